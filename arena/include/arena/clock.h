@@ -1,0 +1,32 @@
+// Simulated time: the scheduler's clock, and the monotonic clock plugins read.
+//
+// While a SimulatedClock is engaged, the process's CLOCK_MONOTONIC (and with it
+// std::chrono::steady_clock) reports the simulated time instead of the machine's, so that a plugin
+// timing its drill with the steady clock sees game time. The arena runs frames much faster than
+// real time; without this the on-screen timer would show wall-clock seconds. Only one SimulatedClock
+// may be engaged at a time.
+#pragma once
+
+#include <cstdint>
+
+namespace arena {
+
+class SimulatedClock {
+public:
+    // Starts at a non-zero origin so that a time point of 0 is never "now".
+    explicit SimulatedClock(bool engageMonotonic);
+    ~SimulatedClock();
+    SimulatedClock(const SimulatedClock&) = delete;
+    SimulatedClock& operator=(const SimulatedClock&) = delete;
+
+    double seconds() const;        // simulated seconds since construction
+    int64_t monotonicNs() const;   // what CLOCK_MONOTONIC reports while engaged
+    void advance(double seconds);  // negative values are ignored
+
+private:
+    int64_t originNs_;
+    int64_t elapsedNs_ = 0;
+    bool engaged_;
+};
+
+}  // namespace arena

@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# Set-up, build and every test: once in a normal build, then again with AddressSanitizer and
+# UndefinedBehaviorSanitizer, where any report fails the run.
+set -euo pipefail
+cd "$(dirname "$0")"
+jobs=$(nproc 2>/dev/null || echo 2)
+
+scripts/install-deps
+
+echo "== build"
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build build -j "$jobs"
+echo "== tests"
+ctest --test-dir build --output-on-failure -j "$jobs"
+
+echo "== build (address + undefined-behaviour sanitizers)"
+cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DTREVANTO_SANITIZE=ON >/dev/null
+cmake --build build-asan -j "$jobs"
+echo "== tests (sanitizers)"
+export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:halt_on_error=1"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp"
+ctest --test-dir build-asan --output-on-failure -j "$jobs"
+echo "== all tests passed"
