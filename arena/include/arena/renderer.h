@@ -1,0 +1,72 @@
+// Turning the arena's frames into pictures: offscreen OpenGL (OSMesa) + Dear ImGui's OpenGL2 backend.
+//
+// Index
+//  - Image      RGBA pixels, top row first
+//  - writePng   stb_image_write
+//  - Renderer   one OSMesa context; renders a finished Dear ImGui frame or a draw list of our own
+//
+// The picture is exactly what the frame's draw lists hold: the world (painted into the background
+// draw list), the plugins' canvas calls on top of it, and the GUI windows. There is no other drawing
+// path, so what a test reads from a picture is what a user would see.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "host/types.h"
+
+struct ImDrawList;
+struct ImDrawData;
+
+namespace arena {
+
+class Gui;
+
+struct Rgba {
+    uint8_t r = 0, g = 0, b = 0, a = 0;
+};
+
+struct Image {
+    int width = 0;
+    int height = 0;
+    std::vector<uint8_t> rgba;  // width * height * 4, top row first
+
+    bool contains(int x, int y) const { return x >= 0 && y >= 0 && x < width && y < height; }
+    Rgba pixel(int x, int y) const;  // (0,0,0,0) outside the picture
+};
+
+// Writes a PNG; false with the reason in *error when the file cannot be written.
+bool writePng(const std::string& path, const Image& image, std::string* error = nullptr);
+
+class Renderer {
+public:
+    // Creates the OpenGL context and installs Dear ImGui's OpenGL2 backend in the GUI's context
+    // (uploading its font atlas). Null with the reason in *error when OSMesa cannot be set up.
+    // The renderer must be destroyed before the Gui.
+    static std::unique_ptr<Renderer> create(Gui& gui, Vector2 size, std::string* error = nullptr);
+    ~Renderer();
+    Renderer(const Renderer&) = delete;
+    Renderer& operator=(const Renderer&) = delete;
+
+    Vector2 size() const;
+
+    // The last finished GUI frame (Gui::endFrame has run), as a picture of the renderer's size.
+    Image capture();
+    // A draw list of our own (for example the contact sheet) on a picture of any size, over `clear`.
+    // The draw list must use the GUI's draw-list data (fonts) and textures made by createTexture.
+    Image renderDrawList(const ImDrawList& drawList, Vector2 size, Rgba clear);
+
+    // A picture as an OpenGL texture, for drawing it into a draw list (ImTextureID is the id).
+    unsigned int createTexture(const Image& image);
+    void destroyTexture(unsigned int texture);
+
+private:
+    Renderer();
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+    Image renderData(ImDrawData& data, Vector2 size, Rgba clear);
+};
+
+}  // namespace arena
