@@ -5,7 +5,7 @@
 //  - host slots: onLoad (Trevanto.cpp), settings page and window (ui/)
 //  - frame and drill: OnDrawFrame, StartDrill, ResetDrill (practice/frame.cpp)
 //  - target and goals: DrawTargetQuadrant (practice/target.cpp), OnGoalScored, OnGoalReset
-//    (practice/goal.cpp)
+//    (practice/goal.cpp; the timeout callback itself is GoalReset in practice/goal.h)
 //  - overlay: DrawWorldLine, IsCoveredByBall (overlay/world_line.cpp), DrawScoreboard
 //    (overlay/scoreboard.cpp), DrawBallToNetLine (overlay/ball_to_net_line.cpp)
 //
@@ -75,11 +75,23 @@ public:
     // --- target and goals
     void DrawTargetQuadrant(CanvasWrapper& canvas, int quadrant);
     void OnGoalScored();
-    void OnGoalReset(GameWrapper* unused);
+    // The body of the goal-reset callback: draws the next target with the callback's own engine,
+    // distribution and candidates (copies made at the goal), then returns to waiting.
+    void OnGoalReset(const std::vector<int>& candidates, std::mt19937& engine,
+                     std::uniform_int_distribution<int>& distribution);
 
     // --- overlay
     void DrawWorldLine(Vector start, Vector end, CanvasWrapper canvas, int count, bool arc);
     bool IsCoveredByBall(Vector point, CanvasWrapper canvas);
     void DrawScoreboard(CanvasWrapper canvas);
     void DrawBallToNetLine(CanvasWrapper canvas);
+
+    // Lives exactly as long as the object. A goal-reset callback keeps only a weak reference to it,
+    // so a callback that the host runs after the object is gone sees it expired and touches nothing.
+    // Last field on purpose: it is released first, before anything a callback could read.
+    std::shared_ptr<const int> lifetimeToken = std::make_shared<const int>(0);
 };
+
+// Module-wide handle to the host's console, kept from onLoad until the module is unloaded
+// (defined next to the exported record, Trevanto/module.cpp).
+extern std::shared_ptr<CVarManagerWrapper> globalCvarManager;
