@@ -156,8 +156,8 @@ Gui::Gui(Console& console, Vector2 displaySize, const std::string& fontPath)
     io.LogFilename = nullptr;
     io.DisplaySize = ImVec2(float(std::max(displaySize.X, 1)), float(std::max(displaySize.Y, 1)));
     io.DeltaTime = float(kFallbackDelta);
-    io.ConfigFlags |= ImGuiConfigFlags_NavEnableKeyboard;
-    // Keys the driver presses; the arena's own key numbering is just ImGuiKey.
+    // No keyboard navigation: keys reach only the text field that has the keyboard. The arena's
+    // own key numbering is just ImGuiKey, so KeysDown[ImGuiKey_Enter] is Enter.
     for (int k = 0; k < ImGuiKey_COUNT; ++k) io.KeyMap[k] = k;
     ImGui::StyleColorsDark();
 
@@ -315,6 +315,9 @@ void Gui::Impl::drawPluginWindows() {
     drawingWindows = true;
     for (Entry& e : entries) {
         if (!e.window || !e.windowOpen) continue;
+        // Beside the settings window on first use, so that neither hides the other.
+        ImGui::SetNextWindowPos(ImVec2(640.0f + 40.0f * float(&e - entries.data()), 40.0f),
+                                ImGuiCond_FirstUseEver);
         handOver(context, e.window);
         e.window->DrawWindow();
         makeCurrent();
