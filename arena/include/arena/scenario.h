@@ -1,0 +1,173 @@
+// Scenarios: scripted practice sessions with expectations, run by the `arena` command and the tests.
+//
+// Index
+//  - Expectation, Step, Scenario   the parsed script
+//  - parseScenario, loadScenario   refuse a bad script before it runs, with file:line and why
+//  - SessionView                   what the session shows, read from the plugins' canvas calls
+//  - RunOptions, RunResult         how to run; what came out
+//  - runScenario                   load the module, play the steps, write pictures and report
+//
+// The format (the README documents it for users): one step per line, words separated by blanks,
+// "double quotes" around words with blanks (\" and \\ inside). A '#' that starts a word and is
+// followed by a blank or the end of the line starts a comment ("#FF0000" is a colour, not a comment).
+//
+// Goal count and target quadrant are read from what the plugin draws, never from the plugin
+// object: the arena only knows modules through their exported record. The scoreboard's
+// "Goals: N" text gives the count; the target is the quadrant of the goal mouth on whose projected
+// edges the frame's outline lines lie.
+#pragma once
+
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+#include "arena/renderer.h"
+#include "arena/world.h"
+#include "host/types.h"
+
+namespace arena {
+
+class Arena;
+class Gui;
+class Projector;
+struct CanvasCall;
+
+// --- the parsed script --------------------------------------------------------------------------
+
+struct Expectation {
+    enum class What {
+        Goals,         // expect goals N
+        Target,        // expect target N
+        Var,           // expect var NAME VALUE
+        Log,           // expect log "TEXT"          a log line contains TEXT
+        Command,       // expect command "TEXT"      a plugin sent exactly this console command
+        Text,          // expect text "TEXT"         the last frame drew exactly this string
+        NoText,        // expect no text "TEXT"
+        NothingDrawn,  // expect nothing drawn       the last frame's canvas had no calls
+        Pixel,         // expect pixel ...
+    };
+    What what = What::Goals;
+    int number = 0;
+    std::string name, value;  // Var; Log/Command/Text use value
+    // Pixel: POS [not] COLOUR [over SNAPSHOT] [tol N] [within R], POS = X Y | world X Y Z
+    bool world = false;
+    int x = 0, y = 0;
+    Vector point{};
+    bool negate = false;
+    LinearColor colour{};     // 0..255; alpha only matters with `over`
+    std::string over;         // snapshot whose pixel the colour is blended over
+    int tolerance = 8;        // largest difference per channel
+    int within = 0;           // any pixel within this many pixels (Chebyshev distance)
+};
+
+struct Step {
+    enum class Kind {
+        At, Wait, Mode, Event, Ball, NoBall, Shoot, CameraBall, CameraFixed, Console,
+        SettingsOpen, SettingsClose, GuiHeader, GuiClick, GuiSet, GuiColour, GuiCloseWindow,
+        Snapshot, Expect,
+    };
+    Kind kind = Kind::Wait;
+    int line = 0;
+    std::string source;       // the line as written, without its comment
+    double seconds = 0.0;     // At, Wait
+    GameMode mode = GameMode::Freeplay;
+    bool on = false;          // Event; GuiHeader (open)
+    Vector a{}, b{};          // Ball (a); Shoot (a -> b); CameraFixed (location a, look at b)
+    float speed = 0.0f;       // Shoot
+    float fov = 90.0f;        // Camera*
+    std::string text;         // Console line; Gui label/path; SettingsOpen page; Snapshot name
+    std::string value;        // GuiSet value; Snapshot caption
+    int channel = 0, channelValue = 0;  // GuiColour
+    Expectation expect;
+};
+
+struct Scenario {
+    std::string file;
+    std::vector<Step> steps;
+};
+
+// --- parsing ------------------------------------------------------------------------------------
+
+// Parses a whole script. On failure returns false and fills `errors` with one "file:line: what"
+// message for every bad line; `out` is then unspecified.
+bool parseScenario(const std::string& text, const std::string& file, Scenario& out, std::vector<std::string>& errors);
+bool loadScenario(const std::string& path, Scenario& out, std::vector<std::string>& errors);
+
+// --- what the session shows ---------------------------------------------------------------------
+
+struct SessionView {
+    bool scoreboard = false;        // "Goals: " drawn in the frame
+    int goals = -1;                 // its number, -1 when not drawn
+    std::string timer;              // "Timer: ..." text, "" when not drawn
+    bool scoreboardBackground = false;
+    bool banner = false;            // "SCORE!" drawn
+    int target = 0;                 // 1..4 from the outline, 0 when no outline or ambiguous
+    bool outlineScored = false;     // the outline is drawn green
+    size_t calls = 0;
+};
+// Reads one frame's canvas calls.
+SessionView observe(const std::vector<CanvasCall>& calls, const Projector& projector);
+
+// --- running ------------------------------------------------------------------------------------
+
+struct RunOptions {
+    std::string outDir;                 // pictures and report; empty: nothing is written
+    Vector2 size{1920, 1080};
+    double fps = 120.0;
+    std::string configPath;             // empty: settings are not kept
+    std::string modulePath;
+    std::ostream* progress = nullptr;   // step-by-step progress lines
+    bool contactSheet = true;
+    bool report = true;
+};
+
+struct ExpectResult {
+    int line = 0;
+    std::string source;
+    bool passed = false;
+    std::string detail;  // what was found
+};
+
+struct SnapshotInfo {
+    std::string name, caption, file;
+    double time = 0.0;
+    int frame = 0;
+};
+
+// One entry of the session's timeline, in game time.
+struct TimelineEvent {
+    double time = 0.0;
+    std::string kind;   // step, goal, target, command, change, log, error, snapshot, failure
+    std::string text;   // step source, command, log line, change "NAME VALUE", failure detail
+    std::string by;     // who sent/changed/logged: "arena" or the plugin's name
+    int line = 0;       // step, snapshot, failure
+    int quadrant = 0;   // goal, target
+    int goals = -1;     // goal: the scoreboard's count when shown
+};
+
+struct RunResult {
+    int exitCode = 2;                   // 0 every expectation held, 1 one failed, 2 could not run
+    std::string error;                  // why it could not run
+    std::vector<ExpectResult> expectations;
+    std::vector<SnapshotInfo> snapshots;
+    std::vector<Image> images;
+    std::vector<TimelineEvent> timeline;          // the snapshots' pictures, in order
+    SessionView last;                   // the last frame
+    int frames = 0;
+    double time = 0.0;
+    double renderSeconds = 0.0;         // wall time spent rendering and reading back
+    double wallSeconds = 0.0;           // wall time of the whole run
+    std::string contactSheetFile, reportFile;
+};
+
+RunResult runScenario(const Scenario& scenario, const RunOptions& options);
+
+// --- outputs (used by runScenario) --------------------------------------------------------------
+
+// One picture of all snapshots, each with its time and caption, drawn through the renderer with the
+// GUI's canvas font.
+Image makeContactSheet(Renderer& renderer, Gui& gui, const std::string& title, const RunResult& result);
+// JSON text (UTF-8) with escapes for quotes, backslashes and control characters.
+std::string jsonString(const std::string& text);
+
+}  // namespace arena
