@@ -111,13 +111,15 @@ struct Painter {
                                    kSkyHorizon, kSkyHorizon);
     }
 
+    // One polygon for the whole pitch, then every other stripe on top: adjacent anti-aliased
+    // polygons would leave a faint seam of whatever lies behind them along their shared edge.
     void ground() const {
         const float w = Field::kHalfWidth, l = Field::kHalfLength;
-        // Mowing stripes across the pitch.
+        polygon({{-w, -l, 0}, {w, -l, 0}, {w, l, 0}, {-w, l, 0}}, kGrassA);
         const int bands = 10;
-        for (int i = 0; i < bands; ++i) {
+        for (int i = 0; i < bands; i += 2) {
             float y0 = -l + 2.0f * l * i / bands, y1 = -l + 2.0f * l * (i + 1) / bands;
-            polygon({{-w, y0, 0}, {w, y0, 0}, {w, y1, 0}, {-w, y1, 0}}, (i % 2) ? kGrassA : kGrassB);
+            polygon({{-w, y0, 0}, {w, y0, 0}, {w, y1, 0}, {-w, y1, 0}}, kGrassB);
         }
     }
 
@@ -152,10 +154,11 @@ struct Painter {
         polygon({{-w, -l, 0}, {w, -l, 0}, {w, -l, h}, {-w, -l, h}}, kWall);
         polygon({{-w, -l, 0}, {-w, l, 0}, {-w, l, h}, {-w, -l, h}}, kWall);
         polygon({{w, -l, 0}, {w, l, 0}, {w, l, h}, {w, -l, h}}, kWall);
-        // The end wall around the goal's opening, in three convex pieces.
-        polygon({{-w, l, 0}, {-gw, l, 0}, {-gw, l, h}, {-w, l, h}}, kWall);
-        polygon({{gw, l, 0}, {w, l, 0}, {w, l, h}, {gw, l, h}}, kWall);
-        polygon({{-gw, l, gh}, {gw, l, gh}, {gw, l, h}, {-gw, l, h}}, kWall);
+        // The end wall around the goal's opening, in three convex pieces. The pieces beside the
+        // opening reach a little above the crossbar, under the piece above it, so that no seam shows.
+        polygon({{-w, l, gh}, {w, l, gh}, {w, l, h}, {-w, l, h}}, kWall);
+        polygon({{-w, l, 0}, {-gw, l, 0}, {-gw, l, gh + 20.0f}, {-w, l, gh + 20.0f}}, kWall);
+        polygon({{gw, l, 0}, {w, l, 0}, {w, l, gh + 20.0f}, {gw, l, gh + 20.0f}}, kWall);
         // Trim along the top and the foot of the walls shows their shape.
         for (float z : {0.0f, h}) {
             line({-w, -l, z}, {w, -l, z}, kWallTrim, 2.0f);
@@ -170,6 +173,9 @@ struct Painter {
     void net() const {
         const float gw = Field::kGoalHalfWidth, gh = Field::kGoalHeight;
         const float y0 = Field::kHalfLength, y1 = Field::kNetBackY;
+        // A backdrop across the opening first: the net's faces share edges, and their anti-aliased
+        // seams then blend with the same colour.
+        polygon({{-gw, y0, 0}, {gw, y0, 0}, {gw, y0, gh}, {-gw, y0, gh}}, kNetFill);
         polygon({{-gw, y0, 0}, {gw, y0, 0}, {gw, y1, 0}, {-gw, y1, 0}}, kNetFloor);
         polygon({{-gw, y1, 0}, {gw, y1, 0}, {gw, y1, gh}, {-gw, y1, gh}}, kNetFill);
         polygon({{-gw, y0, 0}, {-gw, y1, 0}, {-gw, y1, gh}, {-gw, y0, gh}}, kNetFill);
@@ -218,7 +224,7 @@ struct Painter {
     // A shaded sphere: rings from the rim to a highlight towards the upper left.
     void ball(const ScreenDisc& disc) const {
         if (!disc.visible) return;
-        const int rings = 10;
+        const int rings = 24;
         const float lightX = -0.35f, lightY = -0.4f;
         for (int i = 0; i < rings; ++i) {
             float f = 1.0f - static_cast<float>(i) / rings;  // 1 at the rim

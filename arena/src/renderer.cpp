@@ -136,6 +136,10 @@ Image Renderer::renderData(ImDrawData& data, Vector2 size, Rgba clear) {
     const size_t row = static_cast<size_t>(size.X) * 4;
     for (int y = 0; y < size.Y; ++y)
         std::memcpy(image.rgba.data() + row * y, impl_->buffer.data() + row * (size.Y - 1 - y), row);
+    // A screen is opaque. The backend blends alpha like colour (a*a + d*(1-a)), which leaves the
+    // buffer's alpha below 1 wherever something translucent was drawn; a viewer would show those
+    // pixels lighter, over its own background.
+    for (size_t i = 3; i < image.rgba.size(); i += 4) image.rgba[i] = 255;
     return image;
 }
 

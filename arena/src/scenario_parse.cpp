@@ -254,7 +254,7 @@ const std::map<std::string, std::string>& usages() {
         {"mode", "mode freeplay|training|other"},
         {"event", "event on|off"},
         {"ball", "ball X Y Z | ball none"},
-        {"shoot", "shoot X Y Z to X Y Z speed S"},
+        {"shoot", "shoot X Y Z to X Y Z|target speed S"},
         {"camera", "camera ball [fov F] | camera fixed X Y Z look X Y Z [fov F]"},
         {"console", "console COMMAND..."},
         {"settings", "settings open [\"PAGE\"] | settings close"},
@@ -319,19 +319,26 @@ Step parseStep(const Words& w, const std::string& line) {
         s.kind = Step::Kind::Shoot;
         s.a = p.point("spot");
         if (!p.accept("to")) p.fail("expected \"to\" after the spot");
-        s.b = p.point("target");
+        s.toTarget = p.accept("target");
+        if (!s.toTarget) s.b = p.point("target");
         if (!p.accept("speed")) p.fail("expected \"speed\" after the target");
         s.speed = static_cast<float>(p.number("speed"));
         p.done();
         if (s.a.Z < Field::kBallRadius) p.fail("the ball would be in the ground: spot Z must be at least 91.25");
         if (!(s.speed > 0.0f) || s.speed > 20000.0f) p.fail("speed must be above 0 and at most 20000");
-        Vector v;
-        float minimum = 0.0f;
-        if (!solveShot(s.a, s.b, s.speed, v, &minimum)) {
-            if (std::hypot(s.b.X - s.a.X, s.b.Y - s.a.Y) < 1e-3f) p.fail("the target must not lie straight above or below the spot");
-            std::ostringstream m;
-            m << "speed " << s.speed << " cannot reach the target; it needs at least " << std::ceil(minimum);
-            p.fail(m.str());
+        // A shot at the outlined target must reach whichever quadrant that turns out to be.
+        for (int q = s.toTarget ? 1 : 0; q <= (s.toTarget ? 4 : 0); ++q) {
+            Vector target = s.toTarget ? quadrantCentre(q) : s.b;
+            Vector v;
+            float minimum = 0.0f;
+            if (!solveShot(s.a, target, s.speed, v, &minimum)) {
+                if (std::hypot(target.X - s.a.X, target.Y - s.a.Y) < 1e-3f)
+                    p.fail("the target must not lie straight above or below the spot");
+                std::ostringstream m;
+                m << "speed " << s.speed << " cannot reach " << (s.toTarget ? "every quadrant" : "the target")
+                  << "; it needs at least " << std::ceil(minimum);
+                p.fail(m.str());
+            }
         }
     } else if (key == "camera") {
         std::string mode = p.word("ball or fixed");
@@ -380,6 +387,16 @@ Step parseStep(const Words& w, const std::string& line) {
 }
 
 }  // namespace
+
+Vector quadrantCentre(int quadrant) {
+    switch (quadrant) {
+    case 1: return {440.0f, 5120.0f, 450.0f};
+    case 2: return {-440.0f, 5120.0f, 450.0f};
+    case 3: return {-440.0f, 5120.0f, 150.0f};
+    case 4: return {440.0f, 5120.0f, 150.0f};
+    default: return {0.0f, 5120.0f, 300.0f};
+    }
+}
 
 // --- parseScenario ------------------------------------------------------------------------------
 

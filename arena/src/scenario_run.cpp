@@ -276,8 +276,14 @@ struct Session {
             world.ball.reset();
             break;
         case Step::Kind::Shoot: {
+            if (s.toTarget && last.target == 0) {
+                failStep(s, "no target outline was drawn in the last frame, so there is nothing to aim at");
+                break;
+            }
+            Vector target = s.toTarget ? quadrantCentre(last.target) : s.b;
             std::string why;
-            if (!world.shoot(s.a, s.b, s.speed, &why)) failStep(s, why);
+            if (!world.shoot(s.a, target, s.speed, &why)) failStep(s, why);
+            else if (s.toTarget) say(stamp() + " aiming at quadrant " + std::to_string(last.target));
             break;
         }
         case Step::Kind::CameraBall:
@@ -296,8 +302,9 @@ struct Session {
             }
             break;
         case Step::Kind::SettingsOpen:
+            // One frame draws the page, so that the steps after this one find its widgets.
             if (!driver->openSettingsPage(s.text)) failStep(s, driver->lastError());
-            look();
+            else frame();
             break;
         case Step::Kind::SettingsClose:
             driver->closeSettings();

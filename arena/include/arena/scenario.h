@@ -74,6 +74,7 @@ struct Step {
     bool on = false;          // Event; GuiHeader (open)
     Vector a{}, b{};          // Ball (a); Shoot (a -> b); CameraFixed (location a, look at b)
     float speed = 0.0f;       // Shoot
+    bool toTarget = false;    // Shoot at the centre of the quadrant the outline shows
     float fov = 90.0f;        // Camera*
     std::string text;         // Console line; Gui label/path; SettingsOpen page; Snapshot name
     std::string value;        // GuiSet value; Snapshot caption
@@ -85,6 +86,9 @@ struct Scenario {
     std::string file;
     std::vector<Step> steps;
 };
+
+// The centre of a quadrant of the goal mouth (1..4), where a shot "to target" aims.
+Vector quadrantCentre(int quadrant);
 
 // --- parsing ------------------------------------------------------------------------------------
 
