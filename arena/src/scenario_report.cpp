@@ -53,7 +53,7 @@ Image makeContactSheet(Renderer& renderer, Gui& gui, const std::string& title, c
     const int rows = (count + columns - 1) / columns;
     const int thumbW = 600;
     const int thumbH = std::max(1, static_cast<int>(std::lround(thumbW * static_cast<double>(full.Y) / full.X)));
-    const int margin = 16, captionH = 58, headerH = 56;
+    const int margin = 16, captionH = 76, headerH = 56;
     const Vector2 size{margin + columns * (thumbW + margin), headerH + rows * (thumbH + captionH + margin) + margin};
 
     ImGuiContext* previous = ImGui::GetCurrentContext();
@@ -87,8 +87,8 @@ Image makeContactSheet(Renderer& renderer, Gui& gui, const std::string& title, c
             dl.AddText(font, 20.0f, ImVec2(x + 6, y + thumbH + 5), IM_COL32(150, 200, 255, 255), line1.str().c_str());
             if (!info.caption.empty()) {
                 ImVec4 clip(x, y + thumbH, x + thumbW - 4, y + thumbH + captionH);
-                dl.AddText(font, 20.0f, ImVec2(x + 6, y + thumbH + 30), IM_COL32(235, 238, 245, 255), info.caption.c_str(),
-                           nullptr, 0.0f, &clip);
+                dl.AddText(font, 19.0f, ImVec2(x + 6, y + thumbH + 29), IM_COL32(235, 238, 245, 255), info.caption.c_str(),
+                           nullptr, static_cast<float>(thumbW - 12), &clip);
             }
         }
         sheet = renderer.renderDrawList(dl, size, {24, 26, 32, 255});

@@ -22,13 +22,13 @@ constexpr float kNetDrag = 4.0f;           // 1/s, on the horizontal speed of a 
 constexpr float kRollingDamping = 0.8f;    // 1/s, while the ball rolls
 constexpr float kRestSpeed = 25.0f;        // below this the ball counts as lying still
 
-// Ball camera: this far behind the ball, this high above it, looking at the middle of the net.
+// Ball camera: this far behind the ball, this high above it, looking at a point this far beyond it.
 constexpr float kBallCamDistance = 1100.0f;
 constexpr float kBallCamHeight = 260.0f;
-const Vector kNetCentre{0.0f, Field::kHalfLength, Field::kGoalHeight * 0.5f};
-// The ball camera looks from the ball towards this point to choose its side; it lies behind the net
-// so that the direction never degenerates while the ball is in the net.
-const Vector kBallCamAim{0.0f, Field::kHalfLength + 600.0f, 0.0f};
+constexpr float kBallCamLead = 1000.0f;
+// The ball camera stands on the line from this point through the ball. The point lies far behind the
+// net, so the camera stays behind the ball (never beside it) also while the ball is in the net.
+const Vector kBallCamAim{0.0f, Field::kHalfLength + 7000.0f, 0.0f};
 
 int toUnits(double radians) {
     double units = radians * 32768.0 / kPi;
@@ -68,8 +68,11 @@ void World::updateBallCamera() {
     // Keep the camera inside the arena.
     location.X = std::clamp(location.X, -Field::kHalfWidth + 50.0f, Field::kHalfWidth - 50.0f);
     location.Y = std::clamp(location.Y, -Field::kHalfLength + 50.0f, Field::kHalfLength - 50.0f);
+    // Look over the ball along the same line, slightly down: verticals stay nearly upright.
+    Vector ahead{static_cast<float>(b.X + dx * kBallCamLead), static_cast<float>(b.Y + dy * kBallCamLead),
+                 b.Z + kBallCamHeight * 0.25f};
     float fov = camera.fov;
-    camera = lookAt(location, kNetCentre, fov);
+    camera = lookAt(location, ahead, fov);
 }
 
 // --- shots ------------------------------------------------------------------------------------
