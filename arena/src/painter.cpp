@@ -231,7 +231,7 @@ struct Painter {
             float r = disc.radius * f;
             float shift = disc.radius * (1.0f - f);
             float light = 0.45f + 0.55f * (1.0f - f * f);
-            int c = static_cast<int>(std::clamp(120.0f + 130.0f * light, 0.0f, 255.0f));
+            int c = static_cast<int>(std::clamp(105.0f + 120.0f * light, 0.0f, 255.0f));  // silver, never white
             dl.AddCircleFilled({disc.x + lightX * shift, disc.y + lightY * shift}, r,
                                IM_COL32(c, c, std::min(c + 8, 255), 255));
         }

@@ -250,7 +250,7 @@ void parseGui(LineParser& p, Step& s) {
 const std::map<std::string, std::string>& usages() {
     static const std::map<std::string, std::string> u{
         {"at", "at SECONDS"},
-        {"wait", "wait SECONDS"},
+        {"wait", "wait SECONDS | wait goal [max SECONDS]"},
         {"mode", "mode freeplay|training|other"},
         {"event", "event on|off"},
         {"ball", "ball X Y Z | ball none"},
@@ -286,7 +286,14 @@ Step parseStep(const Words& w, const std::string& line) {
     }
     LineParser p(w, usage->second);
     s.source = trim(line.substr(0, w.end));
-    if (key == "at" || key == "wait") {
+    if (key == "wait" && p.accept("goal")) {
+        // wait goal [max SECONDS]: until a frame shows a new goal
+        s.kind = Step::Kind::WaitGoal;
+        s.seconds = 10.0;
+        if (p.accept("max")) s.seconds = p.number("seconds");
+        if (!(s.seconds > 0.0) || s.seconds > 3600.0) p.fail("max must be above 0 and at most 3600 seconds");
+        p.done();
+    } else if (key == "at" || key == "wait") {
         s.kind = key == "at" ? Step::Kind::At : Step::Kind::Wait;
         s.seconds = p.number("seconds");
         if (s.seconds < 0.0) p.fail("seconds must not be negative");

@@ -181,6 +181,8 @@ struct Session {
     Image lastImage;
     std::unique_ptr<Projector> lastImageProjector;
     std::map<std::string, size_t> imageByName;
+    int paintedFrame = -1;
+    bool goalSeen = false;  // set by look() when a frame shows a goal the frame before did not
 
     Session(const Scenario& s, const RunOptions& o, RunResult& r) : scenario(s), options(o), result(r) {}
 
@@ -207,6 +209,7 @@ struct Session {
             lastKnownTarget = last.target;
         }
         if (last.banner && !lastBanner) {
+            goalSeen = true;
             TimelineEvent e;
             e.kind = "goal";
             e.quadrant = last.target;
@@ -219,15 +222,19 @@ struct Session {
         lastBanner = last.banner;
     }
 
-    void frame(bool render = false) {
-        arena->frame(render);
+    // A painted frame fills the draw lists (no OpenGL yet), so that a snapshot can show exactly the
+    // frame the steps before it ended on, such as the frame of a goal. Painting costs about as much
+    // as the rest of the frame, so waits paint only their last frame.
+    void frame(bool paint = true) {
+        arena->frame(paint);
+        if (paint) paintedFrame = arena->frameNumber();
         look();
     }
 
     void runUntil(double t) {
         // A frame's length is a binary fraction only for some rates; allow for the rounding.
         const double dt = 1.0 / options.fps;
-        while (arena->time() < t - dt * 1e-3) frame();
+        while (arena->time() < t - dt * 1e-3) frame(arena->time() + dt >= t - dt * 1e-3);
     }
 
     void failStep(const Step& s, const std::string& why) {
@@ -263,6 +270,14 @@ struct Session {
         case Step::Kind::Wait:
             runUntil(arena->time() + s.seconds);
             break;
+        case Step::Kind::WaitGoal: {
+            const double until = arena->time() + s.seconds;
+            const double dt = 1.0 / options.fps;
+            goalSeen = false;
+            while (!goalSeen && arena->time() < until - dt * 1e-3) frame();
+            if (!goalSeen) failStep(s, "no goal within " + fixed(s.seconds) + " s");
+            break;
+        }
         case Step::Kind::Mode:
             world.mode = s.mode;
             break;
@@ -340,7 +355,8 @@ struct Session {
     }
 
     void snapshot(const Step& s) {
-        frame(true);
+        // GUI steps run their frames through the driver, unpainted; paint one more then.
+        if (paintedFrame != arena->frameNumber()) frame();
         double t0 = wallSeconds();
         Image image = renderer->capture();
         result.renderSeconds += wallSeconds() - t0;

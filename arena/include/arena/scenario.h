@@ -62,14 +62,14 @@ struct Expectation {
 
 struct Step {
     enum class Kind {
-        At, Wait, Mode, Event, Ball, NoBall, Shoot, CameraBall, CameraFixed, Console,
+        At, Wait, WaitGoal, Mode, Event, Ball, NoBall, Shoot, CameraBall, CameraFixed, Console,
         SettingsOpen, SettingsClose, GuiHeader, GuiClick, GuiSet, GuiColour, GuiCloseWindow,
         Snapshot, Expect,
     };
     Kind kind = Kind::Wait;
     int line = 0;
     std::string source;       // the line as written, without its comment
-    double seconds = 0.0;     // At, Wait
+    double seconds = 0.0;     // At, Wait; WaitGoal: the longest wait
     GameMode mode = GameMode::Freeplay;
     bool on = false;          // Event; GuiHeader (open)
     Vector a{}, b{};          // Ball (a); Shoot (a -> b); CameraFixed (location a, look at b)
