@@ -34,9 +34,10 @@ namespace arena {
 namespace {
 
 constexpr float kGuiFontSize = 16.0f;
-// DrawString's size at scale 1.0. The scoreboard draws two lines at scale 2.0, 50 px apart, inside
-// a 230 x 120 background: at 12 px "Timer: 12m 5s" is about 150 px wide and 28 px high at scale 2.
-constexpr float kCanvasFontSize = 12.0f;
+// DrawString's size at scale 1.0. The scoreboard draws two lines at scale 2.0, 50 px apart, from
+// x = 1650 inside a background that ends at x = 1860: at 13 px, "Timer: 59m 59s" at scale 2 is
+// about 177 px wide and 26 px high.
+constexpr float kCanvasFontSize = 13.0f;
 // The canvas font is rasterised at the size of the largest text the plugin draws (the banner at
 // scale 5.0), so that it stays crisp; smaller text is scaled down from it.
 constexpr float kCanvasFontRasterScale = 5.0f;
@@ -315,9 +316,11 @@ void Gui::Impl::drawPluginWindows() {
     drawingWindows = true;
     for (Entry& e : entries) {
         if (!e.window || !e.windowOpen) continue;
-        // Beside the settings window on first use, so that neither hides the other.
+        // Beside the settings window on first use, so that neither hides the other, and large
+        // enough to show its title and buttons even when the plugin draws nothing inside.
         ImGui::SetNextWindowPos(ImVec2(640.0f + 40.0f * float(&e - entries.data()), 40.0f),
                                 ImGuiCond_FirstUseEver);
+        ImGui::SetNextWindowSize(ImVec2(420.0f, 240.0f), ImGuiCond_FirstUseEver);
         handOver(context, e.window);
         e.window->DrawWindow();
         makeCurrent();

@@ -79,23 +79,30 @@ unsigned int GuiDriver::pageId(const std::string& path) const {
 
 bool GuiDriver::locateId(ImGuiWindow* window, unsigned int id, float rect[4]) {
     ImGuiContext& g = ctx(arena_);
-    for (int attempt = 0; attempt < 3; ++attempt) {
+    bool scrolled = false;
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        // A window that was just focused asks for its first item to become the navigation target
+        // at the start of the next frame, which would override ours: cancel that, and try again
+        // if it happened all the same.
+        g.NavInitRequest = false;
+        g.NavInitResultId = 0;
         ImGui::SetFocusID(id, window);
         frames(1);
-        if (g.NavId != id || !g.NavIdIsAlive) return false;
+        if (g.NavId != id || !g.NavIdIsAlive) continue;
         ImRect r = window->NavRectRel[ImGuiNavLayer_Main];
         r.Translate(window->DC.CursorStartPos);
         g.NavDisableHighlight = true;  // no navigation frame in pictures
-        ImRect visible = window->InnerClipRect;
-        if (visible.Contains(r) || attempt == 2) {
-            rect[0] = r.Min.x;
-            rect[1] = r.Min.y;
-            rect[2] = r.Max.x;
-            rect[3] = r.Max.y;
-            return visible.Contains(r.GetCenter());
+        const ImRect visible = window->InnerClipRect;
+        if (!visible.Contains(r) && !scrolled) {
+            ImGui::ScrollToRect(window, r);
+            scrolled = true;
+            continue;  // the scroll applies at the next Begin; measure again
         }
-        ImGui::ScrollToRect(window, r);
-        frames(1);  // the scroll applies at the next Begin
+        rect[0] = r.Min.x;
+        rect[1] = r.Min.y;
+        rect[2] = r.Max.x;
+        rect[3] = r.Max.y;
+        return visible.Contains(r.GetCenter());
     }
     return false;
 }
@@ -131,6 +138,10 @@ void GuiDriver::releaseAll() {
 bool GuiDriver::pressAt(float x, float y, unsigned int expectHovered, bool ctrl) {
     ImGuiContext& g = ctx(arena_);
     releaseAll();
+    // Two presses within the double-click time would make a double click, which turns a number
+    // field into a text field: wait as a user would.
+    for (int i = 0; i < 1000 && g.Time - g.IO.MouseClickedTime[0] < g.IO.MouseDoubleClickTime; ++i)
+        frames(1);
     g.IO.MousePos = ImVec2(x, y);
     frames(1);
     if (expectHovered != 0 && g.HoveredId != expectHovered) {
@@ -221,7 +232,9 @@ bool GuiDriver::dragSlider(const std::string& path, int min, int max, int value)
     const float usable = sliderSize - grab;
     const float usableMin = r[0] + padding + grab * 0.5f;
     const double t = (double(value) - double(min)) / range;
-    const float target = usableMin + float(std::clamp(t, 0.0, 1.0)) * usable;
+    // Dear ImGui floors the mouse position to whole pixels, so the slider lands on the pixel
+    // nearest the value: within (max - min) / usable values of it.
+    const float target = std::round(usableMin + float(std::clamp(t, 0.0, 1.0)) * usable);
     const float y = (r[1] + r[3]) * 0.5f;
     if (!pressAt(target, y, id, false)) return false;
     if (t < 0.0 || t > 1.0) {

@@ -46,8 +46,10 @@ public:
 
     // --- widgets on the shown page
     bool click(const std::string& path);  // checkbox, header, button: one left click
-    // Drags an integer slider with the given range to `value` (a value outside the range drags past
-    // the slider's end). The press itself already moves the slider, as in Dear ImGui.
+    // Drags an integer slider with the given range towards `value` (a value outside the range drags
+    // past the slider's end). The press itself already moves the slider, as in Dear ImGui. Dear
+    // ImGui reads the mouse in whole pixels, so the slider lands on the value of the nearest pixel;
+    // for an exact value, typeInto.
     bool dragSlider(const std::string& path, int min, int max, int value);
     // Presses on a field and drags it horizontally by `pixels` (DragInt/DragFloat: one step a pixel).
     bool dragBy(const std::string& path, float pixels);
