@@ -81,6 +81,9 @@ public:
 
     const std::vector<CanvasCall>& calls() const { return calls_; }
     void clear() { calls_.clear(); }
+    // Starts a drawable's turn: default colour (opaque white) and position, the given target.
+    // Recorded calls are kept, so one canvas can collect a whole frame without reallocating.
+    void begin(CanvasTarget target);
 
 private:
     const Projector& projector_;

@@ -23,8 +23,11 @@ public:
     int64_t monotonicNs() const;   // what CLOCK_MONOTONIC reports while engaged
     void advance(double seconds);  // negative values are ignored
 
+    bool engaged() const { return engaged_; }  // false when another clock was engaged first
+
 private:
     int64_t originNs_;
+    double elapsedSeconds_ = 0.0;  // summed in seconds: no rounding drift from frame to frame
     int64_t elapsedNs_ = 0;
     bool engaged_;
 };

@@ -63,8 +63,13 @@ public:
     Console& operator=(const Console&) = delete;
 
     // --- plugins
-    host::CVarManagerApi* attach(PluginId owner);  // the plugin's view; stable until detach
-    void detach(PluginId owner);                   // drops its bindings, commands and views
+    // The plugin's view. It stays valid for the console's lifetime (a module's static handle may
+    // outlive the plugin); after detach it still answers, but binds nothing new.
+    host::CVarManagerApi* attach(PluginId owner);
+    void detach(PluginId owner);  // drops its bindings and commands; variables and values stay
+    // Forgets the variables that `owner` created (for a load that failed half-way). Handles to
+    // them stay valid but reach nothing the console lists or saves.
+    void removeVariables(PluginId owner);
 
     // --- variables
     // An existing name returns the existing variable and keeps its value.

@@ -1,0 +1,482 @@
+// The arena: loads plugin modules as the real host does and runs them frame by frame.
+//
+// Index
+//  - plugin boundary    every call into a plugin goes through guarded(): no exception escapes
+//  - game views         ball, game event and camera over the World; one GameApi view per plugin
+//  - Record             one loaded module: dl handle, the shared copy, drawables
+//  - loading            file checks, record checks, getPlugin, handles, onLoad, GUI registration
+//  - unloading          teardown in the order that keeps module code alive as long as it is needed
+//  - frame              clock, world, timeouts, GUI frame, world paint, drawables, GUI slots
+//
+// Traps:
+//  - Everything a plugin handed the arena (drawables, timeouts, binding cells, the shared plugin
+//    object) may run module code when destroyed. All of it goes before dlclose; dlclose is last.
+//  - A module that still owns its plugin object after deleteMe would have it destroyed later from
+//    unmapped code. Such a module is left loaded (and said so) rather than closed.
+//  - The views a plugin holds (console, game) are never freed while the arena lives: a module's
+//    static copy of its console handle may outlive the plugin object and even a failed dlclose.
+//  - BakkesModPlugin's members are defined here (plugin_base_impl.h) so that the arena has the
+//    type's own typeinfo; dynamic_cast to the window interfaces then works across the boundary,
+//    where type_info compares by name.
+#include "arena/arena.h"
+
+#include <dlfcn.h>
+#include <imgui.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <deque>
+#include <exception>
+#include <utility>
+
+#include "host/plugin_base_impl.h"
+
+namespace arena {
+
+namespace {
+
+std::string plural(std::size_t n, const char* word) {
+    return std::to_string(n) + " " + word + (n == 1 ? "" : "s");
+}
+
+}  // namespace
+
+struct Arena::Impl {
+    // --- plugin boundary
+
+    // Calls into plugin code never overlap; depth > 0 means one is in progress.
+    int callDepth = 0;
+
+    // Runs `f` as a call into plugin `id`. On an exception logs it and returns false, with the
+    // exception's text in *why when asked.
+    template <class F>
+    bool guarded(PluginId id, const char* what, F&& f, std::string* why = nullptr) {
+        ++callDepth;
+        std::string message;
+        try {
+            f();
+            --callDepth;
+            return true;
+        } catch (const std::exception& e) {
+            message = e.what();
+        } catch (...) {
+            message = "an exception that is not a std::exception";
+        }
+        --callDepth;
+        console.log(id, std::string(what) + " threw: " + message, LogEntry::Kind::Error);
+        if (why) *why = message;
+        return false;
+    }
+
+    // --- game views
+
+    class BallView final : public host::BallApi {
+    public:
+        explicit BallView(World& world) : world_(world) {}
+        Vector location() override { return world_.ball ? world_.ball->location : Vector{}; }
+        float radius() override { return world_.ball ? world_.ball->radius : 0.0f; }
+
+    private:
+        World& world_;
+    };
+
+    class ServerView final : public host::ServerApi {
+    public:
+        ServerView(World& world, BallView& ball) : world_(world), ball_(ball) {}
+        Vector location() override { return Vector{}; }
+        host::BallApi* ball() override { return world_.ball ? &ball_ : nullptr; }
+
+    private:
+        World& world_;
+        BallView& ball_;
+    };
+
+    class CameraView final : public host::CameraApi {
+    public:
+        explicit CameraView(World& world) : world_(world) {}
+        Vector location() override { return world_.camera.location; }
+        Rotator rotation() override { return world_.camera.rotation; }
+        float fov() override { return world_.camera.fov; }
+
+    private:
+        World& world_;
+    };
+
+    struct Drawable {
+        host::GameApi::Drawable call;
+        bool alive = true;  // false once it threw: it is not called again
+    };
+
+    struct Record;
+
+    // The game as one plugin sees it. Once its plugin is unloaded it accepts nothing new.
+    class GameView final : public host::GameApi {
+    public:
+        GameView(Impl& arena, PluginId id) : arena_(arena), id_(id), self_(this) {}
+        Record* record = nullptr;  // null once unloaded
+
+        void registerDrawable(Drawable drawable) override {
+            if (record && drawable) record->drawables.push_back(Impl::Drawable{std::move(drawable), true});
+        }
+        void setTimeout(Timeout callback, float seconds) override {
+            if (!record || !callback) return;
+            Impl& arena = arena_;
+            PluginId id = id_;
+            GameWrapper* self = &self_;
+            arena.scheduler.schedule(
+                id,
+                [&arena, id, self, callback = std::move(callback)]() {
+                    arena.guarded(id, "A timeout callback", [&] { callback(self); });
+                },
+                static_cast<double>(seconds), arena.clock.seconds());
+        }
+        bool isInFreeplay() override { return arena_.world.mode == GameMode::Freeplay; }
+        bool isInCustomTraining() override { return arena_.world.mode == GameMode::CustomTraining; }
+        host::ServerApi* gameEventAsServer() override {
+            return arena_.world.hasGameEvent ? &arena_.serverView : nullptr;
+        }
+        host::CameraApi* camera() override { return &arena_.cameraView; }
+
+    private:
+        Impl& arena_;
+        PluginId id_;
+        GameWrapper self_;  // what timeout callbacks receive
+    };
+
+    // --- Record
+
+    struct Record {
+        LoadedPlugin info;
+        void* handle = nullptr;
+        DestroyPluginFn destroy = nullptr;
+        GameView* game = nullptr;
+        bool active = false;  // drawables are called
+        bool inGui = false;
+        std::deque<Drawable> drawables;  // a deque: a drawable may register another while called
+    };
+
+    // --- members (order matters: the GUI registers a command with the console and goes first)
+
+    ArenaOptions options;
+    SimulatedClock clock;
+    Console console;
+    Scheduler scheduler;
+    World world;
+    Gui gui;
+    BallView ballView{world};
+    ServerView serverView{world, ballView};
+    CameraView cameraView{world};
+    Projector projector;
+    Canvas canvas;
+    int frameNumber = 0;
+    PluginId nextId = 1;
+    std::vector<std::unique_ptr<Record>> plugins;       // load order
+    std::vector<std::unique_ptr<GameView>> gameViews;   // kept for the arena's lifetime
+
+    static ArenaOptions checked(ArenaOptions o) {
+        if (!(o.framesPerSecond > 0.0) || !std::isfinite(o.framesPerSecond)) o.framesPerSecond = 120.0;
+        if (o.canvasSize.X < 1) o.canvasSize.X = 1;
+        if (o.canvasSize.Y < 1) o.canvasSize.Y = 1;
+        return o;
+    }
+
+    explicit Impl(const ArenaOptions& requested)
+        : options(checked(requested)),
+          clock(options.simulatedClock),
+          console(options.configPath),
+          gui(console, options.canvasSize, options.fontPath),
+          projector(world.camera, options.canvasSize),
+          canvas(projector, options.recordCanvas) {
+        console.setTimeSource([this] { return clock.seconds(); });
+        console.setEcho(options.echoLog);
+        if (options.framesPerSecond != requested.framesPerSecond)
+            console.log(kArenaOwner, "frames per second must be a positive number; using 120",
+                        LogEntry::Kind::Error);
+        if (options.simulatedClock && !clock.engaged())
+            console.log(kArenaOwner,
+                        "another arena drives the steady clock; plugins here see that arena's time",
+                        LogEntry::Kind::Error);
+    }
+
+    Record* find(PluginId id) const {
+        for (const auto& r : plugins)
+            if (r->info.id == id) return r.get();
+        return nullptr;
+    }
+
+    // --- loading
+
+    // Checks the exported record; returns why it is refused, or empty.
+    static std::string checkRecord(void* handle, const PluginInfo& info, const void* recordAddress) {
+        if (info.sdkBuildVersion != kPluginSdkBuildVersion)
+            return "its record says SDK build " + std::to_string(info.sdkBuildVersion) +
+                   "; this host takes " + std::to_string(kPluginSdkBuildVersion);
+        if (info.pluginType != kPluginTypeFreeplay)
+            return "its record says plugin type " + std::to_string(info.pluginType) +
+                   "; this host takes " + std::to_string(kPluginTypeFreeplay);
+        Dl_info where{};
+        const void* base = dladdr(recordAddress, &where) ? where.dli_fbase : nullptr;
+        auto inModule = [base](const void* p) {
+            Dl_info d{};
+            return base && dladdr(p, &d) && d.dli_fbase == base;
+        };
+        const std::pair<const char*, const char*> texts[] = {
+            {"sourceFilePath", info.sourceFilePath},
+            {"pluginClassName", info.pluginClassName},
+            {"displayName", info.displayName},
+            {"versionString", info.versionString}};
+        for (const auto& [field, text] : texts) {
+            if (!text) return std::string("its record's ") + field + " is null";
+            if (!inModule(text)) return std::string("its record's ") + field + " points outside the module";
+        }
+        if (!info.createPlugin) return "its record's createPlugin is null";
+        if (!info.destroyPlugin) return "its record's destroyPlugin is null";
+        void* create = dlsym(handle, kPluginCreateSymbol);
+        void* destroy = dlsym(handle, kPluginDestroySymbol);
+        if (!create) return std::string("it does not export ") + kPluginCreateSymbol;
+        if (!destroy) return std::string("it does not export ") + kPluginDestroySymbol;
+        if (reinterpret_cast<void*>(info.createPlugin) != create)
+            return std::string("its record's createPlugin is not its exported ") + kPluginCreateSymbol;
+        if (reinterpret_cast<void*>(info.destroyPlugin) != destroy)
+            return std::string("its record's destroyPlugin is not its exported ") + kPluginDestroySymbol;
+        return {};
+    }
+
+    PluginId load(const std::string& path, std::string* error) {
+        auto fail = [&](const std::string& why) {
+            std::string message = "Cannot load " + path + ": " + why;
+            console.log(kArenaOwner, message, LogEntry::Kind::Error);
+            if (error) *error = message;
+            return PluginId{0};
+        };
+        if (callDepth > 0) return fail("modules cannot be loaded from inside a plugin call");
+        if (path.empty()) return fail("no module path given");
+        struct stat st{};
+        if (::stat(path.c_str(), &st) != 0)
+            return fail(errno == ENOENT ? "no such file" : std::strerror(errno));
+        if (!S_ISREG(st.st_mode)) return fail("not a module (not a regular file)");
+
+        // Without a slash dlopen searches the library path instead of the named file.
+        std::string dlPath = path.find('/') == std::string::npos ? "./" + path : path;
+        dlerror();
+        void* handle = dlopen(dlPath.c_str(), RTLD_NOW | RTLD_LOCAL);
+        if (!handle) {
+            const char* why = dlerror();
+            return fail(std::string("not a loadable module (") + (why ? why : "unknown reason") + ")");
+        }
+        // Until the plugin is fully loaded, every way out closes the module again.
+        struct Closer {
+            void* handle;
+            ~Closer() {
+                if (handle) dlclose(handle);
+            }
+        } closer{handle};
+
+        for (const auto& r : plugins)
+            if (r->handle == handle)
+                return fail("this module is already loaded as plugin " + std::to_string(r->info.id));
+        const void* address = dlsym(handle, kPluginExportsSymbol);
+        if (!address) return fail(std::string("it has no `") + kPluginExportsSymbol + "` record; not a plugin module");
+        PluginInfo info;
+        std::memcpy(&info, address, sizeof info);
+        if (std::string why = checkRecord(handle, info, address); !why.empty()) return fail(why);
+
+        const PluginId id = nextId++;
+        std::shared_ptr<BakkesMod::Plugin::BakkesModPlugin>* slot = nullptr;
+        std::string why;
+        if (!guarded(id, "getPlugin", [&] { slot = info.createPlugin(); }, &why))
+            return fail("getPlugin threw: " + why);
+        if (!slot || !*slot) {
+            if (slot) guarded(id, "deleteMe", [&] { info.destroyPlugin(); });
+            return fail(slot ? "getPlugin returned an empty plugin pointer" : "getPlugin returned null");
+        }
+
+        auto record = std::make_unique<Record>();
+        Record& r = *record;
+        r.info.id = id;
+        r.info.path = path;
+        r.info.className = info.pluginClassName;
+        r.info.displayName = info.displayName;
+        r.info.version = info.versionString;
+        r.info.plugin = *slot;
+        r.handle = handle;
+        r.destroy = info.destroyPlugin;
+        gameViews.push_back(std::make_unique<GameView>(*this, id));
+        r.game = gameViews.back().get();
+        r.game->record = &r;
+        r.info.plugin->cvarManager = std::make_shared<CVarManagerWrapper>(console.attach(id));
+        r.info.plugin->gameWrapper = std::make_shared<GameWrapper>(r.game);
+        plugins.push_back(std::move(record));
+        closer.handle = nullptr;  // the record owns it now; teardown closes it
+
+        if (!guarded(id, "onLoad", [&] { r.info.plugin->onLoad(); }, &why)) {
+            teardown(r, false);
+            console.removeVariables(id);
+            plugins.pop_back();
+            return fail("onLoad threw: " + why + "; the module was unloaded again");
+        }
+        r.active = true;
+
+        BakkesMod::Plugin::BakkesModPlugin* object = r.info.plugin.get();
+        r.info.settings = dynamic_cast<BakkesMod::Plugin::PluginSettingsWindow*>(object);
+        r.info.window = dynamic_cast<BakkesMod::Plugin::PluginWindow*>(object);
+        gui.addPlugin(id, r.info.settings, r.info.window);
+        r.inGui = true;
+
+        console.log(kArenaOwner,
+                    "Loaded " + r.info.displayName + " (" + r.info.className + " " + r.info.version +
+                        ") from " + path + " as plugin " + std::to_string(id) + ": " +
+                        plural(r.drawables.size(), "drawable") +
+                        (r.info.settings ? ", settings page" : "") + (r.info.window ? ", window" : ""),
+                    LogEntry::Kind::Log);
+        return id;
+    }
+
+    // --- unloading
+
+    // Stops calling the plugin, lets it know, drops what it handed us, releases the object and
+    // closes the module. `unloading` is false when onLoad failed: onUnload is not called then.
+    void teardown(Record& r, bool unloading) {
+        const PluginId id = r.info.id;
+        r.active = false;
+        if (r.inGui) gui.removePlugin(id);
+        r.inGui = false;
+        scheduler.dropOwner(id);
+        if (unloading) guarded(id, "onUnload", [&] { r.info.plugin->onUnload(); });
+
+        // What the plugin handed us holds module code: drop it while the module is still mapped.
+        r.game->record = nullptr;
+        r.drawables.clear();
+        scheduler.dropOwner(id);
+        console.detach(id);
+
+        guarded(id, "deleteMe", [&] { r.destroy(); });
+        const bool lastOwner = r.info.plugin.use_count() == 1;
+        r.info.settings = nullptr;
+        r.info.window = nullptr;
+        r.info.plugin.reset();  // the object goes here if the module let go of it
+        if (lastOwner) {
+            if (dlclose(r.handle) != 0) {
+                const char* why = dlerror();
+                console.log(id, std::string("dlclose failed: ") + (why ? why : "unknown reason"),
+                            LogEntry::Kind::Error);
+            }
+        } else {
+            console.log(id,
+                        "the module still holds its plugin object after deleteMe; it stays loaded so "
+                        "that the object is not destroyed from unmapped code",
+                        LogEntry::Kind::Error);
+        }
+        r.handle = nullptr;
+    }
+
+    bool unload(PluginId id) {
+        Record* r = find(id);
+        if (!r) {
+            console.log(kArenaOwner, "No plugin " + std::to_string(id) + " is loaded",
+                        LogEntry::Kind::Error);
+            return false;
+        }
+        if (callDepth > 0) {
+            console.log(kArenaOwner, "Plugin " + std::to_string(id) + " cannot be unloaded from inside a plugin call",
+                        LogEntry::Kind::Error);
+            return false;
+        }
+        const std::string name = r->info.displayName;
+        teardown(*r, true);
+        std::erase_if(plugins, [r](const auto& p) { return p.get() == r; });
+        console.log(kArenaOwner, "Unloaded " + name + " (plugin " + std::to_string(id) + ")",
+                    LogEntry::Kind::Log);
+        return true;
+    }
+
+    // --- frame
+
+    void frame(bool render, const std::function<void(ImDrawList&, const Projector&)>& paintWorld) {
+        const double dt = 1.0 / options.framesPerSecond;
+        clock.advance(dt);
+        world.step(dt);
+        scheduler.run(clock.seconds());
+        gui.beginFrame(dt);
+
+        projector = Projector(world.camera, options.canvasSize);
+        CanvasTarget target;
+        if (render) {
+            ImGui::SetCurrentContext(gui.context());
+            ImDrawList* background = ImGui::GetBackgroundDrawList();
+            if (paintWorld) paintWorld(*background, projector);
+            target = CanvasTarget{background, gui.canvasFont(), gui.canvasFontSize()};
+        }
+        canvas.clear();
+        for (std::size_t p = 0; p < plugins.size(); ++p) {
+            Record& r = *plugins[p];
+            if (!r.active) continue;
+            for (std::size_t i = 0; i < r.drawables.size(); ++i) {
+                Drawable& d = r.drawables[i];
+                if (!d.alive) continue;
+                canvas.begin(target);
+                if (!guarded(r.info.id, "A drawable", [&] { d.call(CanvasWrapper(&canvas)); })) {
+                    d.alive = false;
+                    console.log(r.info.id, "That drawable is no longer called", LogEntry::Kind::Error);
+                }
+            }
+        }
+        gui.endFrame();
+        ++frameNumber;
+    }
+};
+
+// --- Arena ------------------------------------------------------------------------------------
+
+Arena::Arena(ArenaOptions options) : impl_(std::make_unique<Impl>(options)) {}
+
+Arena::~Arena() {
+    while (!impl_->plugins.empty()) {
+        impl_->teardown(*impl_->plugins.back(), true);
+        impl_->plugins.pop_back();
+    }
+}
+
+PluginId Arena::load(const std::string& path, std::string* error) { return impl_->load(path, error); }
+
+bool Arena::unload(PluginId id) { return impl_->unload(id); }
+
+const LoadedPlugin* Arena::plugin(PluginId id) const {
+    const Impl::Record* r = impl_->find(id);
+    return r ? &r->info : nullptr;
+}
+
+std::vector<const LoadedPlugin*> Arena::plugins() const {
+    std::vector<const LoadedPlugin*> out;
+    out.reserve(impl_->plugins.size());
+    for (const auto& r : impl_->plugins) out.push_back(&r->info);
+    return out;
+}
+
+void Arena::frame(bool render) { impl_->frame(render, paintWorld); }
+
+void Arena::frames(int count) {
+    for (int i = 0; i < count; ++i) frame(false);
+}
+
+double Arena::time() const { return impl_->clock.seconds(); }
+
+int Arena::frameNumber() const { return impl_->frameNumber; }
+
+const std::vector<CanvasCall>& Arena::canvasCalls() const { return impl_->canvas.calls(); }
+
+const Projector& Arena::projector() const { return impl_->projector; }
+
+Console& Arena::console() { return impl_->console; }
+
+Scheduler& Arena::scheduler() { return impl_->scheduler; }
+
+World& Arena::world() { return impl_->world; }
+
+Gui& Arena::gui() { return impl_->gui; }
+
+const ArenaOptions& Arena::options() const { return impl_->options; }
+
+}  // namespace arena

@@ -1,0 +1,272 @@
+// Loading and unloading modules: refusals, the load-unload-load cycle, the plugin boundary.
+//
+// Index
+//  - helpers           temp folder, "is this module still mapped?", what a refusal must leave
+//  - LoaderRefusals    every broken module is refused with a clear message and nothing left behind
+//  - FixtureModule     the loader's mechanics on a tiny working module (drawable, timeout, bindings)
+//  - RealModule        Trevanto.so: record, interfaces, load-unload-load keeps values, config
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "arena/arena.h"
+
+namespace {
+
+using arena::Arena;
+using arena::ArenaOptions;
+using arena::CanvasCall;
+using arena::LogEntry;
+
+// --- helpers ----------------------------------------------------------------------------------
+
+struct TempDir {
+    std::filesystem::path path;
+    TempDir() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "arena-loader-XXXXXX").string();
+        path = ::mkdtemp(pattern.data());
+    }
+    ~TempDir() { std::filesystem::remove_all(path); }
+    std::string file(const char* name) const { return (path / name).string(); }
+};
+
+std::string fixture(const std::string& name) { return std::string(FIXTURE_MODULE_DIR) + "/" + name + ".so"; }
+
+// Whether the dynamic loader still has the module mapped.
+bool mapped(const std::string& path) {
+    void* h = dlopen(path.c_str(), RTLD_LAZY | RTLD_NOLOAD);
+    if (!h) return false;
+    dlclose(h);
+    return true;
+}
+
+ArenaOptions quietOptions() {
+    ArenaOptions o;
+    o.canvasSize = Vector2{640, 360};
+    return o;
+}
+
+int count(Arena& arena, LogEntry::Kind kind, const std::string& text, int owner = -1) {
+    int n = 0;
+    for (const LogEntry& e : arena.console().history())
+        n += e.kind == kind && e.text == text && (owner < 0 || e.owner == owner);
+    return n;
+}
+
+// The canvas position the working fixture sets: (fixture_number, fixture_enabled).
+const CanvasCall* fixtureDraw(const Arena& arena) {
+    for (const CanvasCall& c : arena.canvasCalls())
+        if (c.kind == CanvasCall::Kind::DrawString && c.text == "fixture") return &c;
+    return nullptr;
+}
+
+void expectNothingLoaded(Arena& arena) {
+    EXPECT_TRUE(arena.plugins().empty());
+    EXPECT_TRUE(arena.console().names().empty());
+    EXPECT_EQ(arena.scheduler().pending(), 0u);
+    EXPECT_TRUE(arena.gui().settingsPages().empty());
+    arena.frames(2);
+    EXPECT_TRUE(arena.canvasCalls().empty());
+}
+
+// --- LoaderRefusals ---------------------------------------------------------------------------
+
+struct RefusalCase {
+    const char* module;  // fixture name, or a special: "(missing)", "(text)", "(folder)"
+    const char* reason;
+};
+
+class LoaderRefusals : public ::testing::TestWithParam<RefusalCase> {};
+
+TEST_P(LoaderRefusals, RefusedWithAClearMessageAndNothingLeftLoaded) {
+    TempDir dir;
+    const std::string name = GetParam().module;
+    std::string path;
+    if (name == "(missing)") {
+        path = dir.file("nowhere.so");
+    } else if (name == "(text)") {
+        path = dir.file("notes.so");
+        std::ofstream(path) << "this is a text file, not a module\n";
+    } else if (name == "(folder)") {
+        path = dir.path.string();
+    } else {
+        path = fixture(name);
+        ASSERT_TRUE(std::filesystem::exists(path)) << path;
+    }
+    Arena arena(quietOptions());
+    std::string error;
+    EXPECT_EQ(arena.load(path, &error), 0);
+    EXPECT_EQ(error.rfind("Cannot load " + path + ": ", 0), 0u) << error;
+    EXPECT_NE(error.find(GetParam().reason), std::string::npos) << error;
+    ASSERT_FALSE(arena.console().history().empty());
+    EXPECT_EQ(arena.console().history().back().kind, LogEntry::Kind::Error);
+    expectNothingLoaded(arena);
+    EXPECT_FALSE(mapped(path));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Arena, LoaderRefusals,
+    ::testing::Values(RefusalCase{"(missing)", "no such file"},
+                      RefusalCase{"(text)", "not a loadable module"},
+                      RefusalCase{"(folder)", "not a module (not a regular file)"},
+                      RefusalCase{"no_record", "it has no `exports` record"},
+                      RefusalCase{"wrong_build", "SDK build 94; this host takes 95"},
+                      RefusalCase{"wrong_type", "plugin type 2; this host takes 1"},
+                      RefusalCase{"null_text", "displayName is null"},
+                      RefusalCase{"null_function", "destroyPlugin is null"},
+                      RefusalCase{"foreign_create", "createPlugin is not its exported getPlugin"},
+                      RefusalCase{"null_plugin", "getPlugin returned null"},
+                      RefusalCase{"empty_plugin", "getPlugin returned an empty plugin pointer"},
+                      RefusalCase{"throwing_onload", "onLoad threw: the fixture refuses to load"}),
+    [](const auto& info) {
+        std::string n = info.param.module;
+        std::erase_if(n, [](char c) { return c == '(' || c == ')'; });
+        return n;
+    });
+
+// --- FixtureModule ----------------------------------------------------------------------------
+
+TEST(FixtureModule, LoadsRunsAndSendsItsCommandThroughTheConsole) {
+    Arena arena(quietOptions());
+    std::string error;
+    const arena::PluginId id = arena.load(fixture("working"), &error);
+    ASSERT_GT(id, 0) << error;
+    const arena::LoadedPlugin* p = arena.plugin(id);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->className, "FixturePlugin");
+    EXPECT_EQ(p->displayName, "Loader Fixture");
+    EXPECT_EQ(p->version, "0.0.1");
+    EXPECT_EQ(p->settings, nullptr);
+    EXPECT_EQ(p->window, nullptr);
+    EXPECT_EQ(count(arena, LogEntry::Kind::Log, "fixture loaded", id), 1);
+    EXPECT_EQ(count(arena, LogEntry::Kind::Command, "fixture_number", id), 1);
+
+    arena.frame();
+    ASSERT_NE(fixtureDraw(arena), nullptr);
+    EXPECT_EQ(fixtureDraw(arena)->position, (Vector2{7, 0}));
+    EXPECT_TRUE(arena.console().execute("fixture_number 9"));
+    EXPECT_TRUE(arena.console().execute("fixture_enabled 1"));
+    arena.frame();
+    EXPECT_EQ(fixtureDraw(arena)->position, (Vector2{9, 1}));
+
+    // Its 0.5 s timeout runs once, on game time.
+    arena.frames(50);
+    EXPECT_EQ(count(arena, LogEntry::Kind::Log, "fixture timeout", id), 0);
+    arena.frames(20);
+    EXPECT_EQ(count(arena, LogEntry::Kind::Log, "fixture timeout", id), 1);
+    arena.frames(100);
+    EXPECT_EQ(count(arena, LogEntry::Kind::Log, "fixture timeout", id), 1);
+
+    // The same module twice would share one plugin object: refused.
+    EXPECT_EQ(arena.load(fixture("working"), &error), 0);
+    EXPECT_NE(error.find("already loaded as plugin"), std::string::npos) << error;
+    EXPECT_EQ(arena.plugins().size(), 1u);
+}
+
+TEST(FixtureModule, UnloadDropsWhatTheModuleHandedOverAndReloadKeepsValues) {
+    Arena arena(quietOptions());
+    const arena::PluginId first = arena.load(fixture("working"));
+    ASSERT_GT(first, 0);
+    arena.console().execute("fixture_number 9");
+    arena.frames(10);  // its timeout (0.5 s) is still pending
+    ASSERT_EQ(arena.scheduler().pending(first), 1u);
+
+    ASSERT_TRUE(arena.unload(first));
+    EXPECT_FALSE(mapped(fixture("working")));
+    EXPECT_EQ(arena.plugin(first), nullptr);
+    EXPECT_EQ(arena.scheduler().pending(), 0u);
+    EXPECT_FALSE(arena.unload(first));
+    // Variables and values stay; bindings went with the module (setting them touches nothing of it).
+    EXPECT_EQ(arena.console().value("fixture_number"), "9");
+    EXPECT_TRUE(arena.console().execute("fixture_enabled 1"));
+    arena.frames(120);
+    EXPECT_TRUE(arena.canvasCalls().empty());
+    EXPECT_EQ(count(arena, LogEntry::Kind::Log, "fixture timeout"), 0);
+
+    const arena::PluginId second = arena.load(fixture("working"));
+    ASSERT_GT(second, first);
+    EXPECT_EQ(arena.console().names().size(), 2u);
+    arena.frame();
+    ASSERT_NE(fixtureDraw(arena), nullptr);
+    EXPECT_EQ(fixtureDraw(arena)->position, (Vector2{9, 1}));  // the new cells got the kept values
+    EXPECT_EQ(count(arena, LogEntry::Kind::Log, "fixture loaded"), 2);
+}
+
+TEST(FixtureModule, ADrawableThatThrowsIsReportedAndNotCalledAgain) {
+    Arena arena(quietOptions());
+    const arena::PluginId id = arena.load(fixture("throwing_drawable"));
+    ASSERT_GT(id, 0);
+    arena.frames(5);
+    EXPECT_EQ(count(arena, LogEntry::Kind::Error, "A drawable threw: the fixture cannot draw", id), 1);
+    EXPECT_TRUE(arena.unload(id));
+}
+
+// --- RealModule -------------------------------------------------------------------------------
+
+TEST(RealModule, LoadsWithItsRecordAndWindowInterfaces) {
+    Arena arena(quietOptions());
+    std::string error;
+    const arena::PluginId id = arena.load(TREVANTO_MODULE_PATH, &error);
+    ASSERT_GT(id, 0) << error;
+    const arena::LoadedPlugin* p = arena.plugin(id);
+    EXPECT_EQ(p->className, "Trevanto");
+    EXPECT_EQ(p->displayName, "Shooting by Quon");
+    EXPECT_EQ(p->version, "1.0.0.495");
+    EXPECT_NE(p->settings, nullptr);  // dynamic_cast across the module boundary
+    EXPECT_NE(p->window, nullptr);
+    EXPECT_EQ(arena.console().names().size(), 12u);
+    EXPECT_EQ(arena.gui().settingsPages().size(), 1u);
+    arena.frames(3);
+}
+
+TEST(RealModule, UnloadAndReloadKeepsValuesAndDropsBindingsDrawablesAndTimeouts) {
+    Arena arena(quietOptions());
+    const arena::PluginId first = arena.load(TREVANTO_MODULE_PATH);
+    ASSERT_GT(first, 0);
+    ASSERT_TRUE(arena.console().execute("goal_reset_time 2500"));
+    ASSERT_TRUE(arena.console().execute("show_scoreboard 0"));
+    arena.frames(3);
+    ASSERT_TRUE(arena.unload(first));
+    EXPECT_FALSE(mapped(TREVANTO_MODULE_PATH));
+    EXPECT_TRUE(arena.plugins().empty());
+    EXPECT_TRUE(arena.gui().settingsPages().empty());
+    EXPECT_EQ(arena.scheduler().pending(), 0u);
+    EXPECT_EQ(arena.console().names().size(), 12u);
+    // Setting a formerly bound variable reaches nothing of the unloaded module.
+    EXPECT_TRUE(arena.console().execute("goal_reset_time 3000"));
+    EXPECT_TRUE(arena.console().execute("shooting_enabled 1"));
+    arena.frames(5);
+    EXPECT_TRUE(arena.canvasCalls().empty());
+
+    const arena::PluginId second = arena.load(TREVANTO_MODULE_PATH);
+    ASSERT_GT(second, 0);
+    EXPECT_EQ(arena.console().value("goal_reset_time"), "3000");
+    EXPECT_EQ(arena.console().value("show_scoreboard"), "0");
+    EXPECT_EQ(arena.console().names().size(), 12u);
+    EXPECT_EQ(count(arena, LogEntry::Kind::Log, "Plugin loaded!"), 2);
+    arena.frames(3);
+    EXPECT_FALSE(arena.canvasCalls().empty());  // practice is on: its drawable draws again
+    EXPECT_TRUE(arena.unload(second));
+}
+
+TEST(RealModule, AFreshArenaWithTheSameConfigKeepsThePlayersSettings) {
+    TempDir dir;
+    ArenaOptions options = quietOptions();
+    options.configPath = dir.file("trevanto.cfg");
+    {
+        Arena arena(options);
+        ASSERT_GT(arena.load(TREVANTO_MODULE_PATH), 0);
+        ASSERT_TRUE(arena.console().execute("scoreboard_color #102030FF"));
+        ASSERT_TRUE(arena.console().execute("whitelist_quadrant_2 false"));
+    }
+    Arena arena(options);
+    ASSERT_GT(arena.load(TREVANTO_MODULE_PATH), 0);
+    EXPECT_EQ(arena.console().value("scoreboard_color"), "#102030FF");
+    EXPECT_EQ(arena.console().value("whitelist_quadrant_2"), "false");
+    EXPECT_EQ(arena.console().value("goal_reset_time"), "4000");
+}
+
+}  // namespace
