@@ -317,9 +317,14 @@ struct Session {
             }
             break;
         case Step::Kind::SettingsOpen:
-            // One frame draws the page, so that the steps after this one find its widgets.
-            if (!driver->openSettingsPage(s.text)) failStep(s, driver->lastError());
-            else frame();
+            // Dear ImGui keeps a new window hidden in its first frame (it measures it); two frames
+            // draw the page for real, so that the steps after this one find its widgets.
+            if (!driver->openSettingsPage(s.text)) {
+                failStep(s, driver->lastError());
+            } else {
+                frame();
+                frame();
+            }
             break;
         case Step::Kind::SettingsClose:
             driver->closeSettings();

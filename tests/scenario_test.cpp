@@ -1,0 +1,428 @@
+// Scenarios end to end: the parser's refusals, sessions with the real module checked by their own
+// `expect` lines (pixels included), and the `arena` command.
+//
+// Index
+//  - ScenarioParse     bad lines refused with file:line and what is wrong; the shipped scripts parse
+//  - ScenarioObserve   target and goals read from canvas calls alone
+//  - ScenarioRun       sessions whose expectations must hold (outline, modes, scoreboard, ball)
+//  - ArenaCommand      exit codes, refusals on stderr, pictures and report on disk
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+
+#include "arena/canvas.h"
+#include "arena/scenario.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// --- ScenarioParse ------------------------------------------------------------------------------
+
+struct Refusal {
+    const char* script;
+    int line;               // the line the first message must name (0: the file itself)
+    const char* message;    // a part of the first message
+};
+
+class ScenarioParse : public testing::TestWithParam<Refusal> {};
+
+TEST_P(ScenarioParse, RefusesWithFileLineAndReason) {
+    const Refusal& r = GetParam();
+    arena::Scenario s;
+    std::vector<std::string> errors;
+    EXPECT_FALSE(arena::parseScenario(r.script, "bad.scn", s, errors));
+    ASSERT_FALSE(errors.empty());
+    std::string where = r.line ? "bad.scn:" + std::to_string(r.line) + ": " : "bad.scn: ";
+    EXPECT_EQ(errors[0].rfind(where, 0), 0u) << errors[0];
+    EXPECT_NE(errors[0].find(r.message), std::string::npos) << errors[0];
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    BadLines, ScenarioParse,
+    testing::Values(
+        Refusal{"jump 1 2", 1, "unknown step \"jump\""},
+        Refusal{"mode freeplay\nball 1 2", 2, "missing ball Z (usage: ball X Y Z | ball none)"},
+        Refusal{"ball 0 0 10", 1, "the ball would be in the ground"},
+        Refusal{"ball 0 zero 93", 1, "ball Y must be a number, not \"zero\""},
+        Refusal{"mode arcade", 1, "mode must be freeplay, training or other"},
+        Refusal{"at 5\nwait 1\nat 5.5", 3, "lies before the time the script has already reached (6 s)"},
+        Refusal{"wait -1", 1, "must not be negative"},
+        Refusal{"wait 1 2", 1, "unexpected \"2\""},
+        Refusal{"wait goal max 0", 1, "max must be above 0"},
+        Refusal{"shoot 0 0 93 to 0 5120 300 speed 100", 1, "speed 100 cannot reach the target; it needs at least"},
+        Refusal{"shoot 0 0 93 to target speed 300", 1, "cannot reach every quadrant"},
+        Refusal{"shoot 0 0 93 0 5120 300 speed 2000", 1, "expected \"to\" after the spot"},
+        Refusal{"shoot 0 0 93 to 0 0 500 speed 2000", 1, "straight above or below"},
+        Refusal{"camera orbit", 1, "camera must be ball or fixed"},
+        Refusal{"camera fixed 1 2 3 look 1 2 3", 1, "cannot look at its own location"},
+        Refusal{"camera ball fov 200", 1, "fov must lie between 1 and 170"},
+        Refusal{"console", 1, "missing command"},
+        Refusal{"settings opened", 1, "settings must be open or close"},
+        Refusal{"gui click \"Top Left", 1, "unterminated \"quoted text\""},
+        Refusal{"gui header \"Settings\" half", 1, "header state must be open or closed"},
+        Refusal{"gui colour \"Text Color\" Q 3", 1, "channel must be R, G, B or A"},
+        Refusal{"gui colour \"Text Color\" A 300", 1, "channel value must be 0 to 255"},
+        Refusal{"gui wiggle \"Top Left\"", 1, "unknown GUI action"},
+        Refusal{"snapshot \"a b\"", 1, "snapshot name must be 1 to 64 letters"},
+        Refusal{"snapshot a\nwait 1\nsnapshot a", 3, "snapshot \"a\" is taken twice"},
+        Refusal{"expect pixel 1 2 #FFFFFF", 1, "expect pixel needs a snapshot before it"},
+        Refusal{"snapshot a\nexpect pixel 1 2 #FFFFFF over b", 2, "no snapshot of that name"},
+        Refusal{"snapshot a\nexpect pixel 1 2 #GG0000", 2, "colour must be #RRGGBB or #RRGGBBAA"},
+        Refusal{"snapshot a\nexpect pixel 1 2 #FFFFFF tol 999", 2, "tolerance must be 0 to 255"},
+        Refusal{"expect target 7", 1, "quadrant must be 1, 2, 3 or 4"},
+        Refusal{"expect goals many", 1, "goal count must be a whole number, not \"many\""},
+        Refusal{"expect no txt \"SCORE!\"", 1, "expected \"no text\""},
+        Refusal{"expect weather sunny", 1, "unknown expectation \"weather\""},
+        Refusal{"# only a comment\n\n", 0, "the scenario has no steps"}));
+
+TEST(ScenarioParseAll, ReportsEveryBadLineNotOnlyTheFirst) {
+    arena::Scenario s;
+    std::vector<std::string> errors;
+    EXPECT_FALSE(arena::parseScenario("mode freeplay\njump\nwait 1\nball 1\n", "x.scn", s, errors));
+    ASSERT_EQ(errors.size(), 2u);
+    EXPECT_EQ(errors[0].rfind("x.scn:2: ", 0), 0u);
+    EXPECT_EQ(errors[1].rfind("x.scn:4: ", 0), 0u);
+}
+
+TEST(ScenarioParseAll, CommentsQuotesAndColoursAreToldApart) {
+    arena::Scenario s;
+    std::vector<std::string> errors;
+    const char* script =
+        "# a comment line\n"
+        "console scoreboard_color #FF000080   # trailing comment\n"
+        "gui click \"Show \\\"Only\\\" This\"\n"
+        "snapshot one \"a caption # with a hash\"\n"
+        "expect pixel world 1 2 3 not #00FF00 over one tol 10 within 2\n";
+    ASSERT_TRUE(arena::parseScenario(script, "ok.scn", s, errors)) << errors[0];
+    ASSERT_EQ(s.steps.size(), 4u);
+    EXPECT_EQ(s.steps[0].text, "scoreboard_color #FF000080");
+    EXPECT_EQ(s.steps[1].text, "Show \"Only\" This");
+    EXPECT_EQ(s.steps[2].value, "a caption # with a hash");
+    const arena::Expectation& e = s.steps[3].expect;
+    EXPECT_TRUE(e.world);
+    EXPECT_TRUE(e.negate);
+    EXPECT_EQ(e.over, "one");
+    EXPECT_EQ(e.tolerance, 10);
+    EXPECT_EQ(e.within, 2);
+    EXPECT_FLOAT_EQ(e.colour.G, 255.0f);
+    EXPECT_EQ(s.steps[3].line, 5);
+}
+
+TEST(ScenarioParseAll, ShippedScenariosParse) {
+    for (const auto& entry : fs::directory_iterator(SCENARIO_DIR)) {
+        if (entry.path().extension() != ".scn") continue;
+        arena::Scenario s;
+        std::vector<std::string> errors;
+        EXPECT_TRUE(arena::loadScenario(entry.path().string(), s, errors))
+            << entry.path() << ": " << (errors.empty() ? "" : errors[0]);
+    }
+}
+
+// --- ScenarioObserve ----------------------------------------------------------------------------
+
+arena::CanvasCall Line(Vector2F a, Vector2F b, LinearColor colour) {
+    arena::CanvasCall c{};
+    c.kind = arena::CanvasCall::Kind::DrawLineWidth;
+    c.start = a;
+    c.end = b;
+    c.width = 3.0f;
+    c.color = colour;
+    return c;
+}
+
+TEST(ScenarioObserve, TargetIsTheQuadrantWhoseEdgesTheOutlineFollows) {
+    arena::Camera camera = arena::lookAt({0, 3000, 300}, {0, 5120, 300});
+    arena::Projector p(camera, {1920, 1080});
+    auto at = [&](float x, float z) { return p.projectF({x, 5120, z}); };
+    const LinearColor white{255, 255, 255, 255}, green{0, 255, 0, 255}, arc{168, 172, 186, 255};
+    // Quadrant 3's outline, the edge on x = 0 shared with quadrant 4 included.
+    std::vector<arena::CanvasCall> calls = {Line(at(0, 300), at(-880, 300), white), Line(at(-880, 300), at(-880, 0), white),
+                                            Line(at(-880, 0), at(0, 0), white), Line(at(0, 0), at(0, 300), white)};
+    arena::SessionView v = arena::observe(calls, p);
+    EXPECT_EQ(v.target, 3);
+    EXPECT_FALSE(v.outlineScored);
+    // Only the shared edge: either quadrant could be meant.
+    v = arena::observe({Line(at(0, 0), at(0, 300), green)}, p);
+    EXPECT_EQ(v.target, 0);
+    // Arc-coloured lines are the aiming line, not the outline.
+    for (auto& c : calls) c.color = arc;
+    EXPECT_EQ(arena::observe(calls, p).target, 0);
+    for (auto& c : calls) c.color = green;
+    v = arena::observe(calls, p);
+    EXPECT_EQ(v.target, 3);
+    EXPECT_TRUE(v.outlineScored);
+}
+
+TEST(ScenarioObserve, ScoreboardAndBannerFromTheirTexts) {
+    arena::Projector p(arena::Camera{}, {1920, 1080});
+    arena::CanvasCall goals{}, timer{}, banner{};
+    goals.kind = timer.kind = banner.kind = arena::CanvasCall::Kind::DrawString;
+    goals.text = "Goals: 12";
+    timer.text = "Timer: 1m 5s";
+    banner.text = "SCORE!";
+    arena::SessionView v = arena::observe({timer, goals}, p);
+    EXPECT_TRUE(v.scoreboard);
+    EXPECT_EQ(v.goals, 12);
+    EXPECT_EQ(v.timer, "1m 5s");
+    EXPECT_FALSE(v.banner);
+    v = arena::observe({banner}, p);
+    EXPECT_TRUE(v.banner);
+    EXPECT_FALSE(v.scoreboard);
+    EXPECT_EQ(v.goals, -1);
+    EXPECT_EQ(arena::observe({}, p).calls, 0u);
+}
+
+// --- ScenarioRun --------------------------------------------------------------------------------
+
+arena::RunResult RunScript(const std::string& script, Vector2 size) {
+    arena::Scenario s;
+    std::vector<std::string> errors;
+    EXPECT_TRUE(arena::parseScenario(script, "test.scn", s, errors)) << (errors.empty() ? "" : errors[0]);
+    arena::RunOptions o;
+    o.size = size;
+    o.modulePath = TREVANTO_MODULE_PATH;
+    return arena::runScenario(s, o);
+}
+
+void ExpectAllHeld(const arena::RunResult& r) {
+    EXPECT_EQ(r.exitCode, 0) << r.error;
+    EXPECT_FALSE(r.expectations.empty());
+    for (const arena::ExpectResult& e : r.expectations)
+        EXPECT_TRUE(e.passed) << "line " << e.line << ": " << e.source << " -- " << e.detail;
+}
+
+TEST(ScenarioRun, OutlineIsWhileWaitingAndGreenInTheGoalsFrame) {
+    arena::RunResult r = RunScript(R"(
+        mode freeplay
+        camera fixed 0 3400 300 look 0 5120 300
+        ball 0 3000 93
+        wait 0.1
+        snapshot waiting
+        expect target 1
+        expect pixel world 440 5120 600 #FFFFFF tol 40 within 1
+        expect pixel world 880 5120 450 #FFFFFF tol 40 within 1
+        expect pixel world 0 5120 450 not #00FF00 tol 80 within 2
+        shoot 0 3000 93 to target speed 1900
+        wait goal max 3
+        snapshot goal
+        expect text "SCORE!"
+        expect goals 1
+        expect pixel world 800 5120 600 #00FF00 tol 60 within 1
+        expect pixel world 0 5120 560 #00FF00 tol 60 within 1
+        expect pixel world 800 5120 300 #00FF00 tol 60 within 1
+        expect pixel world 800 5120 600 not #FFFFFF tol 40 within 2
+    )", {640, 360});
+    ExpectAllHeld(r);
+    ASSERT_EQ(r.images.size(), 2u);
+    EXPECT_EQ(r.images[0].width, 640);
+    // The goal's own frame: the first frame that showed the banner.
+    ASSERT_GE(r.timeline.size(), 1u);
+    auto goal = std::find_if(r.timeline.begin(), r.timeline.end(), [](const arena::TimelineEvent& e) { return e.kind == "goal"; });
+    ASSERT_NE(goal, r.timeline.end());
+    EXPECT_EQ(goal->quadrant, 1);
+    EXPECT_EQ(goal->goals, 1);
+    EXPECT_DOUBLE_EQ(goal->time, r.snapshots[1].time);
+}
+
+TEST(ScenarioRun, NothingFromThePluginOutsideThePracticeModes) {
+    arena::RunResult r = RunScript(R"(
+        mode other
+        camera fixed 0 3400 300 look 0 5120 300
+        ball 0 3000 93
+        wait 0.2
+        snapshot other
+        expect nothing drawn
+        expect pixel world 440 5120 600 not #FFFFFF tol 40 within 1
+        expect pixel world 880 5120 450 not #FFFFFF tol 40 within 1
+        mode training
+        wait 0.1
+        snapshot training
+        expect target 1
+        expect pixel world 880 5120 450 #FFFFFF tol 40 within 1
+        expect text "Goals: 0"
+    )", {640, 360});
+    ExpectAllHeld(r);
+}
+
+TEST(ScenarioRun, ScoreboardBackgroundIsBlendedInsideItsRectangleOnly) {
+    // The scoreboard sits at fixed pixels of a 1920 x 1080 canvas.
+    arena::RunResult r = RunScript(R"(
+        mode freeplay
+        camera fixed 0 3400 300 look 0 5120 300
+        ball 0 3000 93
+        console scoreboard_show_background 0
+        wait 0.2
+        snapshot plain
+        console scoreboard_show_background 1
+        wait 0.02
+        snapshot dark
+        expect pixel 1635 385 #000000CC over plain tol 3
+        expect pixel 1855 495 #000000CC over plain tol 3
+        expect pixel 1625 385 #00000000 over plain tol 1
+        expect pixel 1635 505 #00000000 over plain tol 1
+        console scoreboard_color #FF000080
+        wait 0.02
+        snapshot red
+        expect pixel 1635 385 #FF000080 over plain tol 3
+        expect var scoreboard_color #FF000080
+    )", {1920, 1080});
+    ExpectAllHeld(r);
+}
+
+TEST(ScenarioRun, OutlineStopsAtTheBallsDisc) {
+    // Low camera, ball in front of the middle of the target's lower edge (z = 300).
+    arena::RunResult r = RunScript(R"(
+        mode freeplay
+        camera fixed 440 3000 95 look 440 5120 300
+        ball 440 3600 91.25
+        wait 0.05
+        snapshot ball
+        expect target 1
+        expect pixel world 440 5120 300 not #FFFFFF tol 25 within 1
+        expect pixel world 840 5120 300 #FFFFFF tol 40 within 1
+        expect pixel world 40 5120 300 #FFFFFF tol 40 within 1
+        expect pixel world 440 5120 600 #FFFFFF tol 40 within 1
+    )", {1920, 1080});
+    ExpectAllHeld(r);
+}
+
+TEST(ScenarioRun, FailedExpectationsAndStepsAreNamed) {
+    arena::RunResult r = RunScript(R"(
+        mode freeplay
+        ball 0 3000 93
+        wait 0.1
+        expect goals 5
+        expect var goal_reset_time 4000
+        expect var no_such_variable 1
+        gui click "No Such Checkbox"
+        console no_such_command
+    )", {320, 180});
+    EXPECT_EQ(r.exitCode, 1);
+    ASSERT_EQ(r.expectations.size(), 5u);
+    EXPECT_FALSE(r.expectations[0].passed);
+    EXPECT_EQ(r.expectations[0].line, 5);
+    EXPECT_EQ(r.expectations[0].detail, "the scoreboard shows Goals: 0");
+    EXPECT_TRUE(r.expectations[1].passed);
+    EXPECT_EQ(r.expectations[2].detail, "no console variable \"no_such_variable\"");
+    EXPECT_EQ(r.expectations[3].line, 8);
+    EXPECT_FALSE(r.expectations[3].passed);
+    EXPECT_EQ(r.expectations[4].line, 9);
+    EXPECT_NE(r.expectations[4].detail.find("refused"), std::string::npos);
+}
+
+TEST(ScenarioRun, WhitelistChangedOnThePageTakesEffectAtTheNextGoal) {
+    arena::RunResult r = RunScript(R"(
+        mode freeplay
+        camera fixed 0 3400 300 look 0 5120 300
+        console goal_reset_time 1000
+        ball 0 3000 93
+        settings open
+        gui header "Settings" open
+        gui header "Show Only Certain Quadrants?" open
+        gui click "Top Left"
+        gui click "Top Right"
+        gui click "Bottom Left"
+        settings close
+        expect var whitelist_quadrant_1 0
+        expect var whitelist_quadrant_3 true
+        wait 0.1
+        expect target 1
+        shoot 0 3000 93 to target speed 1900
+        wait goal max 3
+        wait 1.2
+        expect target 3
+        expect goals 1
+    )", {1280, 720});
+    ExpectAllHeld(r);
+}
+
+// --- ArenaCommand -------------------------------------------------------------------------------
+
+#ifdef ARENA_COMMAND
+
+class ArenaCommand : public testing::Test {
+protected:
+    void SetUp() override {
+        std::random_device rd;
+        dir = fs::temp_directory_path() / ("arena-command-test-" + std::to_string(rd()));
+        fs::create_directories(dir);
+    }
+    void TearDown() override {
+        std::error_code ec;
+        fs::remove_all(dir, ec);
+    }
+    int Run(const std::string& args) {
+        std::string cmd = std::string("'") + ARENA_COMMAND + "' " + args + " >'" + (dir / "stdout").string() + "' 2>'" +
+                          (dir / "stderr").string() + "'";
+        int status = std::system(cmd.c_str());
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    std::string Read(const std::string& name) {
+        std::ifstream in(dir / name);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+    void Write(const std::string& name, const std::string& text) { std::ofstream(dir / name) << text; }
+    fs::path dir;
+};
+
+TEST_F(ArenaCommand, HelpAndBadUsage) {
+    EXPECT_EQ(Run("--help"), 0);
+    EXPECT_NE(Read("stdout").find("usage: arena run SCENARIO"), std::string::npos);
+    EXPECT_EQ(Run(""), 2);
+    EXPECT_EQ(Run("fly x.scn"), 2);
+    EXPECT_NE(Read("stderr").find("unknown command \"fly\""), std::string::npos);
+    EXPECT_EQ(Run("run"), 2);
+    EXPECT_NE(Read("stderr").find("missing SCENARIO"), std::string::npos);
+    EXPECT_EQ(Run("run x.scn --size 10x10"), 2);
+    EXPECT_EQ(Run("run x.scn --fps fast"), 2);
+    EXPECT_EQ(Run("run x.scn --colour red"), 2);
+    EXPECT_NE(Read("stderr").find("unknown option --colour"), std::string::npos);
+}
+
+TEST_F(ArenaCommand, RefusedScenarioNamesFileAndLineAndRunsNothing) {
+    Write("bad.scn", "mode freeplay\nshoot 0 0 93 to 0 5120 300 speed 50\n");
+    EXPECT_EQ(Run("run '" + (dir / "bad.scn").string() + "' --out '" + (dir / "out").string() + "'"), 2);
+    EXPECT_NE(Read("stderr").find((dir / "bad.scn").string() + ":2: speed 50 cannot reach"), std::string::npos) << Read("stderr");
+    EXPECT_FALSE(fs::exists(dir / "out"));
+    EXPECT_EQ(Run("run '" + (dir / "missing.scn").string() + "'"), 2);
+    EXPECT_EQ(Run("run '" + (dir / "bad.scn").string() + "' --module /nonexistent/Trevanto.so"), 2);
+}
+
+TEST_F(ArenaCommand, WritesSnapshotsContactSheetAndReport) {
+    Write("ok.scn",
+          "mode freeplay\nball 3000 0 93\ncamera fixed 0 3400 300 look 0 5120 300\nwait 0.2\nsnapshot first \"First\"\n"
+          "console show_ball_to_net_line 1\nwait 0.1\nsnapshot second\nexpect target 1\n");
+    const std::string out = (dir / "out").string();
+    EXPECT_EQ(Run("run '" + (dir / "ok.scn").string() + "' --out '" + out + "' --size 320x180 --fps 60 --config '" +
+                  (dir / "settings.cfg").string() + "'"),
+              0)
+        << Read("stderr");
+    EXPECT_TRUE(fs::exists(dir / "out" / "first.png"));
+    EXPECT_TRUE(fs::exists(dir / "out" / "second.png"));
+    EXPECT_TRUE(fs::exists(dir / "out" / "contact-sheet.png"));
+    std::string report = Read("out/report.json");
+    EXPECT_NE(report.find("\"passed\": true"), std::string::npos);
+    EXPECT_NE(report.find("\"fps\": 60"), std::string::npos);
+    EXPECT_NE(report.find("\"kind\": \"change\", \"by\": \"arena\", \"text\": \"show_ball_to_net_line 1\""), std::string::npos)
+        << report;
+    EXPECT_NE(report.find("\"kind\": \"log\", \"by\": \"Shooting by Quon\", \"text\": \"Plugin loaded!\""), std::string::npos);
+    EXPECT_NE(report.find("\"show_ball_to_net_line\": \"1\""), std::string::npos);
+    EXPECT_NE(Read("stdout").find("snapshot first"), std::string::npos);
+    // A failing expectation: exit 1, named on stdout.
+    Write("fail.scn", "mode other\nwait 0.1\nexpect target 2\n");
+    EXPECT_EQ(Run("run '" + (dir / "fail.scn").string() + "' --out '" + out + "' --size 320x180"), 1);
+    EXPECT_NE(Read("stdout").find("FAILED line 3: expect target 2"), std::string::npos) << Read("stdout");
+}
+
+#endif
+
+}  // namespace
