@@ -21,6 +21,7 @@
 #include "arena/arena.h"
 
 #include <dlfcn.h>
+#include <link.h>
 #include <imgui.h>
 #include <sys/stat.h>
 
@@ -279,6 +280,13 @@ struct Arena::Impl {
                 return fail("this module is already loaded as plugin " + std::to_string(r->info.id));
         const void* address = dlsym(handle, kPluginExportsSymbol);
         if (!address) return fail(std::string("it has no `") + kPluginExportsSymbol + "` record; not a plugin module");
+        // dlsym also searches the module's dependencies; the record must be the module's own.
+        struct link_map* map = nullptr;
+        Dl_info where{};
+        if (dlinfo(handle, RTLD_DI_LINKMAP, &map) != 0 || !map || !dladdr(address, &where) ||
+            !where.dli_fname || std::strcmp(where.dli_fname, map->l_name) != 0)
+            return fail(std::string("its `") + kPluginExportsSymbol +
+                        "` record comes from another library, not from the module itself");
         PluginInfo info;
         std::memcpy(&info, address, sizeof info);
         if (std::string why = checkRecord(handle, info, address); !why.empty()) return fail(why);
