@@ -252,7 +252,8 @@ TEST(ScenarioRun, NothingFromThePluginOutsideThePracticeModes) {
 }
 
 TEST(ScenarioRun, ScoreboardBackgroundIsBlendedInsideItsRectangleOnly) {
-    // The scoreboard sits at fixed pixels of a 1920 x 1080 canvas.
+    // The scoreboard sits at fixed pixels of a 1920 x 1080 canvas. (1745, 440) lies on the diagonal
+    // where its two triangles meet: no seam may show there.
     arena::RunResult r = RunScript(R"(
         mode freeplay
         camera fixed 0 3400 300 look 0 5120 300
@@ -265,6 +266,7 @@ TEST(ScenarioRun, ScoreboardBackgroundIsBlendedInsideItsRectangleOnly) {
         snapshot dark
         expect pixel 1635 385 #000000CC over plain tol 3
         expect pixel 1855 495 #000000CC over plain tol 3
+        expect pixel 1745 440 #000000CC over plain tol 3
         expect pixel 1625 385 #00000000 over plain tol 1
         expect pixel 1635 505 #00000000 over plain tol 1
         console scoreboard_color #FF000080

@@ -227,7 +227,12 @@ void Canvas::fillTriangle(Vector2 a, Vector2 b, Vector2 c, LinearColor color) {
     }
     if (target_.drawList) {
         auto v = [](Vector2 p) { return ImVec2(static_cast<float>(p.X), static_cast<float>(p.Y)); };
+        // Triangles that share an edge (the scoreboard's background) must meet without a seam, as
+        // on a game's renderer: anti-aliased fringes would overlap there and darken the edge.
+        const ImDrawListFlags flags = target_.drawList->Flags;
+        target_.drawList->Flags &= ~ImDrawListFlags_AntiAliasedFill;
         target_.drawList->AddTriangleFilled(v(a), v(b), v(c), toImColor(color));
+        target_.drawList->Flags = flags;
     }
 }
 
