@@ -11,6 +11,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <tuple>
 
 #include "arena/arena.h"
 
@@ -193,6 +194,46 @@ TEST(FixtureModule, UnloadDropsWhatTheModuleHandedOverAndReloadKeepsValues) {
     ASSERT_NE(fixtureDraw(arena), nullptr);
     EXPECT_EQ(fixtureDraw(arena)->position, (Vector2{9, 1}));  // the new cells got the kept values
     EXPECT_EQ(count(arena, LogEntry::Kind::Log, "fixture loaded"), 2);
+}
+
+TEST(FixtureModule, SeesTheWorldThroughItsGameViews) {
+    Arena arena(quietOptions());
+    ASSERT_GT(arena.load(fixture("working")), 0);
+    auto described = [&] {
+        const auto& calls = arena.canvasCalls();
+        std::string text;
+        Vector2 ball{-1, -1};
+        Vector2F camera{}, cameraEnd{};
+        for (std::size_t i = 0; i < calls.size(); ++i) {
+            if (calls[i].kind == CanvasCall::Kind::DrawString && calls[i].text != "fixture") text = calls[i].text;
+            if (calls[i].kind == CanvasCall::Kind::SetPosition && i > 0 && calls[i - 1].text != "fixture" &&
+                calls[i - 1].kind == CanvasCall::Kind::DrawString)
+                ball = calls[i].position;
+            if (calls[i].kind == CanvasCall::Kind::DrawLine) {
+                camera = calls[i].start;
+                cameraEnd = calls[i].end;
+            }
+        }
+        return std::make_tuple(text, ball, camera, cameraEnd);
+    };
+    arena.world().placeBall(Vector{250.0f, 0.0f, 93.0f});
+    arena.world().camera.fov = 100.0f;
+    arena.frame();
+    auto [text, ball, camera, end] = described();
+    EXPECT_EQ(text, "freeplay ball");
+    EXPECT_EQ(ball, (Vector2{250, 91}));
+    EXPECT_EQ(camera.X, 100.0f);
+    EXPECT_EQ(camera.Y, 16384.0f);
+    EXPECT_EQ(end.X, -1000.0f);
+
+    arena.world().mode = arena::GameMode::CustomTraining;
+    arena.world().ball.reset();
+    arena.frame();
+    EXPECT_EQ(std::get<0>(described()), "training no-ball");
+    arena.world().mode = arena::GameMode::Other;
+    arena.world().hasGameEvent = false;
+    arena.frame();
+    EXPECT_EQ(std::get<0>(described()), "other no-event");
 }
 
 TEST(FixtureModule, ADrawableThatThrowsIsReportedAndNotCalledAgain) {
