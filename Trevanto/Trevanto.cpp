@@ -1,6 +1,7 @@
 // Trevanto, "Shooting by Quon": loading the plugin into the host.
 //
 // Index
+//  - module-wide values  pluginInstance, globalCvarManager
 //  - console variables   the twelve settings, in registration order
 //  - onLoad              log, shared cells, variables and bindings, the drawable
 //
@@ -8,6 +9,14 @@
 #include "Trevanto/Trevanto.h"
 
 #include <string>
+
+// --- module-wide values -----------------------------------------------------------------------
+// Both in this one file, because only within one file is the order of static destruction fixed:
+// it runs in reverse, so at unload globalCvarManager is released first, then pluginInstance (which
+// destroys the object if nobody else holds it). They sit here rather than beside getPlugin so that
+// everything that refers to them is in the plugin's code library that tests link as well.
+std::shared_ptr<BakkesMod::Plugin::BakkesModPlugin> pluginInstance;
+std::shared_ptr<CVarManagerWrapper> globalCvarManager;
 
 // --- console variables ------------------------------------------------------------------------
 namespace {

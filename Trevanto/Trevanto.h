@@ -92,6 +92,7 @@ public:
     std::shared_ptr<const int> lifetimeToken = std::make_shared<const int>(0);
 };
 
-// Module-wide handle to the host's console, kept from onLoad until the module is unloaded
-// (defined next to the exported record, Trevanto/module.cpp).
+// Module-wide values (Trevanto.cpp): the one plugin object, which getPlugin hands out, and the
+// host's console handle, kept from onLoad until the module is unloaded.
+extern std::shared_ptr<BakkesMod::Plugin::BakkesModPlugin> pluginInstance;
 extern std::shared_ptr<CVarManagerWrapper> globalCvarManager;

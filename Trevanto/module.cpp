@@ -2,7 +2,7 @@
 //
 // Index
 //  - BakkesModPlugin's members   exported, as the host expects them from every module
-//  - module-wide values          pluginInstance, globalCvarManager
+//  - (the module-wide values pluginInstance and globalCvarManager live in Trevanto.cpp)
 //  - exported record             `exports`
 //  - entry points                getPlugin, deleteMe
 //
@@ -16,12 +16,6 @@
 #ifndef TREVANTO_SOURCE_FILE
 #define TREVANTO_SOURCE_FILE __FILE__
 #endif
-
-// --- module-wide values -----------------------------------------------------------------------
-// Declaration order matters: static destruction runs in reverse, so at unload globalCvarManager is
-// released first, then pluginInstance (which destroys the object if nobody else holds it).
-std::shared_ptr<BakkesMod::Plugin::BakkesModPlugin> pluginInstance;
-std::shared_ptr<CVarManagerWrapper> globalCvarManager;
 
 extern "C" {
 HOST_EXPORT std::shared_ptr<BakkesMod::Plugin::BakkesModPlugin>* getPlugin();
