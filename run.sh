@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Set-up, build, then the main job: the arena plays the demo freeplay session with the real
 # Trevanto module loaded and leaves its pictures and report in out/. Extra arguments go to the
-# `arena` command (for example --size 1280x720).
+# `arena` command (for example --fps 60).
 set -euo pipefail
 cd "$(dirname "$0")"
 jobs=$(nproc 2>/dev/null || echo 2)
