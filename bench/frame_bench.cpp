@@ -6,6 +6,7 @@
 //                         line, the ball in front of the target so the outline's ball tests run
 //  - benchmarks           worst-case frame, frame outside the practice modes, one arc call, one
 //                         straight call
+//  - parts of an arc piece   building the frustum, clipping and drawing one piece
 //
 // Run: build/bench/trevanto_bench --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 // The counter "allocs" is heap allocations per iteration (module and arena together).
@@ -19,6 +20,7 @@
 
 #include "Trevanto/Trevanto.h"
 #include "arena/arena.h"
+#include "overlay/view_geometry.h"
 
 // --- allocation counter -----------------------------------------------------------------------
 namespace {
@@ -90,6 +92,8 @@ struct Scene {
     static arena::ArenaOptions Options() {
         arena::ArenaOptions options;
         options.recordCanvas = false;
+        // Google Benchmark times with the steady clock, which a simulated clock would take over.
+        options.simulatedClock = false;
         return options;
     }
 };
@@ -139,6 +143,31 @@ void BM_DrawWorldLineStraight(benchmark::State& state) {
     RunWorldLine(state, {880.0f, 5120.0f, 300.0f}, {0.0f, 5120.0f, 300.0f}, 50, false);
 }
 BENCHMARK(BM_DrawWorldLineStraight);
+
+// --- parts of an arc piece --------------------------------------------------------------------
+// Every arc piece fetches the camera and builds a fresh frustum, then clips and draws itself.
+void BM_BuildFrustumFromCamera(benchmark::State& state) {
+    Scene scene(arena::GameMode::Freeplay);
+    arena::Projector projector(scene.sim.world().camera, scene.sim.options().canvasSize);
+    arena::Canvas canvas(projector, false);
+    for (auto _ : state) {
+        ViewFrustum frustum = ViewFrustum::FromCamera(CanvasWrapper(&canvas),
+                                                      scene.plugin->gameWrapper->GetCamera(), 50.0f, 20000.0f);
+        benchmark::DoNotOptimize(frustum);
+    }
+}
+BENCHMARK(BM_BuildFrustumFromCamera);
+
+void BM_DrawClippedPieceInView(benchmark::State& state) {
+    Scene scene(arena::GameMode::Freeplay);
+    arena::Projector projector(scene.sim.world().camera, scene.sim.options().canvasSize);
+    arena::Canvas canvas(projector, false);
+    const ViewFrustum frustum = ViewFrustum::FromCamera(
+        CanvasWrapper(&canvas), scene.plugin->gameWrapper->GetCamera(), 50.0f, 20000.0f);
+    const WorldLine piece{{100.0f, 2000.0f, 400.0f}, {104.0f, 2051.0f, 402.0f}, 3.0f};
+    for (auto _ : state) piece.DrawClipped(CanvasWrapper(&canvas), frustum);
+}
+BENCHMARK(BM_DrawClippedPieceInView);
 
 }  // namespace
 
