@@ -72,7 +72,7 @@ struct Scene {
     arena::Arena sim;
     Trevanto* plugin = nullptr;
 
-    explicit Scene(arena::GameMode mode) : sim(Options()) {
+    explicit Scene(arena::GameMode mode, bool aimingLine = true) : sim(Options()) {
         std::string error;
         const arena::PluginId id = sim.load(TREVANTO_MODULE_PATH, &error);
         if (id == 0) {
@@ -83,7 +83,7 @@ struct Scene {
         sim.console().set("shooting_enabled", "1");
         sim.console().set("show_scoreboard", "1");
         sim.console().set("scoreboard_show_background", "1");
-        sim.console().set("show_ball_to_net_line", "1");
+        sim.console().set("show_ball_to_net_line", aimingLine ? "1" : "0");
         sim.world().mode = mode;
         sim.world().placeBall(kBallInFrontOfTarget);
         sim.frame();  // the drill starts here
@@ -98,8 +98,8 @@ struct Scene {
     }
 };
 
-void RunFrames(benchmark::State& state, arena::GameMode mode) {
-    Scene scene(mode);
+void RunFrames(benchmark::State& state, arena::GameMode mode, bool aimingLine = true) {
+    Scene scene(mode, aimingLine);
     const long long before = g_allocations.load();
     for (auto _ : state) {
         // Gravity would pull the ball away from the target between frames.
@@ -118,6 +118,12 @@ BENCHMARK(BM_WorstCaseFrame);
 
 void BM_FrameOutsidePractice(benchmark::State& state) { RunFrames(state, arena::GameMode::Other); }
 BENCHMARK(BM_FrameOutsidePractice);
+
+// The worst case minus the aiming line's two arc calls: shows what the arcs cost within a frame.
+void BM_WorstCaseFrameWithoutAimingLine(benchmark::State& state) {
+    RunFrames(state, arena::GameMode::Freeplay, false);
+}
+BENCHMARK(BM_WorstCaseFrameWithoutAimingLine);
 
 // One DrawWorldLine call on the module's plugin object and the arena's live game, with a canvas
 // that neither records nor draws.
