@@ -135,6 +135,7 @@ struct ImGuiFrame {
     ImGuiFrame() {
         context = ImGui::CreateContext();
         ImGuiIO& io = ImGui::GetIO();
+        io.IniFilename = nullptr;  // tests leave no files behind
         io.DisplaySize = ImVec2(640, 360);
         io.DeltaTime = 1.0f / 60.0f;
         unsigned char* pixels;
