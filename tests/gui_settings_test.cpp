@@ -26,62 +26,53 @@
 #include "Trevanto/Trevanto.h"
 #include "arena/arena.h"
 #include "arena/gui_driver.h"
+#include "plugin_fixture.h"
 
 namespace {
 
 using arena::LogEntry;
 
-class GuiSettingsTest : public ::testing::Test {
+class GuiSettingsTest : public plugin_test::PluginArena {
 protected:
     void SetUp() override {
-        arena::ArenaOptions options;
-        game = std::make_unique<arena::Arena>(options);
-        std::string error;
-        id = game->load(TREVANTO_MODULE_PATH, &error);
-        ASSERT_NE(id, 0) << error;
-        plugin = static_cast<Trevanto*>(game->plugin(id)->plugin.get());
-        driver = std::make_unique<arena::GuiDriver>(*game);
-        game->frames(2);
+        PluginArena::SetUp();
+        if (HasFatalFailure()) return;
+        driver = std::make_unique<arena::GuiDriver>(sim);
+        sim.frames(2);
     }
 
-    arena::Console& console() { return game->console(); }
-    void set(const std::string& name, const std::string& value) {
-        ASSERT_EQ(console().set(name, value), "") << name;
-    }
-    size_t mark() const { return game->console().history().size(); }
+    arena::Console& console() { return sim.console(); }
+    size_t mark() { return sim.console().history().size(); }
     // "NAME VALUE" of every variable change since the mark.
-    std::vector<std::string> changesSince(size_t from) const {
+    std::vector<std::string> changesSince(size_t from) {
         std::vector<std::string> out;
-        const auto& h = game->console().history();
+        const auto& h = sim.console().history();
         for (size_t i = from; i < h.size(); ++i)
             if (h[i].kind == LogEntry::Kind::Change) out.push_back(h[i].text);
         return out;
     }
     // Page open, "Settings" header open, practice on (set at the console).
     void openPracticePage() {
-        set("shooting_enabled", "1");
+        Set("shooting_enabled", "1");
         ASSERT_TRUE(driver->openSettingsPage("Shooting By Quon")) << driver->lastError();
         ASSERT_TRUE(driver->setHeaderOpen("Settings", true)) << driver->lastError();
     }
     int fillTriangles() const {
         int n = 0;
-        for (const arena::CanvasCall& c : game->canvasCalls())
+        for (const arena::CanvasCall& c : sim.canvasCalls())
             n += c.kind == arena::CanvasCall::Kind::FillTriangle;
         return n;
     }
 
-    std::unique_ptr<arena::Arena> game;
-    arena::PluginId id = 0;
-    Trevanto* plugin = nullptr;
     std::unique_ptr<arena::GuiDriver> driver;
 };
 
 // --- closed page -------------------------------------------------------------------------------------
 
 TEST_F(GuiSettingsTest, ClosedSettingsHeaderShowsOnlyItselfAndWritesNothing) {
-    set("shooting_enabled", "1");
+    Set("shooting_enabled", "1");
     ASSERT_TRUE(driver->openSettingsPage()) << driver->lastError();
-    EXPECT_EQ(game->gui().selectedSettingsPage(), "Shooting By Quon");
+    EXPECT_EQ(sim.gui().selectedSettingsPage(), "Shooting By Quon");
     ASSERT_FALSE(driver->headerOpen("Settings"));
     // Cells out of step with their variables: a panel that wrote what it shows would be caught.
     *plugin->goalResetTimeMs = 7777;
@@ -93,13 +84,13 @@ TEST_F(GuiSettingsTest, ClosedSettingsHeaderShowsOnlyItselfAndWritesNothing) {
     EXPECT_FALSE(driver->locate("Enable Shooting Practice", rect));
     EXPECT_TRUE(changesSince(from).empty());
     EXPECT_EQ(console().value("goal_reset_time"), "4000");
-    const auto& scope = game->gui().lastPageScope();
+    const auto& scope = sim.gui().lastPageScope();
     EXPECT_EQ(scope.cursorXAfter, scope.cursorXBefore);
 }
 
 TEST_F(GuiSettingsTest, ShowingEveryPartWritesNothing) {
     openPracticePage();
-    set("scoreboard_show_background", "1");
+    Set("scoreboard_show_background", "1");
     ASSERT_TRUE(driver->setHeaderOpen("Show Only Certain Quadrants?", true)) << driver->lastError();
     ASSERT_TRUE(driver->setHeaderOpen("Extra Features", true)) << driver->lastError();
     *plugin->goalResetTimeMs = 7777;
@@ -118,11 +109,11 @@ TEST_F(GuiSettingsTest, ShowingEveryPartWritesNothing) {
 TEST_F(GuiSettingsTest, PracticeSwitchWritesAndStartsThenResetsTheDrill) {
     // Practice off and the drill stopped (a frame outside freeplay); no game event, so that only
     // the panel can start the drill.
-    set("shooting_enabled", "0");
-    game->world().mode = arena::GameMode::Other;
-    game->frames(1);
-    game->world().mode = arena::GameMode::Freeplay;
-    game->world().hasGameEvent = false;
+    Set("shooting_enabled", "0");
+    sim.world().mode = arena::GameMode::Other;
+    sim.frames(1);
+    sim.world().mode = arena::GameMode::Freeplay;
+    sim.world().hasGameEvent = false;
     ASSERT_TRUE(driver->openSettingsPage()) << driver->lastError();
     ASSERT_TRUE(driver->setHeaderOpen("Settings", true)) << driver->lastError();
     plugin->goalCount = 3;
@@ -152,7 +143,7 @@ TEST_F(GuiSettingsTest, PracticeSwitchWritesAndStartsThenResetsTheDrill) {
 
 TEST_F(GuiSettingsTest, SliderShowsAnOutsideValueUnchangedAndWritesOnlyWhenMoved) {
     openPracticePage();
-    set("goal_reset_time", "500");
+    Set("goal_reset_time", "500");
     size_t from = mark();
     driver->frames(3);
     EXPECT_EQ(driver->fieldText("##goal_reset_time"), "500") << driver->lastError();
@@ -195,7 +186,7 @@ TEST_F(GuiSettingsTest, QuadrantSwitchWritesItsVariableAndFollowsTheConsole) {
               std::vector<std::string>{std::string("whitelist_quadrant_3 ") + (on ? "0" : "1")});
 
     // Set back at the console; the page shows it at once, so the next click flips it again.
-    set("whitelist_quadrant_3", on ? "1" : "0");
+    Set("whitelist_quadrant_3", on ? "1" : "0");
     from = mark();
     ASSERT_TRUE(driver->click("Bottom Right")) << driver->lastError();
     EXPECT_EQ(changesSince(from),
@@ -208,8 +199,8 @@ TEST_F(GuiSettingsTest, QuadrantSwitchWritesItsVariableAndFollowsTheConsole) {
 
 TEST_F(GuiSettingsTest, BackgroundColourShowsOnTheUnitScaleAndAlphaRaisesTo255) {
     openPracticePage();
-    set("scoreboard_show_background", "1");
-    set("scoreboard_color", "#000000CC");
+    Set("scoreboard_show_background", "1");
+    Set("scoreboard_color", "#000000CC");
     driver->frames(1);
     size_t from = mark();
     // 0xCC / 255 = 0.8, which the editor's number fields show as 204.
@@ -253,7 +244,7 @@ TEST_F(GuiSettingsTest, BackgroundSwitchReachesTheScoreboardOnTheNextFrame) {
 
 TEST_F(GuiSettingsTest, LayoutAfterThePageIsTheSameInEveryState) {
     ASSERT_TRUE(driver->openSettingsPage()) << driver->lastError();
-    const auto& scope = game->gui().lastPageScope();
+    const auto& scope = sim.gui().lastPageScope();
     std::vector<float> seen;
     auto check = [&](const char* state) {
         driver->frames(1);
@@ -264,12 +255,12 @@ TEST_F(GuiSettingsTest, LayoutAfterThePageIsTheSameInEveryState) {
     check("settings closed");
     ASSERT_TRUE(driver->setHeaderOpen("Settings", true)) << driver->lastError();
     check("practice off");
-    set("shooting_enabled", "1");
-    set("show_scoreboard", "0");
+    Set("shooting_enabled", "1");
+    Set("show_scoreboard", "0");
     check("practice on, scoreboard off");
-    set("show_scoreboard", "1");
+    Set("show_scoreboard", "1");
     check("scoreboard on, background off");
-    set("scoreboard_show_background", "1");
+    Set("scoreboard_show_background", "1");
     check("background on");
     ASSERT_TRUE(driver->setHeaderOpen("Show Only Certain Quadrants?", true)) << driver->lastError();
     ASSERT_TRUE(driver->setHeaderOpen("Extra Features", true)) << driver->lastError();
@@ -280,7 +271,7 @@ TEST_F(GuiSettingsTest, LayoutAfterThePageIsTheSameInEveryState) {
 // --- canvas font -------------------------------------------------------------------------------------
 
 TEST_F(GuiSettingsTest, ScoreboardTextFitsItsBackground) {
-    arena::Gui& gui = game->gui();
+    arena::Gui& gui = sim.gui();
     ImFont* font = gui.canvasFont();
     ASSERT_NE(font, nullptr);
     // Lines start at x = 1650 (background ends at 1860) and y = 400 and 450 (it ends at 500).

@@ -22,60 +22,55 @@
 #include "Trevanto/Trevanto.h"
 #include "arena/arena.h"
 #include "arena/gui_driver.h"
+#include "plugin_fixture.h"
 
 namespace {
 
 using arena::LogEntry;
 
-class GuiWindowTest : public ::testing::Test {
+class GuiWindowTest : public plugin_test::PluginArena {
 protected:
     void SetUp() override {
-        game = std::make_unique<arena::Arena>(arena::ArenaOptions{});
-        std::string error;
-        id = game->load(TREVANTO_MODULE_PATH, &error);
-        ASSERT_NE(id, 0) << error;
-        plugin = static_cast<Trevanto*>(game->plugin(id)->plugin.get());
-        driver = std::make_unique<arena::GuiDriver>(*game);
-        game->frames(2);
+        PluginArena::SetUp();
+        if (HasFatalFailure()) return;
+        driver = std::make_unique<arena::GuiDriver>(sim);
+        sim.frames(2);
     }
 
-    size_t mark() const { return game->console().history().size(); }
-    std::vector<std::string> entriesSince(size_t from, LogEntry::Kind kind, arena::PluginId owner) const {
+    size_t mark() { return sim.console().history().size(); }
+    std::vector<std::string> entriesSince(size_t from, LogEntry::Kind kind, arena::PluginId owner) {
         std::vector<std::string> out;
-        const auto& h = game->console().history();
+        const auto& h = sim.console().history();
         for (size_t i = from; i < h.size(); ++i)
             if (h[i].kind == kind && h[i].owner == owner) out.push_back(h[i].text);
         return out;
     }
-    ImGuiWindow* arenaWindow(const char* name) const {
-        ImGuiContext* ctx = game->gui().context();
+    ImGuiWindow* arenaWindow(const char* name) {
+        ImGuiContext* ctx = sim.gui().context();
         for (ImGuiWindow* w : ctx->Windows)
             if (std::string(w->Name) == name) return w;
         return nullptr;
     }
 
-    std::unique_ptr<arena::Arena> game;
-    arena::PluginId id = 0;
-    Trevanto* plugin = nullptr;
     std::unique_ptr<arena::GuiDriver> driver;
 };
 
 // --- togglemenu --------------------------------------------------------------------------------------
 
 TEST_F(GuiWindowTest, TogglemenuOpensAndClosesTheWindowByItsMenuKey) {
-    EXPECT_EQ(game->gui().windowTitle("trevanto"), "Shooting By Quon");
-    ASSERT_TRUE(game->console().execute("togglemenu trevanto"));
+    EXPECT_EQ(sim.gui().windowTitle("trevanto"), "Shooting By Quon");
+    ASSERT_TRUE(sim.console().execute("togglemenu trevanto"));
     EXPECT_TRUE(plugin->isWindowOpen);
-    EXPECT_TRUE(game->gui().windowOpen("trevanto"));
-    game->frames(2);
+    EXPECT_TRUE(sim.gui().windowOpen("trevanto"));
+    sim.frames(2);
     ImGuiWindow* w = arenaWindow("Shooting By Quon");
     ASSERT_NE(w, nullptr);
     EXPECT_TRUE(w->Active);
 
-    ASSERT_TRUE(game->console().execute("togglemenu trevanto"));
+    ASSERT_TRUE(sim.console().execute("togglemenu trevanto"));
     EXPECT_FALSE(plugin->isWindowOpen);
-    EXPECT_FALSE(game->gui().windowOpen("trevanto"));
-    game->frames(2);
+    EXPECT_FALSE(sim.gui().windowOpen("trevanto"));
+    sim.frames(2);
     EXPECT_FALSE(w->Active);  // DrawWindow is no longer called
 }
 
@@ -84,7 +79,7 @@ TEST_F(GuiWindowTest, UnknownOrMissingMenuKeyIsRefused) {
     for (Case c : {Case{"togglemenu nosuchwindow", "nosuchwindow"}, Case{"togglemenu", "usage"},
                    Case{"togglemenu a b", "usage"}}) {
         size_t from = mark();
-        EXPECT_FALSE(game->console().execute(c.line)) << c.line;
+        EXPECT_FALSE(sim.console().execute(c.line)) << c.line;
         auto errors = entriesSince(from, LogEntry::Kind::Error, arena::kArenaOwner);
         ASSERT_EQ(errors.size(), 1u) << c.line;
         EXPECT_NE(errors[0].find(c.says), std::string::npos) << errors[0];
@@ -95,37 +90,37 @@ TEST_F(GuiWindowTest, UnknownOrMissingMenuKeyIsRefused) {
 // --- close button ------------------------------------------------------------------------------------
 
 TEST_F(GuiWindowTest, CloseButtonSendsOneTogglemenuAndTheArenaClosesTheWindow) {
-    ASSERT_TRUE(game->console().execute("togglemenu trevanto"));
-    game->frames(2);
+    ASSERT_TRUE(sim.console().execute("togglemenu trevanto"));
+    sim.frames(2);
     size_t from = mark();
     ASSERT_TRUE(driver->closeWindow("trevanto")) << driver->lastError();
-    game->frames(5);
+    sim.frames(5);
     EXPECT_EQ(entriesSince(from, LogEntry::Kind::Command, id),
               std::vector<std::string>{"togglemenu trevanto"});
     EXPECT_TRUE(entriesSince(from, LogEntry::Kind::Error, id).empty());
     EXPECT_FALSE(plugin->isWindowOpen);
-    EXPECT_FALSE(game->gui().windowOpen("trevanto"));
+    EXPECT_FALSE(sim.gui().windowOpen("trevanto"));
 }
 
 TEST_F(GuiWindowTest, ClosedCollapsedWindowSendsNothingUntilExpanded) {
-    ASSERT_TRUE(game->console().execute("togglemenu trevanto"));
-    game->frames(2);
-    ImGui::SetCurrentContext(game->gui().context());
+    ASSERT_TRUE(sim.console().execute("togglemenu trevanto"));
+    sim.frames(2);
+    ImGui::SetCurrentContext(sim.gui().context());
     ImGui::SetWindowCollapsed("Shooting By Quon", true);
-    game->frames(2);
+    sim.frames(2);
     size_t from = mark();
     ASSERT_TRUE(driver->closeWindow("trevanto")) << driver->lastError();
-    game->frames(3);
+    sim.frames(3);
     EXPECT_TRUE(entriesSince(from, LogEntry::Kind::Command, id).empty());
     EXPECT_FALSE(plugin->isWindowOpen);  // Dear ImGui cleared the flag all the same
-    EXPECT_TRUE(game->gui().windowOpen("trevanto"));
+    EXPECT_TRUE(sim.gui().windowOpen("trevanto"));
 
-    ImGui::SetCurrentContext(game->gui().context());
+    ImGui::SetCurrentContext(sim.gui().context());
     ImGui::SetWindowCollapsed("Shooting By Quon", false);
-    game->frames(3);
+    sim.frames(3);
     EXPECT_EQ(entriesSince(from, LogEntry::Kind::Command, id),
               std::vector<std::string>{"togglemenu trevanto"});
-    EXPECT_FALSE(game->gui().windowOpen("trevanto"));
+    EXPECT_FALSE(sim.gui().windowOpen("trevanto"));
 }
 
 // --- input block -------------------------------------------------------------------------------------
@@ -138,15 +133,15 @@ TEST_F(GuiWindowTest, GameInputIsBlockedWhileAnOpenWindowAnswersSo) {
     // The plugin's window is closed: nobody is asked.
     driver->moveMouse(overSettings.x, overSettings.y);
     driver->frames(1);
-    EXPECT_FALSE(game->gui().gameInputBlocked());
+    EXPECT_FALSE(sim.gui().gameInputBlocked());
 
-    ASSERT_TRUE(game->console().execute("togglemenu trevanto"));
+    ASSERT_TRUE(sim.console().execute("togglemenu trevanto"));
     driver->frames(2);
     // The plugin answers from the whole context: the mouse over the settings window counts.
-    EXPECT_TRUE(game->gui().gameInputBlocked());
+    EXPECT_TRUE(sim.gui().gameInputBlocked());
     driver->moveMouse(1900.0f, 1060.0f);
     driver->frames(1);
-    EXPECT_FALSE(game->gui().gameInputBlocked());
+    EXPECT_FALSE(sim.gui().gameInputBlocked());
 }
 
 // --- context -----------------------------------------------------------------------------------------
@@ -171,14 +166,14 @@ TEST(GuiContextDeathTest, ModuleHasNoContextBeforeSetUiContext) {
 
 TEST_F(GuiWindowTest, AfterSetUiContextThePluginDrawsIntoTheArenasContext) {
     ASSERT_EQ(arenaWindow("Shooting By Quon"), nullptr);
-    ASSERT_TRUE(game->console().execute("togglemenu trevanto"));
-    game->frames(1);
+    ASSERT_TRUE(sim.console().execute("togglemenu trevanto"));
+    sim.frames(1);
     ImGuiWindow* w = arenaWindow("Shooting By Quon");
     ASSERT_NE(w, nullptr);
     EXPECT_TRUE(w->Active);
     // The settings page is drawn into the arena's settings window.
     ASSERT_TRUE(driver->openSettingsPage()) << driver->lastError();
-    EXPECT_EQ(game->gui().lastPageScope().window, arenaWindow(arena::Gui::kSettingsWindowName));
+    EXPECT_EQ(sim.gui().lastPageScope().window, arenaWindow(arena::Gui::kSettingsWindowName));
     float rect[4];
     EXPECT_TRUE(driver->locate("Settings", rect)) << driver->lastError();
 }
@@ -187,23 +182,23 @@ TEST_F(GuiWindowTest, AfterSetUiContextThePluginDrawsIntoTheArenasContext) {
 
 TEST_F(GuiWindowTest, UnloadingClosesThePageAndTheWindowFirst) {
     ASSERT_TRUE(driver->openSettingsPage()) << driver->lastError();
-    ASSERT_TRUE(game->console().execute("togglemenu trevanto"));
-    game->frames(2);
-    ASSERT_TRUE(game->unload(id));
+    ASSERT_TRUE(sim.console().execute("togglemenu trevanto"));
+    sim.frames(2);
+    ASSERT_TRUE(sim.unload(id));
     plugin = nullptr;
-    game->frames(3);
-    EXPECT_TRUE(game->gui().settingsPages().empty());
-    EXPECT_FALSE(game->gui().lastPageScope().drawn);
-    EXPECT_FALSE(game->gui().windowOpen("trevanto"));
-    EXPECT_FALSE(game->console().execute("togglemenu trevanto"));
+    sim.frames(3);
+    EXPECT_TRUE(sim.gui().settingsPages().empty());
+    EXPECT_FALSE(sim.gui().lastPageScope().drawn);
+    EXPECT_FALSE(sim.gui().windowOpen("trevanto"));
+    EXPECT_FALSE(sim.console().execute("togglemenu trevanto"));
     EXPECT_FALSE(arenaWindow("Shooting By Quon")->Active);
 
     // Loaded again: a fresh page and a closed window.
     std::string error;
-    id = game->load(TREVANTO_MODULE_PATH, &error);
+    id = sim.load(TREVANTO_MODULE_PATH, &error);
     ASSERT_NE(id, 0) << error;
     ASSERT_TRUE(driver->openSettingsPage("Shooting By Quon")) << driver->lastError();
-    EXPECT_FALSE(game->gui().windowOpen("trevanto"));
+    EXPECT_FALSE(sim.gui().windowOpen("trevanto"));
 }
 
 }  // namespace
