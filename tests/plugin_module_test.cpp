@@ -3,7 +3,7 @@
 //
 // Index
 //  - Module             the exported record and getPlugin / deleteMe, read straight from the file
-//  - ModuleSymbols      what `nm -D --defined-only` shows
+//  - ModuleSymbols      what `nm -D --defined-only` shows; what the module needs at run time
 //  - Loading            onLoad's log line and order, the twelve variables, bindings both ways
 //  - GoalResetGuard     a reset that runs after the object is gone touches nothing
 //  - GoalSeed           a failing random source does not stop the goal
@@ -124,19 +124,28 @@ TEST_F(Module, GetPluginHandsOutOneObjectUntilDeleteMe) {
 }
 
 // --- ModuleSymbols ----------------------------------------------------------------------------
-std::vector<std::string> ExportedNames() {
-    std::vector<std::string> names;
-    const std::string command = std::string("nm -D --defined-only '") + TREVANTO_MODULE_PATH + "'";
+// The lines a binutils command prints about the module.
+std::vector<std::string> ToolLines(const std::string& tool) {
+    std::vector<std::string> lines;
+    const std::string command = tool + " '" + TREVANTO_MODULE_PATH + "'";
     FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return names;
+    if (!pipe) return lines;
     char line[1024];
     while (std::fgets(line, sizeof line, pipe)) {
         std::string text(line);
         while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+        lines.push_back(text);
+    }
+    pclose(pipe);
+    return lines;
+}
+
+std::vector<std::string> ExportedNames() {
+    std::vector<std::string> names;
+    for (const std::string& text : ToolLines("nm -D --defined-only")) {
         const auto space = text.rfind(' ');
         names.push_back(space == std::string::npos ? text : text.substr(space + 1));
     }
-    pclose(pipe);
     return names;
 }
 
@@ -162,6 +171,28 @@ TEST(ModuleSymbols, OnlyTheRecordEntryPointsAndPluginBaseAreExported) {
           "_Z" + base + "6onLoadEv", "_Z" + base + "8onUnloadEv", "_ZTV" + base + "E",
           "_ZTI" + base + "E"}) {
         EXPECT_EQ(found.count(expected), 1u) << "missing export " << expected;
+    }
+}
+
+// The module carries its own Dear ImGui and stb: at run time it needs nothing but the C and C++
+// runtimes (and the sanitizers' runtimes in a sanitizer build).
+TEST(ModuleSymbols, NeedsOnlyTheLanguageRuntimes) {
+    std::vector<std::string> needed;
+    for (const std::string& text : ToolLines("readelf -d")) {
+        const auto open = text.find("(NEEDED)");
+        const auto from = text.find('[');
+        const auto to = text.find(']');
+        if (open != std::string::npos && from != std::string::npos && to > from)
+            needed.push_back(text.substr(from + 1, to - from - 1));
+    }
+    ASSERT_FALSE(needed.empty()) << "readelf printed no NEEDED entry for " << TREVANTO_MODULE_PATH;
+    for (const std::string& library : needed) {
+        const bool runtime = library.rfind("libc.so", 0) == 0 || library.rfind("libm.so", 0) == 0 ||
+                             library.rfind("libstdc++.so", 0) == 0 ||
+                             library.rfind("libgcc_s.so", 0) == 0 ||
+                             library.rfind("libasan.so", 0) == 0 ||
+                             library.rfind("libubsan.so", 0) == 0;
+        EXPECT_TRUE(runtime) << "the module depends on " << library;
     }
 }
 
