@@ -136,6 +136,15 @@ void Canvas::begin(CanvasTarget target) {
     position_ = Vector2{};
 }
 
+CanvasCall* Canvas::record(CanvasCall::Kind kind) {
+    if (!record_) return nullptr;
+    CanvasCall& call = calls_.emplace_back();
+    call.kind = kind;
+    call.color = color_;
+    call.position = position_;
+    return &call;
+}
+
 Vector2 Canvas::size() { return projector_.canvasSize(); }
 
 Vector2 Canvas::project(Vector location) { return projector_.project(location); }
@@ -144,33 +153,19 @@ Vector2F Canvas::projectF(Vector location) { return projector_.projectF(location
 
 void Canvas::setColor(LinearColor color) {
     color_ = color;
-    if (record_) {
-        CanvasCall& c = calls_.emplace_back();
-        c.kind = CanvasCall::Kind::SetColor;
-        c.color = color;
-        c.position = position_;
-    }
+    record(CanvasCall::Kind::SetColor);
 }
 
 void Canvas::setPosition(Vector2 position) {
     position_ = position;
-    if (record_) {
-        CanvasCall& c = calls_.emplace_back();
-        c.kind = CanvasCall::Kind::SetPosition;
-        c.color = color_;
-        c.position = position;
-    }
+    record(CanvasCall::Kind::SetPosition);
 }
 
 void Canvas::drawString(const std::string& text, float xScale, float yScale) {
-    if (record_) {
-        CanvasCall& c = calls_.emplace_back();
-        c.kind = CanvasCall::Kind::DrawString;
-        c.color = color_;
-        c.position = position_;
-        c.text = text;
-        c.xScale = xScale;
-        c.yScale = yScale;
+    if (CanvasCall* c = record(CanvasCall::Kind::DrawString)) {
+        c->text = text;
+        c->xScale = xScale;
+        c->yScale = yScale;
     }
     ImDrawList* list = target_.drawList;
     if (!list || text.empty()) return;
@@ -189,41 +184,30 @@ void Canvas::drawString(const std::string& text, float xScale, float yScale) {
 }
 
 void Canvas::drawLine(Vector2F start, Vector2F end) {
-    if (record_) {
-        CanvasCall& c = calls_.emplace_back();
-        c.kind = CanvasCall::Kind::DrawLine;
-        c.color = color_;
-        c.position = position_;
-        c.start = start;
-        c.end = end;
+    if (CanvasCall* c = record(CanvasCall::Kind::DrawLine)) {
+        c->start = start;
+        c->end = end;
     }
     if (target_.drawList && finite(start) && finite(end))
         target_.drawList->AddLine(ImVec2(start.X, start.Y), ImVec2(end.X, end.Y), toImColor(color_), 1.0f);
 }
 
 void Canvas::drawLine(Vector2F start, Vector2F end, float width) {
-    if (record_) {
-        CanvasCall& c = calls_.emplace_back();
-        c.kind = CanvasCall::Kind::DrawLineWidth;
-        c.color = color_;
-        c.position = position_;
-        c.start = start;
-        c.end = end;
-        c.width = width;
+    if (CanvasCall* c = record(CanvasCall::Kind::DrawLineWidth)) {
+        c->start = start;
+        c->end = end;
+        c->width = width;
     }
     if (target_.drawList && finite(start) && finite(end) && width > 0.0f && width < 16384.0f)
         target_.drawList->AddLine(ImVec2(start.X, start.Y), ImVec2(end.X, end.Y), toImColor(color_), width);
 }
 
 void Canvas::fillTriangle(Vector2 a, Vector2 b, Vector2 c, LinearColor color) {
-    if (record_) {
-        CanvasCall& call = calls_.emplace_back();
-        call.kind = CanvasCall::Kind::FillTriangle;
-        call.color = color;
-        call.position = position_;
-        call.a = a;
-        call.b = b;
-        call.c = c;
+    if (CanvasCall* call = record(CanvasCall::Kind::FillTriangle)) {
+        call->color = color;  // the triangle's own colour, not the one set for lines and text
+        call->a = a;
+        call->b = b;
+        call->c = c;
     }
     if (target_.drawList) {
         auto v = [](Vector2 p) { return ImVec2(static_cast<float>(p.X), static_cast<float>(p.Y)); };

@@ -86,6 +86,9 @@ public:
     void begin(CanvasTarget target);
 
 private:
+    // A new recorded call with the colour and position in effect; null when not recording.
+    CanvasCall* record(CanvasCall::Kind kind);
+
     const Projector& projector_;
     bool record_;
     CanvasTarget target_;
