@@ -69,7 +69,7 @@ protected:
 
 // --- closed page -------------------------------------------------------------------------------------
 
-TEST_F(GuiSettingsTest, ClosedSettingsHeaderShowsOnlyItselfAndWritesNothing) {
+TEST_F(GuiSettingsTest, ClosedSettingsHeaderShowsOnlyItselfAndReadsOrWritesNothing) {
     Set("shooting_enabled", "1");
     ASSERT_TRUE(driver->openSettingsPage()) << driver->lastError();
     EXPECT_EQ(sim.gui().selectedSettingsPage(), "Shooting By Quon");
@@ -77,8 +77,14 @@ TEST_F(GuiSettingsTest, ClosedSettingsHeaderShowsOnlyItselfAndWritesNothing) {
     // Cells out of step with their variables: a panel that wrote what it shows would be caught.
     *plugin->goalResetTimeMs = 7777;
     *plugin->showScoreboard = false;
+    // Without a game event and with the scoreboard off no drawable looks anything up, so every
+    // look-up during these frames would be the panel's.
+    sim.world().hasGameEvent = false;
+    sim.frame();
+    const size_t lookupsBefore = console().lookups(id);
     size_t from = mark();
     driver->frames(5);
+    EXPECT_EQ(console().lookups(id), lookupsBefore);
     float rect[4];
     EXPECT_TRUE(driver->locate("Settings", rect)) << driver->lastError();
     EXPECT_FALSE(driver->locate("Enable Shooting Practice", rect));
@@ -96,7 +102,10 @@ TEST_F(GuiSettingsTest, ShowingEveryPartWritesNothing) {
     *plugin->goalResetTimeMs = 7777;
     *plugin->showBallToNetLine = true;
     size_t from = mark();
+    const size_t lookupsBefore = console().lookups(id);
     driver->frames(5);
+    // Shown values are read afresh in every call: four quadrant switches and two colours a frame.
+    EXPECT_GE(console().lookups(id) - lookupsBefore, 5u * 6u);
     float rect[4];
     for (const char* label : {"##goal_reset_time", "Bottom Left", "Background Color/##W",
                               "Text Color/##X", "Show Ball to Net Line"})

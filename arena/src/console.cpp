@@ -284,6 +284,7 @@ struct Console::Impl {
             return console_.registerCvar(owner_, spec);
         }
         host::CVarApi* getCvar(const std::string& name) override {
+            ++console_.lookups[owner_];
             return console_.handleFor(name, owner_);
         }
         // The `log` flag only decides what a real console echoes; the arena records every command.
@@ -300,6 +301,8 @@ struct Console::Impl {
         PluginId owner;
         CommandHandler handler;
     };
+
+    std::map<PluginId, std::size_t> lookups;  // getCvar calls per plugin
 
     // One line of the config file: an entry, or text kept verbatim (blank, comment, broken).
     struct ConfigLine {
@@ -737,6 +740,11 @@ void Console::log(PluginId owner, const std::string& text, LogEntry::Kind kind) 
 }
 
 const std::vector<LogEntry>& Console::history() const { return impl_->history; }
+
+std::size_t Console::lookups(PluginId owner) const {
+    const auto it = impl_->lookups.find(owner);
+    return it == impl_->lookups.end() ? 0 : it->second;
+}
 
 void Console::setTimeSource(std::function<double()> now) {
     impl_->now = now ? std::move(now) : [] { return 0.0; };

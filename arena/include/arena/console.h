@@ -93,6 +93,9 @@ public:
     // --- log
     void log(PluginId owner, const std::string& text, LogEntry::Kind kind = LogEntry::Kind::Log);
     const std::vector<LogEntry>& history() const;
+    // How many times the plugin looked a variable up by name: every read or write of a variable
+    // that is not bound to a cell starts with one.
+    std::size_t lookups(PluginId owner) const;
     void setTimeSource(std::function<double()> now);
     void setEcho(bool echo);  // also print log lines to stdout
 
