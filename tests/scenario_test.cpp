@@ -16,6 +16,8 @@
 #include <random>
 #include <sstream>
 
+#include <nlohmann/json.hpp>
+
 #include "arena/canvas.h"
 #include "arena/scenario.h"
 
@@ -411,13 +413,20 @@ TEST_F(ArenaCommand, WritesSnapshotsContactSheetAndReport) {
     EXPECT_TRUE(fs::exists(dir / "out" / "first.png"));
     EXPECT_TRUE(fs::exists(dir / "out" / "second.png"));
     EXPECT_TRUE(fs::exists(dir / "out" / "contact-sheet.png"));
-    std::string report = Read("out/report.json");
-    EXPECT_NE(report.find("\"passed\": true"), std::string::npos);
-    EXPECT_NE(report.find("\"fps\": 60"), std::string::npos);
-    EXPECT_NE(report.find("\"kind\": \"change\", \"by\": \"arena\", \"text\": \"show_ball_to_net_line 1\""), std::string::npos)
-        << report;
-    EXPECT_NE(report.find("\"kind\": \"log\", \"by\": \"Shooting by Quon\", \"text\": \"Plugin loaded!\""), std::string::npos);
-    EXPECT_NE(report.find("\"show_ball_to_net_line\": \"1\""), std::string::npos);
+    const auto report = nlohmann::json::parse(Read("out/report.json"));
+    EXPECT_EQ(report["passed"], true);
+    EXPECT_EQ(report["fps"], 60.0);
+    EXPECT_EQ(report["snapshots"].size(), 2u);
+    EXPECT_EQ(report["final"]["variables"]["show_ball_to_net_line"], "1");
+    EXPECT_EQ(report["final"]["target"], 1);
+    // The timeline names who did what: the arena's console change and the plugin's log line.
+    bool change = false, log = false;
+    for (const auto& event : report["timeline"]) {
+        change |= event["kind"] == "change" && event["by"] == "arena" && event["text"] == "show_ball_to_net_line 1";
+        log |= event["kind"] == "log" && event["by"] == "Shooting by Quon" && event["text"] == "Plugin loaded!";
+    }
+    EXPECT_TRUE(change) << report.dump(2);
+    EXPECT_TRUE(log) << report.dump(2);
     EXPECT_NE(Read("stdout").find("snapshot first"), std::string::npos);
     // A failing expectation: exit 1, named on stdout.
     Write("fail.scn", "mode other\nwait 0.1\nexpect target 2\n");

@@ -24,11 +24,16 @@
 #include <ostream>
 #include <sstream>
 
+#include <nlohmann/json.hpp>
+
 #include "arena/arena.h"
 #include "arena/gui_driver.h"
 #include "arena/painter.h"
 
 namespace arena {
+
+// Keeps keys in the order written, so the report reads top to bottom like the run.
+using Json = nlohmann::ordered_json;
 
 namespace {
 
@@ -584,79 +589,60 @@ struct Session {
         result.timeline = std::move(merged);
     }
 
-    static std::string vec(Vector v) {
-        return "[" + fixed(v.X, 2) + ", " + fixed(v.Y, 2) + ", " + fixed(v.Z, 2) + "]";
-    }
+    // Four decimals are plenty for game time in a report, and keep it readable.
+    static double rounded(double v) { return std::round(v * 1e4) / 1e4; }
+    static Json vec(Vector v) { return Json::array({rounded(v.X), rounded(v.Y), rounded(v.Z)}); }
 
     std::string reportJson() const {
-        std::ostringstream j;
         const World& w = arena->world();
-        j << "{\n";
-        j << "  \"scenario\": " << jsonString(scenario.file) << ",\n";
-        j << "  \"module\": " << jsonString(options.modulePath) << ",\n";
-        j << "  \"size\": [" << options.size.X << ", " << options.size.Y << "],\n";
-        j << "  \"fps\": " << options.fps << ",\n";
-        j << "  \"passed\": " << (result.exitCode == 0 ? "true" : "false") << ",\n";
-        j << "  \"frames\": " << result.frames << ",\n";
-        j << "  \"time\": " << fixed(result.time, 4) << ",\n";
-        j << "  \"snapshots\": [";
-        for (size_t i = 0; i < result.snapshots.size(); ++i) {
-            const SnapshotInfo& s = result.snapshots[i];
-            j << (i ? "," : "") << "\n    {\"name\": " << jsonString(s.name) << ", \"file\": " << jsonString(s.file)
-              << ", \"time\": " << fixed(s.time, 4) << ", \"frame\": " << s.frame << ", \"caption\": " << jsonString(s.caption)
-              << "}";
+        Json report;
+        report["scenario"] = scenario.file;
+        report["module"] = options.modulePath;
+        report["size"] = {options.size.X, options.size.Y};
+        report["fps"] = options.fps;
+        report["passed"] = result.exitCode == 0;
+        report["frames"] = result.frames;
+        report["time"] = rounded(result.time);
+
+        Json& snapshots = report["snapshots"] = Json::array();
+        for (const SnapshotInfo& s : result.snapshots)
+            snapshots.push_back({{"name", s.name}, {"file", s.file}, {"time", rounded(s.time)},
+                                 {"frame", s.frame}, {"caption", s.caption}});
+
+        Json& expectations = report["expectations"] = Json::array();
+        for (const ExpectResult& r : result.expectations)
+            expectations.push_back({{"line", r.line}, {"step", r.source}, {"passed", r.passed}, {"detail", r.detail}});
+
+        Json& timeline = report["timeline"] = Json::array();
+        for (const TimelineEvent& e : result.timeline) {
+            Json event{{"time", rounded(e.time)}, {"kind", e.kind}};
+            if (!e.by.empty()) event["by"] = e.by;
+            if (e.line) event["line"] = e.line;
+            if (e.kind == "goal" || e.kind == "target") event["quadrant"] = e.quadrant;
+            if (e.kind == "goal" && e.goals >= 0) event["goals"] = e.goals;
+            event["text"] = e.text;
+            timeline.push_back(std::move(event));
         }
-        j << "\n  ],\n";
-        j << "  \"expectations\": [";
-        for (size_t i = 0; i < result.expectations.size(); ++i) {
-            const ExpectResult& r = result.expectations[i];
-            j << (i ? "," : "") << "\n    {\"line\": " << r.line << ", \"step\": " << jsonString(r.source)
-              << ", \"passed\": " << (r.passed ? "true" : "false") << ", \"detail\": " << jsonString(r.detail) << "}";
-        }
-        j << "\n  ],\n";
-        j << "  \"timeline\": [";
-        for (size_t i = 0; i < result.timeline.size(); ++i) {
-            const TimelineEvent& e = result.timeline[i];
-            j << (i ? "," : "") << "\n    {\"time\": " << fixed(e.time, 4) << ", \"kind\": " << jsonString(e.kind);
-            if (!e.by.empty()) j << ", \"by\": " << jsonString(e.by);
-            if (e.line) j << ", \"line\": " << e.line;
-            if (e.kind == "goal" || e.kind == "target") j << ", \"quadrant\": " << e.quadrant;
-            if (e.kind == "goal" && e.goals >= 0) j << ", \"goals\": " << e.goals;
-            j << ", \"text\": " << jsonString(e.text) << "}";
-        }
-        j << "\n  ],\n";
-        j << "  \"final\": {\n";
-        const char* mode = w.mode == GameMode::Freeplay ? "freeplay" : w.mode == GameMode::CustomTraining ? "training" : "other";
-        j << "    \"mode\": \"" << mode << "\",\n";
-        j << "    \"gameEvent\": " << (w.hasGameEvent ? "true" : "false") << ",\n";
-        if (w.ball)
-            j << "    \"ball\": {\"location\": " << vec(w.ball->location) << ", \"velocity\": " << vec(w.ball->velocity) << "},\n";
-        else
-            j << "    \"ball\": null,\n";
-        j << "    \"camera\": {\"mode\": \"" << (w.cameraMode == CameraMode::Ball ? "ball" : "fixed")
-          << "\", \"location\": " << vec(w.camera.location) << ", \"rotation\": [" << w.camera.rotation.Pitch << ", "
-          << w.camera.rotation.Yaw << ", " << w.camera.rotation.Roll << "], \"fov\": " << w.camera.fov << "},\n";
-        j << "    \"goals\": " << (last.goals >= 0 ? std::to_string(last.goals) : "null") << ",\n";
-        j << "    \"target\": " << (last.target ? std::to_string(last.target) : "null") << ",\n";
-        j << "    \"timer\": " << (last.timer.empty() ? "null" : jsonString(last.timer)) << ",\n";
-        j << "    \"banner\": " << (last.banner ? "true" : "false") << ",\n";
-        j << "    \"settingsOpen\": " << (arena->gui().settingsOpen() ? "true" : "false") << ",\n";
-        j << "    \"plugins\": [";
-        bool first = true;
-        for (const LoadedPlugin* p : arena->plugins()) {
-            j << (first ? "" : ", ") << "{\"name\": " << jsonString(p->displayName) << ", \"class\": " << jsonString(p->className)
-              << ", \"version\": " << jsonString(p->version) << "}";
-            first = false;
-        }
-        j << "],\n";
-        j << "    \"variables\": {";
-        first = true;
-        for (const std::string& name : arena->console().names()) {
-            j << (first ? "" : ",") << "\n      " << jsonString(name) << ": " << jsonString(arena->console().value(name));
-            first = false;
-        }
-        j << "\n    }\n  }\n}\n";
-        return j.str();
+
+        Json& final = report["final"];
+        final["mode"] = w.mode == GameMode::Freeplay ? "freeplay" : w.mode == GameMode::CustomTraining ? "training" : "other";
+        final["gameEvent"] = w.hasGameEvent;
+        final["ball"] = w.ball ? Json{{"location", vec(w.ball->location)}, {"velocity", vec(w.ball->velocity)}} : Json();
+        final["camera"] = {{"mode", w.cameraMode == CameraMode::Ball ? "ball" : "fixed"},
+                           {"location", vec(w.camera.location)},
+                           {"rotation", {w.camera.rotation.Pitch, w.camera.rotation.Yaw, w.camera.rotation.Roll}},
+                           {"fov", w.camera.fov}};
+        final["goals"] = last.goals >= 0 ? Json(last.goals) : Json();
+        final["target"] = last.target ? Json(last.target) : Json();
+        final["timer"] = last.timer.empty() ? Json() : Json(last.timer);
+        final["banner"] = last.banner;
+        final["settingsOpen"] = arena->gui().settingsOpen();
+        Json& plugins = final["plugins"] = Json::array();
+        for (const LoadedPlugin* p : arena->plugins())
+            plugins.push_back({{"name", p->displayName}, {"class", p->className}, {"version", p->version}});
+        Json& variables = final["variables"] = Json::object();
+        for (const std::string& name : arena->console().names()) variables[name] = arena->console().value(name);
+        return report.dump(2) + "\n";
     }
 };
 

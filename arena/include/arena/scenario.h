@@ -171,7 +171,5 @@ RunResult runScenario(const Scenario& scenario, const RunOptions& options);
 // One picture of all snapshots, each with its time and caption, drawn through the renderer with the
 // GUI's canvas font.
 Image makeContactSheet(Renderer& renderer, Gui& gui, const std::string& title, const RunResult& result);
-// JSON text (UTF-8) with escapes for quotes, backslashes and control characters.
-std::string jsonString(const std::string& text);
 
 }  // namespace arena

@@ -1,7 +1,6 @@
-// A scenario's outputs besides the snapshots: the contact sheet and JSON text.
+// A scenario's contact sheet.
 //
 // Index
-//  - jsonString
 //  - makeContactSheet   thumbnails in a grid, each with its time, name and caption
 //
 // The contact sheet goes through the same renderer as the snapshots: the pictures become textures,
@@ -18,30 +17,6 @@
 #include "arena/scenario.h"
 
 namespace arena {
-
-// --- jsonString ---------------------------------------------------------------------------------
-
-std::string jsonString(const std::string& text) {
-    std::string out = "\"";
-    for (unsigned char c : text) {
-        switch (c) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
-        default:
-            if (c < 0x20 || c == 0x7f) {
-                char buf[8];
-                std::snprintf(buf, sizeof buf, "\\u%04x", c);
-                out += buf;
-            } else {
-                out += static_cast<char>(c);
-            }
-        }
-    }
-    return out + "\"";
-}
 
 // --- makeContactSheet ---------------------------------------------------------------------------
 
