@@ -380,16 +380,17 @@ protected:
 
 TEST_F(ArenaCommand, HelpAndBadUsage) {
     EXPECT_EQ(Run("--help"), 0);
-    EXPECT_NE(Read("stdout").find("usage: arena run SCENARIO"), std::string::npos);
+    EXPECT_NE(Read("stdout").find("SCENARIO REQUIRED"), std::string::npos) << Read("stdout");
+    EXPECT_NE(Read("stdout").find("--size WxH=1920x1080"), std::string::npos);
     EXPECT_EQ(Run(""), 2);
     EXPECT_EQ(Run("fly x.scn"), 2);
     EXPECT_NE(Read("stderr").find("unknown command \"fly\""), std::string::npos);
     EXPECT_EQ(Run("run"), 2);
-    EXPECT_NE(Read("stderr").find("missing SCENARIO"), std::string::npos);
+    EXPECT_NE(Read("stderr").find("SCENARIO is required"), std::string::npos);
     EXPECT_EQ(Run("run x.scn --size 10x10"), 2);
     EXPECT_EQ(Run("run x.scn --fps fast"), 2);
     EXPECT_EQ(Run("run x.scn --colour red"), 2);
-    EXPECT_NE(Read("stderr").find("unknown option --colour"), std::string::npos);
+    EXPECT_NE(Read("stderr").find("not expected: red --colour"), std::string::npos) << Read("stderr");
 }
 
 TEST_F(ArenaCommand, RefusedScenarioNamesFileAndLineAndRunsNothing) {

@@ -1,11 +1,11 @@
 // The `arena` command: runs a scenario with a plugin module loaded and leaves pictures and a report.
 //
 // Index
-//  - usage
-//  - argument parsing   options may come before or after the scenario; --opt=value or --opt value
-//  - main               exit 0: every expectation held; 1: one failed; 2: bad usage or input
-#include <cstdlib>
-#include <cstring>
+//  - command line   CLI11: `run SCENARIO` with its options, `--help`
+//  - main           exit 0: every expectation held; 1: one failed; 2: bad usage or input
+#include <CLI/CLI.hpp>
+
+#include <cstdio>
 #include <iostream>
 #include <string>
 
@@ -13,106 +13,83 @@
 
 namespace {
 
-const char* kUsage =
-    "usage: arena run SCENARIO [--out DIR] [--size WxH] [--fps N] [--config FILE] [--module PATH]\n"
-    "       arena --help\n"
-    "\n"
-    "Runs a scripted practice session with a plugin module loaded, as the game's plugin host would,\n"
-    "and renders the snapshots the script asks for.\n"
-    "\n"
-    "  run SCENARIO    the script to play (see README.md, \"Scenario format\")\n"
-    "  --out DIR       where snapshots, contact-sheet.png and report.json go (default: out)\n"
-    "  --size WxH      picture and canvas size in pixels (default: 1920x1080)\n"
-    "  --fps N         plugin frames per second of game time (default: 120)\n"
-    "  --config FILE   keep the plugin's saved settings in FILE (default: settings are not kept)\n"
-    "  --module PATH   the plugin module to load (default: the Trevanto module of this build)\n"
-    "\n"
-    "Exit status: 0 when every expectation held, 1 when one failed, 2 for bad usage or input.\n";
+// --- command line -----------------------------------------------------------------------------
+constexpr int kBadUsage = 2;
 
-int usageError(const std::string& message) {
-    std::cerr << "arena: " << message << "\n\n" << kUsage;
-    return 2;
-}
-
-bool parseSize(const std::string& text, Vector2& size) {
+// "WxH", each side 64 to 8192 pixels.
+std::string parseSize(const std::string& text, Vector2& size) {
     int w = 0, h = 0;
     char x = 0, extra = 0;
-    if (std::sscanf(text.c_str(), "%d%c%d%c", &w, &x, &h, &extra) != 3 || (x != 'x' && x != 'X')) return false;
+    if (std::sscanf(text.c_str(), "%d%c%d%c", &w, &x, &h, &extra) != 3 || (x != 'x' && x != 'X') || w < 64 ||
+        h < 64 || w > 8192 || h > 8192)
+        return "--size must be WxH with each side 64 to 8192, not \"" + text + "\"";
     size = {w, h};
-    return true;
+    return {};
 }
 
 }  // namespace
 
+// --- main -------------------------------------------------------------------------------------
 int main(int argc, char** argv) {
-    if (argc < 2) return usageError("missing command");
-    std::string command = argv[1];
-    if (command == "--help" || command == "-h" || command == "help") {
-        std::cout << kUsage;
-        return 0;
-    }
-    if (command != "run") return usageError("unknown command \"" + command + "\"");
-
     arena::RunOptions options;
     options.outDir = "out";
     options.modulePath = ARENA_DEFAULT_MODULE;
     options.progress = &std::cout;
     std::string scenarioPath;
-    for (int i = 2; i < argc; ++i) {
-        std::string arg = argv[i];
-        if (arg == "--help" || arg == "-h") {
-            std::cout << kUsage;
-            return 0;
-        }
-        if (arg.rfind("--", 0) == 0) {
-            std::string name = arg, value;
-            size_t eq = arg.find('=');
-            if (eq != std::string::npos) {
-                name = arg.substr(0, eq);
-                value = arg.substr(eq + 1);
-            } else {
-                if (i + 1 >= argc) return usageError(arg + " needs a value");
-                value = argv[++i];
-            }
-            if (name == "--out") {
-                if (value.empty()) return usageError("--out needs a directory");
-                options.outDir = value;
-            } else if (name == "--size") {
-                if (!parseSize(value, options.size) || options.size.X < 64 || options.size.Y < 64 || options.size.X > 8192 ||
-                    options.size.Y > 8192)
-                    return usageError("--size must be WxH with each side 64 to 8192, not \"" + value + "\"");
-            } else if (name == "--fps") {
-                char* end = nullptr;
-                double fps = std::strtod(value.c_str(), &end);
-                if (value.empty() || *end != '\0' || !(fps >= 1.0 && fps <= 2000.0))
-                    return usageError("--fps must be a number from 1 to 2000, not \"" + value + "\"");
-                options.fps = fps;
-            } else if (name == "--config") {
-                options.configPath = value;
-            } else if (name == "--module") {
-                options.modulePath = value;
-            } else {
-                return usageError("unknown option " + name);
-            }
-        } else if (scenarioPath.empty()) {
-            scenarioPath = arg;
-        } else {
-            return usageError("more than one scenario given (\"" + scenarioPath + "\" and \"" + arg + "\")");
-        }
+    std::string size = "1920x1080";
+
+    CLI::App app("Runs a scripted practice session with a plugin module loaded, as the game's plugin host\n"
+                 "would, and renders the snapshots the script asks for.\n"
+                 "Exit status: 0 when every expectation held, 1 when one failed, 2 for bad usage or input.",
+                 "arena");
+    app.require_subcommand(1);
+    CLI::App* run = app.add_subcommand("run", "Play SCENARIO (see README.md, \"Scenario format\")");
+    run->add_option("SCENARIO", scenarioPath, "the script to play")->required()->type_name("");
+    run->add_option("--out", options.outDir, "where snapshots, contact-sheet.png and report.json go")
+        ->type_name("DIR")
+        ->capture_default_str()
+        ->check([](const std::string& dir) { return dir.empty() ? "--out needs a directory" : ""; });
+    run->add_option("--size", size, "picture and canvas size in pixels")
+        ->type_name("WxH")
+        ->capture_default_str()
+        ->check([&options](const std::string& text) { return parseSize(text, options.size); });
+    run->add_option("--fps", options.fps, "plugin frames per second of game time, 1 to 2000")
+        ->type_name("N")
+        ->capture_default_str()
+        ->check(CLI::Range(1.0, 2000.0).description(""));
+    run->add_option("--config", options.configPath, "keep the plugin's saved settings in FILE (default: not kept)")
+        ->type_name("FILE");
+    run->add_option("--module", options.modulePath, "the plugin module to load")
+        ->type_name("PATH")
+        ->capture_default_str();
+
+    // CLI11 would call an unknown word "not expected" after complaining that no command was given.
+    if (argc > 1 && argv[1][0] != '-' && run->get_name() != argv[1]) {
+        std::cerr << "arena: unknown command \"" << argv[1] << "\"\nSee `arena --help`.\n";
+        return kBadUsage;
     }
-    if (scenarioPath.empty()) return usageError("missing SCENARIO");
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::CallForHelp&) {
+        // The top-level help shows the run command's options too: there is only the one command.
+        std::cout << (run->parsed() ? run->help() : app.help("", CLI::AppFormatMode::All));
+        return 0;
+    } catch (const CLI::ParseError& error) {
+        std::cerr << "arena: " << error.what() << "\nSee `arena --help` and `arena run --help`.\n";
+        return kBadUsage;
+    }
 
     arena::Scenario scenario;
     std::vector<std::string> errors;
     if (!arena::loadScenario(scenarioPath, scenario, errors)) {
         for (const std::string& e : errors) std::cerr << e << "\n";
         std::cerr << "arena: the scenario was refused; nothing ran\n";
-        return 2;
+        return kBadUsage;
     }
     arena::RunResult result = arena::runScenario(scenario, options);
-    if (result.exitCode == 2) {
+    if (result.exitCode == kBadUsage) {
         std::cerr << "arena: " << result.error << "\n";
-        return 2;
+        return kBadUsage;
     }
     std::cout << "arena: pictures in " << options.outDir << "/ (contact sheet: "
               << (result.contactSheetFile.empty() ? "none" : result.contactSheetFile) << ")\n";
