@@ -7,7 +7,6 @@
 //  - Commands         registerCommand, plugin commands in the history
 //  - Config           save after a change, restore on registration, broken and unknown lines
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <cmath>
 #include <filesystem>
@@ -15,6 +14,7 @@
 #include <sstream>
 
 #include "arena/console.h"
+#include "temp_dir.h"
 
 namespace {
 
@@ -31,16 +31,7 @@ CvarSpec spec(const std::string& name, const std::string& value, bool save = fal
     return s;
 }
 
-// A folder of its own under the system's temporary directory, removed afterwards.
-struct TempDir {
-    std::filesystem::path path;
-    TempDir() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "arena-console-XXXXXX").string();
-        path = ::mkdtemp(pattern.data());
-    }
-    ~TempDir() { std::filesystem::remove_all(path); }
-    std::string file(const char* name) const { return (path / name).string(); }
-};
+using test_support::TempDir;
 
 std::string readFile(const std::string& path) {
     std::ifstream in(path);

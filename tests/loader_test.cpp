@@ -7,13 +7,13 @@
 //  - RealModule        Trevanto.so: record, interfaces, load-unload-load keeps values, config
 #include <dlfcn.h>
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <filesystem>
 #include <fstream>
 #include <tuple>
 
 #include "arena/arena.h"
+#include "temp_dir.h"
 
 namespace {
 
@@ -24,15 +24,7 @@ using arena::LogEntry;
 
 // --- helpers ----------------------------------------------------------------------------------
 
-struct TempDir {
-    std::filesystem::path path;
-    TempDir() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "arena-loader-XXXXXX").string();
-        path = ::mkdtemp(pattern.data());
-    }
-    ~TempDir() { std::filesystem::remove_all(path); }
-    std::string file(const char* name) const { return (path / name).string(); }
-};
+using test_support::TempDir;
 
 std::string fixture(const std::string& name) { return std::string(FIXTURE_MODULE_DIR) + "/" + name + ".so"; }
 

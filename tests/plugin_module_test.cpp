@@ -8,7 +8,6 @@
 //  - GoalResetGuard     a reset that runs after the object is gone touches nothing
 //  - GoalSeed           a failing random source does not stop the goal
 #include <dlfcn.h>
-#include <unistd.h>
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -23,6 +22,7 @@
 
 #include "plugin_fixture.h"
 #include "practice/goal.h"
+#include "temp_dir.h"
 
 namespace {
 
@@ -305,11 +305,9 @@ TEST_F(Bindings, CellsHoldTheVariablesFromLoadOn) {
 }
 
 TEST(BindingsAcrossRuns, SavedValuesApplyAtTheNextLoad) {
-    const std::filesystem::path dir =
-        std::filesystem::temp_directory_path() / ("trevanto-bindings-" + std::to_string(getpid()));
-    std::filesystem::create_directories(dir);
+    test_support::TempDir dir;
     arena::ArenaOptions options;
-    options.configPath = (dir / "arena.cfg").string();
+    options.configPath = dir.file("arena.cfg");
     {
         arena::Arena first(options);
         ASSERT_NE(first.load(TREVANTO_MODULE_PATH), 0);
@@ -326,7 +324,6 @@ TEST(BindingsAcrossRuns, SavedValuesApplyAtTheNextLoad) {
         EXPECT_EQ(*plugin->goalResetTimeMs, 2500);
         EXPECT_FALSE(*plugin->shootingEnabled);
     }
-    std::filesystem::remove_all(dir);
 }
 
 TEST_F(Bindings, UnloadKeepsValuesAndReloadBindsThemAgain) {

@@ -13,13 +13,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <sstream>
 
 #include <nlohmann/json.hpp>
 
 #include "arena/canvas.h"
 #include "arena/scenario.h"
+#include "temp_dir.h"
 
 namespace {
 
@@ -353,15 +353,6 @@ TEST(ScenarioRun, WhitelistChangedOnThePageTakesEffectAtTheNextGoal) {
 
 class ArenaCommand : public testing::Test {
 protected:
-    void SetUp() override {
-        std::random_device rd;
-        dir = fs::temp_directory_path() / ("arena-command-test-" + std::to_string(rd()));
-        fs::create_directories(dir);
-    }
-    void TearDown() override {
-        std::error_code ec;
-        fs::remove_all(dir, ec);
-    }
     int Run(const std::string& args) {
         std::string cmd = std::string("'") + ARENA_COMMAND + "' " + args + " >'" + (dir / "stdout").string() + "' 2>'" +
                           (dir / "stderr").string() + "'";
@@ -375,7 +366,8 @@ protected:
         return s.str();
     }
     void Write(const std::string& name, const std::string& text) { std::ofstream(dir / name) << text; }
-    fs::path dir;
+    test_support::TempDir temp;
+    const fs::path dir = temp.path;
 };
 
 TEST_F(ArenaCommand, HelpAndBadUsage) {
