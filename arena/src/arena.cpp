@@ -24,6 +24,7 @@
 #include <link.h>
 #include <imgui.h>
 #include <sys/stat.h>
+#include <time.h>
 
 #include <cerrno>
 #include <cmath>
@@ -37,6 +38,13 @@
 namespace arena {
 
 namespace {
+
+// The steady clock follows game time while the arena runs; the raw clock measures real time.
+double wallClockSeconds() {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC_RAW, &ts);
+    return static_cast<double>(ts.tv_sec) + ts.tv_nsec * 1e-9;
+}
 
 std::string plural(std::size_t n, const char* word) {
     return std::to_string(n) + " " + word + (n == 1 ? "" : "s");
@@ -172,6 +180,7 @@ struct Arena::Impl {
     Projector projector;
     Canvas canvas;
     int frameNumber = 0;
+    double lastDrawSeconds = 0.0;
     PluginId nextId = 1;
     std::vector<std::unique_ptr<Record>> plugins;       // load order
     std::vector<std::unique_ptr<GameView>> gameViews;   // kept for the arena's lifetime
@@ -418,6 +427,7 @@ struct Arena::Impl {
             target = CanvasTarget{background, gui.canvasFont(), gui.canvasFontSize()};
         }
         canvas.clear();
+        const double drawStart = wallClockSeconds();
         for (std::size_t p = 0; p < plugins.size(); ++p) {
             Record& r = *plugins[p];
             if (!r.active) continue;
@@ -431,6 +441,7 @@ struct Arena::Impl {
                 }
             }
         }
+        lastDrawSeconds = wallClockSeconds() - drawStart;
         gui.endFrame();
         ++frameNumber;
     }
@@ -472,6 +483,7 @@ void Arena::frames(int count) {
 double Arena::time() const { return impl_->clock.seconds(); }
 
 int Arena::frameNumber() const { return impl_->frameNumber; }
+double Arena::lastDrawSeconds() const { return impl_->lastDrawSeconds; }
 
 const std::vector<CanvasCall>& Arena::canvasCalls() const { return impl_->canvas.calls(); }
 

@@ -1,13 +1,25 @@
 // The report: report.json, everything a run found, for people and for tools.
 //
 // Index
-//  - ScenarioSession::ownerName             "arena" or the plugin's name
-//  - ScenarioSession::mergeConsoleHistory   the console's history joins the timeline
-//  - ScenarioSession::reportJson
+//  - ScenarioSession::ownerName   "arena" or the plugin's name
+//  - reportJson                   a finished run; refusalReportJson: a run that never began
+//  - writeFileAtomically          temporary file + rename: the old report or the new one, never a part
+//  - removeEarlierOutputs         what an earlier run listed in its report, and nothing else
+//
+// Texts in the report come from outside (scenario lines, console input, plugin log lines, file
+// names) and need not be UTF-8; JSON must be. Invalid bytes become U+FFFD when the report is dumped.
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <iterator>
 
+#include <imgui.h>
 #include <nlohmann/json.hpp>
 
 #include "scenario_session.h"
@@ -19,73 +31,85 @@ using Json = nlohmann::ordered_json;
 
 namespace {
 
+// Readers check this before they rely on a field. 2: timeline in execution order with lines,
+// check times, relative snapshot files, skipped steps, problems, versions, module hash, timings.
+constexpr int kSchemaVersion = 2;
+
 // Four decimals are plenty for game time in a report, and keep it readable.
 double rounded(double v) { return std::round(v * 1e4) / 1e4; }
 Json vec(Vector v) { return Json::array({rounded(v.X), rounded(v.Y), rounded(v.Z)}); }
+
+std::string dump(const Json& report) {
+    return report.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
+}
+
+// What every report starts with: which arena ran what, how.
+Json header(const std::string& scenarioFile, const RunOptions& options) {
+    Json report;
+    report["schemaVersion"] = kSchemaVersion;
+    report["arena"] = {{"version", arenaVersion()}, {"imgui", IMGUI_VERSION}};
+    report["commandLine"] = options.commandLine;
+    report["scenario"] = scenarioFile;
+    report["module"] = options.modulePath;
+    report["size"] = {options.size.X, options.size.Y};
+    report["fps"] = options.fps;
+    return report;
+}
 
 }  // namespace
 
 std::string ScenarioSession::ownerName(PluginId id) const {
     if (id == kArenaOwner) return "arena";
     if (const LoadedPlugin* p = arena->plugin(id)) return p->displayName;
+    if (auto known = pluginNames.find(id); known != pluginNames.end()) return known->second;  // unloaded
     return "plugin " + std::to_string(id);
 }
 
-// The console's history joins the observed events, in time order (stable: steps before what
-// they caused within the same instant).
-void ScenarioSession::mergeConsoleHistory() {
-    std::vector<TimelineEvent> fromConsole;
-    for (const LogEntry& l : arena->console().history()) {
-        TimelineEvent e;
-        e.time = l.time;
-        e.by = ownerName(l.owner);
-        e.text = l.text;
-        switch (l.kind) {
-        case LogEntry::Kind::Log: e.kind = "log"; break;
-        case LogEntry::Kind::Command: e.kind = "command"; break;
-        case LogEntry::Kind::Change: e.kind = "change"; break;
-        case LogEntry::Kind::Error: e.kind = "error"; break;
-        }
-        fromConsole.push_back(e);
-    }
-    std::vector<TimelineEvent> merged;
-    merged.reserve(result.timeline.size() + fromConsole.size());
-    std::merge(result.timeline.begin(), result.timeline.end(), fromConsole.begin(), fromConsole.end(),
-               std::back_inserter(merged), [](const TimelineEvent& a, const TimelineEvent& b) { return a.time < b.time; });
-    result.timeline = std::move(merged);
-}
-
-std::string ScenarioSession::reportJson() const {
-    const World& w = arena->world();
-    Json report;
-    report["scenario"] = scenario.file;
-    report["module"] = options.modulePath;
-    report["size"] = {options.size.X, options.size.Y};
-    report["fps"] = options.fps;
+std::string reportJson(const std::string& scenarioFile, const RunOptions& options, const RunResult& result) {
+    Json report = header(scenarioFile, options);
+    report["moduleSha256"] = result.moduleSha256;
     report["passed"] = result.exitCode == 0;
+    report["exitCode"] = result.exitCode;
     report["frames"] = result.frames;
     report["time"] = rounded(result.time);
+    report["wallSeconds"] = rounded(result.wallSeconds);
+    std::vector<double> frameTimes = result.pluginFrameSeconds;
+    Json& perFrame = report["pluginFrameSeconds"];
+    if (frameTimes.empty()) {
+        perFrame = {{"median", nullptr}, {"max", nullptr}};
+    } else {
+        std::nth_element(frameTimes.begin(), frameTimes.begin() + frameTimes.size() / 2, frameTimes.end());
+        perFrame = {{"median", frameTimes[frameTimes.size() / 2]},
+                    {"max", *std::max_element(frameTimes.begin(), frameTimes.end())}};
+    }
+    report["problems"] = result.problems;
+    report["contactSheet"] = result.contactSheetFile.empty() ? Json() : Json(kContactSheetName);
 
     Json& snapshots = report["snapshots"] = Json::array();
     for (const SnapshotInfo& s : result.snapshots)
-        snapshots.push_back({{"name", s.name}, {"file", s.file}, {"time", rounded(s.time)},
-                             {"frame", s.frame}, {"caption", s.caption}});
+        snapshots.push_back({{"name", s.name}, {"file", s.file}, {"time", rounded(s.time)}, {"frame", s.frame},
+                             {"caption", s.caption}, {"checks", s.checks}, {"failed", s.failed}});
 
     Json& expectations = report["expectations"] = Json::array();
     for (const ExpectResult& r : result.expectations)
-        expectations.push_back({{"line", r.line}, {"step", r.source}, {"passed", r.passed}, {"detail", r.detail}});
+        expectations.push_back({{"line", r.line}, {"step", r.source}, {"kind", r.step ? "step" : "expect"},
+                                {"time", rounded(r.time)}, {"passed", r.passed}, {"detail", r.detail}});
+
+    Json& skipped = report["skipped"] = Json::array();
+    for (const SkippedStep& s : result.skipped) skipped.push_back({{"line", s.line}, {"step", s.source}});
 
     Json& timeline = report["timeline"] = Json::array();
     for (const TimelineEvent& e : result.timeline) {
-        Json event{{"time", rounded(e.time)}, {"kind", e.kind}};
+        Json event{{"time", rounded(e.time)}, {"kind", e.kind}, {"line", e.line}};
         if (!e.by.empty()) event["by"] = e.by;
-        if (e.line) event["line"] = e.line;
         if (e.kind == "goal" || e.kind == "target") event["quadrant"] = e.quadrant;
         if (e.kind == "goal" && e.goals >= 0) event["goals"] = e.goals;
         event["text"] = e.text;
         timeline.push_back(std::move(event));
     }
 
+    const World& w = result.world;
+    const SessionView& last = result.last;
     Json& final = report["final"];
     final["mode"] = w.mode == GameMode::Freeplay ? "freeplay" : w.mode == GameMode::CustomTraining ? "training" : "other";
     final["gameEvent"] = w.hasGameEvent;
@@ -98,13 +122,97 @@ std::string ScenarioSession::reportJson() const {
     final["target"] = last.target ? Json(last.target) : Json();
     final["timer"] = last.timer.empty() ? Json() : Json(last.timer);
     final["banner"] = last.banner;
-    final["settingsOpen"] = arena->gui().settingsOpen();
+    final["settingsOpen"] = result.settingsOpen;
     Json& plugins = final["plugins"] = Json::array();
-    for (const LoadedPlugin* p : arena->plugins())
-        plugins.push_back({{"name", p->displayName}, {"class", p->className}, {"version", p->version}});
+    for (const RunResult::Plugin& p : result.plugins)
+        plugins.push_back({{"name", p.name}, {"class", p.className}, {"version", p.version}});
+    // Switches are JSON booleans whichever way the console spells them ("1", "true"); numbers are numbers.
     Json& variables = final["variables"] = Json::object();
-    for (const std::string& name : arena->console().names()) variables[name] = arena->console().value(name);
-    return report.dump(2) + "\n";
+    for (const RunResult::Variable& v : result.variables) {
+        bool on = false;
+        int number = 0;
+        if (v.kind == CvarKind::Bool && parseBool(v.value, on)) variables[v.name] = on;
+        else if (v.kind == CvarKind::Int && parseInt(v.value, number)) variables[v.name] = number;
+        else variables[v.name] = v.value;
+    }
+    return dump(report);
+}
+
+std::string refusalReportJson(const std::string& scenarioFile, const RunOptions& options, const std::string& why) {
+    Json report = header(scenarioFile, options);
+    report["passed"] = false;
+    report["exitCode"] = 2;
+    report["refused"] = why;
+    report["snapshots"] = Json::array();
+    report["expectations"] = Json::array();
+    report["timeline"] = Json::array();
+    return dump(report);
+}
+
+bool writeFileAtomically(const std::string& file, const std::string& text, std::string* why) {
+    namespace fs = std::filesystem;
+    auto fail = [&](const std::string& reason) {
+        if (why) *why = "cannot write " + file + ": " + reason;
+        return false;
+    };
+    std::error_code ec;
+    if (fs::is_directory(file, ec)) return fail("it is a directory");
+    const std::string temp = file + ".tmp." + std::to_string(::getpid());
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) return fail(std::strerror(errno));
+    size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            const int err = errno;
+            ::close(fd);
+            ::unlink(temp.c_str());
+            return fail(std::strerror(err));
+        }
+        done += static_cast<size_t>(n);
+    }
+    if (::fsync(fd) != 0 || ::close(fd) != 0) {
+        const int err = errno;
+        ::unlink(temp.c_str());
+        return fail(std::strerror(err));
+    }
+    if (::rename(temp.c_str(), file.c_str()) != 0) {
+        const int err = errno;
+        ::unlink(temp.c_str());
+        return fail(std::strerror(err));
+    }
+    return true;
+}
+
+std::vector<std::string> removeEarlierOutputs(const std::string& outDir) {
+    namespace fs = std::filesystem;
+    std::vector<std::string> removed;
+    const fs::path dir(outDir);
+    std::error_code ec;
+    if (!fs::is_regular_file(dir / "report.json", ec)) return removed;
+    std::ifstream in(dir / "report.json", std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (!in && !in.eof()) return removed;
+    const Json report = Json::parse(text, nullptr, false);
+    if (report.is_discarded() || !report.is_object() || !report.contains("snapshots") || !report.contains("scenario"))
+        return removed;  // not an arena report: nothing here is known to be ours
+    std::vector<std::string> names;
+    for (const Json& s : report["snapshots"])
+        if (s.is_object() && s.contains("file") && s["file"].is_string()) names.push_back(s["file"].get<std::string>());
+    // Reports before schema 2 did not name the contact sheet, but every run with snapshots wrote it.
+    if (!report.contains("contactSheet") ? !names.empty() : report["contactSheet"].is_string())
+        names.push_back(kContactSheetName);
+    for (const std::string& recorded : names) {
+        // Only a plain file name in the folder itself (older reports held "DIR/NAME.png").
+        const fs::path name = fs::path(recorded).filename();
+        if (name.empty() || name == "." || name == ".." || name == "report.json") continue;
+        const fs::path file = dir / name;
+        const fs::file_status st = fs::symlink_status(file, ec);
+        if (ec || !(fs::is_regular_file(st) || fs::is_symlink(st))) continue;
+        if (fs::remove(file, ec)) removed.push_back(name.string());
+    }
+    return removed;
 }
 
 }  // namespace arena
