@@ -1,11 +1,11 @@
 // Scenario scripts: words, steps, refusals.
 //
 // Index
-//  - words          splitting a line (quotes, escapes, comments)
-//  - LineParser     reading the words of one step, with messages that say what was expected
-//  - steps          one function per step keyword
-//  - parseScenario  whole-script checks: time never goes back, snapshots named once and before use
-//  - loadScenario   only a regular file of a sane size is read
+//  - words           splitting a line (quotes, escapes, comments)
+//  - LineParser      reading the words of one step, with messages that say what was expected
+//  - steps           one function per step keyword
+//  - parseScenario   whole-script checks: time never goes back, snapshots named once and before use
+//  - loadScenario    only a regular file of a sane size is read
 //
 // Refusals quote what the script says through visible(): a word of a megabyte or of raw binary
 // reaches the terminal cut and escaped, and an invisible mark (a stray BOM) shows.
