@@ -251,12 +251,13 @@ TEST(ScenarioObserve, ScoreboardAndBannerFromTheirTexts) {
 
 // --- ScenarioRun --------------------------------------------------------------------------------
 
-arena::RunResult RunScript(const std::string& script, Vector2 size) {
+arena::RunResult RunScript(const std::string& script, Vector2 size, double fps = 120.0) {
     arena::Scenario s;
     std::vector<std::string> errors;
     EXPECT_TRUE(arena::parseScenario(script, "test.scn", s, errors)) << (errors.empty() ? "" : errors[0]);
     arena::RunOptions o;
     o.size = size;
+    o.fps = fps;
     o.modulePath = TREVANTO_MODULE_PATH;
     return arena::runScenario(s, o);
 }
@@ -387,6 +388,26 @@ TEST(ScenarioRun, FailedExpectationsAndStepsAreNamed) {
     EXPECT_FALSE(r.expectations[3].passed);
     EXPECT_EQ(r.expectations[4].line, 9);
     EXPECT_NE(r.expectations[4].detail.find("refused"), std::string::npos);
+}
+
+// Waits run whole frames: at 1 frame/s `wait 0.01` ends at 1 s, so a later `at 0.5` lies in the
+// past when it is reached. It fails with its line instead of doing nothing; one still ahead runs.
+TEST(ScenarioRun, AnAtThatGameTimeHasPassedFailsWithItsLine) {
+    arena::RunResult r = RunScript(R"(
+        mode other
+        wait 0.01
+        at 0.5
+        at 3
+        expect nothing drawn
+    )", {320, 180}, 1.0);
+    EXPECT_EQ(r.exitCode, 1);
+    ASSERT_EQ(r.expectations.size(), 2u);
+    EXPECT_EQ(r.expectations[0].line, 4);
+    EXPECT_FALSE(r.expectations[0].passed);
+    EXPECT_EQ(r.expectations[0].detail,
+              "at 0.500 s lies in the past: game time is already 1.000 s (frames are 1.000 s long)");
+    EXPECT_TRUE(r.expectations[1].passed);
+    EXPECT_DOUBLE_EQ(r.time, 3.0);
 }
 
 TEST(ScenarioRun, WhitelistChangedOnThePageTakesEffectAtTheNextGoal) {
