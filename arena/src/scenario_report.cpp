@@ -8,9 +8,6 @@
 //
 // Texts in the report come from outside (scenario lines, console input, plugin log lines, file
 // names) and need not be UTF-8; JSON must be. Invalid bytes become U+FFFD when the report is dumped.
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
@@ -150,39 +147,12 @@ std::string refusalReportJson(const std::string& scenarioFile, const RunOptions&
 }
 
 bool writeFileAtomically(const std::string& file, const std::string& text, std::string* why) {
-    namespace fs = std::filesystem;
-    auto fail = [&](const std::string& reason) {
-        if (why) *why = "cannot write " + file + ": " + reason;
-        return false;
-    };
     std::error_code ec;
-    if (fs::is_directory(file, ec)) return fail("it is a directory");
-    const std::string temp = file + ".tmp." + std::to_string(::getpid());
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) return fail(std::strerror(errno));
-    size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            const int err = errno;
-            ::close(fd);
-            ::unlink(temp.c_str());
-            return fail(std::strerror(err));
-        }
-        done += static_cast<size_t>(n);
-    }
-    if (::fsync(fd) != 0 || ::close(fd) != 0) {
-        const int err = errno;
-        ::unlink(temp.c_str());
-        return fail(std::strerror(err));
-    }
-    if (::rename(temp.c_str(), file.c_str()) != 0) {
-        const int err = errno;
-        ::unlink(temp.c_str());
-        return fail(std::strerror(err));
-    }
-    return true;
+    std::string reason;
+    if (std::filesystem::is_directory(file, ec)) reason = "it is a directory";
+    else if (platform::replaceFile(file, text, &reason)) return true;
+    if (why) *why = "cannot write " + file + ": " + reason;
+    return false;
 }
 
 std::vector<std::string> removeEarlierOutputs(const std::string& outDir) {

@@ -3,8 +3,6 @@
 // (scenario_expectations.cpp) and write the report (scenario_report.cpp). Private to the arena library.
 #pragma once
 
-#include <time.h>
-
 #include <iomanip>
 #include <map>
 #include <memory>
@@ -14,16 +12,13 @@
 
 #include "arena/arena.h"
 #include "arena/gui_driver.h"
+#include "arena/platform.h"
 #include "arena/scenario.h"
 
 namespace arena {
 
-// Wall-clock seconds. CLOCK_MONOTONIC follows game time while the arena runs; the raw clock does not.
-inline double wallSeconds() {
-    timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC_RAW, &ts);
-    return static_cast<double>(ts.tv_sec) + ts.tv_nsec * 1e-9;
-}
+// Wall-clock seconds: the steady clock follows game time while the arena runs; this does not.
+inline double wallSeconds() { return static_cast<double>(platform::realSteadyNs()) * 1e-9; }
 
 inline std::string fixed(double v, int digits = 2) {
     std::ostringstream s;
