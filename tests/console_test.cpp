@@ -15,6 +15,7 @@
 
 #include "arena/console.h"
 #include "temp_dir.h"
+#include "readable.h"
 
 namespace {
 
@@ -57,6 +58,7 @@ struct ReadCase {
     bool isBool, isInt, isColour;
     LinearColor colour;
 };
+void PrintTo(const ReadCase& c, std::ostream* os) { *os << "text " << test_support::readable(c.text); }
 
 class TypedReads : public ::testing::TestWithParam<ReadCase> {};
 
@@ -134,6 +136,7 @@ struct Refusal {
     const char* variable;  // whose value must not change
     const char* messagePart;
 };
+void PrintTo(const Refusal& r, std::ostream* os) { *os << test_support::readable(r.line); }
 
 class ConsoleRefusals : public ::testing::TestWithParam<Refusal> {};
 

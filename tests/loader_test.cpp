@@ -14,6 +14,7 @@
 
 #include "arena/arena.h"
 #include "temp_dir.h"
+#include "readable.h"
 
 namespace {
 
@@ -71,6 +72,7 @@ struct RefusalCase {
     const char* module;  // fixture name, or a special: "(missing)", "(text)", "(folder)"
     const char* reason;
 };
+void PrintTo(const RefusalCase& c, std::ostream* os) { *os << test_support::readable(c.module); }
 
 class LoaderRefusals : public ::testing::TestWithParam<RefusalCase> {};
 

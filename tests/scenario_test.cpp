@@ -20,6 +20,7 @@
 #include "arena/canvas.h"
 #include "arena/scenario.h"
 #include "temp_dir.h"
+#include "readable.h"
 
 namespace {
 
@@ -32,6 +33,9 @@ struct Refusal {
     int line;               // the line the first message must name (0: the file itself)
     const char* message;    // a part of the first message
 };
+void PrintTo(const Refusal& r, std::ostream* os) {
+    *os << "line " << r.line << ": " << test_support::readable(r.message) << ", for " << test_support::readable(r.script, 24);
+}
 
 class ScenarioParse : public testing::TestWithParam<Refusal> {};
 
@@ -530,6 +534,7 @@ struct FailingModule {
     const char* name;
     const char* problem;
 };
+void PrintTo(const FailingModule& m, std::ostream* os) { *os << m.name << ": " << test_support::readable(m.problem); }
 
 class ScenarioPluginErrors : public testing::TestWithParam<FailingModule> {};
 
