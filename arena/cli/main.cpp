@@ -97,6 +97,14 @@ int runCommand(int argc, char** argv) {
     app.set_version_flag("--version", std::string("arena ") + arena::arenaVersion() + " (Dear ImGui " IMGUI_VERSION ")");
     app.require_subcommand(1);
     CLI::App* run = app.add_subcommand("run", "Play SCENARIO (see README.md, \"Scenario format\")");
+    const std::string widgetPaths =
+        "GUI steps name a widget by its widget path: the label exactly as the plugin wrote it, hidden\n"
+        "part after ## included. A widget whose whole label is hidden is named by that hidden ID (the\n"
+        "goal-reset slider is \"##goal_reset_time\"); '/' enters the scope of the widget before it\n"
+        "(\"Text Color/##X\" is a colour editor's R field). A failed step stops the run and lists the\n"
+        "rest as skipped; a widget that is not found lists the widgets that are shown.";
+    run->footer(widgetPaths);
+    app.footer(widgetPaths);
     run->add_option("SCENARIO", scenarioPath,
                     "the script to play: a file, or the name of one in arena/scenarios (`arena run demo`)")
         ->required()

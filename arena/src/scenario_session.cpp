@@ -389,6 +389,7 @@ RunResult runScenario(const Scenario& scenario, const RunOptions& options) {
                 std::to_string(options.size.Y) + ", " + fixed(options.fps, 0) + " frames/s");
 
     for (const Step& step : scenario.steps) {
+        if (!session.stopped) session.line = step.line;  // where a time limit stops it
         if (session.stopped || session.timedOut()) {
             result.skipped.push_back({step.line, step.source});
             continue;
