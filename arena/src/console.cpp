@@ -14,9 +14,6 @@
 // outlive the plugin object, and a stale pointer into freed memory would be worse than a few bytes.
 #include "arena/console.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
@@ -29,6 +26,7 @@
 #include <set>
 #include <sstream>
 
+#include "arena/platform.h"
 #include "arena/text.h"
 
 namespace arena {
@@ -624,31 +622,8 @@ struct Console::Impl {
                 text += cl.raw.empty() && cl.entry ? cl.name + " " + quotedValue(cl.value) + end : cl.raw + "\n";
         }
         if (configByteOrderMark) text.insert(0, kByteOrderMark);
-        std::string temp = configPath + ".tmp." + std::to_string(::getpid());
-        int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-        bool ok = fd >= 0;
-        std::size_t done = 0;
-        while (ok && done < text.size()) {
-            ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-            if (n < 0 && errno == EINTR) continue;
-            ok = n > 0;
-            if (ok) done += static_cast<std::size_t>(n);
-        }
-        if (ok) ok = ::fsync(fd) == 0;
-        int err = errno;
-        if (fd >= 0 && ::close(fd) != 0 && ok) {
-            ok = false;
-            err = errno;
-        }
-        if (ok && ::rename(temp.c_str(), configPath.c_str()) != 0) {
-            ok = false;
-            err = errno;
-        }
-        if (!ok) {
-            if (fd >= 0) ::unlink(temp.c_str());
-            log(kArenaOwner, "Cannot save settings to " + configPath + ": " + std::strerror(err),
-                LogEntry::Kind::Error);
-        }
+        if (std::string why; !platform::replaceFile(configPath, text, &why))
+            log(kArenaOwner, "Cannot save settings to " + configPath + ": " + why, LogEntry::Kind::Error);
     }
 
     // --- console input
