@@ -55,6 +55,14 @@ namespace arena::platform {
 
 // --- modules
 
+ModuleTarget moduleTarget() {
+#if defined(__aarch64__)
+    return {ModuleFormat::Elf, Machine::Aarch64};
+#else
+    return {ModuleFormat::Elf, Machine::X86_64};
+#endif
+}
+
 ModuleHandle openModule(const std::string& path, std::string* error) {
     // Without a slash dlopen searches the library path instead of the named file.
     std::string dlPath = path.find('/') == std::string::npos ? "./" + path : path;

@@ -10,9 +10,15 @@
 #include <cstdint>
 #include <string>
 
+#include "arena/module_file_check.h"
+
 namespace arena::platform {
 
 // --- modules
+
+// The format and machine of the module files this host loads; the arena checks a file against it
+// (module_file_check.h) before openModule maps it.
+ModuleTarget moduleTarget();
 
 // An open module (dlopen handle, HMODULE). Opening one file twice gives the same handle.
 using ModuleHandle = void*;
