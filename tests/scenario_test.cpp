@@ -744,6 +744,17 @@ TEST_F(ArenaCommand, RemovesWhatAnEarlierRunWroteAndNothingElse) {
     EXPECT_NE(Read("stdout").find("removed " + (out / "stale.png").string() + " (from an earlier run)"), std::string::npos);
 }
 
+// A cut module would crash the system loader (SIGBUS): refused before it is mapped, exit 2.
+TEST_F(ArenaCommand, ACutModuleIsRefusedBeforeItIsMapped) {
+    Write("ok.scn", "mode freeplay\nwait 0.1\n");
+    fs::copy_file(TREVANTO_MODULE_PATH, dir / "cut.so");
+    fs::resize_file(dir / "cut.so", 100'000);
+    EXPECT_EQ(Run("run '" + (dir / "ok.scn").string() + "' --out '" + (dir / "out").string() + "' --module '" +
+                  (dir / "cut.so").string() + "'"),
+              2);
+    EXPECT_NE(Read("stderr").find("it is cut short"), std::string::npos) << Read("stderr");
+}
+
 TEST_F(ArenaCommand, WritesSnapshotsContactSheetAndReport) {
     Write("ok.scn",
           "mode freeplay\nball 3000 0 93\ncamera fixed 0 3400 300 look 0 5120 300\nwait 0.2\nsnapshot first \"First\"\n"

@@ -10,9 +10,15 @@
 #include <cstdint>
 #include <string>
 
+#include "arena/module_file_check.h"
+
 namespace arena::platform {
 
 // --- modules
+
+// The format and machine of the module files this host loads; the arena checks a file against it
+// (module_file_check.h) before openModule maps it.
+ModuleTarget moduleTarget();
 
 // An open module (dlopen handle, HMODULE). Opening one file twice gives the same handle.
 using ModuleHandle = void*;
@@ -48,6 +54,10 @@ void attachSteadyClock(ModuleHandle module);
 
 // Replaces the contents of `path` by `contents` as one step: written to a temporary file beside it,
 // flushed to disk, then renamed over `path`. Readers see the old file or the new one, never a part.
+// A link is followed: the file it names is replaced and the link stays. The file keeps its
+// permissions (and owner, where allowed); a read-only file is refused and left alone. The temporary
+// name is the same for every save of a file ("FILE.saving"), locked while written, so a save killed
+// half-way leaves nothing the next save does not take over.
 // On failure `path` is unchanged, the temporary file is gone and *error says why.
 bool replaceFile(const std::string& path, const std::string& contents, std::string* error);
 
