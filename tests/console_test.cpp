@@ -348,6 +348,74 @@ TEST(ConsoleConfig, BrokenLinesAreReportedAndSkippedUnknownEntriesKept) {
     EXPECT_NE(text.find("show_scoreboard \"1\""), std::string::npos) << text;
 }
 
+TEST(ConsoleConfig, AByteOrderMarkAtTheStartIsSkippedAndKept) {
+    TempDir dir;
+    const std::string cfg = dir.file("config.cfg");
+    writeFile(cfg, "\xEF\xBB\xBFgoal_reset_time \"3000\"\n");
+    Console console(cfg);
+    console.registerCvar(1, spec("goal_reset_time", "4000", true));
+    EXPECT_EQ(lastError(console), nullptr) << lastError(console)->text;
+    EXPECT_EQ(console.value("goal_reset_time"), "3000");
+    EXPECT_TRUE(console.execute("goal_reset_time 2000"));
+    EXPECT_EQ(readFile(cfg), "\xEF\xBB\xBFgoal_reset_time \"2000\"\n");
+}
+
+TEST(ConsoleConfig, BrokenLinesQuoteWhatIsThereVisibly) {
+    TempDir dir;
+    const std::string cfg = dir.file("config.cfg");
+    writeFile(cfg,
+              "caf\xE9 \"1\"\n"            // a Latin-1 byte inside the name
+              "\xE9t\xE9 \"1\"\n"         // ... at its start
+              "\xC3\xA9t\xC3\xA9 \"1\"\n" // a whole UTF-8 character at its start
+              "\xEF\xBB\xBFname 1\n");    // a byte-order mark that is not at the file's start
+    Console console(cfg);
+    std::vector<std::string> messages;
+    for (const LogEntry& e : console.history())
+        if (e.kind == LogEntry::Kind::Error) messages.push_back(e.text.substr(cfg.size()));
+    ASSERT_EQ(messages.size(), 4u);
+    EXPECT_EQ(messages[0], ":1: unexpected \"\\xE9\" after the name \"caf\"; line skipped");
+    EXPECT_EQ(messages[1], ":2: expected a variable name, found \"\\xE9\"; line skipped");
+    EXPECT_EQ(messages[2], ":3: expected a variable name, found \"\xC3\xA9\"; line skipped");
+    EXPECT_EQ(messages[3], ":4: expected a variable name, found \"\\u{FEFF}\"; line skipped");
+}
+
+TEST(ConsoleConfig, LineEndingsSurviveEveryLoadAndSave) {
+    TempDir dir;
+    const std::string cfg = dir.file("config.cfg");
+    const std::string kept = "// written on the game's platform\r\r\nsomeone_elses \"x\"\r\r\n";
+    writeFile(cfg, kept + "n \"1\"\r\n");
+    for (int cycle = 2; cycle <= 4; ++cycle) {
+        Console console(cfg);
+        console.registerCvar(1, spec("n", "0", true));
+        EXPECT_EQ(console.value("n"), std::to_string(cycle - 1));
+        EXPECT_TRUE(console.execute("n " + std::to_string(cycle)));
+        EXPECT_EQ(readFile(cfg), kept + "n \"" + std::to_string(cycle) + "\"\r\n") << "cycle " << cycle;
+    }
+    // A variable the file did not have yet gets the file's line ending.
+    Console console(cfg);
+    console.registerCvar(1, spec("m", "5", true));
+    console.saveConfig();
+    EXPECT_EQ(readFile(cfg), kept + "n \"4\"\r\nm \"5\"\r\n");
+}
+
+TEST(ConsoleConfig, AConfigThatCannotBeReadIsNeverWritten) {
+    TempDir dir;
+    const std::string cfg = dir.file("config.cfg");
+    std::filesystem::create_directory(cfg);
+    writeFile(cfg + "/inside", "keep");
+    Console console(cfg);
+    ASSERT_NE(lastError(console), nullptr);
+    EXPECT_EQ(lastError(console)->text, "Cannot read settings from " + cfg +
+                                             ": it is a directory; the file is left as it is and changes are not saved");
+    const std::size_t errors = console.history().size();
+    console.registerCvar(1, spec("n", "1", true));
+    EXPECT_TRUE(console.execute("n 2"));
+    console.saveConfig();
+    EXPECT_EQ(lastError(console), &console.history()[errors - 1]);  // no attempt, no new error
+    EXPECT_TRUE(std::filesystem::is_directory(cfg));
+    EXPECT_EQ(readFile(cfg + "/inside"), "keep");
+}
+
 TEST(ConsoleConfig, AnUnwritableFolderIsReportedNotFatal) {
     TempDir dir;
     Console console(dir.file("missing-folder/config.cfg"));
