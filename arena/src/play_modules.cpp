@@ -105,9 +105,10 @@ std::string PlayModules::command(const std::vector<std::string>& args) {
               : verb == "unload" ? unload(args[1], &error)
               : verb == "reload" ? reload(args[1], &error)
                                  : (error = usage, false);
-    // Arena::load has logged its own refusals; say only what it did not.
     if (ok) return {};
-    return error.rfind("Cannot load ", 0) == 0 ? std::string() : error;
+    // The loader has logged why already; the command's own answer only says that it failed.
+    return error.rfind("Cannot load ", 0) == 0 ? "plugin " + verb + ": the module did not load (the reason is above)"
+                                               : error;
 }
 
 PlayModule* PlayModules::find(const std::string& name) {
