@@ -138,3 +138,110 @@ TEST_F(PlayInputTest, SettingsClickThenShotAtTheTargetCountsAGoal) {
 }
 
 }  // namespace
+
+namespace {
+
+// A plugin developer rebuilds the module while playing: the session runs the new build, and what
+// was set at the console stays.
+TEST_F(PlayInputTest, WatchedModuleReplacedDuringTheSessionRunsWithTheValuesKept) {
+    const std::string module = dir.file("Trevanto.so");
+    std::filesystem::copy_file(TREVANTO_MODULE_PATH, module);
+    VirtualDisplay display(kWidth, kHeight, dir.file("xvfb.log"));
+    ASSERT_TRUE(display.ready()) << "Xvfb did not start (is it installed? scripts/install-deps)";
+    const std::string report = dir.file("report.json");
+    LivePlay play(display, dir.file("state.json"),
+                  {"--module", module, "--size", "1280x720", "--watch", "--report", report, "--exit-after", "150"},
+                  dir.file("play.log"));
+    ASSERT_TRUE(play.waitFor([](const Json& s) {
+        return s["frame"].get<int>() >= 3 && s["window"].get<unsigned long>() != 0 && s["state"]["scoreboard"] == true;
+    })) << play.log();
+    ASSERT_TRUE(play.moveTo(kWidth * 0.25f, kHeight * 0.25f));
+
+    // F6 opens the console with the keyboard on its input line.
+    ASSERT_TRUE(play.key("F6"));
+    ASSERT_TRUE(play.waitFor([](const Json& s) { return s["state"]["consoleOpen"] == true; })) << play.log();
+    ASSERT_TRUE(play.waitFrames(3));
+    ASSERT_TRUE(play.type("show_scoreboard 0"));
+    ASSERT_TRUE(play.key("Return"));
+    ASSERT_TRUE(play.waitFor([](const Json& s) {
+        return s["state"]["variables"]["show_scoreboard"] == "0" && s["state"]["scoreboard"] == false;
+    })) << "the console line did not reach the plugin\n" << play.log();
+
+    // A rebuild rewrites the module file in place.
+    {
+        std::ifstream in(TREVANTO_MODULE_PATH, std::ios::binary);
+        std::ofstream out(module, std::ios::binary | std::ios::trunc);
+        out << in.rdbuf();
+    }
+    ASSERT_TRUE(play.waitFor([](const Json& s) { return s["state"]["modules"][0]["loads"] == 2; }))
+        << "the changed module was not reloaded\n" << play.last().dump(1);
+    ASSERT_TRUE(play.waitFrames(3));
+    const Json& after = play.last()["state"];
+    EXPECT_EQ(after["modules"][0]["loaded"], true);
+    EXPECT_EQ(after["variables"]["show_scoreboard"], "0");
+    EXPECT_EQ(after["scoreboard"], false) << "the new plugin object follows the kept value";
+    EXPECT_EQ(after["target"], 1) << "the new build draws its outline";
+
+    ASSERT_TRUE(play.key("ctrl+q"));
+    ASSERT_TRUE(play.process().wait(30.0));
+    EXPECT_EQ(play.process().exitCode(), 0) << play.log();
+    std::ifstream in(report);
+    Json r = Json::parse(in, nullptr, false);
+    ASSERT_TRUE(r.is_object());
+    EXPECT_TRUE(hasEvent(r, "command", "show_scoreboard 0"));
+    EXPECT_TRUE(hasEvent(r, "log", "Trevanto.so changed"));
+    int loads = 0;
+    for (const Json& e : r["timeline"]) loads += e["kind"] == "log" && e["text"] == "Plugin loaded!";
+    EXPECT_EQ(loads, 2);
+}
+
+// Errors at start: one clear line on standard error, exit status 2, no crash and no window left.
+struct StartError {
+    const char* name;
+    std::vector<std::string> args;  // after `arena play`
+    bool display;                   // run on a virtual display (false: none at all)
+    bool glx;                       // the display offers OpenGL
+    const char* says;               // part of the message
+    int lines;                      // lines of output
+};
+
+class PlayStartError : public ::testing::TestWithParam<StartError> {
+protected:
+    TempDir dir;
+};
+
+TEST_P(PlayStartError, ExitsWithStatusTwoAndSaysWhy) {
+    const StartError& c = GetParam();
+    std::vector<std::string> argv = {"env", "-u", "DISPLAY", "-u", "WAYLAND_DISPLAY", ARENA_COMMAND, "play",
+                                     "--exit-after", "5"};
+    for (std::string a : c.args) {
+        if (a == "MODULE") a = TREVANTO_MODULE_PATH;
+        if (a == "MISSING") a = dir.file("missing.so");
+        argv.push_back(a);
+    }
+    std::unique_ptr<VirtualDisplay> display;
+    std::vector<std::string> env;
+    if (c.display) {
+        display = std::make_unique<VirtualDisplay>(kWidth, kHeight, dir.file("xvfb.log"), c.glx);
+        ASSERT_TRUE(display->ready());
+        argv.erase(argv.begin() + 1, argv.begin() + 3);  // keep DISPLAY
+        env.push_back(display->env());
+    }
+    const std::string output = dir.file("output.txt");
+    EXPECT_EQ(test_support::runCommand(argv, env, 60.0, output), 2);
+    std::ifstream in(output);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find(c.says), std::string::npos) << text;
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), c.lines) << text;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PlayStartError,
+    ::testing::Values(
+        StartError{"NoDisplay", {"--module", "MODULE"}, false, false, "xvfb-run", 1},
+        StartError{"NoOpenGL", {"--module", "MODULE"}, true, false, "OpenGL", 1},
+        StartError{"UnreadableModule", {"--module", "MISSING"}, false, false, "cannot read the module", 1},
+        StartError{"BadSize", {"--size", "12x9000"}, false, false, "--size must be WxH", 2}),
+    [](const ::testing::TestParamInfo<StartError>& info) { return std::string(info.param.name); });
+
+}  // namespace
