@@ -225,7 +225,7 @@ TEST_P(PlayStartError, ExitsWithStatusTwoAndSaysWhy) {
         display = std::make_unique<VirtualDisplay>(kWidth, kHeight, dir.file("xvfb.log"), c.glx);
         ASSERT_TRUE(display->ready());
         argv.erase(argv.begin() + 1, argv.begin() + 3);  // keep DISPLAY
-        env.push_back(display->env());
+        env = test_support::sessionEnvironment(display->env());
     }
     const std::string output = dir.file("output.txt");
     EXPECT_EQ(test_support::runCommand(argv, env, 60.0, output), 2);

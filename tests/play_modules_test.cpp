@@ -176,6 +176,10 @@ TEST_F(PlayModulesTest, WatchingReloadsAChangedFileOnceItHasSettled) {
 // 100 reloads in a row: the process's mappings and open files come back to what they were, and its
 // memory does not grow with the count. The figures are printed for the closing note.
 TEST_F(PlayModulesTest, AHundredReloadsLeaveNoGrowth) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer keeps freed memory in quarantine and maps shadow memory as it goes; "
+                    "growth is measured in the normal build";
+#endif
     PlayModules modules(a);
     ASSERT_TRUE(modules.load(module));
     auto reloadTimes = [&](int n) {

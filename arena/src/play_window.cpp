@@ -25,6 +25,7 @@
 #include <imgui/backends/imgui_impl_opengl2.h>
 #include <imgui/backends/imgui_impl_sdl.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
@@ -73,6 +74,10 @@ struct PlayWindow::Impl {
     bool platformBackend = false;
     bool rendererBackend = false;
     bool vsync = false;
+    // Key releases held back to the next frame: Dear ImGui 1.86 reads keys as held or not at the
+    // start of a frame, so a press and release within one frame (a fast typist, a slow frame,
+    // xdotool) would never be seen.
+    std::vector<SDL_Event> heldBack;
 
     struct Scope {
         ImGuiContext* previous;
@@ -93,7 +98,8 @@ struct PlayWindow::Impl {
         if (window) SDL_DestroyWindow(window);
         context = nullptr;
         window = nullptr;
-        if (video) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        // SDL_Quit, not only the video subsystem: it also closes SDL's D-Bus connection.
+        if (video) SDL_Quit();
         video = false;
     }
 
@@ -177,8 +183,21 @@ unsigned long PlayWindow::nativeId() const {
 PlayInput PlayWindow::events() {
     Impl::Scope scope(*impl_);
     PlayInput in;
-    SDL_Event e;
-    while (SDL_PollEvent(&e)) {
+    std::vector<SDL_Event> batch;
+    batch.swap(impl_->heldBack);
+    for (SDL_Event e; SDL_PollEvent(&e);) batch.push_back(e);
+    std::vector<SDL_Scancode> pressed;
+    for (const SDL_Event& e : batch) {
+        if (e.type == SDL_KEYUP && std::find(pressed.begin(), pressed.end(), e.key.keysym.scancode) != pressed.end()) {
+            impl_->heldBack.push_back(e);
+            continue;
+        }
+        if (e.type == SDL_KEYDOWN) pressed.push_back(e.key.keysym.scancode);
+        // Everything after a held-back release waits with it, so that the order stays as typed.
+        if (!impl_->heldBack.empty()) {
+            impl_->heldBack.push_back(e);
+            continue;
+        }
         ImGui_ImplSDL2_ProcessEvent(&e);
         switch (e.type) {
             case SDL_QUIT: in.quit = true; break;
