@@ -251,12 +251,13 @@ TEST(ScenarioObserve, ScoreboardAndBannerFromTheirTexts) {
 
 // --- ScenarioRun --------------------------------------------------------------------------------
 
-arena::RunResult RunScript(const std::string& script, Vector2 size) {
+arena::RunResult RunScript(const std::string& script, Vector2 size, double fps = 120.0) {
     arena::Scenario s;
     std::vector<std::string> errors;
     EXPECT_TRUE(arena::parseScenario(script, "test.scn", s, errors)) << (errors.empty() ? "" : errors[0]);
     arena::RunOptions o;
     o.size = size;
+    o.fps = fps;
     o.modulePath = TREVANTO_MODULE_PATH;
     return arena::runScenario(s, o);
 }
@@ -389,6 +390,26 @@ TEST(ScenarioRun, FailedExpectationsAndStepsAreNamed) {
     EXPECT_NE(r.expectations[4].detail.find("refused"), std::string::npos);
 }
 
+// Waits run whole frames: at 1 frame/s `wait 0.01` ends at 1 s, so a later `at 0.5` lies in the
+// past when it is reached. It fails with its line instead of doing nothing; one still ahead runs.
+TEST(ScenarioRun, AnAtThatGameTimeHasPassedFailsWithItsLine) {
+    arena::RunResult r = RunScript(R"(
+        mode other
+        wait 0.01
+        at 0.5
+        at 3
+        expect nothing drawn
+    )", {320, 180}, 1.0);
+    EXPECT_EQ(r.exitCode, 1);
+    ASSERT_EQ(r.expectations.size(), 2u);
+    EXPECT_EQ(r.expectations[0].line, 4);
+    EXPECT_FALSE(r.expectations[0].passed);
+    EXPECT_EQ(r.expectations[0].detail,
+              "at 0.500 s lies in the past: game time is already 1.000 s (frames are 1.000 s long)");
+    EXPECT_TRUE(r.expectations[1].passed);
+    EXPECT_DOUBLE_EQ(r.time, 3.0);
+}
+
 TEST(ScenarioRun, WhitelistChangedOnThePageTakesEffectAtTheNextGoal) {
     arena::RunResult r = RunScript(R"(
         mode freeplay
@@ -460,6 +481,17 @@ TEST_F(ArenaCommand, RefusedScenarioNamesFileAndLineAndRunsNothing) {
     EXPECT_FALSE(fs::exists(dir / "out"));
     EXPECT_EQ(Run("run '" + (dir / "missing.scn").string() + "'"), 2);
     EXPECT_EQ(Run("run '" + (dir / "bad.scn").string() + "' --module /nonexistent/Trevanto.so"), 2);
+}
+
+// A cut module would crash the system loader (SIGBUS): refused before it is mapped, exit 2.
+TEST_F(ArenaCommand, ACutModuleIsRefusedBeforeItIsMapped) {
+    Write("ok.scn", "mode freeplay\nwait 0.1\n");
+    fs::copy_file(TREVANTO_MODULE_PATH, dir / "cut.so");
+    fs::resize_file(dir / "cut.so", 100'000);
+    EXPECT_EQ(Run("run '" + (dir / "ok.scn").string() + "' --out '" + (dir / "out").string() + "' --module '" +
+                  (dir / "cut.so").string() + "'"),
+              2);
+    EXPECT_NE(Read("stderr").find("it is cut short"), std::string::npos) << Read("stderr");
 }
 
 TEST_F(ArenaCommand, WritesSnapshotsContactSheetAndReport) {

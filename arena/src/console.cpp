@@ -14,9 +14,6 @@
 // outlive the plugin object, and a stale pointer into freed memory would be worse than a few bytes.
 #include "arena/console.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
@@ -29,6 +26,7 @@
 #include <set>
 #include <sstream>
 
+#include "arena/platform.h"
 #include "arena/text.h"
 
 namespace arena {
@@ -337,6 +335,7 @@ struct Console::Impl {
     bool echo = false;
     std::vector<ConfigLine> config;
     bool configUnreadable = false;     // it exists but could not be read: never written
+    std::vector<std::string> configErrors;
     bool configByteOrderMark = false;  // it started with one: so does what is saved
     std::string configLineEnd = "\n"; // the first line's ending, for lines the console adds
 
@@ -492,10 +491,8 @@ struct Console::Impl {
         if (std::string why = readConfigFile(text); !why.empty()) {
             if (why != kNotFound) {
                 configUnreadable = true;
-                log(kArenaOwner,
-                    "Cannot read settings from " + configPath + ": " + why +
-                        "; the file is left as it is and changes are not saved",
-                    LogEntry::Kind::Error);
+                configFailure("Cannot read settings from " + configPath + ": " + why +
+                              "; the file is left as it is and changes are not saved");
             }
             return;
         }
@@ -518,6 +515,14 @@ struct Console::Impl {
                     LogEntry::Kind::Error);
             config.push_back(std::move(cl));
         }
+    }
+
+    // A failure to read or save the file: logged and kept for configErrors, once per reason (a
+    // read-only file would otherwise say so at every change).
+    void configFailure(const std::string& message) {
+        if (!configErrors.empty() && configErrors.back() == message) return;
+        configErrors.push_back(message);
+        log(kArenaOwner, message, LogEntry::Kind::Error);
     }
 
     static constexpr const char* kNotFound = "not found";
@@ -624,31 +629,8 @@ struct Console::Impl {
                 text += cl.raw.empty() && cl.entry ? cl.name + " " + quotedValue(cl.value) + end : cl.raw + "\n";
         }
         if (configByteOrderMark) text.insert(0, kByteOrderMark);
-        std::string temp = configPath + ".tmp." + std::to_string(::getpid());
-        int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-        bool ok = fd >= 0;
-        std::size_t done = 0;
-        while (ok && done < text.size()) {
-            ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-            if (n < 0 && errno == EINTR) continue;
-            ok = n > 0;
-            if (ok) done += static_cast<std::size_t>(n);
-        }
-        if (ok) ok = ::fsync(fd) == 0;
-        int err = errno;
-        if (fd >= 0 && ::close(fd) != 0 && ok) {
-            ok = false;
-            err = errno;
-        }
-        if (ok && ::rename(temp.c_str(), configPath.c_str()) != 0) {
-            ok = false;
-            err = errno;
-        }
-        if (!ok) {
-            if (fd >= 0) ::unlink(temp.c_str());
-            log(kArenaOwner, "Cannot save settings to " + configPath + ": " + std::strerror(err),
-                LogEntry::Kind::Error);
-        }
+        if (std::string why; !platform::replaceFile(configPath, text, &why))
+            configFailure("Cannot save settings to " + configPath + ": " + why);
     }
 
     // --- console input
@@ -820,5 +802,7 @@ void Console::setEcho(bool echo) { impl_->echo = echo; }
 const std::string& Console::configPath() const { return impl_->configPath; }
 
 void Console::saveConfig() { impl_->save(); }
+
+const std::vector<std::string>& Console::configErrors() const { return impl_->configErrors; }
 
 }  // namespace arena
