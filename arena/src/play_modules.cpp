@@ -14,10 +14,11 @@
 //    is reported like any other failure.
 #include "arena/play_modules.h"
 
+#include "arena/platform.h"
+
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
-#include <random>
 #include <system_error>
 
 namespace arena {
@@ -29,19 +30,6 @@ namespace {
 std::string lower(std::string s) {
     for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return s;
-}
-
-// A folder of the session's own under the system's temporary folder; "" when none can be made.
-std::string makeCopyFolder() {
-    std::error_code ec;
-    fs::path base = fs::temp_directory_path(ec);
-    if (ec) return {};
-    std::random_device random;
-    for (int attempt = 0; attempt < 16; ++attempt) {
-        fs::path folder = base / ("arena-play-" + std::to_string(random()));
-        if (fs::create_directory(folder, ec) && !ec) return folder.string();
-    }
-    return {};
 }
 
 }  // namespace
@@ -64,7 +52,7 @@ PlayModule::Stamp stampOf(const std::string& path) {
 
 // --- PlayModules --------------------------------------------------------------------------------
 
-PlayModules::PlayModules(Arena& arena) : arena_(arena), folder_(makeCopyFolder()) {
+PlayModules::PlayModules(Arena& arena) : arena_(arena), folder_(platform::makeTempFolder("arena-play-")) {
     if (folder_.empty())
         arena_.console().log(kArenaOwner,
                              "Cannot make a folder for private copies of modules; modules are loaded "

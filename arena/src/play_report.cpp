@@ -137,7 +137,7 @@ bool writeFileAtomically(const std::string& path, const std::string& text, std::
     std::filesystem::rename(temp, path, ec);
     if (ec) {
         std::filesystem::remove(temp, ec);
-        if (error) *error = "cannot write " + path;
+        if (error) *error = "cannot write " + path + ": " + ec.message();
         return false;
     }
     return true;

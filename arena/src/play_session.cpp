@@ -31,6 +31,7 @@
 #include "arena/arena.h"
 #include "arena/console_window.h"
 #include "arena/painter.h"
+#include "arena/platform.h"
 #include "arena/play_controls.h"
 #include "arena/play_modules.h"
 #include "arena/play_report.h"
@@ -331,7 +332,7 @@ int runPlay(const PlayOptions& options, std::ostream& out, std::ostream& err) {
         }
     }
     if (!options.reportPath.empty()) {
-        if (!writeFileAtomically(options.reportPath, playReportJson(arena, *s.modules, s.record, options), &why)) {
+        if (!platform::replaceFile(options.reportPath, playReportJson(arena, *s.modules, s.record, options), &why)) {
             err << "arena play: " << why << "\n";
             status = kCannotStart;
         } else {

@@ -51,6 +51,8 @@ std::string playStateJson(Arena& arena, const PlayModules& modules, const PlayRe
 std::string playReportJson(Arena& arena, const PlayModules& modules, const PlayRecord& record,
                            const PlayOptions& options);
 // Replaces `path` with `text` through a temporary file and a rename, so a reader never sees half.
+// Not flushed to disk: the state file is rewritten many times a second and is worth nothing after
+// the session (the report is written with platform::replaceFile).
 bool writeFileAtomically(const std::string& path, const std::string& text, std::string* error = nullptr);
 
 }  // namespace arena
