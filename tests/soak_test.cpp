@@ -84,7 +84,9 @@ TEST(Soak, LoadRunUnloadCyclesLeaveNothingBehind) {
         EXPECT_EQ(openDescriptors(), fds) << "after cycle " << i;
         EXPECT_EQ(mappings(module).second, 0u) << "after cycle " << i;
     }
-    EXPECT_EQ(mappings(module).first, maps);
+    // The allocator maps and unmaps regions of its own as the heap moves (AddressSanitizer's more so):
+    // a few either way is that, a few per cycle would be a leak.
+    EXPECT_LE(mappings(module).first, maps + 8);
     const double perCycle = (static_cast<double>(heapInUse()) - static_cast<double>(heap)) / cycles;
     RecordProperty("HeapBytesPerCycle", std::to_string(perCycle));
     std::printf("soak: %d cycles, heap %+.0f bytes per cycle, %zu descriptors, %zu mappings\n", cycles, perCycle,

@@ -661,7 +661,7 @@ struct Console::Impl {
         log(from, line, LogEntry::Kind::Command);
         std::vector<std::string> words;
         if (!tokenise(line, words)) {
-            log(from, "Missing closing quote in: " + line, LogEntry::Kind::Error);
+            log(from, "Missing closing quote in " + shown(line), LogEntry::Kind::Error);
             return false;
         }
         if (words.empty()) return true;
@@ -684,7 +684,7 @@ struct Console::Impl {
         }
         Variable* v = findVariable(name);
         if (!v) {
-            log(from, "Unknown command or variable \"" + name + "\"", LogEntry::Kind::Error);
+            log(from, "Unknown command or variable " + shown(name), LogEntry::Kind::Error);
             return false;
         }
         if (words.size() == 1) {
