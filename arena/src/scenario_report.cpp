@@ -3,7 +3,6 @@
 // Index
 //  - ScenarioSession::ownerName   "arena" or the plugin's name
 //  - reportJson                   a finished run; refusalReportJson: a run that never began
-//  - writeFileAtomically          temporary file + rename: the old report or the new one, never a part
 //  - removeEarlierOutputs         what an earlier run listed in its report, and nothing else
 //
 // Texts in the report come from outside (scenario lines, console input, plugin log lines, file
@@ -17,14 +16,14 @@
 #include <iterator>
 
 #include <imgui.h>
-#include <nlohmann/json.hpp>
 
+#include "report_json.h"
 #include "scenario_session.h"
 
 namespace arena {
 
-// Keeps keys in the order written, so the report reads top to bottom like the run.
-using Json = nlohmann::ordered_json;
+using reporting::Json;
+using reporting::rounded;
 
 namespace {
 
@@ -32,13 +31,7 @@ namespace {
 // check times, relative snapshot files, skipped steps, problems, versions, module hash, timings.
 constexpr int kSchemaVersion = 2;
 
-// Four decimals are plenty for game time in a report, and keep it readable.
-double rounded(double v) { return std::round(v * 1e4) / 1e4; }
-Json vec(Vector v) { return Json::array({rounded(v.X), rounded(v.Y), rounded(v.Z)}); }
-
-std::string dump(const Json& report) {
-    return report.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
-}
+using reporting::dump;
 
 // What every report starts with: which arena ran what, how.
 Json header(const std::string& scenarioFile, const RunOptions& options) {
@@ -56,8 +49,7 @@ Json header(const std::string& scenarioFile, const RunOptions& options) {
 }  // namespace
 
 std::string ScenarioSession::ownerName(PluginId id) const {
-    if (id == kArenaOwner) return "arena";
-    if (const LoadedPlugin* p = arena->plugin(id)) return p->displayName;
+    if (id == kArenaOwner || arena->plugin(id)) return reporting::ownerName(*arena, id);
     if (auto known = pluginNames.find(id); known != pluginNames.end()) return known->second;  // unloaded
     return "plugin " + std::to_string(id);
 }
@@ -95,43 +87,10 @@ std::string reportJson(const std::string& scenarioFile, const RunOptions& option
     Json& skipped = report["skipped"] = Json::array();
     for (const SkippedStep& s : result.skipped) skipped.push_back({{"line", s.line}, {"step", s.source}});
 
-    Json& timeline = report["timeline"] = Json::array();
-    for (const TimelineEvent& e : result.timeline) {
-        Json event{{"time", rounded(e.time)}, {"kind", e.kind}, {"line", e.line}};
-        if (!e.by.empty()) event["by"] = e.by;
-        if (e.kind == "goal" || e.kind == "target") event["quadrant"] = e.quadrant;
-        if (e.kind == "goal" && e.goals >= 0) event["goals"] = e.goals;
-        event["text"] = e.text;
-        timeline.push_back(std::move(event));
-    }
-
-    const World& w = result.world;
-    const SessionView& last = result.last;
-    Json& final = report["final"];
-    final["mode"] = w.mode == GameMode::Freeplay ? "freeplay" : w.mode == GameMode::CustomTraining ? "training" : "other";
-    final["gameEvent"] = w.hasGameEvent;
-    final["ball"] = w.ball ? Json{{"location", vec(w.ball->location)}, {"velocity", vec(w.ball->velocity)}} : Json();
-    final["camera"] = {{"mode", w.cameraMode == CameraMode::Ball ? "ball" : "fixed"},
-                       {"location", vec(w.camera.location)},
-                       {"rotation", {w.camera.rotation.Pitch, w.camera.rotation.Yaw, w.camera.rotation.Roll}},
-                       {"fov", w.camera.fov}};
-    final["goals"] = last.goals >= 0 ? Json(last.goals) : Json();
-    final["target"] = last.target ? Json(last.target) : Json();
-    final["timer"] = last.timer.empty() ? Json() : Json(last.timer);
-    final["banner"] = last.banner;
-    final["settingsOpen"] = result.settingsOpen;
-    Json& plugins = final["plugins"] = Json::array();
-    for (const RunResult::Plugin& p : result.plugins)
-        plugins.push_back({{"name", p.name}, {"class", p.className}, {"version", p.version}});
-    // Switches are JSON booleans whichever way the console spells them ("1", "true"); numbers are numbers.
-    Json& variables = final["variables"] = Json::object();
-    for (const RunResult::Variable& v : result.variables) {
-        bool on = false;
-        int number = 0;
-        if (v.kind == CvarKind::Bool && parseBool(v.value, on)) variables[v.name] = on;
-        else if (v.kind == CvarKind::Int && parseInt(v.value, number)) variables[v.name] = number;
-        else variables[v.name] = v.value;
-    }
+    report["timeline"] = reporting::timelineJson(result.timeline, true);
+    reporting::FinalState final{result.world, result.last, result.world.cameraMode == CameraMode::Ball ? "ball" : "fixed",
+                                result.settingsOpen, result.plugins, result.variables};
+    report["final"] = reporting::finalJson(final, true);
     return dump(report);
 }
 
@@ -144,15 +103,6 @@ std::string refusalReportJson(const std::string& scenarioFile, const RunOptions&
     report["expectations"] = Json::array();
     report["timeline"] = Json::array();
     return dump(report);
-}
-
-bool writeFileAtomically(const std::string& file, const std::string& text, std::string* why) {
-    std::error_code ec;
-    std::string reason;
-    if (std::filesystem::is_directory(file, ec)) reason = "it is a directory";
-    else if (platform::replaceFile(file, text, &reason)) return true;
-    if (why) *why = "cannot write " + file + ": " + reason;
-    return false;
 }
 
 std::vector<std::string> removeEarlierOutputs(const std::string& outDir) {
