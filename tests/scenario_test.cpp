@@ -425,6 +425,42 @@ TEST(ScenarioRun, AWidgetNotFoundListsWhatIsShownAndTheClosedHeaderThatHoldsIt) 
     EXPECT_NE(why.find("it is inside the closed header \"Show Only Certain Quadrants?\" (open it first)"), std::string::npos) << why;
 }
 
+TEST(ScenarioRun, GuiListNamesTheShownWidgetsByTheirPaths) {
+    arena::RunResult r = RunScript(R"(
+        mode freeplay
+        gui list
+        settings open
+        gui header "Settings" open
+        gui list
+    )", {1920, 1080});
+    // Before the page is open there is nothing to list: the step fails and stops the run.
+    EXPECT_EQ(r.exitCode, 1);
+    ASSERT_EQ(r.expectations.size(), 1u);
+    EXPECT_EQ(r.expectations[0].line, 3);
+    EXPECT_NE(r.expectations[0].detail.find("no settings page was drawn"), std::string::npos) << r.expectations[0].detail;
+
+    r = RunScript(R"(
+        mode freeplay
+        settings open
+        gui header "Settings" open
+        gui list
+    )", {1920, 1080});
+    EXPECT_EQ(r.exitCode, 0) << r.error;
+    std::vector<std::string> listed;
+    for (const arena::TimelineEvent& e : r.timeline)
+        if (e.kind == "widget") {
+            EXPECT_EQ(e.line, 5);
+            listed.push_back(e.text);
+        }
+    auto has = [&](const std::string& start) {
+        return std::any_of(listed.begin(), listed.end(), [&](const std::string& t) { return t.rfind(start, 0) == 0; });
+    };
+    EXPECT_TRUE(has("\"Enable Shooting Practice\" (0x"));
+    EXPECT_TRUE(has("\"##goal_reset_time\" (0x"));
+    EXPECT_TRUE(has("\"Show Only Certain Quadrants?\" (header, 0x"));
+    EXPECT_FALSE(has("\"Top Left\""));  // inside a closed header
+}
+
 TEST(ScenarioRun, TextOffTheCanvasIsNotShown) {
     // The scoreboard and the banner sit at fixed pixels of a 1920 x 1080 canvas.
     arena::RunResult r = RunScript(R"(

@@ -105,7 +105,8 @@ int runCommand(int argc, char** argv) {
         "part after ## included. A widget whose whole label is hidden is named by that hidden ID (the\n"
         "goal-reset slider is \"##goal_reset_time\"); '/' enters the scope of the widget before it\n"
         "(\"Text Color/##X\" is a colour editor's R field). A failed step stops the run and lists the\n"
-        "rest as skipped; a widget that is not found lists the widgets that are shown.";
+        "rest as skipped; a widget that is not found lists the widgets that are shown, and the step\n"
+        "`gui list` lists them on purpose.";
     run->footer(widgetPaths);
     app.footer(widgetPaths);
     run->add_option("SCENARIO", scenarioPath,

@@ -182,15 +182,17 @@ std::vector<GuiDriver::ShownWidget> GuiDriver::shownWidgets() {
     return found;
 }
 
+std::string GuiDriver::ShownWidget::describe() const {
+    char hex[16];
+    std::snprintf(hex, sizeof hex, "0x%08X", id);
+    return "\"" + path + "\" (" + (header ? "header, " : "") + hex + ")";
+}
+
 std::string GuiDriver::describeShown(const std::string& wanted) {
     const std::string keepError = error_;
     std::vector<ShownWidget> shown = shownWidgets();
     std::string list;
-    for (const ShownWidget& w : shown) {
-        char id[16];
-        std::snprintf(id, sizeof id, "0x%08X", w.id);
-        list += (list.empty() ? "" : ", ") + std::string("\"") + w.path + "\" (" + (w.header ? "header, " : "") + id + ")";
-    }
+    for (const ShownWidget& w : shown) list += (list.empty() ? "" : ", ") + w.describe();
     // Look inside the closed headers: open one, look for the widget, close it again.
     std::string holders;
     const Gui::PageScope& scope = arena_.gui().lastPageScope();

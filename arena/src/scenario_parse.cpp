@@ -249,6 +249,8 @@ void parseGui(LineParser& p, Step& s) {
         s.channel = it->second;
         s.channelValue = p.integer("channel value");
         if (s.channelValue < 0 || s.channelValue > 255) p.fail("channel value must be 0 to 255");
+    } else if (action == "list") {
+        s.kind = Step::Kind::GuiList;
     } else if (action == "close-window") {
         s.kind = Step::Kind::GuiCloseWindow;
         s.text = p.word("menu key");
@@ -270,7 +272,7 @@ const std::map<std::string, std::string>& usages() {
         {"console", "console COMMAND..."},
         {"settings", "settings open [\"PAGE\"] | settings close"},
         {"gui", "gui header \"LABEL\" open|closed | gui click \"PATH\" | gui set \"PATH\" VALUE | "
-                "gui colour \"LABEL\" R|G|B|A 0..255 | gui close-window KEY"},
+                "gui colour \"LABEL\" R|G|B|A 0..255 | gui close-window KEY | gui list"},
         {"snapshot", "snapshot NAME [\"CAPTION\"]"},
         {"expect", "expect goals N | target N | var NAME VALUE | log \"TEXT\" | command \"TEXT\" | "
                    "text \"TEXT\" | no text \"TEXT\" | nothing drawn | "

@@ -247,12 +247,36 @@ void ScenarioSession::run(const Step& s) {
         if (!driver->closeWindow(s.text)) failStep(s, driver->lastError());
         look();
         break;
+    case Step::Kind::GuiList:
+        listWidgets(s);
+        break;
     case Step::Kind::Snapshot:
         snapshot(s);
         break;
     case Step::Kind::Expect:
         expect(s);
         break;
+    }
+}
+
+// `gui list`: the widgets the shown settings page offers, each with the path a GUI step names it
+// by, printed and kept in the timeline, so that a script writer need not read the plugin's code.
+void ScenarioSession::listWidgets(const Step& s) {
+    if (!arena->gui().lastPageScope().drawn) {
+        failStep(s, "no settings page was drawn in the last frame (open it first)");
+        return;
+    }
+    const std::vector<GuiDriver::ShownWidget> shown = driver->shownWidgets();
+    look();
+    say(stamp() + " widgets on the settings page \"" + arena->gui().selectedSettingsPage() + "\": " +
+        std::to_string(shown.size()));
+    for (const GuiDriver::ShownWidget& w : shown) {
+        TimelineEvent e;
+        e.kind = "widget";
+        e.by = "arena";
+        e.text = w.describe();
+        say("    " + e.text);
+        event(std::move(e));
     }
 }
 

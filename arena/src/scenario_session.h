@@ -72,6 +72,7 @@ struct ScenarioSession {
     void failStep(const Step& s, const std::string& why);
     void run(const Step& s);
     void snapshot(const Step& s);
+    void listWidgets(const Step& s);
 
     // --- expectations (scenario_expectations.cpp) -----------------------------------------------
     bool checkPixel(const Expectation& e, std::string& detail) const;

@@ -73,6 +73,7 @@ public:
         std::string path;     // as a GUI step names it
         unsigned int id = 0;
         bool header = false;  // a collapsing header (it spans the page's width)
+        std::string describe() const;  // "PATH" (header, 0x1234ABCD)
     };
     // The widgets on the shown page, top to bottom (runs frames; the mouse ends outside the page).
     std::vector<ShownWidget> shownWidgets();

@@ -65,7 +65,7 @@ struct Expectation {
 struct Step {
     enum class Kind {
         At, Wait, WaitGoal, Mode, Event, Ball, NoBall, Shoot, CameraBall, CameraFixed, Console,
-        SettingsOpen, SettingsClose, GuiHeader, GuiClick, GuiSet, GuiColour, GuiCloseWindow,
+        SettingsOpen, SettingsClose, GuiHeader, GuiClick, GuiSet, GuiColour, GuiCloseWindow, GuiList,
         Snapshot, Expect,
     };
     Kind kind = Kind::Wait;
@@ -165,7 +165,7 @@ struct SnapshotInfo {
 // One entry of the session's timeline, in the order things happened.
 struct TimelineEvent {
     double time = 0.0;
-    std::string kind;   // step, goal, target, command, change, log, error, snapshot, failure, skipped
+    std::string kind;   // step, goal, target, command, change, log, error, snapshot, failure, skipped, widget
     std::string text;   // step source, command, log line, change "NAME VALUE", failure detail
     std::string by;     // who sent/changed/logged: "arena" or the plugin's name
     int line = 0;       // the scenario line that was running (0: loading or unloading)
