@@ -34,13 +34,13 @@ CvarSpec spec(const std::string& name, const std::string& value, bool save = fal
 using test_support::TempDir;
 
 std::string readFile(const std::string& path) {
-    std::ifstream in(path);
+    std::ifstream in(path, std::ios::binary);
     std::stringstream s;
     s << in.rdbuf();
     return s.str();
 }
 
-void writeFile(const std::string& path, const std::string& text) { std::ofstream(path) << text; }
+void writeFile(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
 
 const LogEntry* lastError(const Console& console) {
     for (auto it = console.history().rbegin(); it != console.history().rend(); ++it)

@@ -7,7 +7,6 @@
 //  - ScenarioRun       sessions whose expectations must hold (outline, modes, scoreboard, ball)
 //  - ArenaCommand      exit codes, refusals on stderr, pictures and report on disk
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -19,6 +18,7 @@
 
 #include "arena/canvas.h"
 #include "arena/scenario.h"
+#include "module_tools.h"
 #include "temp_dir.h"
 
 namespace {
@@ -142,18 +142,19 @@ TEST(ScenarioLoad, OnlyARegularFileOfASaneSizeIsRead) {
               "/dev/zero: is not a regular file (a device, a pipe or a socket); a scenario is a text file");
     EXPECT_EQ(refusal(dir.file("missing.scn")), dir.file("missing.scn") + ": cannot read the scenario: No such file or directory");
     std::ofstream(dir.file("plain")) << "mode freeplay\n";
-    EXPECT_EQ(refusal(dir.file("plain") + "/x.scn"), dir.file("plain") + "/x.scn: cannot read the scenario: Not a directory");
+    EXPECT_EQ(refusal(dir.file("plain") + "/x.scn"),
+              dir.file("plain") + "/x.scn: cannot read the scenario: " + test_support::kFileInPathMessage);
 
     const std::string big = dir.file("big.scn");
     {
-        std::ofstream out(big);
+        std::ofstream out(big, std::ios::binary);
         out << "mode freeplay\n" << std::string(arena::kMaxScenarioBytes, '#') << "\n";
     }
     EXPECT_EQ(refusal(big), big + ": is " + std::to_string(arena::kMaxScenarioBytes + 15) +
                                 " bytes; a scenario file may have at most 1048576 bytes");
     // Just at the limit is fine.
     {
-        std::ofstream out(big);
+        std::ofstream out(big, std::ios::binary);
         out << "mode freeplay\n#" << std::string(arena::kMaxScenarioBytes - 16, ' ') << "\n";
     }
     arena::Scenario s;
@@ -251,6 +252,15 @@ TEST(ScenarioObserve, ScoreboardAndBannerFromTheirTexts) {
 
 // --- ScenarioRun --------------------------------------------------------------------------------
 
+// Runs of whole scenarios take pictures; the Windows arena has no offscreen OpenGL yet.
+class ScenarioRun : public testing::Test {
+protected:
+    void SetUp() override {
+        if (!ARENA_MAKES_PICTURES)
+            GTEST_SKIP() << "this arena build makes no pictures (no offscreen OpenGL), and scenario runs need them";
+    }
+};
+
 arena::RunResult RunScript(const std::string& script, Vector2 size, double fps = 120.0) {
     arena::Scenario s;
     std::vector<std::string> errors;
@@ -269,7 +279,7 @@ void ExpectAllHeld(const arena::RunResult& r) {
         EXPECT_TRUE(e.passed) << "line " << e.line << ": " << e.source << " -- " << e.detail;
 }
 
-TEST(ScenarioRun, OutlineIsWhileWaitingAndGreenInTheGoalsFrame) {
+TEST_F(ScenarioRun, OutlineIsWhileWaitingAndGreenInTheGoalsFrame) {
     arena::RunResult r = RunScript(R"(
         mode freeplay
         camera fixed 0 3400 300 look 0 5120 300
@@ -302,7 +312,7 @@ TEST(ScenarioRun, OutlineIsWhileWaitingAndGreenInTheGoalsFrame) {
     EXPECT_DOUBLE_EQ(goal->time, r.snapshots[1].time);
 }
 
-TEST(ScenarioRun, NothingFromThePluginOutsideThePracticeModes) {
+TEST_F(ScenarioRun, NothingFromThePluginOutsideThePracticeModes) {
     arena::RunResult r = RunScript(R"(
         mode other
         camera fixed 0 3400 300 look 0 5120 300
@@ -322,7 +332,7 @@ TEST(ScenarioRun, NothingFromThePluginOutsideThePracticeModes) {
     ExpectAllHeld(r);
 }
 
-TEST(ScenarioRun, ScoreboardBackgroundIsBlendedInsideItsRectangleOnly) {
+TEST_F(ScenarioRun, ScoreboardBackgroundIsBlendedInsideItsRectangleOnly) {
     // The scoreboard sits at fixed pixels of a 1920 x 1080 canvas. (1745, 440) lies on the diagonal
     // where its two triangles meet: no seam may show there.
     arena::RunResult r = RunScript(R"(
@@ -349,7 +359,7 @@ TEST(ScenarioRun, ScoreboardBackgroundIsBlendedInsideItsRectangleOnly) {
     ExpectAllHeld(r);
 }
 
-TEST(ScenarioRun, OutlineStopsAtTheBallsDisc) {
+TEST_F(ScenarioRun, OutlineStopsAtTheBallsDisc) {
     // Low camera, ball in front of the middle of the target's lower edge (z = 300).
     arena::RunResult r = RunScript(R"(
         mode freeplay
@@ -366,7 +376,7 @@ TEST(ScenarioRun, OutlineStopsAtTheBallsDisc) {
     ExpectAllHeld(r);
 }
 
-TEST(ScenarioRun, FailedExpectationsAndStepsAreNamed) {
+TEST_F(ScenarioRun, FailedExpectationsAndStepsAreNamed) {
     arena::RunResult r = RunScript(R"(
         mode freeplay
         ball 0 3000 93
@@ -392,7 +402,7 @@ TEST(ScenarioRun, FailedExpectationsAndStepsAreNamed) {
 
 // Waits run whole frames: at 1 frame/s `wait 0.01` ends at 1 s, so a later `at 0.5` lies in the
 // past when it is reached. It fails with its line instead of doing nothing; one still ahead runs.
-TEST(ScenarioRun, AnAtThatGameTimeHasPassedFailsWithItsLine) {
+TEST_F(ScenarioRun, AnAtThatGameTimeHasPassedFailsWithItsLine) {
     arena::RunResult r = RunScript(R"(
         mode other
         wait 0.01
@@ -410,7 +420,7 @@ TEST(ScenarioRun, AnAtThatGameTimeHasPassedFailsWithItsLine) {
     EXPECT_DOUBLE_EQ(r.time, 3.0);
 }
 
-TEST(ScenarioRun, WhitelistChangedOnThePageTakesEffectAtTheNextGoal) {
+TEST_F(ScenarioRun, WhitelistChangedOnThePageTakesEffectAtTheNextGoal) {
     arena::RunResult r = RunScript(R"(
         mode freeplay
         camera fixed 0 3400 300 look 0 5120 300
@@ -442,54 +452,53 @@ TEST(ScenarioRun, WhitelistChangedOnThePageTakesEffectAtTheNextGoal) {
 
 class ArenaCommand : public testing::Test {
 protected:
-    int Run(const std::string& args) {
-        std::string cmd = std::string("'") + ARENA_COMMAND + "' " + args + " >'" + (dir / "stdout").string() + "' 2>'" +
-                          (dir / "stderr").string() + "'";
-        int status = std::system(cmd.c_str());
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    int Run(const std::vector<std::string>& args) {
+        return test_support::RunProgram(ARENA_COMMAND, args, (dir / "stdout").string(), (dir / "stderr").string());
     }
     std::string Read(const std::string& name) {
-        std::ifstream in(dir / name);
+        std::ifstream in(dir / name, std::ios::binary);
         std::stringstream s;
         s << in.rdbuf();
         return s.str();
     }
-    void Write(const std::string& name, const std::string& text) { std::ofstream(dir / name) << text; }
+    void Write(const std::string& name, const std::string& text) { std::ofstream(dir / name, std::ios::binary) << text; }
     test_support::TempDir temp;
     const fs::path dir = temp.path;
 };
 
 TEST_F(ArenaCommand, HelpAndBadUsage) {
-    EXPECT_EQ(Run("--help"), 0);
+    EXPECT_EQ(Run({"--help"}), 0);
     EXPECT_NE(Read("stdout").find("SCENARIO REQUIRED"), std::string::npos) << Read("stdout");
     EXPECT_NE(Read("stdout").find("--size WxH=1920x1080"), std::string::npos);
-    EXPECT_EQ(Run(""), 2);
-    EXPECT_EQ(Run("fly x.scn"), 2);
+    EXPECT_EQ(Run({}), 2);
+    EXPECT_EQ(Run({"fly", "x.scn"}), 2);
     EXPECT_NE(Read("stderr").find("unknown command \"fly\""), std::string::npos);
-    EXPECT_EQ(Run("run"), 2);
+    EXPECT_EQ(Run({"run"}), 2);
     EXPECT_NE(Read("stderr").find("SCENARIO is required"), std::string::npos);
-    EXPECT_EQ(Run("run x.scn --size 10x10"), 2);
-    EXPECT_EQ(Run("run x.scn --fps fast"), 2);
-    EXPECT_EQ(Run("run x.scn --colour red"), 2);
+    EXPECT_EQ(Run({"run", "x.scn", "--size", "10x10"}), 2);
+    EXPECT_EQ(Run({"run", "x.scn", "--fps", "fast"}), 2);
+    EXPECT_EQ(Run({"run", "x.scn", "--colour", "red"}), 2);
     EXPECT_NE(Read("stderr").find("not expected: red --colour"), std::string::npos) << Read("stderr");
 }
 
 TEST_F(ArenaCommand, RefusedScenarioNamesFileAndLineAndRunsNothing) {
     Write("bad.scn", "mode freeplay\nshoot 0 0 93 to 0 5120 300 speed 50\n");
-    EXPECT_EQ(Run("run '" + (dir / "bad.scn").string() + "' --out '" + (dir / "out").string() + "'"), 2);
+    EXPECT_EQ(Run({"run", (dir / "bad.scn").string(), "--out", (dir / "out").string()}), 2);
     EXPECT_NE(Read("stderr").find((dir / "bad.scn").string() + ":2: speed 50 cannot reach"), std::string::npos) << Read("stderr");
     EXPECT_FALSE(fs::exists(dir / "out"));
-    EXPECT_EQ(Run("run '" + (dir / "missing.scn").string() + "'"), 2);
-    EXPECT_EQ(Run("run '" + (dir / "bad.scn").string() + "' --module /nonexistent/Trevanto.so"), 2);
+    EXPECT_EQ(Run({"run", (dir / "missing.scn").string()}), 2);
+    EXPECT_EQ(Run({"run", (dir / "bad.scn").string(), "--module", (dir / "nowhere" / "Trevanto.so").string()}), 2);
 }
 
 TEST_F(ArenaCommand, WritesSnapshotsContactSheetAndReport) {
+    if (!ARENA_MAKES_PICTURES)
+        GTEST_SKIP() << "this arena build makes no pictures (no offscreen OpenGL), and the run writes them";
     Write("ok.scn",
           "mode freeplay\nball 3000 0 93\ncamera fixed 0 3400 300 look 0 5120 300\nwait 0.2\nsnapshot first \"First\"\n"
           "console show_ball_to_net_line 1\nwait 0.1\nsnapshot second\nexpect target 1\n");
     const std::string out = (dir / "out").string();
-    EXPECT_EQ(Run("run '" + (dir / "ok.scn").string() + "' --out '" + out + "' --size 320x180 --fps 60 --config '" +
-                  (dir / "settings.cfg").string() + "'"),
+    EXPECT_EQ(Run({"run", (dir / "ok.scn").string(), "--out", out, "--size", "320x180", "--fps", "60", "--config",
+                   (dir / "settings.cfg").string()}),
               0)
         << Read("stderr");
     EXPECT_TRUE(fs::exists(dir / "out" / "first.png"));
@@ -512,7 +521,7 @@ TEST_F(ArenaCommand, WritesSnapshotsContactSheetAndReport) {
     EXPECT_NE(Read("stdout").find("snapshot first"), std::string::npos);
     // A failing expectation: exit 1, named on stdout.
     Write("fail.scn", "mode other\nwait 0.1\nexpect target 2\n");
-    EXPECT_EQ(Run("run '" + (dir / "fail.scn").string() + "' --out '" + out + "' --size 320x180"), 1);
+    EXPECT_EQ(Run({"run", (dir / "fail.scn").string(), "--out", out, "--size", "320x180"}), 1);
     EXPECT_NE(Read("stdout").find("FAILED line 3: expect target 2"), std::string::npos) << Read("stdout");
 }
 

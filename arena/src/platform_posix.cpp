@@ -104,6 +104,8 @@ void attachSteadyClock(ModuleHandle) {}
 
 // --- files
 
+int openForReading(const std::string& path) { return ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK); }
+
 bool replaceFile(const std::string& path, const std::string& contents, std::string* error) {
     std::string temp = path + ".tmp." + std::to_string(::getpid());
     int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);

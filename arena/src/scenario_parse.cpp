@@ -11,7 +11,6 @@
 // reaches the terminal cut and escaped, and an invisible mark (a stray BOM) shows.
 #include "arena/scenario.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -20,12 +19,14 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <set>
 #include <sstream>
 
 #include "arena/console.h"
+#include "arena/platform.h"
 #include "arena/text.h"
 
 namespace arena {
@@ -487,7 +488,9 @@ bool loadScenario(const std::string& path, Scenario& out, std::vector<std::strin
         return false;
     };
     // Non-blocking, so that a named pipe is refused below instead of waiting for a writer.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    // Asked first: a folder cannot even be opened on every platform.
+    if (std::error_code ec; std::filesystem::is_directory(path, ec)) return refuse("is a directory, not a scenario file");
+    const int fd = platform::openForReading(path);
     if (fd < 0) return refuse(std::string("cannot read the scenario: ") + std::strerror(errno));
     struct Closer {
         int fd;

@@ -13,16 +13,13 @@
 
 #include "arena/arena.h"
 #include "arena/gui_driver.h"
+#include "arena/platform.h"
 #include "arena/scenario.h"
 
 namespace arena {
 
-// Wall-clock seconds. CLOCK_MONOTONIC follows game time while the arena runs; the raw clock does not.
-inline double wallSeconds() {
-    timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC_RAW, &ts);
-    return static_cast<double>(ts.tv_sec) + ts.tv_nsec * 1e-9;
-}
+// Wall-clock seconds. The steady clock follows game time while the arena runs; this one does not.
+inline double wallSeconds() { return static_cast<double>(platform::realSteadyNs()) * 1e-9; }
 
 inline std::string fixed(double v, int digits = 2) {
     std::ostringstream s;

@@ -4,7 +4,8 @@
 // Index
 //  - modules          open a plugin module, find its symbols, close it; errors in the loader's words
 //  - steady clock     the simulated time that loaded modules read from std::chrono::steady_clock
-//  - files            replace a file's contents atomically, make a private temporary folder
+//  - files            open a file to read, replace a file's contents atomically, make a private
+//                     temporary folder
 #pragma once
 
 #include <cstdint>
@@ -45,6 +46,11 @@ void releaseSteadyClock();          // back to the machine's clock
 void attachSteadyClock(ModuleHandle module);
 
 // --- files
+
+// Opens `path` for reading as a C runtime file descriptor (read, fstat, close), not inherited by
+// child processes and never waiting: a named pipe without a writer opens at once. -1 with errno set
+// on failure.
+int openForReading(const std::string& path);
 
 // Replaces the contents of `path` by `contents` as one step: written to a temporary file beside it,
 // flushed to disk, then renamed over `path`. Readers see the old file or the new one, never a part.
