@@ -4,7 +4,8 @@
 //  - plugin boundary    every call into a plugin goes through guarded(): no exception escapes
 //  - game views         ball, game event and camera over the World; one GameApi view per plugin
 //  - Record             one loaded module: module handle, the shared copy, drawables
-//  - loading            file checks, record checks, getPlugin, handles, onLoad, GUI registration
+//  - loading            file checks (module_file_check.h), record checks, getPlugin, handles, onLoad,
+//                       GUI registration
 //  - unloading          teardown in the order that keeps module code alive as long as it is needed
 //  - frame              clock, world, timeouts, GUI frame, world paint, drawables, GUI slots
 //
@@ -22,13 +23,19 @@
 
 #include <imgui.h>
 
+#include <cerrno>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <deque>
 #include <exception>
 #include <filesystem>
+#include <fstream>
+#include <optional>
 #include <utility>
+#include <vector>
 
+#include "arena/module_file_check.h"
 #include "arena/platform.h"
 #include "host/plugin_base_impl.h"
 
@@ -38,6 +45,24 @@ namespace {
 
 std::string plural(std::size_t n, const char* word) {
     return std::to_string(n) + " " + word + (n == 1 ? "" : "s");
+}
+
+// No plugin module comes near this; a bigger file is not read into memory to be checked.
+constexpr std::uintmax_t kMaxModuleBytes = std::uintmax_t{1} << 30;
+
+// The whole module file; returns why it cannot be read, or empty.
+std::string readModuleFile(const std::string& path, std::vector<std::uint8_t>& bytes) {
+    std::error_code ec;
+    const std::uintmax_t size = std::filesystem::file_size(path, ec);
+    if (ec) return "cannot read it: " + ec.message();
+    if (size > kMaxModuleBytes) return "it is " + std::to_string(size) + " bytes, far more than any plugin module";
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return "cannot read it: " + std::string(std::strerror(errno));
+    bytes.resize(static_cast<std::size_t>(size));
+    in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    bytes.resize(static_cast<std::size_t>(in.gcount()));  // it may have shrunk meanwhile
+    if (in.bad()) return "cannot read it: " + std::string(std::strerror(errno));
+    return {};
 }
 
 }  // namespace
@@ -254,6 +279,16 @@ struct Arena::Impl {
         if (status.type() != std::filesystem::file_type::regular)
             return fail("not a module (not a regular file)");
 
+        // The system loader trusts the file's headers: a cut file crashes it (SIGBUS) and a module
+        // for another machine gets a misleading reason. Check the bytes first.
+        std::optional<std::uint64_t> recordSize;
+        {
+            std::vector<std::uint8_t> file;
+            if (std::string why = readModuleFile(path, file); !why.empty()) return fail(why);
+            if (std::string why = checkModuleFile(file, platform::moduleTarget()); !why.empty()) return fail(why);
+            recordSize = exportedObjectRoom(file, kPluginExportsSymbol);
+        }
+
         std::string loaderError;
         platform::ModuleHandle handle = platform::openModule(path, &loaderError);
         if (!handle) return fail("not a loadable module (" + loaderError + ")");
@@ -274,6 +309,12 @@ struct Arena::Impl {
         if (!platform::moduleContains(handle, address))
             return fail(std::string("its `") + kPluginExportsSymbol +
                         "` record comes from another library, not from the module itself");
+        // A record smaller than the host reads would be read past its end.
+        if (recordSize && *recordSize < sizeof(PluginInfo))
+            return fail(std::string("its `") + kPluginExportsSymbol + "` record is " + plural(*recordSize, "byte") +
+                        "; this host reads a record of " + std::to_string(sizeof(PluginInfo)) + " bytes");
+        if (!recordSize && !platform::moduleContains(handle, static_cast<const char*>(address) + sizeof(PluginInfo) - 1))
+            return fail(std::string("its `") + kPluginExportsSymbol + "` record ends outside the module");
         PluginInfo info;
         std::memcpy(&info, address, sizeof info);
         if (std::string why = checkRecord(handle, info); !why.empty()) return fail(why);

@@ -335,6 +335,7 @@ struct Console::Impl {
     bool echo = false;
     std::vector<ConfigLine> config;
     bool configUnreadable = false;     // it exists but could not be read: never written
+    std::vector<std::string> configErrors;
     bool configByteOrderMark = false;  // it started with one: so does what is saved
     std::string configLineEnd = "\n"; // the first line's ending, for lines the console adds
 
@@ -490,10 +491,8 @@ struct Console::Impl {
         if (std::string why = readConfigFile(text); !why.empty()) {
             if (why != kNotFound) {
                 configUnreadable = true;
-                log(kArenaOwner,
-                    "Cannot read settings from " + configPath + ": " + why +
-                        "; the file is left as it is and changes are not saved",
-                    LogEntry::Kind::Error);
+                configFailure("Cannot read settings from " + configPath + ": " + why +
+                              "; the file is left as it is and changes are not saved");
             }
             return;
         }
@@ -516,6 +515,14 @@ struct Console::Impl {
                     LogEntry::Kind::Error);
             config.push_back(std::move(cl));
         }
+    }
+
+    // A failure to read or save the file: logged and kept for configErrors, once per reason (a
+    // read-only file would otherwise say so at every change).
+    void configFailure(const std::string& message) {
+        if (!configErrors.empty() && configErrors.back() == message) return;
+        configErrors.push_back(message);
+        log(kArenaOwner, message, LogEntry::Kind::Error);
     }
 
     static constexpr const char* kNotFound = "not found";
@@ -623,7 +630,7 @@ struct Console::Impl {
         }
         if (configByteOrderMark) text.insert(0, kByteOrderMark);
         if (std::string why; !platform::replaceFile(configPath, text, &why))
-            log(kArenaOwner, "Cannot save settings to " + configPath + ": " + why, LogEntry::Kind::Error);
+            configFailure("Cannot save settings to " + configPath + ": " + why);
     }
 
     // --- console input
@@ -783,5 +790,7 @@ void Console::setEcho(bool echo) { impl_->echo = echo; }
 const std::string& Console::configPath() const { return impl_->configPath; }
 
 void Console::saveConfig() { impl_->save(); }
+
+const std::vector<std::string>& Console::configErrors() const { return impl_->configErrors; }
 
 }  // namespace arena

@@ -3,7 +3,8 @@
 // Index
 //  - modules          dlopen / dlsym / dladdr / dlclose
 //  - steady clock     two constant-initialised atomics and the clock_gettime override
-//  - files            write + fsync + rename; mkdtemp
+//  - files            through links, one locked temporary name, keep mode and owner, fsync + rename;
+//                     mkdtemp
 //
 // Traps:
 //  - clock_gettime may be called before main (sanitizer runtimes, static constructors) and from any
@@ -18,7 +19,10 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <link.h>
+#include <signal.h>
 #include <stdlib.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <time.h>
 #include <unistd.h>
@@ -54,6 +58,14 @@ extern "C" __attribute__((visibility("default"))) int clock_gettime(clockid_t id
 namespace arena::platform {
 
 // --- modules
+
+ModuleTarget moduleTarget() {
+#if defined(__aarch64__)
+    return {ModuleFormat::Elf, Machine::Aarch64};
+#else
+    return {ModuleFormat::Elf, Machine::X86_64};
+#endif
+}
 
 ModuleHandle openModule(const std::string& path, std::string* error) {
     // Without a slash dlopen searches the library path instead of the named file.
@@ -104,34 +116,109 @@ void attachSteadyClock(ModuleHandle) {}
 
 // --- files
 
-int openForReading(const std::string& path) { return ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK); }
+bool writeAll(int fd, const std::string& contents) {
+    std::size_t done = 0;
+    while (done < contents.size()) {
+        const ssize_t n = ::write(fd, contents.data() + done, contents.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+// Opens and locks `temp`, the one temporary name of a file. A save killed half-way leaves it behind
+// and the next save takes it over; two saves at once take turns. Returns the descriptor or -1.
+int lockTemporary(const std::string& temp, std::string& why) {
+    for (int attempt = 0; attempt < 500; ++attempt) {
+        // O_NOFOLLOW: a link planted under the temporary name is not written through.
+        const int fd = ::open(temp.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (fd < 0) {
+            why = std::strerror(errno);
+            return -1;
+        }
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            const int err = errno;
+            ::close(fd);
+            if (err != EWOULDBLOCK) {
+                why = std::strerror(err);
+                return -1;
+            }
+            ::usleep(10'000);
+            continue;
+        }
+        // The save that held the lock may have renamed this file into place meanwhile: only a lock on
+        // the file still under the temporary name counts.
+        struct stat locked{}, named{};
+        if (::fstat(fd, &locked) == 0 && ::lstat(temp.c_str(), &named) == 0 && locked.st_dev == named.st_dev &&
+            locked.st_ino == named.st_ino && S_ISREG(named.st_mode))
+            return fd;
+        ::close(fd);
+    }
+    why = "another process has been saving it for five seconds";
+    return -1;
+}
+
+// Earlier versions named the temporary file FILE.tmp.PID; removes those whose process is gone.
+void removeOldLeftovers(const std::string& file) {
+    const std::filesystem::path p(file);
+    const std::string prefix = p.filename().string() + ".tmp.";
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(p.parent_path().empty() ? "." : p.parent_path(), ec)) {
+        const std::string name = entry.path().filename().string();
+        if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0) continue;
+        const std::string digits = name.substr(prefix.size());
+        if (digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string::npos) continue;
+        const pid_t pid = static_cast<pid_t>(std::stol(digits));
+        std::error_code typeError;
+        if (pid > 0 && ::kill(pid, 0) != 0 && errno == ESRCH && entry.is_regular_file(typeError) &&
+            !entry.is_symlink(typeError))
+            ::unlink(entry.path().c_str());
+    }
+}
+
+}  // namespace
 
 bool replaceFile(const std::string& path, const std::string& contents, std::string* error) {
-    std::string temp = path + ".tmp." + std::to_string(::getpid());
-    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    bool ok = fd >= 0;
-    std::size_t done = 0;
-    while (ok && done < contents.size()) {
-        ssize_t n = ::write(fd, contents.data() + done, contents.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        ok = n > 0;
-        if (ok) done += static_cast<std::size_t>(n);
+    auto fail = [error](const std::string& why) {
+        if (error) *error = why;
+        return false;
+    };
+    std::string file;
+    if (int err = followLinks(path, file)) return fail(std::strerror(err));
+    struct stat old{};
+    const bool exists = ::stat(file.c_str(), &old) == 0;
+    if (!exists && errno != ENOENT) return fail(std::strerror(errno));
+    if (exists && !S_ISREG(old.st_mode)) return fail("it is not a regular file");
+    // Renaming over a file needs only the folder's permission: without this check a read-only file
+    // would be replaced. Root may write anything, so a file with no write bit at all counts as
+    // read-only for it too.
+    if (exists && ((old.st_mode & 0222) == 0 || ::access(file.c_str(), W_OK) != 0))
+        return fail("the file is read-only; it was left as it is");
+    mode_t mode = 0;
+    if (exists) {
+        mode = old.st_mode & 07777;
+    } else {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        mode = 0666 & ~mask;
     }
-    if (ok) ok = ::fsync(fd) == 0;
-    int err = errno;
-    if (fd >= 0 && ::close(fd) != 0 && ok) {
-        ok = false;
-        err = errno;
-    }
-    if (ok && ::rename(temp.c_str(), path.c_str()) != 0) {
-        ok = false;
-        err = errno;
-    }
-    if (!ok) {
-        if (fd >= 0) ::unlink(temp.c_str());
-        if (error) *error = std::strerror(err);
-    }
-    return ok;
+
+    const std::string temp = file + ".saving";
+    std::string why;
+    const int fd = lockTemporary(temp, why);
+    if (fd < 0) return fail(why);
+    bool ok = ::ftruncate(fd, 0) == 0 && writeAll(fd, contents) && ::fchmod(fd, mode) == 0;
+    // Keep the owner too, where this process may (root, or a group it belongs to).
+    if (ok && exists && (old.st_uid != ::geteuid() || old.st_gid != ::getegid()))
+        (void)!::fchown(fd, old.st_uid, old.st_gid);
+    ok = ok && ::fsync(fd) == 0 && ::rename(temp.c_str(), file.c_str()) == 0;
+    const int err = errno;
+    if (!ok) ::unlink(temp.c_str());
+    ::close(fd);  // releases the lock
+    if (!ok) return fail(std::strerror(err));
+    removeOldLeftovers(file);
+    return true;
 }
 
 std::string makeTempFolder(const std::string& prefix) {

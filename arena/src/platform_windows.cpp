@@ -18,8 +18,6 @@
 //    a caller that reads the frequency and the counter in two calls never mixes two time bases.
 #include "arena/platform.h"
 
-#include <fcntl.h>
-#include <io.h>
 #include <windows.h>
 
 #include <algorithm>
@@ -183,10 +181,6 @@ void releaseSteadyClock() { g_engaged.store(false, std::memory_order_release); }
 void attachSteadyClock(ModuleHandle module) { patchClockImports(static_cast<HMODULE>(module)); }
 
 // --- files
-
-int openForReading(const std::string& path) {
-    return _wopen(windowsPath(path).c_str(), _O_RDONLY | _O_BINARY | _O_NOINHERIT);
-}
 
 bool replaceFile(const std::string& path, const std::string& contents, std::string* error) {
     const std::wstring target = windowsPath(path);

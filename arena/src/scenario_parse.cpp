@@ -11,13 +11,11 @@
 // reaches the terminal cut and escaped, and an invisible mark (a stray BOM) shows.
 #include "arena/scenario.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -26,7 +24,6 @@
 #include <sstream>
 
 #include "arena/console.h"
-#include "arena/platform.h"
 #include "arena/text.h"
 
 namespace arena {
@@ -487,36 +484,34 @@ bool loadScenario(const std::string& path, Scenario& out, std::vector<std::strin
         errors = {path + ": " + why};
         return false;
     };
-    // Non-blocking, so that a named pipe is refused below instead of waiting for a writer.
-    // Asked first: a folder cannot even be opened on every platform.
-    if (std::error_code ec; std::filesystem::is_directory(path, ec)) return refuse("is a directory, not a scenario file");
-    const int fd = platform::openForReading(path);
-    if (fd < 0) return refuse(std::string("cannot read the scenario: ") + std::strerror(errno));
-    struct Closer {
-        int fd;
-        ~Closer() { ::close(fd); }
-    } closer{fd};
-    struct stat st{};
-    if (::fstat(fd, &st) != 0) return refuse(std::string("cannot read the scenario: ") + std::strerror(errno));
-    if (S_ISDIR(st.st_mode)) return refuse("is a directory, not a scenario file");
-    if (!S_ISREG(st.st_mode))
+    auto cannotRead = [&](int err) { return refuse(std::string("cannot read the scenario: ") + std::strerror(err)); };
+    // The kind of file is asked first: opening a named pipe would wait for a writer, and reading
+    // a device such as /dev/zero would never end.
+    std::error_code ec;
+    const auto status = std::filesystem::status(path, ec);
+    if (ec) return cannotRead(ec.value());
+    if (status.type() == std::filesystem::file_type::directory) return refuse("is a directory, not a scenario file");
+    if (status.type() != std::filesystem::file_type::regular)
         return refuse("is not a regular file (a device, a pipe or a socket); a scenario is a text file");
     const auto tooLarge = [&](std::uint64_t size) {
         return refuse("is " + std::to_string(size) + " bytes; a scenario file may have at most " +
                       std::to_string(kMaxScenarioBytes) + " bytes");
     };
-    if (static_cast<std::uint64_t>(st.st_size) > kMaxScenarioBytes) return tooLarge(static_cast<std::uint64_t>(st.st_size));
+    const std::uintmax_t size = std::filesystem::file_size(path, ec);
+    if (!ec && size > kMaxScenarioBytes) return tooLarge(size);
+    errno = 0;
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file) return cannotRead(errno);
     // The file may grow while it is read: stop soon after the limit.
     std::string text;
     char chunk[65536];
-    for (;;) {
-        const ssize_t n = ::read(fd, chunk, sizeof chunk);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return refuse(std::string("cannot read the scenario: ") + std::strerror(errno));
-        if (n == 0) break;
-        text.append(chunk, static_cast<std::size_t>(n));
-        if (text.size() > kMaxScenarioBytes) return tooLarge(text.size());
-    }
+    std::size_t n = 0;
+    while (text.size() <= kMaxScenarioBytes && (n = std::fread(chunk, 1, sizeof chunk, file)) > 0) text.append(chunk, n);
+    const bool failed = std::ferror(file) != 0;
+    const int err = errno;
+    std::fclose(file);
+    if (failed) return cannotRead(err ? err : EIO);
+    if (text.size() > kMaxScenarioBytes) return tooLarge(text.size());
     return parseScenario(text, path, out, errors);
 }
 

@@ -4,16 +4,21 @@
 // Index
 //  - modules          open a plugin module, find its symbols, close it; errors in the loader's words
 //  - steady clock     the simulated time that loaded modules read from std::chrono::steady_clock
-//  - files            open a file to read, replace a file's contents atomically, make a private
-//                     temporary folder
+//  - files            replace a file's contents atomically, make a private temporary folder
 #pragma once
 
 #include <cstdint>
 #include <string>
 
+#include "arena/module_file_check.h"
+
 namespace arena::platform {
 
 // --- modules
+
+// The format and machine of the module files this host loads; the arena checks a file against it
+// (module_file_check.h) before openModule maps it.
+ModuleTarget moduleTarget();
 
 // An open module (dlopen handle, HMODULE). Opening one file twice gives the same handle.
 using ModuleHandle = void*;
@@ -47,13 +52,12 @@ void attachSteadyClock(ModuleHandle module);
 
 // --- files
 
-// Opens `path` for reading as a C runtime file descriptor (read, fstat, close), not inherited by
-// child processes and never waiting: a named pipe without a writer opens at once. -1 with errno set
-// on failure.
-int openForReading(const std::string& path);
-
 // Replaces the contents of `path` by `contents` as one step: written to a temporary file beside it,
 // flushed to disk, then renamed over `path`. Readers see the old file or the new one, never a part.
+// A link is followed: the file it names is replaced and the link stays. The file keeps its
+// permissions (and owner, where allowed); a read-only file is refused and left alone. The temporary
+// name is the same for every save of a file ("FILE.saving"), locked while written, so a save killed
+// half-way leaves nothing the next save does not take over.
 // On failure `path` is unchanged, the temporary file is gone and *error says why.
 bool replaceFile(const std::string& path, const std::string& contents, std::string* error);
 
