@@ -492,11 +492,12 @@ TEST_F(ArenaCommand, RefusedScenarioNamesFileAndLineAndRunsNothing) {
 
 // A cut module would crash the system loader (SIGBUS): refused before it is mapped, exit 2.
 TEST_F(ArenaCommand, ACutModuleIsRefusedBeforeItIsMapped) {
+    if (!ARENA_MAKES_PICTURES)
+        GTEST_SKIP() << "this arena build makes no pictures (no offscreen OpenGL): the run stops before loading";
     Write("ok.scn", "mode freeplay\nwait 0.1\n");
     fs::copy_file(TREVANTO_MODULE_PATH, dir / "cut.so");
     fs::resize_file(dir / "cut.so", 100'000);
-    EXPECT_EQ(Run("run '" + (dir / "ok.scn").string() + "' --out '" + (dir / "out").string() + "' --module '" +
-                  (dir / "cut.so").string() + "'"),
+    EXPECT_EQ(Run({"run", (dir / "ok.scn").string(), "--out", (dir / "out").string(), "--module", (dir / "cut.so").string()}),
               2);
     EXPECT_NE(Read("stderr").find("it is cut short"), std::string::npos) << Read("stderr");
 }

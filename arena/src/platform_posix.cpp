@@ -116,6 +116,30 @@ void attachSteadyClock(ModuleHandle) {}
 
 // --- files
 
+namespace {
+
+// The file `path` finally names once every symbolic link on the way is followed (it need not
+// exist). Returns an errno value, or 0.
+int followLinks(std::string path, std::string& out) {
+    for (int hops = 0; hops < 40; ++hops) {
+        char target[4096];
+        const ssize_t n = ::readlink(path.c_str(), target, sizeof target);
+        if (n < 0) {
+            if (errno != EINVAL && errno != ENOENT) return errno;
+            out = path;  // not a link, or nothing there yet
+            return 0;
+        }
+        if (static_cast<std::size_t>(n) == sizeof target) return ENAMETOOLONG;
+        std::string next(target, static_cast<std::size_t>(n));
+        if (next.front() != '/') {
+            const std::size_t slash = path.rfind('/');
+            next = (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) + next;
+        }
+        path = std::move(next);
+    }
+    return ELOOP;
+}
+
 bool writeAll(int fd, const std::string& contents) {
     std::size_t done = 0;
     while (done < contents.size()) {

@@ -138,6 +138,8 @@ namespace arena::platform {
 
 // --- modules
 
+ModuleTarget moduleTarget() { return {ModuleFormat::Pe, Machine::X86_64}; }
+
 ModuleHandle openModule(const std::string& path, std::string* error) {
     // No message boxes for a missing dependency: the failure is reported to the caller.
     const UINT previous = SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
