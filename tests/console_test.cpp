@@ -112,9 +112,9 @@ TEST(ConsoleInput, NamePrintsAndNameValueSets) {
 }
 
 struct Refusal {
-    const char* line;
-    const char* variable;  // whose value must not change
-    const char* messagePart;
+    std::string line;
+    std::string variable;  // whose value must not change
+    std::string messagePart;
 };
 
 class ConsoleRefusals : public ::testing::TestWithParam<Refusal> {};
@@ -144,7 +144,11 @@ INSTANTIATE_TEST_SUITE_P(
                       Refusal{"goal_reset_time 99999999999", "goal_reset_time", "expected a whole number"},
                       Refusal{"scoreboard_color red", "scoreboard_color", "expected a colour"},
                       Refusal{"scoreboard_color #12345", "scoreboard_color", "expected a colour"},
-                      Refusal{"goal_reset_time \"10", "goal_reset_time", "Missing closing quote"}));
+                      Refusal{"goal_reset_time \"10", "goal_reset_time", "Missing closing quote"},
+                      // What was typed is quoted visibly, and cut when it is long.
+                      Refusal{"caf\xE9 1", "goal_reset_time", "Unknown command or variable \"caf\\xE9\""},
+                      Refusal{"goal_reset_time caf\xE9", "goal_reset_time", "Invalid value \"caf\\xE9\""},
+                      Refusal{"\"" + std::string(5000, 'w'), "goal_reset_time", "\"" + std::string(79, 'w') + "... (5001 bytes)\""}));
 
 TEST(ConsoleInput, KindsFollowDefaultsAndBindings) {
     Console console;

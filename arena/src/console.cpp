@@ -661,7 +661,7 @@ struct Console::Impl {
         log(from, line, LogEntry::Kind::Command);
         std::vector<std::string> words;
         if (!tokenise(line, words)) {
-            log(from, "Missing closing quote in: " + line, LogEntry::Kind::Error);
+            log(from, "Missing closing quote in " + shown(line), LogEntry::Kind::Error);
             return false;
         }
         if (words.empty()) return true;
@@ -684,7 +684,7 @@ struct Console::Impl {
         }
         Variable* v = findVariable(name);
         if (!v) {
-            log(from, "Unknown command or variable \"" + name + "\"", LogEntry::Kind::Error);
+            log(from, "Unknown command or variable " + shown(name), LogEntry::Kind::Error);
             return false;
         }
         if (words.size() == 1) {
@@ -755,6 +755,11 @@ std::string Console::value(const std::string& name) const {
     return v ? v->value : std::string();
 }
 
+PluginId Console::creator(const std::string& name) const {
+    auto* v = impl_->findVariable(name);
+    return v ? v->createdBy : kArenaOwner;
+}
+
 std::string Console::set(const std::string& name, const std::string& text, PluginId by) {
     return impl_->set(name, text, by);
 }
@@ -766,6 +771,13 @@ void Console::onChange(ChangeHook hook) {
 void Console::registerCommand(const std::string& name, CommandHandler handler, PluginId owner) {
     if (!handler) return;
     impl_->commands[name] = Impl::Command{owner, std::move(handler)};
+}
+
+std::vector<std::string> Console::commandNames() const {
+    std::vector<std::string> out;
+    out.reserve(impl_->commands.size());
+    for (const auto& c : impl_->commands) out.push_back(c.first);
+    return out;
 }
 
 bool Console::execute(const std::string& line, PluginId from) { return impl_->execute(line, from); }
