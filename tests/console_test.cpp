@@ -20,6 +20,7 @@
 #include "arena/console.h"
 #include "console_test_support.h"
 #include "temp_dir.h"
+#include "readable.h"
 
 namespace {
 
@@ -39,6 +40,7 @@ struct ReadCase {
     bool isBool, isInt, isColour;
     LinearColor colour;
 };
+void PrintTo(const ReadCase& c, std::ostream* os) { *os << "text " << test_support::readable(c.text); }
 
 class TypedReads : public ::testing::TestWithParam<ReadCase> {};
 
@@ -116,6 +118,7 @@ struct Refusal {
     std::string variable;  // whose value must not change
     std::string messagePart;
 };
+void PrintTo(const Refusal& r, std::ostream* os) { *os << test_support::readable(r.line); }
 
 class ConsoleRefusals : public ::testing::TestWithParam<Refusal> {};
 
