@@ -648,7 +648,7 @@ TEST_F(ScenarioRun, WhitelistChangedOnThePageTakesEffectAtTheNextGoal) {
 class ArenaCommand : public testing::Test {
 protected:
     // Arguments written as on a command line: words, '...' around a path that may hold spaces.
-    int Run(const std::string& line) {
+    int RunLine(const std::string& line) {
         std::vector<std::string> words;
         std::string word;
         bool inWord = false, quoted = false;
@@ -689,15 +689,15 @@ TEST_F(ArenaCommand, HelpAndBadUsage) {
     EXPECT_NE(Read("stderr").find("unknown command \"fly\""), std::string::npos);
     EXPECT_EQ(Run({"run"}), 2);
     EXPECT_NE(Read("stderr").find("SCENARIO is required"), std::string::npos);
-    EXPECT_EQ(Run("run x.scn --size 10x10"), 2);
-    EXPECT_EQ(Run("run x.scn --fps fast"), 2);
+    EXPECT_EQ(RunLine("run x.scn --size 10x10"), 2);
+    EXPECT_EQ(RunLine("run x.scn --fps fast"), 2);
     EXPECT_NE(Read("stderr").find("--fps must be a number, not \"fast\""), std::string::npos) << Read("stderr");
-    EXPECT_EQ(Run("run x.scn --fps 0"), 2);
+    EXPECT_EQ(RunLine("run x.scn --fps 0"), 2);
     EXPECT_NE(Read("stderr").find("--fps must be from 1 to 2000, not 0"), std::string::npos) << Read("stderr");
-    EXPECT_EQ(Run("--version"), 0);
+    EXPECT_EQ(RunLine("--version"), 0);
     EXPECT_EQ(Read("stdout").rfind("arena 1.", 0), 0u) << Read("stdout");
     EXPECT_NE(Read("stdout").find("(Dear ImGui 1.86)"), std::string::npos) << Read("stdout");
-    EXPECT_EQ(Run("run x.scn --colour red"), 2);
+    EXPECT_EQ(RunLine("run x.scn --colour red"), 2);
     EXPECT_NE(Read("stderr").find("not expected: red --colour"), std::string::npos) << Read("stderr");
 }
 
@@ -706,10 +706,10 @@ TEST_F(ArenaCommand, RefusedScenarioNamesFileAndLineAndRunsNothing) {
     EXPECT_EQ(Run({"run", (dir / "bad.scn").string(), "--out", (dir / "out").string()}), 2);
     EXPECT_NE(Read("stderr").find((dir / "bad.scn").string() + ":2: speed 50 cannot reach"), std::string::npos) << Read("stderr");
     EXPECT_FALSE(fs::exists(dir / "out"));
-    EXPECT_EQ(Run("run '" + (dir / "missing.scn").string() + "'"), 2);
+    EXPECT_EQ(RunLine("run '" + (dir / "missing.scn").string() + "'"), 2);
     if (!ARENA_MAKES_PICTURES) return;  // the run stops before it loads the module
     Write("ok.scn", "mode freeplay\n");
-    EXPECT_EQ(Run("run '" + (dir / "ok.scn").string() + "' --module /nonexistent/Trevanto.so"), 2);
+    EXPECT_EQ(RunLine("run '" + (dir / "ok.scn").string() + "' --module /nonexistent/Trevanto.so"), 2);
     EXPECT_EQ(Read("stderr").rfind("arena: Cannot load /nonexistent/Trevanto.so: no such file\n", 0), 0u) << Read("stderr");
 }
 
@@ -720,7 +720,7 @@ TEST_F(ArenaCommand, RefusedRunReplacesAnEarlierReportAndLeavesOtherFiles) {
     Write("out/mine.txt", "kept");
     Write("out/report.json", R"({"scenario": "old.scn", "passed": true, "snapshots": [{"file": "old.png"}]})");
     Write("bad.scn", "jump\n");
-    EXPECT_EQ(Run("run '" + (dir / "bad.scn").string() + "' --out '" + out.string() + "'"), 2);
+    EXPECT_EQ(RunLine("run '" + (dir / "bad.scn").string() + "' --out '" + out.string() + "'"), 2);
     const auto report = nlohmann::json::parse(Read("out/report.json"));
     EXPECT_EQ(report["passed"], false);
     EXPECT_EQ(report["exitCode"], 2);
@@ -732,11 +732,11 @@ TEST_F(ArenaCommand, RefusedRunReplacesAnEarlierReportAndLeavesOtherFiles) {
 TEST_F(ArenaCommand, RunsAShippedScenarioByNameWithinATimeLimit) {
     if (!ARENA_MAKES_PICTURES)
         GTEST_SKIP() << "this arena build makes no pictures (no offscreen OpenGL), and the run needs them";
-    EXPECT_EQ(Run("run demo --timeout 0.5 --out '" + (dir / "out").string() + "'"), 1);
+    EXPECT_EQ(RunLine("run demo --timeout 0.5 --out '" + (dir / "out").string() + "'"), 1);
     EXPECT_NE(Read("stdout").find("arena: running " SCENARIO_DIR "/demo.scn"), std::string::npos) << Read("stdout");
     EXPECT_NE(Read("stdout").find("longer than its time limit of 0.5 s (wall clock)"), std::string::npos) << Read("stdout");
     EXPECT_NE(Read("stdout").find("arena: skipped line "), std::string::npos) << Read("stdout");
-    EXPECT_EQ(Run("run no_such_scenario"), 2);
+    EXPECT_EQ(RunLine("run no_such_scenario"), 2);
     EXPECT_NE(Read("stderr").find("no_such_scenario"), std::string::npos) << Read("stderr");
 }
 
@@ -745,13 +745,13 @@ TEST_F(ArenaCommand, EchoesWhatThePluginSaysUnlessQuiet) {
         GTEST_SKIP() << "this arena build makes no pictures (no offscreen OpenGL), and the run needs them";
     Write("talk.scn", "mode freeplay\nconsole goal_reset_time\nconsole no_such_thing\n");
     const std::string run = "run '" + (dir / "talk.scn").string() + "' --size 320x180";
-    EXPECT_EQ(Run(run), 1);
+    EXPECT_EQ(RunLine(run), 1);
     const std::string said = Read("stdout");
     EXPECT_NE(said.find("[0.00 s] Shooting by Quon: Plugin loaded!"), std::string::npos) << said;
     EXPECT_NE(said.find("arena: goal_reset_time = \"4000\""), std::string::npos) << said;
     EXPECT_NE(said.find("arena: error: Unknown command or variable \"no_such_thing\""), std::string::npos) << said;
     EXPECT_LT(said.find("Plugin loaded!"), said.find("console goal_reset_time"));
-    EXPECT_EQ(Run(run + " --quiet"), 1);
+    EXPECT_EQ(RunLine(run + " --quiet"), 1);
     EXPECT_EQ(Read("stdout").find("Plugin loaded!"), std::string::npos) << Read("stdout");
     EXPECT_NE(Read("stdout").find("FAILED line 3: console no_such_thing"), std::string::npos) << Read("stdout");
 }
@@ -761,7 +761,7 @@ TEST_F(ArenaCommand, ReportThatIsAFolderIsALostWrite) {
         GTEST_SKIP() << "this arena build makes no pictures (no offscreen OpenGL), and the run needs them";
     Write("ok.scn", "mode freeplay\nwait 0.1\nexpect goals 0\n");
     fs::create_directories(dir / "out" / "report.json");
-    EXPECT_EQ(Run("run '" + (dir / "ok.scn").string() + "' --size 320x180 --out '" + (dir / "out").string() + "'"), 1);
+    EXPECT_EQ(RunLine("run '" + (dir / "ok.scn").string() + "' --size 320x180 --out '" + (dir / "out").string() + "'"), 1);
     EXPECT_NE(Read("stdout").find("arena: FAILED: cannot write " + (dir / "out" / "report.json").string() + ": it is a directory"),
               std::string::npos)
         << Read("stdout");
@@ -771,7 +771,7 @@ TEST_F(ArenaCommand, ReportIsValidUtf8WhateverTheTextsHold) {
     if (!ARENA_MAKES_PICTURES)
         GTEST_SKIP() << "this arena build makes no pictures (no offscreen OpenGL), and the run needs them";
     Write("latin1.scn", "mode freeplay\nwait 0.1\nsnapshot one \"caf\xe9\"\nconsole caf\xe9\n");
-    EXPECT_EQ(Run("run '" + (dir / "latin1.scn").string() + "' --size 320x180 --out '" + (dir / "out").string() + "'"), 1)
+    EXPECT_EQ(RunLine("run '" + (dir / "latin1.scn").string() + "' --size 320x180 --out '" + (dir / "out").string() + "'"), 1)
         << Read("stderr");
     const std::string text = Read("out/report.json");
     const auto report = nlohmann::json::parse(text);  // throws on invalid UTF-8
@@ -791,7 +791,7 @@ TEST_F(ArenaCommand, RemovesWhatAnEarlierRunWroteAndNothingElse) {
     Write("out/photo.png", "mine");
     Write("out/report.json", R"({"scenario": "old.scn", "snapshots": [{"file": ")" + (out / "stale.png").string() + R"("}]})");
     Write("one.scn", "mode freeplay\nwait 0.1\nsnapshot fresh\n");
-    EXPECT_EQ(Run("run '" + (dir / "one.scn").string() + "' --size 320x180 --out '" + out.string() + "'"), 0) << Read("stdout");
+    EXPECT_EQ(RunLine("run '" + (dir / "one.scn").string() + "' --size 320x180 --out '" + out.string() + "'"), 0) << Read("stdout");
     EXPECT_FALSE(fs::exists(out / "stale.png"));
     EXPECT_EQ(Read("out/photo.png"), "mine");
     EXPECT_TRUE(fs::exists(out / "fresh.png"));
