@@ -1,10 +1,10 @@
 // Scenario scripts: words, steps, refusals.
 //
 // Index
-//  - words          splitting a line (quotes, escapes, comments)
-//  - LineParser     reading the words of one step, with messages that say what was expected
-//  - steps          one function per step keyword
-//  - parseScenario  whole-script checks: time never goes back, snapshots named once and before use
+//  - words           splitting a line (quotes, escapes, comments)
+//  - LineParser      reading the words of one step, with messages that say what was expected
+//  - steps           one function per step keyword
+//  - parseScenario   whole-script checks: time never goes back, snapshots named once and before use
 #include "arena/scenario.h"
 
 #include <cctype>
