@@ -8,7 +8,9 @@
 //  - WorldLine          ParameterAt, ContainsPoint, Draw, DrawClipped
 //
 // The operand order of every sum below is deliberate: results are compared bit for bit against
-// worked numbers, and float addition is not associative.
+// worked numbers and against a plain implementation (tests/oracle), and float addition is not
+// associative. CrossesLine, IntersectLine and ContainsPoint are built from the line helpers below,
+// which DrawClipped also uses with a line's direction and length worked out once per clip.
 #include "overlay/view_geometry.h"
 
 #include <cmath>
@@ -32,6 +34,43 @@ Quaternion Multiply(const Quaternion& a, const Quaternion& b) {
     r.Y = a.W * b.Y - a.X * b.Z + a.Y * b.W + a.Z * b.X;
     r.Z = a.W * b.Z + a.X * b.Y - a.Y * b.X + a.Z * b.W;
     return r;
+}
+
+// What the line tests take from a segment: its vector, length and direction, and the squared length
+// as ParameterAt divides by it (the length times itself).
+struct LineSpan {
+    Vector e;
+    float length;
+    Vector direction;
+    float lengthSquared;
+};
+
+LineSpan Span(const WorldLine& line) {
+    LineSpan span;
+    span.e = line.end - line.start;
+    span.length = Length(span.e);
+    span.direction = span.e / span.length;
+    span.lengthSquared = span.length * span.length;
+    return span;
+}
+
+// False only when the direction is exactly parallel to the plane. A zero-length line gives a NaN
+// direction, which is "not exactly parallel" here; the crossing point it leads to is NaN and fails
+// the later checks.
+bool Crosses(Vector direction, Vector unitNormal) { return Dot(direction, unitNormal) != 0.0f; }
+
+Vector Intersect(const FrustumPlane& plane, Vector start, Vector direction) {
+    const float distance = Dot(plane.normal, start) + plane.offset;
+    return start - direction * (distance / Dot(direction, plane.normal));
+}
+
+bool OnSegment(Vector start, const LineSpan& span, Vector point) {
+    const Vector toStart = (start - point) / Length(start - point);
+    // The sine of the angle between the two directions. For point == start both are NaN, the test
+    // fails and the parameter (0) decides: the start counts as on the segment.
+    if (Length(Cross(span.direction, toStart)) > 0.001f) return false;
+    const float t = Dot(span.e, point - start) / span.lengthSquared;
+    return 0.0f <= t && t <= 1.0f;
 }
 
 // Degrees to radians, as the float the camera code has always used.
@@ -77,17 +116,11 @@ FrustumPlane FrustumPlane::FromPoints(Vector a, Vector b, Vector c) {
 }
 
 bool FrustumPlane::CrossesLine(const WorldLine& line) const {
-    const Vector direction = (line.end - line.start) / Length(line.end - line.start);
-    const Vector n = normal / Length(normal);
-    // A zero-length line gives a NaN direction, which is "not exactly parallel" here; the crossing
-    // point it leads to is NaN and fails the later checks.
-    return Dot(direction, n) != 0.0f;
+    return Crosses(Span(line).direction, normal / Length(normal));
 }
 
 Vector FrustumPlane::IntersectLine(const WorldLine& line) const {
-    const Vector direction = (line.end - line.start) / Length(line.end - line.start);
-    const float distance = Dot(normal, line.start) + offset;
-    return line.start - direction * (distance / Dot(direction, normal));
+    return Intersect(*this, line.start, Span(line).direction);
 }
 
 // --- ViewFrustum ------------------------------------------------------------------------------
@@ -132,6 +165,11 @@ ViewFrustum::ViewFrustum(CanvasWrapper canvas, Quaternion rotation, Vector locat
     planes[Right] = FrustumPlane::FromPoints(corners[5], corners[1], corners[6]);
     planes[Near] = FrustumPlane::FromPoints(corners[4], corners[5], corners[7]);
     planes[Far] = FrustumPlane::FromPoints(corners[1], corners[0], corners[2]);
+    FindUnitNormals();
+}
+
+void ViewFrustum::FindUnitNormals() {
+    for (int i = 0; i < 6; ++i) unitNormals_[i] = planes[i].normal / Length(planes[i].normal);
 }
 
 ViewFrustum ViewFrustum::FromCamera(CanvasWrapper canvas, CameraWrapper camera, float nearDistance,
@@ -144,9 +182,8 @@ ViewFrustum ViewFrustum::FromCamera(CanvasWrapper canvas, CameraWrapper camera, 
 }
 
 bool ViewFrustum::Contains(Vector point, float radius) const {
-    for (const FrustumPlane& plane : planes) {
-        const Vector n = plane.normal / Length(plane.normal);
-        const float s = Dot(n, point) + plane.offset + radius;
+    for (int i = 0; i < 6; ++i) {
+        const float s = Dot(unitNormals_[i], point) + planes[i].offset + radius;
         // "<=": a point exactly on a plane is outside. A NaN distance is not rejected by this
         // test; the callers' other checks catch NaN points.
         if (s <= 0.0f) return false;
@@ -156,19 +193,11 @@ bool ViewFrustum::Contains(Vector point, float radius) const {
 
 // --- WorldLine --------------------------------------------------------------------------------
 float WorldLine::ParameterAt(Vector point) const {
-    const Vector e = end - start;
-    return Dot(e, point - start) / (Length(e) * Length(e));
+    const LineSpan span = Span(*this);
+    return Dot(span.e, point - start) / span.lengthSquared;
 }
 
-bool WorldLine::ContainsPoint(Vector point) const {
-    const Vector toStart = (start - point) / Length(start - point);
-    const Vector direction = (end - start) / Length(end - start);
-    // The sine of the angle between the two directions. For point == start both are NaN, the test
-    // fails and the parameter (0) decides: the start counts as on the segment.
-    if (Length(Cross(direction, toStart)) > 0.001f) return false;
-    const float t = ParameterAt(point);
-    return 0.0f <= t && t <= 1.0f;
-}
+bool WorldLine::ContainsPoint(Vector point) const { return OnSegment(start, Span(*this), point); }
 
 void WorldLine::Draw(CanvasWrapper canvas) const {
     const Vector2F a = canvas.ProjectF(start);
@@ -190,14 +219,15 @@ void WorldLine::DrawClipped(CanvasWrapper canvas, const ViewFrustum& frustum) co
 
     // Valid crossings in plane order. Only the first (one end inside) or the first two (both
     // outside) are ever used, and the checks have no side effects, so the walk stops there.
+    const LineSpan span = Span(*this);  // the same for every plane
     const int wanted = (startInside || endInside) ? 1 : 2;
     Vector crossings[2];
     int found = 0;
-    for (const FrustumPlane& plane : frustum.planes) {
-        if (!plane.CrossesLine(*this)) continue;
-        const Vector crossing = plane.IntersectLine(*this);
+    for (int i = 0; i < 6; ++i) {
+        if (!Crosses(span.direction, frustum.unitNormals_[i])) continue;
+        const Vector crossing = Intersect(frustum.planes[i], start, span.direction);
         if (!frustum.Contains(crossing, 1.0f)) continue;  // one world unit of tolerance
-        if (!ContainsPoint(crossing)) continue;
+        if (!OnSegment(start, span, crossing)) continue;
         crossings[found++] = crossing;
         if (found == wanted) break;
     }

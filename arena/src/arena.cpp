@@ -73,36 +73,63 @@ struct Arena::Impl {
 
     // --- game views
 
+    // Every view notes its calls in the host-call log while a test has it on.
+    using K = HostCall::Kind;
+
     class BallView final : public host::BallApi {
     public:
-        explicit BallView(World& world) : world_(world) {}
-        Vector location() override { return world_.ball ? world_.ball->location : Vector{}; }
-        float radius() override { return world_.ball ? world_.ball->radius : 0.0f; }
+        BallView(World& world, HostCallLog& log) : world_(world), log_(log) {}
+        Vector location() override {
+            if (log_.on()) log_.add(HostCall(K::GetLocation, {}, {}, "ball"));
+            return world_.ball ? world_.ball->location : Vector{};
+        }
+        float radius() override {
+            if (log_.on()) log_.add(HostCall(K::GetRadius));
+            return world_.ball ? world_.ball->radius : 0.0f;
+        }
 
     private:
         World& world_;
+        HostCallLog& log_;
     };
 
     class ServerView final : public host::ServerApi {
     public:
-        ServerView(World& world, BallView& ball) : world_(world), ball_(ball) {}
-        Vector location() override { return Vector{}; }
-        host::BallApi* ball() override { return world_.ball ? &ball_ : nullptr; }
+        ServerView(World& world, BallView& ball, HostCallLog& log) : world_(world), ball_(ball), log_(log) {}
+        Vector location() override {
+            if (log_.on()) log_.add(HostCall(K::GetLocation, {}, {}, "server"));
+            return Vector{};
+        }
+        host::BallApi* ball() override {
+            if (log_.on()) log_.add(HostCall(K::GetBall));
+            return world_.ball ? &ball_ : nullptr;
+        }
 
     private:
         World& world_;
         BallView& ball_;
+        HostCallLog& log_;
     };
 
     class CameraView final : public host::CameraApi {
     public:
-        explicit CameraView(World& world) : world_(world) {}
-        Vector location() override { return world_.camera.location; }
-        Rotator rotation() override { return world_.camera.rotation; }
-        float fov() override { return world_.camera.fov; }
+        CameraView(World& world, HostCallLog& log) : world_(world), log_(log) {}
+        Vector location() override {
+            if (log_.on()) log_.add(HostCall(K::GetLocation, {}, {}, "camera"));
+            return world_.camera.location;
+        }
+        Rotator rotation() override {
+            if (log_.on()) log_.add(HostCall(K::GetRotation));
+            return world_.camera.rotation;
+        }
+        float fov() override {
+            if (log_.on()) log_.add(HostCall(K::GetFOV));
+            return world_.camera.fov;
+        }
 
     private:
         World& world_;
+        HostCallLog& log_;
     };
 
     struct Drawable {
@@ -119,9 +146,11 @@ struct Arena::Impl {
         Record* record = nullptr;  // null once unloaded
 
         void registerDrawable(Drawable drawable) override {
+            if (arena_.hostCalls.on()) arena_.hostCalls.add(HostCall(K::RegisterDrawable));
             if (record && drawable) record->drawables.push_back(Impl::Drawable{std::move(drawable), true});
         }
         void setTimeout(Timeout callback, float seconds) override {
+            if (arena_.hostCalls.on()) arena_.hostCalls.add(HostCall(K::SetTimeout, {seconds}));
             if (!record || !callback) return;
             Impl& arena = arena_;
             PluginId id = id_;
@@ -133,12 +162,22 @@ struct Arena::Impl {
                 },
                 static_cast<double>(seconds), arena.clock.seconds());
         }
-        bool isInFreeplay() override { return arena_.world.mode == GameMode::Freeplay; }
-        bool isInCustomTraining() override { return arena_.world.mode == GameMode::CustomTraining; }
+        bool isInFreeplay() override {
+            if (arena_.hostCalls.on()) arena_.hostCalls.add(HostCall(K::IsInFreeplay));
+            return arena_.world.mode == GameMode::Freeplay;
+        }
+        bool isInCustomTraining() override {
+            if (arena_.hostCalls.on()) arena_.hostCalls.add(HostCall(K::IsInCustomTraining));
+            return arena_.world.mode == GameMode::CustomTraining;
+        }
         host::ServerApi* gameEventAsServer() override {
+            if (arena_.hostCalls.on()) arena_.hostCalls.add(HostCall(K::GetGameEventAsServer));
             return arena_.world.hasGameEvent ? &arena_.serverView : nullptr;
         }
-        host::CameraApi* camera() override { return &arena_.cameraView; }
+        host::CameraApi* camera() override {
+            if (arena_.hostCalls.on()) arena_.hostCalls.add(HostCall(K::GetCamera));
+            return &arena_.cameraView;
+        }
 
     private:
         Impl& arena_;
@@ -166,9 +205,10 @@ struct Arena::Impl {
     Scheduler scheduler;
     World world;
     Gui gui;
-    BallView ballView{world};
-    ServerView serverView{world, ballView};
-    CameraView cameraView{world};
+    HostCallLog hostCalls;
+    BallView ballView{world, hostCalls};
+    ServerView serverView{world, ballView, hostCalls};
+    CameraView cameraView{world, hostCalls};
     Projector projector;
     Canvas canvas;
     int frameNumber = 0;
@@ -191,6 +231,8 @@ struct Arena::Impl {
           projector(world.camera, options.canvasSize),
           canvas(projector, options.recordCanvas) {
         console.setTimeSource([this] { return clock.seconds(); });
+        console.traceInto(&hostCalls);
+        canvas.traceInto(&hostCalls);
         console.setEcho(options.echoLog);
         if (options.framesPerSecond != requested.framesPerSecond)
             console.log(kArenaOwner, "frames per second must be a positive number; using 120",
@@ -434,6 +476,21 @@ struct Arena::Impl {
         gui.endFrame();
         ++frameNumber;
     }
+
+    void drawPlugins(host::CanvasApi& target) {
+        for (std::size_t p = 0; p < plugins.size(); ++p) {
+            Record& r = *plugins[p];
+            if (!r.active) continue;
+            for (std::size_t i = 0; i < r.drawables.size(); ++i) {
+                Drawable& d = r.drawables[i];
+                if (!d.alive) continue;
+                if (!guarded(r.info.id, "A drawable", [&] { d.call(CanvasWrapper(&target)); })) {
+                    d.alive = false;
+                    console.log(r.info.id, "That drawable is no longer called", LogEntry::Kind::Error);
+                }
+            }
+        }
+    }
 };
 
 // --- Arena ------------------------------------------------------------------------------------
@@ -464,6 +521,10 @@ std::vector<const LoadedPlugin*> Arena::plugins() const {
 }
 
 void Arena::frame(bool render) { impl_->frame(render, paintWorld); }
+
+void Arena::drawPlugins(host::CanvasApi& canvas) { impl_->drawPlugins(canvas); }
+
+HostCallLog& Arena::hostCalls() { return impl_->hostCalls; }
 
 void Arena::frames(int count) {
     for (int i = 0; i < count; ++i) frame(false);

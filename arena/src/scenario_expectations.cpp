@@ -40,9 +40,9 @@ bool ScenarioSession::checkPixel(const Expectation& e, std::string& detail) cons
     for (int dy = -e.within; dy <= e.within; ++dy)
         for (int dx = -e.within; dx <= e.within; ++dx) {
             int px = x + dx, py = y + dy;
-            if (!lastImage.contains(px, py)) continue;
+            if (!lastImage().contains(px, py)) continue;
             anyInside = true;
-            Rgba got = lastImage.pixel(px, py);
+            Rgba got = lastImage().pixel(px, py);
             float want[3] = {e.colour.R, e.colour.G, e.colour.B};
             if (base) {
                 Rgba under = base->pixel(px, py);
@@ -57,8 +57,8 @@ bool ScenarioSession::checkPixel(const Expectation& e, std::string& detail) cons
         }
     std::string where = "(" + std::to_string(x) + ", " + std::to_string(y) + ")";
     if (!anyInside) {
-        detail = "pixel " + where + " lies outside the " + std::to_string(lastImage.width) + "x" +
-                 std::to_string(lastImage.height) + " snapshot";
+        detail = "pixel " + where + " lies outside the " + std::to_string(lastImage().width) + "x" +
+                 std::to_string(lastImage().height) + " snapshot";
         return false;
     }
     detail = "pixel " + where + " is " + seen;

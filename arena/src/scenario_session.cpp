@@ -215,7 +215,6 @@ void ScenarioSession::snapshot(const Step& s) {
     e.text = s.text + (s.value.empty() ? std::string() : ": " + s.value);
     event(e);
     say(stamp() + " snapshot " + s.text + (info.file.empty() ? std::string() : " -> " + info.file));
-    lastImage = image;
     lastImageProjector = std::make_unique<Projector>(arena->projector());
     imageByName[s.text] = result.images.size();
     result.snapshots.push_back(info);

@@ -40,13 +40,18 @@ struct ScenarioSession {
     SessionView last;
     int lastKnownTarget = 0;
     bool lastBanner = false;
-    Image lastImage;
     std::unique_ptr<Projector> lastImageProjector;
     std::map<std::string, size_t> imageByName;
     int paintedFrame = -1;
     bool goalSeen = false;  // set by look() when a frame shows a goal the frame before did not
 
     ScenarioSession(const Scenario& s, const RunOptions& o, RunResult& r) : scenario(s), options(o), result(r) {}
+
+    // The latest snapshot (kept in result.images, not copied); an empty picture before the first.
+    const Image& lastImage() const {
+        static const Image none;
+        return result.images.empty() ? none : result.images.back();
+    }
 
     void say(const std::string& line) const {
         if (options.progress) *options.progress << line << std::endl;

@@ -19,6 +19,7 @@
 #include "arena/clock.h"
 #include "arena/console.h"
 #include "arena/gui.h"
+#include "arena/host_calls.h"
 #include "arena/scheduler.h"
 #include "arena/world.h"
 #include "host/plugin.h"
@@ -65,6 +66,13 @@ public:
     // lists so that a renderer can turn the frame into a picture.
     void frame(bool render = false);
     void frames(int count);
+    // Calls every plugin's drawables once with `canvas`, and nothing else: no clock, world, timeout
+    // or GUI step. For tests and benchmarks that look at the plugins' drawing alone, on a canvas of
+    // their own (the frame's canvas is reset by frame()).
+    void drawPlugins(host::CanvasApi& canvas);
+    // What the plugins ask of the host while the log is on (game views, canvases made by the arena
+    // or given traceInto, console).
+    HostCallLog& hostCalls();
     double time() const;  // simulated seconds since the arena started
     int frameNumber() const;
 
