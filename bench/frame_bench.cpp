@@ -23,6 +23,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <new>
 #include <string>
 
@@ -323,7 +324,12 @@ public:
     void PrintRatios() const {
         std::printf("\nnow / today (CPU time per iteration; medians when repeated)\n");
         std::printf("%-32s %12s %12s %8s\n", "row", "today", "now", "ratio");
-        for (const auto& [name, unused] : plain_) {
+        std::vector<std::string> names;
+        for (const auto& entry : medians_) names.push_back(entry.first);
+        for (const auto& entry : plain_) names.push_back(entry.first);
+        std::sort(names.begin(), names.end());
+        names.erase(std::unique(names.begin(), names.end()), names.end());
+        for (const std::string& name : names) {
             const auto slash = name.rfind("/today");
             if (slash == std::string::npos || slash + 6 != name.size()) continue;
             const std::string row = name.substr(0, slash);
@@ -347,7 +353,56 @@ private:
 
 }  // namespace
 
+// --- instruction counts -------------------------------------------------------------------------
+// `trevanto_bench --frames=N` draws N plugin-only worst-case frames with each code and nothing else,
+// for counting instructions, which a busy machine does not disturb:
+//   valgrind --tool=callgrind --toggle-collect='*DrawFramesNow*' build/bench/trevanto_bench --frames=200
+//   valgrind --tool=callgrind --toggle-collect='*DrawFramesToday*' build/bench/trevanto_bench --frames=200
+// and divide each total by N.
+namespace {
+
+[[gnu::noinline]] void DrawFramesNow(Scene& scene, ReplayCanvas& canvas, int frames) {
+    for (int i = 0; i < frames; ++i) {
+        canvas.StartFrame();
+        scene.sim.drawPlugins(canvas);
+    }
+}
+
+[[gnu::noinline]] void DrawFramesToday(Scene& scene, ReplayCanvas& canvas, int frames) {
+    for (int i = 0; i < frames; ++i) {
+        canvas.StartFrame();
+        scene.today.OnDrawFrame(CanvasWrapper(&canvas));
+    }
+}
+
+// `which` is "now", "today" or empty for both (`--frames=N:now` counts cycles of one with perf stat).
+int CountFrames(int frames, const std::string& which) {
+    if (which != "today") {
+        Scene now(arena::GameMode::Freeplay, Drawing::Worst, Code::Now);
+        ReplayCanvas canvas(now.sim.projector());
+        DrawFramesNow(now, canvas, 1);  // records the projections
+        DrawFramesNow(now, canvas, frames);
+        std::printf("now: %d worst-case frames, %d lines in the last\n", frames, canvas.lines);
+        if (now.goalScored()) return 1;
+    }
+    if (which != "now") {
+        Scene today(arena::GameMode::Freeplay, Drawing::Worst, Code::Today);
+        ReplayCanvas canvas(today.sim.projector());
+        DrawFramesToday(today, canvas, 1);
+        DrawFramesToday(today, canvas, frames);
+        std::printf("today: %d worst-case frames, %d lines in the last\n", frames, canvas.lines);
+        if (today.goalScored()) return 1;
+    }
+    return 0;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+    if (argc == 2 && std::strncmp(argv[1], "--frames=", 9) == 0) {
+        const char* colon = std::strchr(argv[1], ':');
+        return CountFrames(std::atoi(argv[1] + 9), colon ? colon + 1 : "");
+    }
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     RegisterAll();

@@ -14,6 +14,9 @@
 #include "overlay/view_geometry.h"
 
 #include <cmath>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 // --- vector helpers ---------------------------------------------------------------------------
 namespace {
@@ -26,8 +29,8 @@ Vector Cross(Vector a, Vector b) {
 
 float Length(Vector v) { return std::sqrt(Dot(v, v)); }
 
-// q ⊗ r, Hamilton's product.
-Quaternion Multiply(const Quaternion& a, const Quaternion& b) {
+// q ⊗ r, Hamilton's product. Inlined into RotateVector: a call per product costs more than it.
+[[gnu::always_inline]] inline Quaternion Multiply(const Quaternion& a, const Quaternion& b) {
     Quaternion r;
     r.W = a.W * b.W - a.X * b.X - a.Y * b.Y - a.Z * b.Z;
     r.X = a.W * b.X + a.X * b.W + a.Y * b.Z - a.Z * b.Y;
@@ -71,6 +74,71 @@ bool OnSegment(Vector start, const LineSpan& span, Vector point) {
     if (Length(Cross(span.direction, toStart)) > 0.001f) return false;
     const float t = Dot(span.e, point - start) / span.lengthSquared;
     return 0.0f <= t && t <= 1.0f;
+}
+
+// The six planes of a frustum and their unit normals, as FrustumPlane::FromPoints and
+// FindUnitNormals work them out, four planes at a time. SSE arithmetic is IEEE arithmetic lane by
+// lane, and every lane does the same operations in the same order as the scalar code, so the bits
+// are the same; the tests hold the frustum to a plain implementation.
+const int kPlaneCorners[6][3] = {{0, 1, 4}, {2, 3, 6}, {0, 4, 3}, {5, 1, 6}, {4, 5, 7}, {1, 0, 2}};
+
+#if defined(__SSE2__)
+struct Lanes {
+    __m128 x, y, z;
+};
+
+Lanes Gather(const Vector* corners, const int (&planes)[4], int which) {
+    auto c = [&](int lane) { return corners[kPlaneCorners[planes[lane]][which]]; };
+    return {_mm_setr_ps(c(0).X, c(1).X, c(2).X, c(3).X), _mm_setr_ps(c(0).Y, c(1).Y, c(2).Y, c(3).Y),
+            _mm_setr_ps(c(0).Z, c(1).Z, c(2).Z, c(3).Z)};
+}
+Lanes Sub(Lanes a, Lanes b) { return {_mm_sub_ps(a.x, b.x), _mm_sub_ps(a.y, b.y), _mm_sub_ps(a.z, b.z)}; }
+Lanes DivBy(Lanes a, __m128 s) { return {_mm_div_ps(a.x, s), _mm_div_ps(a.y, s), _mm_div_ps(a.z, s)}; }
+__m128 DotLanes(Lanes a, Lanes b) {
+    return _mm_add_ps(_mm_add_ps(_mm_mul_ps(a.x, b.x), _mm_mul_ps(a.y, b.y)), _mm_mul_ps(a.z, b.z));
+}
+Lanes CrossLanes(Lanes a, Lanes b) {
+    return {_mm_sub_ps(_mm_mul_ps(a.y, b.z), _mm_mul_ps(a.z, b.y)),
+            _mm_sub_ps(_mm_mul_ps(a.z, b.x), _mm_mul_ps(a.x, b.z)),
+            _mm_sub_ps(_mm_mul_ps(a.x, b.y), _mm_mul_ps(a.y, b.x))};
+}
+
+// Planes `planes[0..3]` (a plane may repeat to fill the lanes).
+void PlaneLanes(const Vector* corners, const int (&planes)[4], FrustumPlane* out, Vector* unit, int count) {
+    const Lanes a = Gather(corners, planes, 0), b = Gather(corners, planes, 1), c = Gather(corners, planes, 2);
+    const Lanes m = CrossLanes(Sub(a, b), Sub(c, b));
+    const __m128 length = _mm_sqrt_ps(DotLanes(m, m));
+    const Lanes normal = DivBy(m, length);
+    const __m128 minusDot = _mm_xor_ps(DotLanes(m, b), _mm_set1_ps(-0.0f));  // -x flips the sign bit
+    const __m128 offset = _mm_div_ps(minusDot, length);
+    const Lanes unitNormal = DivBy(normal, _mm_sqrt_ps(DotLanes(normal, normal)));
+    alignas(16) float nx[4], ny[4], nz[4], o[4], ux[4], uy[4], uz[4];
+    _mm_store_ps(nx, normal.x);
+    _mm_store_ps(ny, normal.y);
+    _mm_store_ps(nz, normal.z);
+    _mm_store_ps(o, offset);
+    _mm_store_ps(ux, unitNormal.x);
+    _mm_store_ps(uy, unitNormal.y);
+    _mm_store_ps(uz, unitNormal.z);
+    for (int i = 0; i < count; ++i) {
+        out[planes[i]].normal = {nx[i], ny[i], nz[i]};
+        out[planes[i]].offset = o[i];
+        unit[planes[i]] = {ux[i], uy[i], uz[i]};
+    }
+}
+#endif
+
+void PlanesFromCorners(const Vector* corners, FrustumPlane* planes, Vector* unit) {
+#if defined(__SSE2__)
+    PlaneLanes(corners, {0, 1, 2, 3}, planes, unit, 4);
+    PlaneLanes(corners, {4, 5, 4, 5}, planes, unit, 2);
+#else
+    for (int i = 0; i < 6; ++i) {
+        const int* k = kPlaneCorners[i];
+        planes[i] = FrustumPlane::FromPoints(corners[k[0]], corners[k[1]], corners[k[2]]);
+        unit[i] = planes[i].normal / Length(planes[i].normal);
+    }
+#endif
 }
 
 // Degrees to radians, as the float the camera code has always used.
@@ -158,14 +226,9 @@ ViewFrustum::ViewFrustum(CanvasWrapper canvas, Quaternion rotation, Vector locat
     corners[NearBottomRight] = nearCentre - halfUp + halfRight;
     corners[NearBottomLeft] = nearCentre - halfUp - halfRight;
 
-    // The winding of each triple is what makes the normal point inwards; keep it.
-    planes[Top] = FrustumPlane::FromPoints(corners[0], corners[1], corners[4]);
-    planes[Bottom] = FrustumPlane::FromPoints(corners[2], corners[3], corners[6]);
-    planes[Left] = FrustumPlane::FromPoints(corners[0], corners[4], corners[3]);
-    planes[Right] = FrustumPlane::FromPoints(corners[5], corners[1], corners[6]);
-    planes[Near] = FrustumPlane::FromPoints(corners[4], corners[5], corners[7]);
-    planes[Far] = FrustumPlane::FromPoints(corners[1], corners[0], corners[2]);
-    FindUnitNormals();
+    // Top (0, 1, 4), bottom (2, 3, 6), left (0, 4, 3), right (5, 1, 6), near (4, 5, 7), far
+    // (1, 0, 2): the winding of each triple is what makes the normal point inwards; keep it.
+    PlanesFromCorners(corners, planes, unitNormals_);
 }
 
 void ViewFrustum::FindUnitNormals() {

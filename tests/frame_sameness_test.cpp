@@ -296,12 +296,10 @@ TEST_F(HostCallPattern, BallTestAsksForBallAndCameraEveryTime) {
     // Splits the frame into ball tests and what lies between them (one line's drawing each).
     std::vector<int> testsPerLine;
     int run = 0;
+    // The frame starts with the mode gate and the target step's own look-ups, which end with its
+    // one reading of the ball's location.
     size_t i = 0;
-    // The frame starts with the mode gate and the target step's own look-ups.
-    while (i < calls.size() && !Is(calls[i], K::GetRadius)) ++i;
-    i = 0;
-    for (; i < calls.size(); ++i)
-        if (Is(calls[i], K::GetLocation, "ball")) break;  // the target step reads the ball once
+    while (i < calls.size() && !Is(calls[i], K::GetLocation, "ball")) ++i;
     ++i;
     while (i < calls.size()) {
         bool isTest = i + test.size() <= calls.size();

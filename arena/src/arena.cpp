@@ -2,7 +2,8 @@
 //
 // Index
 //  - plugin boundary    every call into a plugin goes through guarded(): no exception escapes
-//  - game views         ball, game event and camera over the World; one GameApi view per plugin
+//  - game views         ball, game event and camera over the World; one GameApi view per plugin;
+//                       each notes its calls in the host-call log while that is on
 //  - Record             one loaded module: dl handle, the shared copy, drawables
 //  - loading            file checks, record checks, getPlugin, handles, onLoad, GUI registration
 //  - unloading          teardown in the order that keeps module code alive as long as it is needed
@@ -460,31 +461,26 @@ struct Arena::Impl {
             target = CanvasTarget{background, gui.canvasFont(), gui.canvasFontSize()};
         }
         canvas.clear();
-        for (std::size_t p = 0; p < plugins.size(); ++p) {
-            Record& r = *plugins[p];
-            if (!r.active) continue;
-            for (std::size_t i = 0; i < r.drawables.size(); ++i) {
-                Drawable& d = r.drawables[i];
-                if (!d.alive) continue;
-                canvas.begin(target);
-                if (!guarded(r.info.id, "A drawable", [&] { d.call(CanvasWrapper(&canvas)); })) {
-                    d.alive = false;
-                    console.log(r.info.id, "That drawable is no longer called", LogEntry::Kind::Error);
-                }
-            }
-        }
+        callDrawables([&]() -> host::CanvasApi& {
+            canvas.begin(target);
+            return canvas;
+        });
         gui.endFrame();
         ++frameNumber;
     }
 
-    void drawPlugins(host::CanvasApi& target) {
+    // Calls every live drawable of every active plugin, each with the canvas `canvasFor` hands out
+    // for it. A drawable that throws is not called again.
+    template <class CanvasFor>
+    void callDrawables(CanvasFor&& canvasFor) {
         for (std::size_t p = 0; p < plugins.size(); ++p) {
             Record& r = *plugins[p];
             if (!r.active) continue;
             for (std::size_t i = 0; i < r.drawables.size(); ++i) {
                 Drawable& d = r.drawables[i];
                 if (!d.alive) continue;
-                if (!guarded(r.info.id, "A drawable", [&] { d.call(CanvasWrapper(&target)); })) {
+                host::CanvasApi& c = canvasFor();
+                if (!guarded(r.info.id, "A drawable", [&] { d.call(CanvasWrapper(&c)); })) {
                     d.alive = false;
                     console.log(r.info.id, "That drawable is no longer called", LogEntry::Kind::Error);
                 }
@@ -522,7 +518,9 @@ std::vector<const LoadedPlugin*> Arena::plugins() const {
 
 void Arena::frame(bool render) { impl_->frame(render, paintWorld); }
 
-void Arena::drawPlugins(host::CanvasApi& canvas) { impl_->drawPlugins(canvas); }
+void Arena::drawPlugins(host::CanvasApi& canvas) {
+    impl_->callDrawables([&canvas]() -> host::CanvasApi& { return canvas; });
+}
 
 HostCallLog& Arena::hostCalls() { return impl_->hostCalls; }
 
