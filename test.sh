@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Set-up, build and every test: once in a normal build, then again with AddressSanitizer and
-# UndefinedBehaviorSanitizer, where any report fails the run.
+# UndefinedBehaviorSanitizer, where any report fails the run; then the fuzz targets, briefly
+# (scripts/fuzz runs them for longer).
 set -euo pipefail
 cd "$(dirname "$0")"
 jobs=$(nproc 2>/dev/null || echo 2)
@@ -21,4 +22,7 @@ export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:halt_on_error=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp"
 ctest --test-dir build-asan --output-on-failure -j "$jobs"
+
+echo "== fuzzers (clang, libFuzzer + sanitizers): the seed corpora, then a bounded number of inputs"
+scripts/fuzz --runs 20000
 echo "== all tests passed"

@@ -5,12 +5,19 @@
 //  - ConsoleInput     NAME / NAME VALUE, refusals that keep the old value
 //  - Bindings         cells written at bind time and on every change, from anywhere
 //  - Commands         registerCommand, plugin commands in the history
-//  - Config           save after a change, restore on registration, broken and unknown lines
+//  - Config           save after a change, restore on registration, broken and unknown lines; the
+//                     file never lost (unreadable, read-only, linked, killed mid-save)
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <set>
 #include <sstream>
 
 #include "arena/console.h"
@@ -130,9 +137,9 @@ TEST(ConsoleInput, NamePrintsAndNameValueSets) {
 }
 
 struct Refusal {
-    const char* line;
-    const char* variable;  // whose value must not change
-    const char* messagePart;
+    std::string line;
+    std::string variable;  // whose value must not change
+    std::string messagePart;
 };
 
 class ConsoleRefusals : public ::testing::TestWithParam<Refusal> {};
@@ -162,7 +169,11 @@ INSTANTIATE_TEST_SUITE_P(
                       Refusal{"goal_reset_time 99999999999", "goal_reset_time", "expected a whole number"},
                       Refusal{"scoreboard_color red", "scoreboard_color", "expected a colour"},
                       Refusal{"scoreboard_color #12345", "scoreboard_color", "expected a colour"},
-                      Refusal{"goal_reset_time \"10", "goal_reset_time", "Missing closing quote"}));
+                      Refusal{"goal_reset_time \"10", "goal_reset_time", "Missing closing quote"},
+                      // What was typed is quoted visibly, and cut when it is long.
+                      Refusal{"caf\xE9 1", "goal_reset_time", "Unknown command or variable \"caf\\xE9\""},
+                      Refusal{"goal_reset_time caf\xE9", "goal_reset_time", "Invalid value \"caf\\xE9\""},
+                      Refusal{"\"" + std::string(5000, 'w'), "goal_reset_time", "\"" + std::string(79, 'w') + "... (5001 bytes)\""}));
 
 TEST(ConsoleInput, KindsFollowDefaultsAndBindings) {
     Console console;
@@ -348,6 +359,221 @@ TEST(ConsoleConfig, BrokenLinesAreReportedAndSkippedUnknownEntriesKept) {
     EXPECT_NE(text.find("show_scoreboard \"1\""), std::string::npos) << text;
 }
 
+TEST(ConsoleConfig, AByteOrderMarkAtTheStartIsSkippedAndKept) {
+    TempDir dir;
+    const std::string cfg = dir.file("config.cfg");
+    writeFile(cfg, "\xEF\xBB\xBFgoal_reset_time \"3000\"\n");
+    Console console(cfg);
+    console.registerCvar(1, spec("goal_reset_time", "4000", true));
+    EXPECT_EQ(lastError(console), nullptr) << lastError(console)->text;
+    EXPECT_EQ(console.value("goal_reset_time"), "3000");
+    EXPECT_TRUE(console.execute("goal_reset_time 2000"));
+    EXPECT_EQ(readFile(cfg), "\xEF\xBB\xBFgoal_reset_time \"2000\"\n");
+}
+
+TEST(ConsoleConfig, BrokenLinesQuoteWhatIsThereVisibly) {
+    TempDir dir;
+    const std::string cfg = dir.file("config.cfg");
+    writeFile(cfg,
+              "caf\xE9 \"1\"\n"            // a Latin-1 byte inside the name
+              "\xE9t\xE9 \"1\"\n"         // ... at its start
+              "\xC3\xA9t\xC3\xA9 \"1\"\n" // a whole UTF-8 character at its start
+              "\xEF\xBB\xBFname 1\n");    // a byte-order mark that is not at the file's start
+    Console console(cfg);
+    std::vector<std::string> messages;
+    for (const LogEntry& e : console.history())
+        if (e.kind == LogEntry::Kind::Error) messages.push_back(e.text.substr(cfg.size()));
+    ASSERT_EQ(messages.size(), 4u);
+    EXPECT_EQ(messages[0], ":1: unexpected \"\\xE9\" after the name \"caf\"; line skipped");
+    EXPECT_EQ(messages[1], ":2: expected a variable name, found \"\\xE9\"; line skipped");
+    EXPECT_EQ(messages[2], ":3: expected a variable name, found \"\xC3\xA9\"; line skipped");
+    EXPECT_EQ(messages[3], ":4: expected a variable name, found \"\\u{FEFF}\"; line skipped");
+}
+
+TEST(ConsoleConfig, LineEndingsSurviveEveryLoadAndSave) {
+    TempDir dir;
+    const std::string cfg = dir.file("config.cfg");
+    const std::string kept = "// written on the game's platform\r\r\nsomeone_elses \"x\"\r\r\n";
+    writeFile(cfg, kept + "n \"1\"\r\n");
+    for (int cycle = 2; cycle <= 4; ++cycle) {
+        Console console(cfg);
+        console.registerCvar(1, spec("n", "0", true));
+        EXPECT_EQ(console.value("n"), std::to_string(cycle - 1));
+        EXPECT_TRUE(console.execute("n " + std::to_string(cycle)));
+        EXPECT_EQ(readFile(cfg), kept + "n \"" + std::to_string(cycle) + "\"\r\n") << "cycle " << cycle;
+    }
+    // A variable the file did not have yet gets the file's line ending.
+    Console console(cfg);
+    console.registerCvar(1, spec("m", "5", true));
+    console.saveConfig();
+    EXPECT_EQ(readFile(cfg), kept + "n \"4\"\r\nm \"5\"\r\n");
+}
+
+TEST(ConsoleConfig, AConfigThatCannotBeReadIsNeverWritten) {
+    TempDir dir;
+    const std::string cfg = dir.file("config.cfg");
+    std::filesystem::create_directory(cfg);
+    writeFile(cfg + "/inside", "keep");
+    Console console(cfg);
+    ASSERT_NE(lastError(console), nullptr);
+    EXPECT_EQ(lastError(console)->text, "Cannot read settings from " + cfg +
+                                             ": it is a directory; the file is left as it is and changes are not saved");
+    const std::size_t errors = console.history().size();
+    console.registerCvar(1, spec("n", "1", true));
+    EXPECT_TRUE(console.execute("n 2"));
+    console.saveConfig();
+    EXPECT_EQ(lastError(console), &console.history()[errors - 1]);  // no attempt, no new error
+    EXPECT_TRUE(std::filesystem::is_directory(cfg));
+    EXPECT_EQ(readFile(cfg + "/inside"), "keep");
+}
+
+TEST(ConsoleConfig, WritesThroughLinksToTheRealFile) {
+    TempDir dir;
+    const std::string real = dir.file("real.cfg"), link = dir.file("link.cfg"), dangling = dir.file("dangling.cfg");
+    writeFile(real, "// mine\nn \"1\"\n");
+    std::filesystem::create_symlink("real.cfg", link);           // relative to the link's folder
+    std::filesystem::create_symlink(dir.file("new.cfg"), dangling);  // names a file not made yet
+    {
+        Console console(link);
+        console.registerCvar(1, spec("n", "0", true));
+        EXPECT_EQ(console.value("n"), "1");
+        EXPECT_TRUE(console.execute("n 2"));
+        EXPECT_TRUE(console.configErrors().empty()) << console.configErrors()[0];
+    }
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+    EXPECT_EQ(readFile(real), "// mine\nn \"2\"\n");
+    Console console(dangling);
+    console.registerCvar(1, spec("n", "0", true));
+    EXPECT_TRUE(console.execute("n 3"));
+    EXPECT_TRUE(std::filesystem::is_symlink(dangling));
+    EXPECT_EQ(readFile(dir.file("new.cfg")), "n \"3\"\n");
+}
+
+TEST(ConsoleConfig, KeepsTheFilesModeAndOwner) {
+    TempDir dir;
+    const std::string cfg = dir.file("config.cfg");
+    writeFile(cfg, "n \"1\"\n");
+    std::filesystem::permissions(cfg, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    const bool root = ::geteuid() == 0;
+    if (root) {
+        ASSERT_EQ(::chown(cfg.c_str(), 65534, 65534), 0);
+    }
+    Console console(cfg);
+    console.registerCvar(1, spec("n", "0", true));
+    EXPECT_TRUE(console.execute("n 2"));
+    EXPECT_EQ(readFile(cfg), "n \"2\"\n");
+    struct stat st{};
+    ASSERT_EQ(::stat(cfg.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+    if (root) {
+        EXPECT_EQ(st.st_uid, 65534u);
+    }
+}
+
+TEST(ConsoleConfig, AReadOnlyFileIsLeftAloneAndTheFailureKept) {
+    TempDir dir;
+    const std::string cfg = dir.file("config.cfg");
+    writeFile(cfg, "n \"1\"\n");
+    std::filesystem::permissions(cfg, std::filesystem::perms::owner_read | std::filesystem::perms::group_read);
+    Console console(cfg);
+    console.registerCvar(1, spec("n", "0", true));
+    EXPECT_TRUE(console.execute("n 2"));
+    EXPECT_TRUE(console.execute("n 3"));
+    EXPECT_EQ(readFile(cfg), "n \"1\"\n");
+    struct stat st{};
+    ASSERT_EQ(::stat(cfg.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0440u);
+    const std::vector<std::string> expected{"Cannot save settings to " + cfg +
+                                            ": the file is read-only; it was left as it is"};
+    EXPECT_EQ(console.configErrors(), expected);  // once, not at every change
+    ASSERT_NE(lastError(console), nullptr);
+    EXPECT_EQ(lastError(console)->text, expected[0]);
+}
+
+// Runs `check` as an unprivileged user (root passes every permission check); returns its failures.
+std::string asAnotherUser(const std::function<std::string()>& check) {
+    if (::geteuid() != 0) return check();
+    int pipeFds[2];
+    if (::pipe(pipeFds) != 0) return "pipe failed";
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(pipeFds[0]);
+        std::string failures = ::setgid(65534) == 0 && ::setuid(65534) == 0 ? check() : "cannot drop root";
+        (void)!::write(pipeFds[1], failures.data(), failures.size());
+        ::_exit(0);
+    }
+    ::close(pipeFds[1]);
+    std::string failures;
+    char buffer[512];
+    ssize_t n;
+    while ((n = ::read(pipeFds[0], buffer, sizeof buffer)) > 0) failures.append(buffer, static_cast<size_t>(n));
+    ::close(pipeFds[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    if (!WIFEXITED(status)) return "the check ended abnormally";
+    return failures;
+}
+
+TEST(ConsoleConfig, AFileThisUserCannotReadIsNeverReplaced) {
+    TempDir dir;
+    const std::string cfg = dir.file("config.cfg");
+    writeFile(cfg, "// the player's own\nn \"1\"\n");
+    std::filesystem::permissions(dir.path, std::filesystem::perms::all);  // the folder is open to all
+    std::filesystem::permissions(cfg, std::filesystem::perms::none);
+    const std::string failures = asAnotherUser([&] {
+        std::string f;
+        Console console(cfg);
+        console.registerCvar(1, spec("n", "0", true));
+        console.execute("n 2");
+        if (console.configErrors().size() != 1 ||
+            console.configErrors()[0] != "Cannot read settings from " + cfg +
+                                             ": Permission denied; the file is left as it is and changes are not saved")
+            f += "configErrors: " + (console.configErrors().empty() ? "none" : console.configErrors()[0]) + "\n";
+        return f;
+    });
+    EXPECT_EQ(failures, "");
+    std::filesystem::permissions(cfg, std::filesystem::perms::owner_read);
+    EXPECT_EQ(readFile(cfg), "// the player's own\nn \"1\"\n");
+}
+
+// kill -9 in the middle of saves: the config is always whole, and whatever a killed save left is
+// taken over by the next one. Temporary files of the old FILE.tmp.PID naming are cleaned up once
+// their process is gone.
+TEST(ConsoleConfig, AKilledSaveLeavesNothingTheNextSaveDoesNotTakeOver) {
+    TempDir dir;
+    const std::string cfg = dir.file("config.cfg");
+    const pid_t gone = ::fork();
+    if (gone == 0) ::_exit(0);
+    ::waitpid(gone, nullptr, 0);
+    writeFile(cfg + ".tmp." + std::to_string(gone), "left by an older arena");
+    writeFile(cfg + ".tmp." + std::to_string(::getpid()), "a live process's: kept");
+    const std::string padding(20000, 'x');  // makes every save take a while
+    for (int round = 0; round < 20; ++round) {
+        const pid_t saver = ::fork();
+        if (saver == 0) {
+            Console console(cfg);
+            console.registerCvar(1, spec("pad", padding.c_str(), true));
+            console.registerCvar(1, spec("n", "0", true));
+            for (int i = 0;; ++i) console.execute("n " + std::to_string(i));
+        }
+        ::usleep(2000 + 1500 * round);
+        ::kill(saver, SIGKILL);
+        ::waitpid(saver, nullptr, 0);
+        const std::string text = readFile(cfg);
+        if (!text.empty()) {  // the first round may die before its first save
+            EXPECT_EQ(text.rfind("pad \"" + padding + "\"\nn \"", 0), 0u) << "round " << round;
+            EXPECT_EQ(text.back(), '\n') << "round " << round;
+        }
+    }
+    Console console(cfg);
+    console.registerCvar(1, spec("n", "0", true));
+    EXPECT_TRUE(console.execute("n -1"));
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path)) names.insert(entry.path().filename());
+    const std::set<std::string> expected{"config.cfg", "config.cfg.tmp." + std::to_string(::getpid())};
+    EXPECT_EQ(names, expected);
+}
+
 TEST(ConsoleConfig, AnUnwritableFolderIsReportedNotFatal) {
     TempDir dir;
     Console console(dir.file("missing-folder/config.cfg"));
@@ -356,6 +582,8 @@ TEST(ConsoleConfig, AnUnwritableFolderIsReportedNotFatal) {
     EXPECT_EQ(console.value("n"), "2");
     ASSERT_NE(lastError(console), nullptr);
     EXPECT_NE(lastError(console)->text.find("Cannot save settings"), std::string::npos);
+    ASSERT_EQ(console.configErrors().size(), 1u);
+    EXPECT_EQ(console.configErrors()[0], lastError(console)->text);
 }
 
 }  // namespace

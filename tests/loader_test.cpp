@@ -8,6 +8,7 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <tuple>
@@ -68,7 +69,7 @@ void expectNothingLoaded(Arena& arena) {
 // --- LoaderRefusals ---------------------------------------------------------------------------
 
 struct RefusalCase {
-    const char* module;  // fixture name, or a special: "(missing)", "(text)", "(folder)"
+    const char* module;  // fixture name, or a file the test makes: "(missing)", "(text)", ...
     const char* reason;
 };
 
@@ -85,6 +86,18 @@ TEST_P(LoaderRefusals, RefusedWithAClearMessageAndNothingLeftLoaded) {
         std::ofstream(path) << "this is a text file, not a module\n";
     } else if (name == "(folder)") {
         path = dir.path.string();
+    } else if (name == "(truncated)") {
+        // The first 100,000 bytes of the real module: dlopen would map pages past the file's end.
+        path = dir.file("Trevanto.so");
+        std::filesystem::copy_file(TREVANTO_MODULE_PATH, path);
+        std::filesystem::resize_file(path, 100'000);
+    } else if (name == "(wrong machine)") {
+        // The working fixture, its header saying AArch64 (ELF machine 183).
+        path = dir.file("aarch64.so");
+        std::filesystem::copy_file(fixture("working"), path);
+        std::fstream file(path, std::ios::binary | std::ios::in | std::ios::out);
+        file.seekp(18);
+        file.put(static_cast<char>(183)).put(0);
     } else {
         path = fixture(name);
         ASSERT_TRUE(std::filesystem::exists(path)) << path;
@@ -105,6 +118,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(RefusalCase{"(missing)", "no such file"},
                       RefusalCase{"(text)", "not a loadable module"},
                       RefusalCase{"(folder)", "not a module (not a regular file)"},
+                      RefusalCase{"(truncated)", "it is cut short: its loadable segment"},
+                      RefusalCase{"(wrong machine)", "it is built for AArch64; this host loads x86-64 modules"},
+                      RefusalCase{"short_record", "its `exports` record is 4 bytes; this host reads a record of 64 bytes"},
                       RefusalCase{"no_record", "it has no `exports` record"},
                       RefusalCase{"wrong_build", "SDK build 94; this host takes 95"},
                       RefusalCase{"wrong_type", "plugin type 2; this host takes 1"},
@@ -117,6 +133,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) {
         std::string n = info.param.module;
         std::erase_if(n, [](char c) { return c == '(' || c == ')'; });
+        std::replace(n.begin(), n.end(), ' ', '_');
         return n;
     });
 

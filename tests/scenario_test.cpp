@@ -82,7 +82,12 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"expect goals many", 1, "goal count must be a whole number, not \"many\""},
         Refusal{"expect no txt \"SCORE!\"", 1, "expected \"no text\""},
         Refusal{"expect weather sunny", 1, "unknown expectation \"weather\""},
-        Refusal{"# only a comment\n\n", 0, "the scenario has no steps"}));
+        Refusal{"# only a comment\n\n", 0, "the scenario has no steps"},
+        Refusal{"\xEF\xBB\xBF# a byte-order mark, then only a comment\n", 0, "the scenario has no steps"},
+        // What the script says is quoted visibly: a stray byte-order mark, bytes that are not UTF-8,
+        // terminal control sequences.
+        Refusal{"wait 1\n\xEF\xBB\xBFmode other", 2, "unknown step \"\\u{FEFF}mode\""},
+        Refusal{"mode caf\xE9\x1B[2J", 1, "not \"caf\\xE9\\x1B[2J\""}));
 
 TEST(ScenarioParseAll, ReportsEveryBadLineNotOnlyTheFirst) {
     arena::Scenario s;
@@ -91,6 +96,69 @@ TEST(ScenarioParseAll, ReportsEveryBadLineNotOnlyTheFirst) {
     ASSERT_EQ(errors.size(), 2u);
     EXPECT_EQ(errors[0].rfind("x.scn:2: ", 0), 0u);
     EXPECT_EQ(errors[1].rfind("x.scn:4: ", 0), 0u);
+}
+
+TEST(ScenarioParseAll, AByteOrderMarkAtTheStartIsSkipped) {
+    arena::Scenario s;
+    std::vector<std::string> errors;
+    ASSERT_TRUE(arena::parseScenario("\xEF\xBB\xBFmode freeplay\r\nwait 1\r\n", "bom.scn", s, errors)) << errors[0];
+    ASSERT_EQ(s.steps.size(), 2u);
+    EXPECT_EQ(s.steps[0].kind, arena::Step::Kind::Mode);
+    EXPECT_EQ(s.steps[0].source, "mode freeplay");
+}
+
+TEST(ScenarioParseAll, AHugeWordIsQuotedCut) {
+    arena::Scenario s;
+    std::vector<std::string> errors;
+    EXPECT_FALSE(arena::parseScenario("mode " + std::string(1'000'000, 'x') + "\n", "big.scn", s, errors));
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_LT(errors[0].size(), 300u) << errors[0].substr(0, 300);
+    EXPECT_NE(errors[0].find("xxx... (1000000 bytes)\""), std::string::npos) << errors[0];
+}
+
+TEST(ScenarioParseAll, ManyBadLinesGiveTheFirstFewAndTheCount) {
+    std::string script;
+    for (int i = 0; i < 100'000; ++i) script += "jump\n";
+    arena::Scenario s;
+    std::vector<std::string> errors;
+    EXPECT_FALSE(arena::parseScenario(script, "bad.scn", s, errors));
+    ASSERT_EQ(errors.size(), static_cast<size_t>(arena::kRefusalsShown) + 1);
+    EXPECT_EQ(errors[0].rfind("bad.scn:1: unknown step", 0), 0u) << errors[0];
+    EXPECT_EQ(errors[arena::kRefusalsShown - 1].rfind("bad.scn:10: ", 0), 0u);
+    EXPECT_EQ(errors.back(), "bad.scn: 99990 more bad lines not shown (100000 in all)");
+}
+
+// What loadScenario refuses before reading a byte, and why it could not read the rest.
+TEST(ScenarioLoad, OnlyARegularFileOfASaneSizeIsRead) {
+    test_support::TempDir dir;
+    auto refusal = [](const std::string& path) {
+        arena::Scenario s;
+        std::vector<std::string> errors;
+        EXPECT_FALSE(arena::loadScenario(path, s, errors)) << path;
+        return errors.size() == 1 ? errors[0] : "(" + std::to_string(errors.size()) + " messages)";
+    };
+    EXPECT_EQ(refusal(dir.path.string()), dir.path.string() + ": is a directory, not a scenario file");
+    EXPECT_EQ(refusal("/dev/zero"),
+              "/dev/zero: is not a regular file (a device, a pipe or a socket); a scenario is a text file");
+    EXPECT_EQ(refusal(dir.file("missing.scn")), dir.file("missing.scn") + ": cannot read the scenario: No such file or directory");
+    std::ofstream(dir.file("plain")) << "mode freeplay\n";
+    EXPECT_EQ(refusal(dir.file("plain") + "/x.scn"), dir.file("plain") + "/x.scn: cannot read the scenario: Not a directory");
+
+    const std::string big = dir.file("big.scn");
+    {
+        std::ofstream out(big);
+        out << "mode freeplay\n" << std::string(arena::kMaxScenarioBytes, '#') << "\n";
+    }
+    EXPECT_EQ(refusal(big), big + ": is " + std::to_string(arena::kMaxScenarioBytes + 15) +
+                                " bytes; a scenario file may have at most 1048576 bytes");
+    // Just at the limit is fine.
+    {
+        std::ofstream out(big);
+        out << "mode freeplay\n#" << std::string(arena::kMaxScenarioBytes - 16, ' ') << "\n";
+    }
+    arena::Scenario s;
+    std::vector<std::string> errors;
+    EXPECT_TRUE(arena::loadScenario(big, s, errors)) << (errors.empty() ? "" : errors[0]);
 }
 
 TEST(ScenarioParseAll, CommentsQuotesAndColoursAreToldApart) {
@@ -183,12 +251,13 @@ TEST(ScenarioObserve, ScoreboardAndBannerFromTheirTexts) {
 
 // --- ScenarioRun --------------------------------------------------------------------------------
 
-arena::RunResult RunScript(const std::string& script, Vector2 size) {
+arena::RunResult RunScript(const std::string& script, Vector2 size, double fps = 120.0) {
     arena::Scenario s;
     std::vector<std::string> errors;
     EXPECT_TRUE(arena::parseScenario(script, "test.scn", s, errors)) << (errors.empty() ? "" : errors[0]);
     arena::RunOptions o;
     o.size = size;
+    o.fps = fps;
     o.modulePath = TREVANTO_MODULE_PATH;
     return arena::runScenario(s, o);
 }
@@ -321,6 +390,26 @@ TEST(ScenarioRun, FailedExpectationsAndStepsAreNamed) {
     EXPECT_NE(r.expectations[4].detail.find("refused"), std::string::npos);
 }
 
+// Waits run whole frames: at 1 frame/s `wait 0.01` ends at 1 s, so a later `at 0.5` lies in the
+// past when it is reached. It fails with its line instead of doing nothing; one still ahead runs.
+TEST(ScenarioRun, AnAtThatGameTimeHasPassedFailsWithItsLine) {
+    arena::RunResult r = RunScript(R"(
+        mode other
+        wait 0.01
+        at 0.5
+        at 3
+        expect nothing drawn
+    )", {320, 180}, 1.0);
+    EXPECT_EQ(r.exitCode, 1);
+    ASSERT_EQ(r.expectations.size(), 2u);
+    EXPECT_EQ(r.expectations[0].line, 4);
+    EXPECT_FALSE(r.expectations[0].passed);
+    EXPECT_EQ(r.expectations[0].detail,
+              "at 0.500 s lies in the past: game time is already 1.000 s (frames are 1.000 s long)");
+    EXPECT_TRUE(r.expectations[1].passed);
+    EXPECT_DOUBLE_EQ(r.time, 3.0);
+}
+
 TEST(ScenarioRun, WhitelistChangedOnThePageTakesEffectAtTheNextGoal) {
     arena::RunResult r = RunScript(R"(
         mode freeplay
@@ -392,6 +481,17 @@ TEST_F(ArenaCommand, RefusedScenarioNamesFileAndLineAndRunsNothing) {
     EXPECT_FALSE(fs::exists(dir / "out"));
     EXPECT_EQ(Run("run '" + (dir / "missing.scn").string() + "'"), 2);
     EXPECT_EQ(Run("run '" + (dir / "bad.scn").string() + "' --module /nonexistent/Trevanto.so"), 2);
+}
+
+// A cut module would crash the system loader (SIGBUS): refused before it is mapped, exit 2.
+TEST_F(ArenaCommand, ACutModuleIsRefusedBeforeItIsMapped) {
+    Write("ok.scn", "mode freeplay\nwait 0.1\n");
+    fs::copy_file(TREVANTO_MODULE_PATH, dir / "cut.so");
+    fs::resize_file(dir / "cut.so", 100'000);
+    EXPECT_EQ(Run("run '" + (dir / "ok.scn").string() + "' --out '" + (dir / "out").string() + "' --module '" +
+                  (dir / "cut.so").string() + "'"),
+              2);
+    EXPECT_NE(Read("stderr").find("it is cut short"), std::string::npos) << Read("stderr");
 }
 
 TEST_F(ArenaCommand, WritesSnapshotsContactSheetAndReport) {

@@ -2,21 +2,18 @@
 // when the test ends (also when an assertion ends it early). Tests never write anywhere else.
 #pragma once
 
-#include <stdlib.h>
-
 #include <filesystem>
 #include <string>
 #include <system_error>
+
+#include "arena/platform.h"
 
 namespace test_support {
 
 struct TempDir {
     std::filesystem::path path;
 
-    TempDir() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "trevanto-test-XXXXXX").string();
-        if (::mkdtemp(pattern.data())) path = pattern;
-    }
+    TempDir() : path(arena::platform::makeTempFolder("trevanto-test-")) {}
     ~TempDir() {
         std::error_code ignored;
         if (!path.empty()) std::filesystem::remove_all(path, ignored);

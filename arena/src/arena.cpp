@@ -4,35 +4,40 @@
 //  - plugin boundary    every call into a plugin goes through guarded(): no exception escapes
 //  - game views         ball, game event and camera over the World; one GameApi view per plugin;
 //                       each notes its calls in the host-call log while that is on
-//  - Record             one loaded module: dl handle, the shared copy, drawables
-//  - loading            file checks, record checks, getPlugin, handles, onLoad, GUI registration
+//  - Record             one loaded module: module handle, the shared copy, drawables
+//  - loading            file checks (module_file_check.h), record checks, getPlugin, handles, onLoad,
+//                       GUI registration
 //  - unloading          teardown in the order that keeps module code alive as long as it is needed
 //  - frame              clock, world, timeouts, GUI frame, world paint, drawables, GUI slots
 //
 // Traps:
 //  - Everything a plugin handed the arena (drawables, timeouts, binding cells, the shared plugin
-//    object) may run module code when destroyed. All of it goes before dlclose; dlclose is last.
+//    object) may run module code when destroyed. All of it goes before the module is closed; closing is last.
 //  - A module that still owns its plugin object after deleteMe would have it destroyed later from
 //    unmapped code. Such a module is left loaded (and said so) rather than closed.
 //  - The views a plugin holds (console, game) are never freed while the arena lives: a module's
-//    static copy of its console handle may outlive the plugin object and even a failed dlclose.
+//    static copy of its console handle may outlive the plugin object and even a failed close.
 //  - BakkesModPlugin's members are defined here (plugin_base_impl.h) so that the arena has the
 //    type's own typeinfo; dynamic_cast to the window interfaces then works across the boundary,
 //    where type_info compares by name.
 #include "arena/arena.h"
 
-#include <dlfcn.h>
-#include <link.h>
 #include <imgui.h>
-#include <sys/stat.h>
 
 #include <cerrno>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <deque>
 #include <exception>
+#include <filesystem>
+#include <fstream>
+#include <optional>
 #include <utility>
+#include <vector>
 
+#include "arena/module_file_check.h"
+#include "arena/platform.h"
 #include "host/plugin_base_impl.h"
 
 namespace arena {
@@ -41,6 +46,24 @@ namespace {
 
 std::string plural(std::size_t n, const char* word) {
     return std::to_string(n) + " " + word + (n == 1 ? "" : "s");
+}
+
+// No plugin module comes near this; a bigger file is not read into memory to be checked.
+constexpr std::uintmax_t kMaxModuleBytes = std::uintmax_t{1} << 30;
+
+// The whole module file; returns why it cannot be read, or empty.
+std::string readModuleFile(const std::string& path, std::vector<std::uint8_t>& bytes) {
+    std::error_code ec;
+    const std::uintmax_t size = std::filesystem::file_size(path, ec);
+    if (ec) return "cannot read it: " + ec.message();
+    if (size > kMaxModuleBytes) return "it is " + std::to_string(size) + " bytes, far more than any plugin module";
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return "cannot read it: " + std::string(std::strerror(errno));
+    bytes.resize(static_cast<std::size_t>(size));
+    in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    bytes.resize(static_cast<std::size_t>(in.gcount()));  // it may have shrunk meanwhile
+    if (in.bad()) return "cannot read it: " + std::string(std::strerror(errno));
+    return {};
 }
 
 }  // namespace
@@ -190,7 +213,7 @@ struct Arena::Impl {
 
     struct Record {
         LoadedPlugin info;
-        void* handle = nullptr;
+        platform::ModuleHandle handle = nullptr;
         DestroyPluginFn destroy = nullptr;
         GameView* game = nullptr;
         bool active = false;  // drawables are called
@@ -253,19 +276,14 @@ struct Arena::Impl {
     // --- loading
 
     // Checks the exported record; returns why it is refused, or empty.
-    static std::string checkRecord(void* handle, const PluginInfo& info, const void* recordAddress) {
+    static std::string checkRecord(platform::ModuleHandle handle, const PluginInfo& info) {
         if (info.sdkBuildVersion != kPluginSdkBuildVersion)
             return "its record says SDK build " + std::to_string(info.sdkBuildVersion) +
                    "; this host takes " + std::to_string(kPluginSdkBuildVersion);
         if (info.pluginType != kPluginTypeFreeplay)
             return "its record says plugin type " + std::to_string(info.pluginType) +
                    "; this host takes " + std::to_string(kPluginTypeFreeplay);
-        Dl_info where{};
-        const void* base = dladdr(recordAddress, &where) ? where.dli_fbase : nullptr;
-        auto inModule = [base](const void* p) {
-            Dl_info d{};
-            return base && dladdr(p, &d) && d.dli_fbase == base;
-        };
+        auto inModule = [handle](const void* p) { return platform::moduleContains(handle, p); };
         const std::pair<const char*, const char*> texts[] = {
             {"sourceFilePath", info.sourceFilePath},
             {"pluginClassName", info.pluginClassName},
@@ -277,8 +295,8 @@ struct Arena::Impl {
         }
         if (!info.createPlugin) return "its record's createPlugin is null";
         if (!info.destroyPlugin) return "its record's destroyPlugin is null";
-        void* create = dlsym(handle, kPluginCreateSymbol);
-        void* destroy = dlsym(handle, kPluginDestroySymbol);
+        void* create = platform::findSymbol(handle, kPluginCreateSymbol);
+        void* destroy = platform::findSymbol(handle, kPluginDestroySymbol);
         if (!create) return std::string("it does not export ") + kPluginCreateSymbol;
         if (!destroy) return std::string("it does not export ") + kPluginDestroySymbol;
         if (reinterpret_cast<void*>(info.createPlugin) != create)
@@ -297,42 +315,53 @@ struct Arena::Impl {
         };
         if (callDepth > 0) return fail("modules cannot be loaded from inside a plugin call");
         if (path.empty()) return fail("no module path given");
-        struct stat st{};
-        if (::stat(path.c_str(), &st) != 0)
-            return fail(errno == ENOENT ? "no such file" : std::strerror(errno));
-        if (!S_ISREG(st.st_mode)) return fail("not a module (not a regular file)");
+        std::error_code statError;
+        const auto status = std::filesystem::status(path, statError);
+        if (status.type() == std::filesystem::file_type::not_found) return fail("no such file");
+        if (statError) return fail(statError.message());
+        if (status.type() != std::filesystem::file_type::regular)
+            return fail("not a module (not a regular file)");
 
-        // Without a slash dlopen searches the library path instead of the named file.
-        std::string dlPath = path.find('/') == std::string::npos ? "./" + path : path;
-        dlerror();
-        void* handle = dlopen(dlPath.c_str(), RTLD_NOW | RTLD_LOCAL);
-        if (!handle) {
-            const char* why = dlerror();
-            return fail(std::string("not a loadable module (") + (why ? why : "unknown reason") + ")");
+        // The system loader trusts the file's headers: a cut file crashes it (SIGBUS) and a module
+        // for another machine gets a misleading reason. Check the bytes first.
+        std::optional<std::uint64_t> recordSize;
+        {
+            std::vector<std::uint8_t> file;
+            if (std::string why = readModuleFile(path, file); !why.empty()) return fail(why);
+            if (std::string why = checkModuleFile(file, platform::moduleTarget()); !why.empty()) return fail(why);
+            recordSize = exportedObjectRoom(file, kPluginExportsSymbol);
         }
+
+        std::string loaderError;
+        platform::ModuleHandle handle = platform::openModule(path, &loaderError);
+        if (!handle) return fail("not a loadable module (" + loaderError + ")");
         // Until the plugin is fully loaded, every way out closes the module again.
         struct Closer {
-            void* handle;
+            platform::ModuleHandle handle;
             ~Closer() {
-                if (handle) dlclose(handle);
+                if (handle) platform::closeModule(handle, nullptr);
             }
         } closer{handle};
 
         for (const auto& r : plugins)
             if (r->handle == handle)
                 return fail("this module is already loaded as plugin " + std::to_string(r->info.id));
-        const void* address = dlsym(handle, kPluginExportsSymbol);
+        const void* address = platform::findSymbol(handle, kPluginExportsSymbol);
         if (!address) return fail(std::string("it has no `") + kPluginExportsSymbol + "` record; not a plugin module");
-        // dlsym also searches the module's dependencies; the record must be the module's own.
-        struct link_map* map = nullptr;
-        Dl_info where{};
-        if (dlinfo(handle, RTLD_DI_LINKMAP, &map) != 0 || !map || !dladdr(address, &where) ||
-            !where.dli_fname || std::strcmp(where.dli_fname, map->l_name) != 0)
+        // The lookup may also find a library the module depends on; the record must be its own.
+        if (!platform::moduleContains(handle, address))
             return fail(std::string("its `") + kPluginExportsSymbol +
                         "` record comes from another library, not from the module itself");
+        // A record smaller than the host reads would be read past its end.
+        if (recordSize && *recordSize < sizeof(PluginInfo))
+            return fail(std::string("its `") + kPluginExportsSymbol + "` record is " + plural(*recordSize, "byte") +
+                        "; this host reads a record of " + std::to_string(sizeof(PluginInfo)) + " bytes");
+        if (!recordSize && !platform::moduleContains(handle, static_cast<const char*>(address) + sizeof(PluginInfo) - 1))
+            return fail(std::string("its `") + kPluginExportsSymbol + "` record ends outside the module");
         PluginInfo info;
         std::memcpy(&info, address, sizeof info);
-        if (std::string why = checkRecord(handle, info, address); !why.empty()) return fail(why);
+        if (std::string why = checkRecord(handle, info); !why.empty()) return fail(why);
+        platform::attachSteadyClock(handle);
 
         const PluginId id = nextId++;
         std::shared_ptr<BakkesMod::Plugin::BakkesModPlugin>* slot = nullptr;
@@ -409,11 +438,8 @@ struct Arena::Impl {
         r.info.window = nullptr;
         r.info.plugin.reset();  // the object goes here if the module let go of it
         if (lastOwner) {
-            if (dlclose(r.handle) != 0) {
-                const char* why = dlerror();
-                console.log(id, std::string("dlclose failed: ") + (why ? why : "unknown reason"),
-                            LogEntry::Kind::Error);
-            }
+            if (std::string why; !platform::closeModule(r.handle, &why))
+                console.log(id, "closing the module failed: " + why, LogEntry::Kind::Error);
         } else {
             console.log(id,
                         "the module still holds its plugin object after deleteMe; it stays loaded so "

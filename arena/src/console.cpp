@@ -14,9 +14,6 @@
 // outlive the plugin object, and a stale pointer into freed memory would be worse than a few bytes.
 #include "arena/console.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
@@ -24,9 +21,13 @@
 #include <cstdio>
 #include <cstring>
 #include <deque>
+#include <filesystem>
 #include <fstream>
 #include <set>
 #include <sstream>
+
+#include "arena/platform.h"
+#include "arena/text.h"
 
 namespace arena {
 
@@ -114,7 +115,7 @@ const char* kindWord(CvarKind kind) {
     return "text";
 }
 
-std::string quoted(const std::string& value) {
+std::string quotedValue(const std::string& value) {
     std::string out = "\"";
     for (char c : value) {
         if (c == '"' || c == '\\') {
@@ -128,6 +129,14 @@ std::string quoted(const std::string& value) {
     }
     out += '"';
     return out;
+}
+
+// Outside text inside a message: escaped where it is not plain printable UTF-8, cut when long.
+std::string shown(std::string_view text) { return "\"" + visible(text) + "\""; }
+
+// The character (all its bytes when it is well-formed UTF-8, else the one byte) at `pos`.
+std::string_view firstCharacter(std::string_view text, std::size_t pos) {
+    return text.substr(pos, std::max<std::size_t>(1, utf8SequenceLength(text, pos)));
 }
 
 std::string trim(const std::string& text) {
@@ -367,6 +376,10 @@ struct Console::Impl {
     std::function<double()> now = [] { return 0.0; };
     bool echo = false;
     std::vector<ConfigLine> config;
+    bool configUnreadable = false;     // it exists but could not be read: never written
+    std::vector<std::string> configErrors;
+    bool configByteOrderMark = false;  // it started with one: so does what is saved
+    std::string configLineEnd = "\n"; // the first line's ending, for lines the console adds
 
     Variable* findVariable(const std::string& name) const {
         auto it = byName.find(name);
@@ -408,14 +421,14 @@ struct Console::Impl {
             case CvarKind::Text: break;
         }
         if (!ok)
-            return "Invalid value " + quoted(text) + " for " + v.spec.name + ": expected " +
+            return "Invalid value " + shown(text) + " for " + v.spec.name + ": expected " +
                    kindWord(kind);
         if (kind == CvarKind::Int) {
             if (v.spec.hasMin && static_cast<float>(i) < v.spec.min)
-                return "Invalid value " + quoted(text) + " for " + v.spec.name + ": below its minimum " +
+                return "Invalid value " + shown(text) + " for " + v.spec.name + ": below its minimum " +
                        formatFloat(v.spec.min);
             if (v.spec.hasMax && static_cast<float>(i) > v.spec.max)
-                return "Invalid value " + quoted(text) + " for " + v.spec.name + ": above its maximum " +
+                return "Invalid value " + shown(text) + " for " + v.spec.name + ": above its maximum " +
                        formatFloat(v.spec.max);
         }
         return {};
@@ -509,21 +522,32 @@ struct Console::Impl {
 
     // --- config file
 
+    // Reads the config file. Anything but "there is none" that keeps it from being read makes the
+    // console leave the file alone from then on: saving over a file it could not read would lose
+    // whatever the file holds.
     void loadConfig() {
         config.clear();
+        configUnreadable = false;
         if (configPath.empty()) return;
-        std::ifstream in(configPath);
-        if (!in) {
-            if (errno != ENOENT)
-                log(kArenaOwner, "Cannot read settings from " + configPath + ": " + std::strerror(errno),
-                    LogEntry::Kind::Error);
+        std::string text;
+        if (std::string why = readConfigFile(text); !why.empty()) {
+            if (why != kNotFound) {
+                configUnreadable = true;
+                configFailure("Cannot read settings from " + configPath + ": " + why +
+                              "; the file is left as it is and changes are not saved");
+            }
             return;
         }
+        // Editors on the game's platform start a text file with a byte-order mark; it is kept.
+        configByteOrderMark = skipByteOrderMark(text);
+        std::istringstream in(text);
         std::string line;
         int number = 0;
         while (std::getline(in, line)) {
             ++number;
-            if (!line.empty() && line.back() == '\r') line.pop_back();
+            // `raw` keeps every byte of the line but its '\n' (a CR too), so that it is written back
+            // exactly; parsing trims the CR away.
+            if (number == 1) configLineEnd = !line.empty() && line.back() == '\r' ? "\r\n" : "\n";
             ConfigLine cl;
             cl.raw = line;
             cl.lineNumber = number;
@@ -535,17 +559,48 @@ struct Console::Impl {
         }
     }
 
+    // A failure to read or save the file: logged and kept for configErrors, once per reason (a
+    // read-only file would otherwise say so at every change).
+    void configFailure(const std::string& message) {
+        if (!configErrors.empty() && configErrors.back() == message) return;
+        configErrors.push_back(message);
+        log(kArenaOwner, message, LogEntry::Kind::Error);
+    }
+
+    static constexpr const char* kNotFound = "not found";
+
+    // The whole file into `text`; returns why it cannot be read (kNotFound when there is none).
+    std::string readConfigFile(std::string& text) const {
+        std::error_code ec;
+        const auto status = std::filesystem::status(configPath, ec);
+        if (status.type() == std::filesystem::file_type::not_found) return kNotFound;
+        if (ec) return ec.message();
+        if (status.type() == std::filesystem::file_type::directory) return "it is a directory";
+        if (status.type() != std::filesystem::file_type::regular) return "it is not a regular file";
+        errno = 0;
+        std::FILE* file = std::fopen(configPath.c_str(), "rb");
+        if (!file) return errno == ENOENT ? kNotFound : std::strerror(errno);
+        char chunk[16384];
+        std::size_t n = 0;
+        while ((n = std::fread(chunk, 1, sizeof chunk, file)) > 0) text.append(chunk, n);
+        const bool failed = std::ferror(file) != 0;
+        const int err = errno;
+        std::fclose(file);
+        if (failed) return err ? std::strerror(err) : "read error";
+        return {};
+    }
+
     // Fills `cl` for an entry; returns why the line is broken, or empty (entry, blank or comment).
     static std::string parseConfigLine(const std::string& line, ConfigLine& cl) {
         std::string t = trim(line);
         if (t.empty() || t.rfind("//", 0) == 0) return {};
         std::size_t pos = 0;
         while (pos < t.size() && isNameChar(t[pos])) ++pos;
-        if (pos == 0) return "expected a variable name, found " + quoted(t.substr(0, 1));
+        if (pos == 0) return "expected a variable name, found " + shown(firstCharacter(t, 0));
         std::string name = t.substr(0, pos);
         if (pos == t.size()) return "no value after " + name;
         if (t[pos] != ' ' && t[pos] != '\t')
-            return "unexpected " + quoted(t.substr(pos, 1)) + " in the name " + quoted(t.substr(0, pos + 1));
+            return "unexpected " + shown(firstCharacter(t, pos)) + " after the name " + shown(t.substr(0, pos));
         while (pos < t.size() && (t[pos] == ' ' || t[pos] == '\t')) ++pos;
         std::string value;
         if (t[pos] == '"') {
@@ -577,7 +632,7 @@ struct Console::Impl {
         }
         if (!fitsAtRegistration(v, found->value)) {
             log(kArenaOwner,
-                configPath + ":" + std::to_string(found->lineNumber) + ": " + quoted(found->value) +
+                configPath + ":" + std::to_string(found->lineNumber) + ": " + shown(found->value) +
                     " is not " + kindWord(kindOf(v)) + " for " + v.spec.name + "; default kept",
                 LogEntry::Kind::Error);
             return;
@@ -604,40 +659,20 @@ struct Console::Impl {
     // Rewrites the whole file through a temporary file and rename, so that a crash mid-write never
     // leaves a truncated config behind. Lines the console does not own are kept as they were.
     void save() {
-        if (configPath.empty()) return;
+        if (configPath.empty() || configUnreadable) return;
         std::string text;
         for (const auto& cl : config) {
             Variable* v = cl.entry ? findVariable(cl.name) : nullptr;
+            // A rewritten entry keeps its line's ending; a new one takes the file's.
+            const std::string end = cl.raw.empty() ? configLineEnd : cl.raw.back() == '\r' ? "\r\n" : "\n";
             if (v && v->spec.saveToCfg)
-                text += cl.name + " " + quoted(v->value) + "\n";
+                text += cl.name + " " + quotedValue(v->value) + end;
             else
-                text += cl.raw.empty() && cl.entry ? cl.name + " " + quoted(cl.value) + "\n" : cl.raw + "\n";
+                text += cl.raw.empty() && cl.entry ? cl.name + " " + quotedValue(cl.value) + end : cl.raw + "\n";
         }
-        std::string temp = configPath + ".tmp." + std::to_string(::getpid());
-        int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-        bool ok = fd >= 0;
-        std::size_t done = 0;
-        while (ok && done < text.size()) {
-            ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-            if (n < 0 && errno == EINTR) continue;
-            ok = n > 0;
-            if (ok) done += static_cast<std::size_t>(n);
-        }
-        if (ok) ok = ::fsync(fd) == 0;
-        int err = errno;
-        if (fd >= 0 && ::close(fd) != 0 && ok) {
-            ok = false;
-            err = errno;
-        }
-        if (ok && ::rename(temp.c_str(), configPath.c_str()) != 0) {
-            ok = false;
-            err = errno;
-        }
-        if (!ok) {
-            if (fd >= 0) ::unlink(temp.c_str());
-            log(kArenaOwner, "Cannot save settings to " + configPath + ": " + std::strerror(err),
-                LogEntry::Kind::Error);
-        }
+        if (configByteOrderMark) text.insert(0, kByteOrderMark);
+        if (std::string why; !platform::replaceFile(configPath, text, &why))
+            configFailure("Cannot save settings to " + configPath + ": " + why);
     }
 
     // --- console input
@@ -668,7 +703,7 @@ struct Console::Impl {
         log(from, line, LogEntry::Kind::Command);
         std::vector<std::string> words;
         if (!tokenise(line, words)) {
-            log(from, "Missing closing quote in: " + line, LogEntry::Kind::Error);
+            log(from, "Missing closing quote in " + shown(line), LogEntry::Kind::Error);
             return false;
         }
         if (words.empty()) return true;
@@ -691,18 +726,18 @@ struct Console::Impl {
         }
         Variable* v = findVariable(name);
         if (!v) {
-            log(from, "Unknown command or variable \"" + name + "\"", LogEntry::Kind::Error);
+            log(from, "Unknown command or variable " + shown(name), LogEntry::Kind::Error);
             return false;
         }
         if (words.size() == 1) {
-            log(from, name + " = " + quoted(v->value), LogEntry::Kind::Log);
+            log(from, name + " = " + quotedValue(v->value), LogEntry::Kind::Log);
             return true;
         }
         std::string value = words[1];
         for (std::size_t i = 2; i < words.size(); ++i) value += " " + words[i];
         std::string why = set(name, value, from);
         if (why.empty()) return true;
-        log(from, why + "; " + name + " stays " + quoted(v->value), LogEntry::Kind::Error);
+        log(from, why + "; " + name + " stays " + quotedValue(v->value), LogEntry::Kind::Error);
         return false;
     }
 };
@@ -799,5 +834,7 @@ void Console::setEcho(bool echo) { impl_->echo = echo; }
 const std::string& Console::configPath() const { return impl_->configPath; }
 
 void Console::saveConfig() { impl_->save(); }
+
+const std::vector<std::string>& Console::configErrors() const { return impl_->configErrors; }
 
 }  // namespace arena

@@ -5,17 +5,26 @@
 //  - LineParser      reading the words of one step, with messages that say what was expected
 //  - steps           one function per step keyword
 //  - parseScenario   whole-script checks: time never goes back, snapshots named once and before use
+//  - loadScenario    only a regular file of a sane size is read
+//
+// Refusals quote what the script says through visible(): a word of a megabyte or of raw binary
+// reaches the terminal cut and escaped, and an invisible mark (a stray BOM) shows.
 #include "arena/scenario.h"
 
 #include <cctype>
+#include <cerrno>
 #include <cmath>
-#include <fstream>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <set>
 #include <sstream>
 
 #include "arena/console.h"
+#include "arena/text.h"
 
 namespace arena {
 
@@ -29,6 +38,8 @@ struct Words {
     size_t end = 0;              // where the comment starts (or the line's length)
     std::string error;
 };
+
+std::string quote(const std::string& word) { return "\"" + visible(word) + "\""; }
 
 bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
 
@@ -111,13 +122,13 @@ public:
         char* end = nullptr;
         double v = std::strtod(text.c_str(), &end);
         if (text.empty() || *end != '\0' || !std::isfinite(v))
-            fail(std::string(what) + " must be a number, not \"" + text + "\"");
+            fail(std::string(what) + " must be a number, not " + quote(text));
         return v;
     }
     int integer(const char* what) {
         std::string text = word(what);
         int v = 0;
-        if (!parseInt(text, v)) fail(std::string(what) + " must be a whole number, not \"" + text + "\"");
+        if (!parseInt(text, v)) fail(std::string(what) + " must be a whole number, not " + quote(text));
         return v;
     }
     Vector point(const char* what) {
@@ -130,11 +141,11 @@ public:
     LinearColor colour() {
         std::string text = word("colour");
         LinearColor c;
-        if (!parseColour(text, c)) fail("colour must be #RRGGBB or #RRGGBBAA, not \"" + text + "\"");
+        if (!parseColour(text, c)) fail("colour must be #RRGGBB or #RRGGBBAA, not " + quote(text));
         return c;
     }
     void done() {
-        if (more()) fail("unexpected \"" + peek() + "\"");
+        if (more()) fail("unexpected " + quote(peek()));
     }
     [[noreturn]] void fail(const std::string& message) const { throw Refusal{message + " (usage: " + usage_ + ")"}; }
 
@@ -204,11 +215,11 @@ void parseExpect(LineParser& p, Expectation& e) {
                 e.within = p.integer("radius");
                 if (e.within < 0 || e.within > 64) p.fail("radius must be 0 to 64");
             } else {
-                p.fail("unexpected \"" + p.peek() + "\"");
+                p.fail("unexpected " + quote(p.peek()));
             }
         }
     } else {
-        p.fail("unknown expectation \"" + what + "\"");
+        p.fail("unknown expectation " + quote(what));
     }
     p.done();
 }
@@ -242,7 +253,7 @@ void parseGui(LineParser& p, Step& s) {
         s.kind = Step::Kind::GuiCloseWindow;
         s.text = p.word("menu key");
     } else {
-        p.fail("unknown GUI action \"" + action + "\"");
+        p.fail("unknown GUI action " + quote(action));
     }
     p.done();
 }
@@ -282,7 +293,7 @@ Step parseStep(const Words& w, const std::string& line) {
     if (usage == usages().end()) {
         std::string known;
         for (const auto& [k, v] : usages()) known += (known.empty() ? "" : ", ") + k;
-        throw Refusal{"unknown step \"" + key + "\" (steps: " + known + ")"};
+        throw Refusal{"unknown step " + quote(key) + " (steps: " + known + ")"};
     }
     LineParser p(w, usage->second);
     s.source = trim(line.substr(0, w.end));
@@ -305,7 +316,7 @@ Step parseStep(const Words& w, const std::string& line) {
         if (m == "freeplay") s.mode = GameMode::Freeplay;
         else if (m == "training") s.mode = GameMode::CustomTraining;
         else if (m == "other") s.mode = GameMode::Other;
-        else p.fail("mode must be freeplay, training or other, not \"" + m + "\"");
+        else p.fail("mode must be freeplay, training or other, not " + quote(m));
         p.done();
     } else if (key == "event") {
         s.kind = Step::Kind::Event;
@@ -359,7 +370,7 @@ Step parseStep(const Words& w, const std::string& line) {
             Vector d = s.b - s.a;
             if (d.X == 0.0f && d.Y == 0.0f && d.Z == 0.0f) p.fail("the camera cannot look at its own location");
         } else {
-            p.fail("camera must be ball or fixed, not \"" + mode + "\"");
+            p.fail("camera must be ball or fixed, not " + quote(mode));
         }
         s.fov = parseFov(p);
         p.done();
@@ -411,13 +422,17 @@ bool parseScenario(const std::string& text, const std::string& file, Scenario& o
     out = Scenario{};
     out.file = file;
     errors.clear();
-    std::istringstream in(text);
+    // Editors on the game's platform start a text file with a byte-order mark.
+    std::string_view body(text);
+    if (body.starts_with(kByteOrderMark)) body.remove_prefix(kByteOrderMark.size());
+    std::istringstream in{std::string(body)};
     std::string line;
     int number = 0;
     double reached = 0.0;  // game time the script has surely reached at this point
     std::set<std::string> snapshots;
+    int refused = 0;  // bad lines; only the first few are described
     auto refuse = [&](int n, const std::string& message) {
-        errors.push_back(file + ":" + std::to_string(n) + ": " + message);
+        if (++refused <= kRefusalsShown) errors.push_back(file + ":" + std::to_string(n) + ": " + message);
     };
     while (std::getline(in, line)) {
         ++number;
@@ -444,30 +459,60 @@ bool parseScenario(const std::string& text, const std::string& file, Scenario& o
             } else if (s.kind == Step::Kind::Wait) {
                 reached += s.seconds;
             } else if (s.kind == Step::Kind::Snapshot) {
-                if (!snapshots.insert(s.text).second) throw Refusal{"snapshot \"" + s.text + "\" is taken twice"};
+                if (!snapshots.insert(s.text).second) throw Refusal{"snapshot " + quote(s.text) + " is taken twice"};
             } else if (s.kind == Step::Kind::Expect && s.expect.what == Expectation::What::Pixel) {
                 if (snapshots.empty()) throw Refusal{"expect pixel needs a snapshot before it"};
                 if (!s.expect.over.empty() && !snapshots.count(s.expect.over))
-                    throw Refusal{"expect pixel ... over \"" + s.expect.over + "\": no snapshot of that name before this line"};
+                    throw Refusal{"expect pixel ... over " + quote(s.expect.over) + ": no snapshot of that name before this line"};
             }
             out.steps.push_back(std::move(s));
         } catch (const Refusal& r) {
             refuse(number, r.message);
         }
     }
+    if (refused > kRefusalsShown)
+        errors.push_back(file + ": " + std::to_string(refused - kRefusalsShown) + " more bad lines not shown (" +
+                         std::to_string(refused) + " in all)");
     if (errors.empty() && out.steps.empty()) errors.push_back(file + ": the scenario has no steps");
     return errors.empty();
 }
 
+// --- loadScenario -------------------------------------------------------------------------------
+
 bool loadScenario(const std::string& path, Scenario& out, std::vector<std::string>& errors) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        errors = {path + ": cannot read the scenario"};
+    auto refuse = [&](const std::string& why) {
+        errors = {path + ": " + why};
         return false;
-    }
-    std::ostringstream text;
-    text << in.rdbuf();
-    return parseScenario(text.str(), path, out, errors);
+    };
+    auto cannotRead = [&](int err) { return refuse(std::string("cannot read the scenario: ") + std::strerror(err)); };
+    // The kind of file is asked first: opening a named pipe would wait for a writer, and reading
+    // a device such as /dev/zero would never end.
+    std::error_code ec;
+    const auto status = std::filesystem::status(path, ec);
+    if (ec) return cannotRead(ec.value());
+    if (status.type() == std::filesystem::file_type::directory) return refuse("is a directory, not a scenario file");
+    if (status.type() != std::filesystem::file_type::regular)
+        return refuse("is not a regular file (a device, a pipe or a socket); a scenario is a text file");
+    const auto tooLarge = [&](std::uint64_t size) {
+        return refuse("is " + std::to_string(size) + " bytes; a scenario file may have at most " +
+                      std::to_string(kMaxScenarioBytes) + " bytes");
+    };
+    const std::uintmax_t size = std::filesystem::file_size(path, ec);
+    if (!ec && size > kMaxScenarioBytes) return tooLarge(size);
+    errno = 0;
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file) return cannotRead(errno);
+    // The file may grow while it is read: stop soon after the limit.
+    std::string text;
+    char chunk[65536];
+    std::size_t n = 0;
+    while (text.size() <= kMaxScenarioBytes && (n = std::fread(chunk, 1, sizeof chunk, file)) > 0) text.append(chunk, n);
+    const bool failed = std::ferror(file) != 0;
+    const int err = errno;
+    std::fclose(file);
+    if (failed) return cannotRead(err ? err : EIO);
+    if (text.size() > kMaxScenarioBytes) return tooLarge(text.size());
+    return parseScenario(text, path, out, errors);
 }
 
 }  // namespace arena

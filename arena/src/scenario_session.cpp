@@ -90,9 +90,18 @@ void ScenarioSession::run(const Step& s) {
         event(e);
     }
     switch (s.kind) {
-    case Step::Kind::At:
-        runUntil(s.seconds);
+    case Step::Kind::At: {
+        // Waits and GUI steps run whole frames, so game time can pass an `at` the script's own
+        // sums have not reached (at 1 frame/s, `wait 0.01` ends at 1 s). Such an `at` would do
+        // nothing: it fails instead.
+        const double dt = 1.0 / options.fps;
+        if (arena->time() > s.seconds + dt * 1e-3)
+            failStep(s, "at " + fixed(s.seconds, 3) + " s lies in the past: game time is already " +
+                            fixed(arena->time(), 3) + " s (frames are " + fixed(dt, 3) + " s long)");
+        else
+            runUntil(s.seconds);
         break;
+    }
     case Step::Kind::Wait:
         runUntil(arena->time() + s.seconds);
         break;

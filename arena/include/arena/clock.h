@@ -1,7 +1,7 @@
 // Simulated time: the scheduler's clock, and the monotonic clock plugins read.
 //
-// While a SimulatedClock is engaged, the process's CLOCK_MONOTONIC (and with it
-// std::chrono::steady_clock) reports the simulated time instead of the machine's, so that a plugin
+// While a SimulatedClock is engaged, the steady clock of the loaded plugins (std::chrono::
+// steady_clock; see platform.h) reports the simulated time instead of the machine's, so that a plugin
 // timing its drill with the steady clock sees game time. The arena runs frames much faster than
 // real time; without this the on-screen timer would show wall-clock seconds. Only one SimulatedClock
 // may be engaged at a time.

@@ -105,6 +105,10 @@ public:
     // --- config file
     const std::string& configPath() const;
     void saveConfig();  // also called after every change of a saved variable
+    // Every failure to read or to save the config file, as logged ("Cannot read settings from ...",
+    // "Cannot save settings to ..."). A file that exists but cannot be read is never written. A run
+    // whose settings were not kept must say so and fail.
+    const std::vector<std::string>& configErrors() const;
 
 private:
     struct Impl;

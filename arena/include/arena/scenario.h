@@ -17,6 +17,7 @@
 // edges the frame's outline lines lie.
 #pragma once
 
+#include <cstddef>
 #include <iosfwd>
 #include <string>
 #include <vector>
@@ -92,9 +93,17 @@ Vector quadrantCentre(int quadrant);
 
 // --- parsing ------------------------------------------------------------------------------------
 
-// Parses a whole script. On failure returns false and fills `errors` with one "file:line: what"
-// message for every bad line; `out` is then unspecified.
+// The longest scenario file read (a script of a few hundred lines is a few kilobytes).
+inline constexpr std::size_t kMaxScenarioBytes = 1 << 20;
+// How many bad lines a refusal describes; one more message counts the rest.
+inline constexpr int kRefusalsShown = 10;
+
+// Parses a whole script (a leading UTF-8 byte-order mark is skipped). On failure returns false and
+// fills `errors` with one "file:line: what" message for each of the first kRefusalsShown bad lines,
+// then one "file: N more bad lines not shown (M in all)"; `out` is then unspecified.
 bool parseScenario(const std::string& text, const std::string& file, Scenario& out, std::vector<std::string>& errors);
+// Reads and parses a file. Refused before reading: what is not a regular file (a directory, a
+// device such as /dev/zero, a pipe) and files of more than kMaxScenarioBytes.
 bool loadScenario(const std::string& path, Scenario& out, std::vector<std::string>& errors);
 
 // --- what the session shows ---------------------------------------------------------------------

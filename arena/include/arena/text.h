@@ -1,0 +1,36 @@
+// Text from outside (script and config files, console lines, file names, plugin strings) on its way
+// to a person or into a report.
+//
+// Index
+//  - utf8SequenceLength   how many bytes the UTF-8 character at a position takes (0: not valid)
+//  - validUtf8            valid UTF-8 for a report: bad bytes become U+FFFD
+//  - visible              for a message that quotes outside text: escaped, invisible marks shown, cut
+//  - skipByteOrderMark    the UTF-8 BOM that some editors put at the start of a file
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace arena {
+
+// The byte length of the well-formed UTF-8 character starting at text[pos] (1 to 4), or 0 when the
+// bytes there are not one (a lone continuation byte, a cut sequence, an overlong form, a surrogate).
+std::size_t utf8SequenceLength(std::string_view text, std::size_t pos);
+
+// `text` with every byte that is not part of a well-formed UTF-8 character replaced by U+FFFD, so
+// that a JSON writer takes it and a reader still sees where something was.
+std::string validUtf8(std::string_view text);
+
+// `text` as a message may show it: well-formed printable characters as they are; control characters,
+// bytes that are not UTF-8 and invisible marks (BOM, zero-width spaces, direction marks) written as
+// \xNN or \u{XXXX}; more than `limit` bytes of input cut, with how long the whole was.
+std::string visible(std::string_view text, std::size_t limit = 80);
+
+// The UTF-8 byte-order mark, EF BB BF.
+inline constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
+// Removes a leading UTF-8 byte-order mark; true when there was one.
+bool skipByteOrderMark(std::string& text);
+
+}  // namespace arena
