@@ -1,4 +1,5 @@
-// The `arena` command: runs a scenario with a plugin module loaded and leaves pictures and a report.
+// The `arena` command: runs a scenario with a plugin module loaded and leaves pictures and a report,
+// or (`play`, arena/cli/play_command.cpp) opens a live session in a window.
 //
 // Index
 //  - command line   CLI11: `run SCENARIO` with its options, `--help`
@@ -10,6 +11,7 @@
 #include <string>
 
 #include "arena/scenario.h"
+#include "play_command.h"
 
 namespace {
 
@@ -38,9 +40,10 @@ int main(int argc, char** argv) {
     std::string scenarioPath;
     std::string size = "1920x1080";
 
-    CLI::App app("Runs a scripted practice session with a plugin module loaded, as the game's plugin host\n"
-                 "would, and renders the snapshots the script asks for.\n"
-                 "Exit status: 0 when every expectation held, 1 when one failed, 2 for bad usage or input.",
+    CLI::App app("Runs a practice session with a plugin module loaded, as the game's plugin host would:\n"
+                 "`run` plays a script and renders the snapshots it asks for; `play` opens a window to practise live.\n"
+                 "Exit status: 0 when every expectation held (play: the session ended normally), 1 when one\n"
+                 "failed, 2 for bad usage or input (play: it could not start).",
                  "arena");
     app.require_subcommand(1);
     CLI::App* run = app.add_subcommand("run", "Play SCENARIO (see README.md, \"Scenario format\")");
@@ -63,21 +66,25 @@ int main(int argc, char** argv) {
         ->type_name("PATH")
         ->capture_default_str();
 
+    arena_cli::PlayCommand play;
+    arena_cli::addPlayCommand(app, play, parseSize);
+
     // CLI11 would call an unknown word "not expected" after complaining that no command was given.
-    if (argc > 1 && argv[1][0] != '-' && run->get_name() != argv[1]) {
+    if (argc > 1 && argv[1][0] != '-' && run->get_name() != argv[1] && play.app->get_name() != argv[1]) {
         std::cerr << "arena: unknown command \"" << argv[1] << "\"\nSee `arena --help`.\n";
         return kBadUsage;
     }
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp&) {
-        // The top-level help shows the run command's options too: there is only the one command.
-        std::cout << (run->parsed() ? run->help() : app.help("", CLI::AppFormatMode::All));
+        // The top-level help shows every command's options too: there are only two.
+        std::cout << (run->parsed() ? run->help() : play.app->parsed() ? play.app->help() : app.help("", CLI::AppFormatMode::All));
         return 0;
     } catch (const CLI::ParseError& error) {
-        std::cerr << "arena: " << error.what() << "\nSee `arena --help` and `arena run --help`.\n";
+        std::cerr << "arena: " << error.what() << "\nSee `arena --help`.\n";
         return kBadUsage;
     }
+    if (play.app->parsed()) return arena_cli::runPlayCommand(play);
 
     arena::Scenario scenario;
     std::vector<std::string> errors;

@@ -428,8 +428,7 @@ struct Arena::Impl {
 
     // --- frame
 
-    void frame(bool render, const std::function<void(ImDrawList&, const Projector&)>& paintWorld) {
-        const double dt = 1.0 / options.framesPerSecond;
+    void frame(double dt, bool render, const std::function<void(ImDrawList&, const Projector&)>& paintWorld) {
         clock.advance(dt);
         world.step(dt);
         scheduler.run(clock.seconds());
@@ -489,7 +488,12 @@ std::vector<const LoadedPlugin*> Arena::plugins() const {
     return out;
 }
 
-void Arena::frame(bool render) { impl_->frame(render, paintWorld); }
+void Arena::frame(bool render) { impl_->frame(1.0 / impl_->options.framesPerSecond, render, paintWorld); }
+
+void Arena::frame(double seconds, bool render) {
+    if (!(seconds > 0.0) || !std::isfinite(seconds)) seconds = 1.0 / impl_->options.framesPerSecond;
+    impl_->frame(seconds, render, paintWorld);
+}
 
 void Arena::frames(int count) {
     for (int i = 0; i < count; ++i) frame(false);

@@ -755,6 +755,11 @@ std::string Console::value(const std::string& name) const {
     return v ? v->value : std::string();
 }
 
+PluginId Console::creator(const std::string& name) const {
+    auto* v = impl_->findVariable(name);
+    return v ? v->createdBy : kArenaOwner;
+}
+
 std::string Console::set(const std::string& name, const std::string& text, PluginId by) {
     return impl_->set(name, text, by);
 }
@@ -766,6 +771,13 @@ void Console::onChange(ChangeHook hook) {
 void Console::registerCommand(const std::string& name, CommandHandler handler, PluginId owner) {
     if (!handler) return;
     impl_->commands[name] = Impl::Command{owner, std::move(handler)};
+}
+
+std::vector<std::string> Console::commandNames() const {
+    std::vector<std::string> out;
+    out.reserve(impl_->commands.size());
+    for (const auto& c : impl_->commands) out.push_back(c.first);
+    return out;
 }
 
 bool Console::execute(const std::string& line, PluginId from) { return impl_->execute(line, from); }

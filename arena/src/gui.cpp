@@ -77,6 +77,7 @@ struct Gui::Impl {
     std::vector<std::string> pendingToggles;  // menu keys asked for while drawing plugin windows
     bool inputBlocked = false;
     PageScope pageScope;
+    std::function<void()> hostWindows;
 
     explicit Impl(Console& c) : console(c) {}
 
@@ -348,6 +349,10 @@ void Gui::endFrame() {
     impl_->makeCurrent();
     if (!impl_->inFrame) return;
     impl_->drawSettingsWindow();
+    if (impl_->hostWindows) {
+        impl_->hostWindows();
+        impl_->makeCurrent();
+    }
     impl_->drawPluginWindows();
     ImGui::Render();
     impl_->inFrame = false;
@@ -355,6 +360,7 @@ void Gui::endFrame() {
 
 bool Gui::inFrame() const { return impl_->inFrame; }
 bool Gui::gameInputBlocked() const { return impl_->inputBlocked; }
+void Gui::setHostWindows(std::function<void()> draw) { impl_->hostWindows = std::move(draw); }
 
 // --- windows ---------------------------------------------------------------------------------------
 

@@ -64,6 +64,9 @@ public:
     // Runs one frame of 1 / framesPerSecond game seconds; `render` also paints into the GUI's draw
     // lists so that a renderer can turn the frame into a picture.
     void frame(bool render = false);
+    // The same with a frame of `seconds` game seconds (a live session's measured frame time); the
+    // world still steps its physics in fixed steps.
+    void frame(double seconds, bool render);
     void frames(int count);
     double time() const;  // simulated seconds since the arena started
     int frameNumber() const;

@@ -79,6 +79,7 @@ public:
     CvarKind kind(const std::string& name) const;
     std::vector<std::string> names() const;  // registration order
     std::string value(const std::string& name) const;  // "" if unknown
+    PluginId creator(const std::string& name) const;   // who registered it first (kArenaOwner if unknown)
     // As typed at the console: refused (message returned, old value kept) when the name is unknown
     // or the text does not parse for the variable's kind. Empty result on success.
     std::string set(const std::string& name, const std::string& text, PluginId by = kArenaOwner);
@@ -86,6 +87,7 @@ public:
 
     // --- commands and input
     void registerCommand(const std::string& name, CommandHandler handler, PluginId owner = kArenaOwner);
+    std::vector<std::string> commandNames() const;  // sorted
     // One console line: "NAME" logs the value, "NAME VALUE" sets it, "COMMAND ARGS..." runs the
     // command. Refusals are logged as errors. Returns true on success.
     bool execute(const std::string& line, PluginId from = kArenaOwner);

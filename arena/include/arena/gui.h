@@ -11,6 +11,7 @@
 // blocked.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -57,6 +58,10 @@ public:
     bool inFrame() const;
 
     bool gameInputBlocked() const;  // some open plugin window answered WantsInputBlocked() true
+
+    // The host's own windows beyond the settings window (a live session's console, variables pane,
+    // help): drawn in endFrame after the settings window and before the plugin windows.
+    void setHostWindows(std::function<void()> draw);
 
     // Settings window and plugin windows, as a user would open them.
     static constexpr const char* kSettingsWindowName = "Settings";

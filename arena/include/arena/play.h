@@ -1,0 +1,39 @@
+// `arena play`: a live practice session in a window, with the host's settings window, console and
+// variables pane, and module reloading.
+//
+// Index
+//  - PlayOptions   what the command line asks for
+//  - runPlay       opens the window, loads the module, runs frames until the window closes
+//
+// A frame: window events, the GUI frame's input, one arena frame of the measured wall time (physics
+// in fixed 120 Hz steps, timeouts, the painted world, the plugins' drawables, the settings window,
+// the host's windows, the plugin windows), the game controls (unless a window wants the input), the
+// picture on screen, watched files. Drawing is paced by the display (vsync) or capped at 60 frames
+// per second when the display cannot pace it.
+#pragma once
+
+#include <iosfwd>
+#include <string>
+
+#include "host/types.h"
+
+namespace arena {
+
+struct PlayOptions {
+    std::string modulePath;
+    Vector2 size{1920, 1080};       // window and canvas
+    std::string configPath;         // empty: settings are not kept
+    bool watch = false;             // reload the module when its file changes
+    double exitAfter = 0.0;         // seconds; 0: until the window is closed
+    std::string reportPath;         // report.json of the session, written on exit
+    std::string screenshotPath;     // the last frame as a PNG, written on exit
+    std::string statePath;          // kept up to date with the session's state (JSON), for scripts
+    std::string fontPath;           // empty: the arena's default font
+};
+
+// Exit status: 0 the session ended normally, 2 it could not start (no display, no OpenGL, the
+// module could not be loaded) or an output could not be written. Messages go to `err`, progress
+// (where the report and picture went) to `out`.
+int runPlay(const PlayOptions& options, std::ostream& out, std::ostream& err);
+
+}  // namespace arena

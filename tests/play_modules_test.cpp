@@ -1,0 +1,208 @@
+// Modules of a live session: private copies, reload with values kept, failed loads, watching, and
+// 100 reloads in a row without growth.
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "arena/arena.h"
+#include "arena/play_modules.h"
+#include "arena/scenario.h"
+#include "temp_dir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using arena::PlayModules;
+using test_support::TempDir;
+
+// --- process figures --------------------------------------------------------------------------
+
+std::size_t mappings() {
+    std::ifstream in("/proc/self/maps");
+    std::size_t n = 0;
+    for (std::string line; std::getline(in, line);) ++n;
+    return n;
+}
+
+std::size_t openFiles() {
+    std::size_t n = 0;
+    if (DIR* d = opendir("/proc/self/fd")) {
+        while (readdir(d)) ++n;
+        closedir(d);
+    }
+    return n;
+}
+
+long residentKiB() {
+    std::ifstream in("/proc/self/status");
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
+    return -1;
+}
+
+// Copies `from` over `to` the way a linker writes its output: the same file, rewritten in place.
+void rewriteInPlace(const std::string& from, const std::string& to) {
+    std::ifstream in(from, std::ios::binary);
+    std::ofstream out(to, std::ios::binary | std::ios::trunc);
+    out << in.rdbuf();
+}
+
+class PlayModulesTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        module = dir.file("Trevanto.so");
+        fs::copy_file(TREVANTO_MODULE_PATH, module);
+    }
+    arena::SessionView frame() {
+        a.frame();
+        return arena::observe(a.canvasCalls(), a.projector());
+    }
+    TempDir dir;
+    std::string module;
+    arena::Arena a;
+};
+
+TEST_F(PlayModulesTest, LoadsAPrivateCopyThatGoesWithTheModule) {
+    std::string copyFolder;
+    {
+        PlayModules modules(a);
+        copyFolder = modules.copyFolder();
+        ASSERT_TRUE(modules.load(module));
+        const arena::PlayModule& m = modules.modules().at(0);
+        EXPECT_EQ(m.name, "Trevanto");
+        ASSERT_NE(m.copy, module);
+        EXPECT_EQ(fs::path(m.copy).parent_path(), fs::path(copyFolder));
+        EXPECT_EQ(a.plugin(m.id)->path, m.copy);
+        // The build may now overwrite its file: the session runs the copy.
+        rewriteInPlace(FIXTURE_MODULE_DIR "/working.so", module);
+        EXPECT_EQ(frame().target, 1);
+        const std::string copy = m.copy;
+        ASSERT_TRUE(modules.unload("trevanto"));
+        EXPECT_FALSE(fs::exists(copy));
+        EXPECT_TRUE(a.plugins().empty());
+    }
+    EXPECT_FALSE(fs::exists(copyFolder));
+}
+
+TEST_F(PlayModulesTest, ReloadKeepsTheConsoleValuesAndThePluginFollowsThem) {
+    PlayModules modules(a);
+    ASSERT_TRUE(modules.load(module));
+    EXPECT_TRUE(frame().scoreboard);
+    ASSERT_TRUE(a.console().execute("show_scoreboard 0"));
+    ASSERT_TRUE(a.console().execute("goal_reset_time 1500"));
+    EXPECT_FALSE(frame().scoreboard);
+
+    ASSERT_TRUE(a.console().execute("plugin reload Trevanto"));
+    ASSERT_EQ(modules.modules().at(0).loads, 2);
+    EXPECT_EQ(a.console().value("show_scoreboard"), "0");
+    EXPECT_EQ(a.console().value("goal_reset_time"), "1500");
+    arena::SessionView v = frame();
+    EXPECT_FALSE(v.scoreboard) << "the new plugin object must read the kept value through its binding";
+    EXPECT_EQ(v.target, 1) << "the new plugin draws";
+}
+
+TEST_F(PlayModulesTest, AFailedLoadLeavesNothingHalfLoadedAndTheNextGoodBuildLoads) {
+    PlayModules modules(a);
+    ASSERT_TRUE(modules.load(module));
+    const std::size_t drawnBefore = frame().calls;
+    ASSERT_GT(drawnBefore, 0u);
+
+    rewriteInPlace(FIXTURE_MODULE_DIR "/throwing_onload.so", module);
+    EXPECT_FALSE(a.console().execute("plugin reload trevanto"));
+    EXPECT_TRUE(a.plugins().empty());
+    EXPECT_EQ(frame().calls, 0u) << "no drawable of the failed module is left behind";
+    const auto& history = a.console().history();
+    bool reason = false;
+    for (const arena::LogEntry& e : history)
+        reason |= e.kind == arena::LogEntry::Kind::Error && e.text.find("onLoad threw") != std::string::npos;
+    EXPECT_TRUE(reason) << "the reason is in the console";
+    EXPECT_TRUE(fs::is_empty(modules.copyFolder())) << "the refused copy is removed";
+
+    rewriteInPlace(TREVANTO_MODULE_PATH, module);
+    ASSERT_TRUE(a.console().execute("plugin reload Trevanto.so"));
+    EXPECT_EQ(frame().target, 1);
+    EXPECT_EQ(modules.modules().at(0).loads, 2);
+    EXPECT_EQ(modules.modules().at(0).failures, 1);
+}
+
+TEST_F(PlayModulesTest, TheConsoleCommandLoadsUnloadsAndRefusesClearly) {
+    PlayModules modules(a);
+    EXPECT_TRUE(a.console().execute("plugin load " + module));
+    EXPECT_EQ(a.plugins().size(), 1u);
+    EXPECT_FALSE(a.console().execute("plugin load " + module)) << "already loaded";
+    EXPECT_FALSE(a.console().execute("plugin unload nosuchplugin"));
+    EXPECT_EQ(a.console().history().back().text, "plugin: no loaded plugin is called \"nosuchplugin\"");
+    EXPECT_FALSE(a.console().execute("plugin frobnicate x"));
+    EXPECT_TRUE(a.console().execute("plugin unload 1"));
+    EXPECT_TRUE(a.plugins().empty());
+    EXPECT_FALSE(a.console().execute("plugin load " + dir.file("missing.so")));
+    const auto& h = a.console().history();
+    ASSERT_GE(h.size(), 2u);
+    EXPECT_NE(h[h.size() - 2].text.find("missing.so: no such file"), std::string::npos) << h[h.size() - 2].text;
+    EXPECT_EQ(h.back().text, "plugin load: the module did not load (the reason is above)");
+}
+
+TEST_F(PlayModulesTest, WatchingReloadsAChangedFileOnceItHasSettled) {
+    PlayModules modules(a);
+    modules.setWatching(true, 0.3);
+    ASSERT_TRUE(modules.load(module));
+    ASSERT_TRUE(a.console().execute("show_scoreboard 0"));
+    modules.poll(1.0);
+    EXPECT_EQ(modules.modules().at(0).loads, 1) << "nothing changed";
+
+    rewriteInPlace(FIXTURE_MODULE_DIR "/working.so", module);
+    modules.poll(2.0);
+    EXPECT_EQ(modules.modules().at(0).loads, 1) << "a file that just changed may still be being written";
+    modules.poll(2.2);
+    EXPECT_EQ(modules.modules().at(0).loads, 1);
+    modules.poll(2.4);
+    ASSERT_EQ(modules.modules().at(0).loads, 2);
+    EXPECT_EQ(a.plugins().at(0)->displayName, "Loader Fixture");
+
+    rewriteInPlace(TREVANTO_MODULE_PATH, module);
+    modules.poll(3.0);
+    modules.poll(3.5);
+    ASSERT_EQ(modules.modules().at(0).loads, 3);
+    EXPECT_EQ(a.plugins().at(0)->displayName, "Shooting by Quon");
+    EXPECT_EQ(a.console().value("show_scoreboard"), "0");
+    EXPECT_FALSE(frame().scoreboard);
+}
+
+// 100 reloads in a row: the process's mappings and open files come back to what they were, and its
+// memory does not grow with the count. The figures are printed for the closing note.
+TEST_F(PlayModulesTest, AHundredReloadsLeaveNoGrowth) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer keeps freed memory in quarantine and maps shadow memory as it goes; "
+                    "growth is measured in the normal build";
+#endif
+    PlayModules modules(a);
+    ASSERT_TRUE(modules.load(module));
+    auto reloadTimes = [&](int n) {
+        for (int i = 0; i < n; ++i) {
+            ASSERT_TRUE(modules.reload("Trevanto"));
+            frame();
+        }
+    };
+    reloadTimes(5);  // first-use allocations (fonts' glyph caches, the console's handles) settle
+    const std::size_t maps0 = mappings(), fds0 = openFiles();
+    const long rss0 = residentKiB();
+    reloadTimes(100);
+    const std::size_t maps1 = mappings(), fds1 = openFiles();
+    const long rss1 = residentKiB();
+    std::ostringstream figures;
+    figures << "100 reloads: mappings " << maps0 << " -> " << maps1 << ", open files " << fds0 << " -> " << fds1
+            << ", resident " << rss0 << " KiB -> " << rss1 << " KiB";
+    std::cout << figures.str() << "\n";
+    RecordProperty("figures", figures.str());
+    EXPECT_EQ(maps1, maps0);
+    EXPECT_EQ(fds1, fds0);
+    EXPECT_LT(rss1 - rss0, 1024) << figures.str();
+    EXPECT_EQ(modules.modules().at(0).loads, 106);
+}
+
+}  // namespace
