@@ -283,7 +283,9 @@ RunResult runScenario(const Scenario& scenario, const RunOptions& options) {
     result.time = arena.time();
     result.last = session.last;
     bool failed = std::any_of(result.expectations.begin(), result.expectations.end(), [](const ExpectResult& r) { return !r.passed; });
-    result.exitCode = failed ? 1 : 0;
+    // Settings that could not be read or kept fail the run: a lost write is not a success.
+    const std::vector<std::string>& configErrors = arena.console().configErrors();
+    result.exitCode = failed || !configErrors.empty() ? 1 : 0;
     session.mergeConsoleHistory();
 
     if (!options.outDir.empty()) {
@@ -319,6 +321,7 @@ RunResult runScenario(const Scenario& scenario, const RunOptions& options) {
                 std::to_string(result.expectations.size()) + " checks passed");
     for (const ExpectResult& r : result.expectations)
         if (!r.passed) session.say("arena: FAILED line " + std::to_string(r.line) + ": " + r.source + " -- " + r.detail);
+    for (const std::string& e : configErrors) session.say("arena: FAILED: " + e);
     session.driver.reset();
     session.renderer.reset();
     return result;
