@@ -22,6 +22,7 @@
 
 #include "arena/console.h"
 #include "temp_dir.h"
+#include "readable.h"
 
 namespace {
 
@@ -64,6 +65,7 @@ struct ReadCase {
     bool isBool, isInt, isColour;
     LinearColor colour;
 };
+void PrintTo(const ReadCase& c, std::ostream* os) { *os << "text " << test_support::readable(c.text); }
 
 class TypedReads : public ::testing::TestWithParam<ReadCase> {};
 
@@ -141,6 +143,7 @@ struct Refusal {
     std::string variable;  // whose value must not change
     std::string messagePart;
 };
+void PrintTo(const Refusal& r, std::ostream* os) { *os << test_support::readable(r.line); }
 
 class ConsoleRefusals : public ::testing::TestWithParam<Refusal> {};
 

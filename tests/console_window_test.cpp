@@ -12,6 +12,7 @@ struct CompletionCase {
     const char* completed;
     std::vector<std::string> candidates;
 };
+void PrintTo(const CompletionCase& c, std::ostream* os) { *os << c.name; }
 
 class ConsoleCompletion : public ::testing::TestWithParam<CompletionCase> {};
 

@@ -15,6 +15,7 @@
 #include "arena/canvas.h"
 #include "overlay/view_geometry.h"
 #include "overlay/world_line.h"
+#include "readable.h"
 
 namespace {
 
@@ -196,6 +197,9 @@ struct OverloadCase {
     float thickness;
     arena::CanvasCall::Kind kind;
 };
+void PrintTo(const OverloadCase& c, std::ostream* os) {
+    *os << "thickness " << c.thickness << (c.kind == arena::CanvasCall::Kind::DrawLine ? " thin line" : " wide line");
+}
 
 class WorldLineOverload : public testing::TestWithParam<OverloadCase> {};
 
@@ -228,6 +232,7 @@ struct ClipCase {
     bool drawn;
     Vector drawnStart, drawnEnd;
 };
+void PrintTo(const ClipCase& c, std::ostream* os) { *os << c.name; }
 
 class DrawClipped : public testing::TestWithParam<ClipCase> {};
 

@@ -15,6 +15,7 @@
 
 #include "arena/arena.h"
 #include "temp_dir.h"
+#include "readable.h"
 
 namespace {
 
@@ -72,6 +73,7 @@ struct RefusalCase {
     const char* module;  // fixture name, or a file the test makes: "(missing)", "(text)", ...
     const char* reason;
 };
+void PrintTo(const RefusalCase& c, std::ostream* os) { *os << test_support::readable(c.module); }
 
 class LoaderRefusals : public ::testing::TestWithParam<RefusalCase> {};
 

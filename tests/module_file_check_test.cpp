@@ -77,6 +77,7 @@ struct Mislabelled {
     std::vector<std::uint8_t> with;
     const char* refusal;               // how the reason starts
 };
+void PrintTo(const Mislabelled& m, std::ostream* os) { *os << m.name; }
 
 class ModuleFileRefusals : public ::testing::TestWithParam<Mislabelled> {};
 

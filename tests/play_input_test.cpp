@@ -204,6 +204,7 @@ struct StartError {
     const char* says;               // part of the message
     int lines;                      // lines of output
 };
+void PrintTo(const StartError& e, std::ostream* os) { *os << e.name; }
 
 class PlayStartError : public ::testing::TestWithParam<StartError> {
 protected:

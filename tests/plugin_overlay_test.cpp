@@ -14,6 +14,7 @@
 
 #include "overlay/world_line.h"
 #include "plugin_fixture.h"
+#include "readable.h"
 
 namespace {
 
@@ -123,6 +124,9 @@ struct AimCase {
     int quadrant;
     Vector point;
 };
+void PrintTo(const AimCase& c, std::ostream* os) {
+    *os << "quadrant " << c.quadrant << " aims at " << test_support::readable(c.point);
+}
 
 class AimingPoint : public AimingLine, public testing::WithParamInterface<AimCase> {};
 
@@ -187,6 +191,7 @@ struct TimerCase {
     double elapsed;  // simulated seconds between the drill's first frame and the drawn frame
     const char* line;
 };
+void PrintTo(const TimerCase& c, std::ostream* os) { *os << c.elapsed << " s"; }
 
 class Timer : public testing::TestWithParam<TimerCase> {};
 

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "plugin_fixture.h"
+#include "readable.h"
 
 namespace {
 
@@ -112,6 +113,7 @@ struct BoxCase {
     Vector ball;
     bool goal;
 };
+void PrintTo(const BoxCase& c, std::ostream* os) { *os << c.name; }
 
 class DetectionBox : public ExactArena, public testing::WithParamInterface<BoxCase> {};
 

@@ -14,6 +14,7 @@
 #include "arena/arena.h"
 #include "arena/canvas.h"
 #include "overlay/view_geometry.h"
+#include "readable.h"
 
 namespace {
 
@@ -30,6 +31,10 @@ struct View {
     float fov;
     Vector2 size;
 };
+void PrintTo(const View& v, std::ostream* os) {
+    *os << "fov " << v.fov << " on " << v.size.X << "x" << v.size.Y << " from " << test_support::readable(v.location)
+        << " rotation " << v.rotation.Pitch << " " << v.rotation.Yaw << " " << v.rotation.Roll;
+}
 
 class ProjectionMatchesFrustum : public ::testing::TestWithParam<View> {};
 

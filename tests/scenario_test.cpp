@@ -20,6 +20,7 @@
 #include "arena/canvas.h"
 #include "arena/scenario.h"
 #include "temp_dir.h"
+#include "readable.h"
 
 namespace {
 
@@ -32,6 +33,9 @@ struct Refusal {
     int line;               // the line the first message must name (0: the file itself)
     const char* message;    // a part of the first message
 };
+void PrintTo(const Refusal& r, std::ostream* os) {
+    *os << "line " << r.line << ": " << test_support::readable(r.message) << ", for " << test_support::readable(r.script, 24);
+}
 
 class ScenarioParse : public testing::TestWithParam<Refusal> {};
 
@@ -74,6 +78,7 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"gui wiggle \"Top Left\"", 1, "unknown GUI action"},
         Refusal{"snapshot \"a b\"", 1, "snapshot name must be 1 to 64 letters"},
         Refusal{"snapshot a\nwait 1\nsnapshot a", 3, "snapshot \"a\" is taken twice"},
+        Refusal{"snapshot contact-sheet", 1, "snapshot name \"contact-sheet\" is reserved for the contact sheet"},
         Refusal{"expect pixel 1 2 #FFFFFF", 1, "expect pixel needs a snapshot before it"},
         Refusal{"snapshot a\nexpect pixel 1 2 #FFFFFF over b", 2, "no snapshot of that name"},
         Refusal{"snapshot a\nexpect pixel 1 2 #GG0000", 2, "colour must be #RRGGBB or #RRGGBBAA"},
@@ -289,10 +294,12 @@ TEST(ScenarioRun, OutlineIsWhileWaitingAndGreenInTheGoalsFrame) {
         expect pixel world 0 5120 560 #00FF00 tol 60 within 1
         expect pixel world 800 5120 300 #00FF00 tol 60 within 1
         expect pixel world 800 5120 600 not #FFFFFF tol 40 within 2
-    )", {640, 360});
+    )", {1920, 1080});  // the banner and the scoreboard need the full canvas
     ExpectAllHeld(r);
-    ASSERT_EQ(r.images.size(), 2u);
-    EXPECT_EQ(r.images[0].width, 640);
+    ASSERT_EQ(r.snapshots.size(), 2u);
+    ASSERT_EQ(r.thumbnails.size(), 2u);  // only what the contact sheet needs is kept
+    EXPECT_EQ(r.thumbnails[0].width, 600);
+    EXPECT_EQ(r.thumbnails[0].height, 338);
     // The goal's own frame: the first frame that showed the banner.
     ASSERT_GE(r.timeline.size(), 1u);
     auto goal = std::find_if(r.timeline.begin(), r.timeline.end(), [](const arena::TimelineEvent& e) { return e.kind == "goal"; });
@@ -318,7 +325,7 @@ TEST(ScenarioRun, NothingFromThePluginOutsideThePracticeModes) {
         expect target 1
         expect pixel world 880 5120 450 #FFFFFF tol 40 within 1
         expect text "Goals: 0"
-    )", {640, 360});
+    )", {1920, 1080});
     ExpectAllHeld(r);
 }
 
@@ -366,7 +373,7 @@ TEST(ScenarioRun, OutlineStopsAtTheBallsDisc) {
     ExpectAllHeld(r);
 }
 
-TEST(ScenarioRun, FailedExpectationsAndStepsAreNamed) {
+TEST(ScenarioRun, FailedExpectationsAreNamedAndAFailedStepStopsTheRun) {
     arena::RunResult r = RunScript(R"(
         mode freeplay
         ball 0 3000 93
@@ -376,22 +383,193 @@ TEST(ScenarioRun, FailedExpectationsAndStepsAreNamed) {
         expect var no_such_variable 1
         gui click "No Such Checkbox"
         console no_such_command
-    )", {320, 180});
+        expect goals 0
+    )", {1920, 1080});
     EXPECT_EQ(r.exitCode, 1);
-    ASSERT_EQ(r.expectations.size(), 5u);
+    ASSERT_EQ(r.expectations.size(), 4u);
     EXPECT_FALSE(r.expectations[0].passed);
     EXPECT_EQ(r.expectations[0].line, 5);
+    EXPECT_FALSE(r.expectations[0].step);
     EXPECT_EQ(r.expectations[0].detail, "the scoreboard shows Goals: 0");
+    EXPECT_DOUBLE_EQ(r.expectations[0].time, r.expectations[1].time);
+    EXPECT_GT(r.expectations[0].time, 0.09);
     EXPECT_TRUE(r.expectations[1].passed);
     EXPECT_EQ(r.expectations[2].detail, "no console variable \"no_such_variable\"");
+    // A failed expectation goes on; a failed step does not: what follows is skipped.
     EXPECT_EQ(r.expectations[3].line, 8);
     EXPECT_FALSE(r.expectations[3].passed);
-    EXPECT_EQ(r.expectations[4].line, 9);
-    EXPECT_NE(r.expectations[4].detail.find("refused"), std::string::npos);
+    EXPECT_TRUE(r.expectations[3].step);
+    ASSERT_EQ(r.skipped.size(), 2u);
+    EXPECT_EQ(r.skipped[0].line, 9);
+    EXPECT_EQ(r.skipped[0].source, "console no_such_command");
+    EXPECT_EQ(r.skipped[1].line, 10);
+    auto lastSkipped = std::find_if(r.timeline.rbegin(), r.timeline.rend(), [](const arena::TimelineEvent& e) { return e.kind == "skipped"; });
+    ASSERT_NE(lastSkipped, r.timeline.rend());
+    EXPECT_EQ(lastSkipped->line, 10);
 }
 
+TEST(ScenarioRun, TextOffTheCanvasIsNotShown) {
+    // The scoreboard and the banner sit at fixed pixels of a 1920 x 1080 canvas.
+    arena::RunResult r = RunScript(R"(
+        mode freeplay
+        camera fixed 0 3400 300 look 0 5120 300
+        ball 0 3000 93
+        wait 0.1
+        expect goals 0
+        expect text "Goals: 0"
+        expect no text "Goals: 0"
+        shoot 0 3000 93 to target speed 1900
+        wait goal max 3
+        expect text "SCORE!"
+    )", {1280, 720});
+    EXPECT_EQ(r.exitCode, 1);
+    ASSERT_EQ(r.expectations.size(), 4u);
+    EXPECT_FALSE(r.expectations[0].passed);
+    EXPECT_EQ(r.expectations[0].detail.find("the scoreboard says Goals: 0, but \"Goals: 0\" is drawn at (1650, 450)"), 0u)
+        << r.expectations[0].detail;
+    EXPECT_NE(r.expectations[0].detail.find("outside the 1280x720 canvas"), std::string::npos) << r.expectations[0].detail;
+    EXPECT_FALSE(r.expectations[1].passed);
+    EXPECT_TRUE(r.expectations[2].passed);  // not shown: `expect no text` holds
+    EXPECT_FALSE(r.expectations[3].passed);
+    EXPECT_NE(r.expectations[3].detail.find("\"SCORE!\" is drawn at (1370, 990)"), std::string::npos) << r.expectations[3].detail;
+    // Partly off the canvas is not shown either.
+    r = RunScript("mode freeplay\nball 0 3000 93\nwait 0.1\nexpect text \"Goals: 0\"\n", {1700, 1080});
+    ASSERT_EQ(r.expectations.size(), 1u);
+    EXPECT_FALSE(r.expectations[0].passed);
+    EXPECT_NE(r.expectations[0].detail.find("partly outside the 1700x1080 canvas"), std::string::npos) << r.expectations[0].detail;
+}
+
+TEST(ScenarioRun, PixelFailuresSayWhatWasFoundAndWhere) {
+    arena::RunResult r = RunScript(R"(
+        mode other
+        camera fixed 0 3400 300 look 0 5120 300
+        ball none
+        wait 0.1
+        snapshot pitch
+        expect pixel 10 10 #FF00FF
+        expect pixel 10 10 #FF00FF within 3
+        expect pixel 10 10 not #FF00FF within 3
+        expect pixel 4 4 not #000000 tol 255 within 2
+    )", {320, 180});
+    ASSERT_EQ(r.expectations.size(), 4u);
+    EXPECT_FALSE(r.expectations[0].passed);
+    EXPECT_EQ(r.expectations[0].detail.find("pixel (10, 10) is #"), 0u) << r.expectations[0].detail;
+    EXPECT_NE(r.expectations[0].detail.find(", wanted #FF00FF (off by "), std::string::npos) << r.expectations[0].detail;
+    EXPECT_FALSE(r.expectations[1].passed);
+    EXPECT_NE(r.expectations[1].detail.find("the closest to #FF00FF within 3 is #"), std::string::npos) << r.expectations[1].detail;
+    EXPECT_NE(r.expectations[1].detail.find(" at ("), std::string::npos) << r.expectations[1].detail;
+    EXPECT_TRUE(r.expectations[2].passed) << r.expectations[2].detail;
+    // Every colour is within 255: the pixel nearest to the point is the one that makes it fail.
+    EXPECT_FALSE(r.expectations[3].passed);
+    EXPECT_EQ(r.expectations[3].detail.find("pixel (4, 4) within 2 of (4, 4) is #"), 0u) << r.expectations[3].detail;
+    EXPECT_NE(r.expectations[3].detail.find("too close to #000000"), std::string::npos) << r.expectations[3].detail;
+}
+
+TEST(ScenarioRun, TimelineInTheOrderThingsHappenedWithTheirLines) {
+    arena::RunResult r = RunScript(R"(
+        mode freeplay
+        camera fixed 0 3400 300 look 0 5120 300
+        console whitelist_quadrant_2 0
+        console whitelist_quadrant_3 0
+        console whitelist_quadrant_4 0
+        console goal_reset_time 1000
+        ball 0 3000 93
+        wait 0.1
+        shoot 0 3000 93 to target speed 1900
+        wait goal max 3
+        wait 1.2
+        console goal_reset_time
+        snapshot after
+        expect target 1
+    )", {640, 360});
+    ExpectAllHeld(r);
+    std::vector<std::string> seen;
+    for (const arena::TimelineEvent& e : r.timeline) seen.push_back(e.kind + " " + std::to_string(e.line));
+    // The load's log line comes before the first step; the answer to line 13 before the snapshot.
+    ASSERT_GE(r.timeline.size(), 3u);
+    EXPECT_EQ(r.timeline[0].kind, "log");
+    EXPECT_EQ(r.timeline[0].text, "Plugin loaded!");
+    EXPECT_EQ(r.timeline[0].line, 0);
+    auto at = [&](const std::string& kind, const std::string& text) {
+        return std::find_if(r.timeline.begin(), r.timeline.end(), [&](const arena::TimelineEvent& e) {
+                   return e.kind == kind && e.text.find(text) != std::string::npos;
+               }) - r.timeline.begin();
+    };
+    const auto answer = at("log", "goal_reset_time = ");
+    ASSERT_LT(answer, static_cast<long>(r.timeline.size()));
+    EXPECT_EQ(r.timeline[answer].line, 13);
+    EXPECT_LT(answer, at("snapshot", "after"));
+    for (size_t i = 1; i < r.timeline.size(); ++i) EXPECT_LE(r.timeline[i - 1].time, r.timeline[i].time) << i;
+    // Only quadrant 1 is allowed: the next target is the same quadrant, and is announced again.
+    int targets = 0;
+    for (const arena::TimelineEvent& e : r.timeline)
+        if (e.kind == "target") {
+            ++targets;
+            EXPECT_EQ(e.quadrant, 1);
+        }
+    EXPECT_EQ(targets, 2);
+}
+
+TEST(ScenarioRun, TimeLimitStopsTheRunWithItsReason) {
+    arena::Scenario s;
+    std::vector<std::string> errors;
+    ASSERT_TRUE(arena::parseScenario("mode freeplay\nwait 3600\nexpect goals 0\n", "long.scn", s, errors));
+    arena::RunOptions o;
+    o.size = {320, 180};
+    o.modulePath = TREVANTO_MODULE_PATH;
+    o.timeoutSeconds = 2.0;  // an hour of game time takes far longer than that
+    arena::RunResult r = arena::runScenario(s, o);
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_LT(r.time, 3600.0);
+    ASSERT_EQ(r.problems.size(), 1u);
+    EXPECT_NE(r.problems[0].find("the run took longer than its time limit of 2.0 s (wall clock); stopped at line "),
+              std::string::npos)
+        << r.problems[0];
+    ASSERT_FALSE(r.skipped.empty());
+    EXPECT_EQ(r.skipped.back().line, 3);
+}
+
+// A plugin's exceptions fail the run, also those from onUnload and deleteMe, which happen before
+// the result is final.
+struct FailingModule {
+    const char* name;
+    const char* problem;
+};
+void PrintTo(const FailingModule& m, std::ostream* os) { *os << m.name << ": " << test_support::readable(m.problem); }
+
+class ScenarioPluginErrors : public testing::TestWithParam<FailingModule> {};
+
+TEST_P(ScenarioPluginErrors, FailTheRunAndAreNamed) {
+    arena::Scenario s;
+    std::vector<std::string> errors;
+    ASSERT_TRUE(arena::parseScenario("mode freeplay\nwait 0.1\n", "plain.scn", s, errors));
+    arena::RunOptions o;
+    o.size = {320, 180};
+    o.modulePath = std::string(FIXTURE_MODULE_DIR) + "/" + GetParam().name + ".so";
+    std::ostringstream progress;
+    o.progress = &progress;
+    arena::RunResult r = arena::runScenario(s, o);
+    EXPECT_EQ(r.exitCode, 1) << r.error;
+    const std::string want = GetParam().problem;
+    const bool named = std::any_of(r.problems.begin(), r.problems.end(), [&want](const std::string& p) {
+        return p.find(want) != std::string::npos && p.rfind("Loader Fixture: ", 0) == 0;
+    });
+    EXPECT_TRUE(named) << testing::PrintToString(r.problems);
+    EXPECT_NE(progress.str().find("arena: FAILED: Loader Fixture: " + want), std::string::npos) << progress.str();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fixtures, ScenarioPluginErrors,
+    testing::Values(FailingModule{"throwing_drawable", "A drawable threw: the fixture cannot draw"},
+                    FailingModule{"throwing_unload", "onUnload threw: the fixture cannot unload"},
+                    FailingModule{"throwing_unload", "the module still holds its plugin object after deleteMe"}),
+    [](const testing::TestParamInfo<FailingModule>& info) {
+        return std::string(info.param.name) + "_" + std::to_string(info.index);
+    });
+
 // Waits run whole frames: at 1 frame/s `wait 0.01` ends at 1 s, so a later `at 0.5` lies in the
-// past when it is reached. It fails with its line instead of doing nothing; one still ahead runs.
+// past when it is reached. It fails with its line instead of doing nothing, and like every failed
+// step it stops the run.
 TEST(ScenarioRun, AnAtThatGameTimeHasPassedFailsWithItsLine) {
     arena::RunResult r = RunScript(R"(
         mode other
@@ -401,13 +579,13 @@ TEST(ScenarioRun, AnAtThatGameTimeHasPassedFailsWithItsLine) {
         expect nothing drawn
     )", {320, 180}, 1.0);
     EXPECT_EQ(r.exitCode, 1);
-    ASSERT_EQ(r.expectations.size(), 2u);
+    ASSERT_EQ(r.expectations.size(), 1u);
     EXPECT_EQ(r.expectations[0].line, 4);
     EXPECT_FALSE(r.expectations[0].passed);
     EXPECT_EQ(r.expectations[0].detail,
               "at 0.500 s lies in the past: game time is already 1.000 s (frames are 1.000 s long)");
-    EXPECT_TRUE(r.expectations[1].passed);
-    EXPECT_DOUBLE_EQ(r.time, 3.0);
+    EXPECT_EQ(r.skipped.size(), 2u);
+    EXPECT_DOUBLE_EQ(r.time, 1.0);
 }
 
 TEST(ScenarioRun, WhitelistChangedOnThePageTakesEffectAtTheNextGoal) {
@@ -432,7 +610,7 @@ TEST(ScenarioRun, WhitelistChangedOnThePageTakesEffectAtTheNextGoal) {
         wait 1.2
         expect target 3
         expect goals 1
-    )", {1280, 720});
+    )", {1920, 1080});
     ExpectAllHeld(r);
 }
 
@@ -470,6 +648,12 @@ TEST_F(ArenaCommand, HelpAndBadUsage) {
     EXPECT_NE(Read("stderr").find("SCENARIO is required"), std::string::npos);
     EXPECT_EQ(Run("run x.scn --size 10x10"), 2);
     EXPECT_EQ(Run("run x.scn --fps fast"), 2);
+    EXPECT_NE(Read("stderr").find("--fps must be a number, not \"fast\""), std::string::npos) << Read("stderr");
+    EXPECT_EQ(Run("run x.scn --fps 0"), 2);
+    EXPECT_NE(Read("stderr").find("--fps must be from 1 to 2000, not 0"), std::string::npos) << Read("stderr");
+    EXPECT_EQ(Run("--version"), 0);
+    EXPECT_EQ(Read("stdout").rfind("arena 1.", 0), 0u) << Read("stdout");
+    EXPECT_NE(Read("stdout").find("(Dear ImGui 1.86)"), std::string::npos) << Read("stdout");
     EXPECT_EQ(Run("run x.scn --colour red"), 2);
     EXPECT_NE(Read("stderr").find("not expected: red --colour"), std::string::npos) << Read("stderr");
 }
@@ -480,7 +664,84 @@ TEST_F(ArenaCommand, RefusedScenarioNamesFileAndLineAndRunsNothing) {
     EXPECT_NE(Read("stderr").find((dir / "bad.scn").string() + ":2: speed 50 cannot reach"), std::string::npos) << Read("stderr");
     EXPECT_FALSE(fs::exists(dir / "out"));
     EXPECT_EQ(Run("run '" + (dir / "missing.scn").string() + "'"), 2);
-    EXPECT_EQ(Run("run '" + (dir / "bad.scn").string() + "' --module /nonexistent/Trevanto.so"), 2);
+    Write("ok.scn", "mode freeplay\n");
+    EXPECT_EQ(Run("run '" + (dir / "ok.scn").string() + "' --module /nonexistent/Trevanto.so"), 2);
+    EXPECT_EQ(Read("stderr").rfind("arena: Cannot load /nonexistent/Trevanto.so: no such file\n", 0), 0u) << Read("stderr");
+}
+
+TEST_F(ArenaCommand, RefusedRunReplacesAnEarlierReportAndLeavesOtherFiles) {
+    const fs::path out = dir / "out";
+    fs::create_directories(out);
+    Write("out/old.png", "x");
+    Write("out/mine.txt", "kept");
+    Write("out/report.json", R"({"scenario": "old.scn", "passed": true, "snapshots": [{"file": "old.png"}]})");
+    Write("bad.scn", "jump\n");
+    EXPECT_EQ(Run("run '" + (dir / "bad.scn").string() + "' --out '" + out.string() + "'"), 2);
+    const auto report = nlohmann::json::parse(Read("out/report.json"));
+    EXPECT_EQ(report["passed"], false);
+    EXPECT_EQ(report["exitCode"], 2);
+    EXPECT_NE(report["refused"].get<std::string>().find("unknown step \"jump\""), std::string::npos) << report.dump();
+    EXPECT_FALSE(fs::exists(out / "old.png"));
+    EXPECT_EQ(Read("out/mine.txt"), "kept");
+}
+
+TEST_F(ArenaCommand, RunsAShippedScenarioByNameWithinATimeLimit) {
+    EXPECT_EQ(Run("run demo --timeout 0.5 --out '" + (dir / "out").string() + "'"), 1);
+    EXPECT_NE(Read("stdout").find("arena: running " SCENARIO_DIR "/demo.scn"), std::string::npos) << Read("stdout");
+    EXPECT_NE(Read("stdout").find("longer than its time limit of 0.5 s (wall clock)"), std::string::npos) << Read("stdout");
+    EXPECT_NE(Read("stdout").find("arena: skipped line "), std::string::npos) << Read("stdout");
+    EXPECT_EQ(Run("run no_such_scenario"), 2);
+    EXPECT_NE(Read("stderr").find("no_such_scenario"), std::string::npos) << Read("stderr");
+}
+
+TEST_F(ArenaCommand, EchoesWhatThePluginSaysUnlessQuiet) {
+    Write("talk.scn", "mode freeplay\nconsole goal_reset_time\nconsole no_such_thing\n");
+    const std::string run = "run '" + (dir / "talk.scn").string() + "' --size 320x180";
+    EXPECT_EQ(Run(run), 1);
+    const std::string said = Read("stdout");
+    EXPECT_NE(said.find("[0.00 s] Shooting by Quon: Plugin loaded!"), std::string::npos) << said;
+    EXPECT_NE(said.find("arena: goal_reset_time = \"4000\""), std::string::npos) << said;
+    EXPECT_NE(said.find("arena: error: Unknown command or variable \"no_such_thing\""), std::string::npos) << said;
+    EXPECT_LT(said.find("Plugin loaded!"), said.find("console goal_reset_time"));
+    EXPECT_EQ(Run(run + " --quiet"), 1);
+    EXPECT_EQ(Read("stdout").find("Plugin loaded!"), std::string::npos) << Read("stdout");
+    EXPECT_NE(Read("stdout").find("FAILED line 3: console no_such_thing"), std::string::npos) << Read("stdout");
+}
+
+TEST_F(ArenaCommand, ReportThatIsAFolderIsALostWrite) {
+    Write("ok.scn", "mode freeplay\nwait 0.1\nexpect goals 0\n");
+    fs::create_directories(dir / "out" / "report.json");
+    EXPECT_EQ(Run("run '" + (dir / "ok.scn").string() + "' --size 320x180 --out '" + (dir / "out").string() + "'"), 1);
+    EXPECT_NE(Read("stdout").find("arena: FAILED: cannot write " + (dir / "out" / "report.json").string() + ": it is a directory"),
+              std::string::npos)
+        << Read("stdout");
+}
+
+TEST_F(ArenaCommand, ReportIsValidUtf8WhateverTheTextsHold) {
+    Write("latin1.scn", "mode freeplay\nwait 0.1\nsnapshot one \"caf\xe9\"\nconsole caf\xe9\n");
+    EXPECT_EQ(Run("run '" + (dir / "latin1.scn").string() + "' --size 320x180 --out '" + (dir / "out").string() + "'"), 1)
+        << Read("stderr");
+    const std::string text = Read("out/report.json");
+    const auto report = nlohmann::json::parse(text);  // throws on invalid UTF-8
+    EXPECT_EQ(report["snapshots"][0]["caption"], "caf\xef\xbf\xbd");
+    EXPECT_EQ(report["expectations"][0]["step"], "console caf\xef\xbf\xbd");
+    // Written through a temporary file: none is left behind.
+    for (const auto& entry : fs::directory_iterator(dir / "out"))
+        EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos) << entry.path();
+}
+
+TEST_F(ArenaCommand, RemovesWhatAnEarlierRunWroteAndNothingElse) {
+    const fs::path out = dir / "out";
+    fs::create_directories(out);
+    Write("out/stale.png", "x");
+    Write("out/photo.png", "mine");
+    Write("out/report.json", R"({"scenario": "old.scn", "snapshots": [{"file": ")" + (out / "stale.png").string() + R"("}]})");
+    Write("one.scn", "mode freeplay\nwait 0.1\nsnapshot fresh\n");
+    EXPECT_EQ(Run("run '" + (dir / "one.scn").string() + "' --size 320x180 --out '" + out.string() + "'"), 0) << Read("stdout");
+    EXPECT_FALSE(fs::exists(out / "stale.png"));
+    EXPECT_EQ(Read("out/photo.png"), "mine");
+    EXPECT_TRUE(fs::exists(out / "fresh.png"));
+    EXPECT_NE(Read("stdout").find("removed " + (out / "stale.png").string() + " (from an earlier run)"), std::string::npos);
 }
 
 // A cut module would crash the system loader (SIGBUS): refused before it is mapped, exit 2.
@@ -526,7 +787,9 @@ TEST_F(ArenaCommand, WritesSnapshotsContactSheetAndReport) {
     EXPECT_EQ(report["passed"], true);
     EXPECT_EQ(report["fps"], 60.0);
     EXPECT_EQ(report["snapshots"].size(), 2u);
-    EXPECT_EQ(report["final"]["variables"]["show_ball_to_net_line"], "1");
+    EXPECT_EQ(report["final"]["variables"]["show_ball_to_net_line"], true);  // one spelling for switches
+    EXPECT_EQ(report["final"]["variables"]["whitelist_quadrant_1"], true);
+    EXPECT_EQ(report["final"]["variables"]["goal_reset_time"], 4000);
     EXPECT_EQ(report["final"]["target"], 1);
     // The timeline names who did what: the arena's console change and the plugin's log line.
     bool change = false, log = false;
@@ -536,6 +799,21 @@ TEST_F(ArenaCommand, WritesSnapshotsContactSheetAndReport) {
     }
     EXPECT_TRUE(change) << report.dump(2);
     EXPECT_TRUE(log) << report.dump(2);
+    // What a reader needs to trust and reproduce it.
+    EXPECT_EQ(report["schemaVersion"], 2);
+    EXPECT_EQ(report["arena"]["imgui"], "1.86");
+    EXPECT_FALSE(report["arena"]["version"].get<std::string>().empty());
+    EXPECT_EQ(report["moduleSha256"].get<std::string>().size(), 64u);
+    EXPECT_EQ(report["commandLine"][1], "run");
+    EXPECT_GT(report["wallSeconds"].get<double>(), 0.0);
+    EXPECT_GT(report["pluginFrameSeconds"]["median"].get<double>(), 0.0);
+    EXPECT_GE(report["pluginFrameSeconds"]["max"].get<double>(), report["pluginFrameSeconds"]["median"].get<double>());
+    EXPECT_EQ(report["snapshots"][0]["file"], "first.png");  // relative to the report
+    EXPECT_EQ(report["contactSheet"], "contact-sheet.png");
+    EXPECT_EQ(report["expectations"][0]["line"], 9);
+    EXPECT_NEAR(report["expectations"][0]["time"].get<double>(), 0.3, 0.02);
+    EXPECT_EQ(report["snapshots"][1]["checks"], 1);
+    EXPECT_EQ(report["snapshots"][1]["failed"], 0);
     EXPECT_NE(Read("stdout").find("snapshot first"), std::string::npos);
     // A failing expectation: exit 1, named on stdout.
     Write("fail.scn", "mode other\nwait 0.1\nexpect target 2\n");

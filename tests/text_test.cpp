@@ -9,6 +9,7 @@
 #include <string>
 
 #include "arena/text.h"
+#include "readable.h"
 
 namespace {
 
@@ -19,6 +20,7 @@ struct Utf8Case {
     std::string bytes;
     std::string valid;  // what validUtf8 gives
 };
+void PrintTo(const Utf8Case& c, std::ostream* os) { *os << c.name; }
 
 class Utf8Forms : public ::testing::TestWithParam<Utf8Case> {};
 
@@ -50,6 +52,7 @@ struct VisibleCase {
     std::string bytes;
     std::string shown;
 };
+void PrintTo(const VisibleCase& c, std::ostream* os) { *os << c.name; }
 
 class VisibleText : public ::testing::TestWithParam<VisibleCase> {};
 

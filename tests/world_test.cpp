@@ -11,6 +11,7 @@
 
 #include "arena/canvas.h"
 #include "arena/world.h"
+#include "readable.h"
 
 namespace {
 
@@ -97,6 +98,9 @@ struct ShotCase {
     Vector from, target;
     float speed;
 };
+void PrintTo(const ShotCase& c, std::ostream* os) {
+    *os << "from " << test_support::readable(c.from) << " to " << test_support::readable(c.target) << " at " << c.speed;
+}
 
 class WorldShot : public testing::TestWithParam<ShotCase> {};
 

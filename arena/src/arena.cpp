@@ -43,6 +43,9 @@ namespace arena {
 
 namespace {
 
+// The steady clock follows game time while the arena runs; the machine's clock measures real time.
+double wallClockSeconds() { return static_cast<double>(platform::realSteadyNs()) * 1e-9; }
+
 std::string plural(std::size_t n, const char* word) {
     return std::to_string(n) + " " + word + (n == 1 ? "" : "s");
 }
@@ -195,6 +198,7 @@ struct Arena::Impl {
     Projector projector;
     Canvas canvas;
     int frameNumber = 0;
+    double lastDrawSeconds = 0.0;
     PluginId nextId = 1;
     std::vector<std::unique_ptr<Record>> plugins;       // load order
     std::vector<std::unique_ptr<GameView>> gameViews;   // kept for the arena's lifetime
@@ -443,6 +447,7 @@ struct Arena::Impl {
             target = CanvasTarget{background, gui.canvasFont(), gui.canvasFontSize()};
         }
         canvas.clear();
+        const double drawStart = wallClockSeconds();
         for (std::size_t p = 0; p < plugins.size(); ++p) {
             Record& r = *plugins[p];
             if (!r.active) continue;
@@ -456,6 +461,7 @@ struct Arena::Impl {
                 }
             }
         }
+        lastDrawSeconds = wallClockSeconds() - drawStart;
         gui.endFrame();
         ++frameNumber;
     }
@@ -502,6 +508,7 @@ void Arena::frames(int count) {
 double Arena::time() const { return impl_->clock.seconds(); }
 
 int Arena::frameNumber() const { return impl_->frameNumber; }
+double Arena::lastDrawSeconds() const { return impl_->lastDrawSeconds; }
 
 const std::vector<CanvasCall>& Arena::canvasCalls() const { return impl_->canvas.calls(); }
 

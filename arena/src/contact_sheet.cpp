@@ -8,6 +8,7 @@
 #include <imgui.h>
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <cstdio>
 #include <iomanip>
@@ -18,15 +19,48 @@
 
 namespace arena {
 
+namespace {
+
+constexpr int kThumbWidth = 600;
+
+}  // namespace
+
+// --- contactSheetThumbnail ----------------------------------------------------------------------
+
+Image contactSheetThumbnail(const Image& image) {
+    if (image.width <= kThumbWidth) return image;
+    Image thumb;
+    thumb.width = kThumbWidth;
+    thumb.height = std::max(1, static_cast<int>(std::lround(kThumbWidth * static_cast<double>(image.height) / image.width)));
+    thumb.rgba.resize(static_cast<size_t>(thumb.width) * thumb.height * 4);
+    // Box filter: every thumbnail pixel averages the source pixels whose centres fall in it.
+    for (int ty = 0; ty < thumb.height; ++ty) {
+        const int y0 = ty * image.height / thumb.height, y1 = std::max(y0 + 1, (ty + 1) * image.height / thumb.height);
+        for (int tx = 0; tx < thumb.width; ++tx) {
+            const int x0 = tx * image.width / thumb.width, x1 = std::max(x0 + 1, (tx + 1) * image.width / thumb.width);
+            unsigned sum[4] = {0, 0, 0, 0};
+            for (int y = y0; y < y1; ++y) {
+                const uint8_t* p = &image.rgba[(static_cast<size_t>(y) * image.width + x0) * 4];
+                for (int x = x0; x < x1; ++x, p += 4)
+                    for (int c = 0; c < 4; ++c) sum[c] += p[c];
+            }
+            const unsigned n = static_cast<unsigned>((y1 - y0) * (x1 - x0));
+            uint8_t* out = &thumb.rgba[(static_cast<size_t>(ty) * thumb.width + tx) * 4];
+            for (int c = 0; c < 4; ++c) out[c] = static_cast<uint8_t>((sum[c] + n / 2) / n);
+        }
+    }
+    return thumb;
+}
+
 // --- makeContactSheet ---------------------------------------------------------------------------
 
 Image makeContactSheet(Renderer& renderer, Gui& gui, const std::string& title, const RunResult& result) {
-    const int count = static_cast<int>(result.images.size());
+    const int count = static_cast<int>(result.thumbnails.size());
     if (count == 0) return {};
     const Vector2 full = renderer.size();
     const int columns = std::min(count, 3);
     const int rows = (count + columns - 1) / columns;
-    const int thumbW = 600;
+    const int thumbW = kThumbWidth;
     const int thumbH = std::max(1, static_cast<int>(std::lround(thumbW * static_cast<double>(full.Y) / full.X)));
     const int margin = 16, captionH = 76, headerH = 56;
     const Vector2 size{margin + columns * (thumbW + margin), headerH + rows * (thumbH + captionH + margin) + margin};
@@ -38,7 +72,7 @@ Image makeContactSheet(Renderer& renderer, Gui& gui, const std::string& title, c
 
     std::vector<unsigned int> textures;
     textures.reserve(count);
-    for (const Image& image : result.images) textures.push_back(renderer.createTexture(image));
+    for (const Image& image : result.thumbnails) textures.push_back(renderer.createTexture(image));
 
     Image sheet;
     {
@@ -46,8 +80,23 @@ Image makeContactSheet(Renderer& renderer, Gui& gui, const std::string& title, c
         dl._ResetForNewFrame();
         dl.PushClipRect(ImVec2(0, 0), ImVec2(static_cast<float>(size.X), static_cast<float>(size.Y)));
         dl.PushTextureID(fontTexture);
-        std::string heading = "Arena: " + title;
-        dl.AddText(font, 28.0f, ImVec2(static_cast<float>(margin), 14.0f), IM_COL32(235, 238, 245, 255), heading.c_str());
+        // A failed run must not look like a passing one: the verdict heads the sheet, and every
+        // snapshot carries the outcome of the checks that followed it.
+        const ImU32 green = IM_COL32(90, 220, 110, 255), red = IM_COL32(255, 80, 70, 255);
+        int passed = 0;
+        for (const ExpectResult& r : result.expectations) passed += r.passed;
+        std::string verdict = result.exitCode == 0 ? "PASSED" : "FAILED";
+        std::string counts = "   " + std::to_string(passed) + " of " + std::to_string(result.expectations.size()) +
+                             " checks passed" +
+                             (result.skipped.empty() ? "" : ", " + std::to_string(result.skipped.size()) + " steps skipped") +
+                             (result.problems.empty() ? "" : ", " + std::to_string(result.problems.size()) + " other problems");
+        std::string heading = "Arena: " + title + "   ";
+        ImVec2 at(static_cast<float>(margin), 14.0f);
+        dl.AddText(font, 28.0f, at, IM_COL32(235, 238, 245, 255), heading.c_str());
+        at.x += font->CalcTextSizeA(28.0f, FLT_MAX, 0.0f, heading.c_str()).x;
+        dl.AddText(font, 28.0f, at, result.exitCode == 0 ? green : red, verdict.c_str());
+        at.x += font->CalcTextSizeA(28.0f, FLT_MAX, 0.0f, verdict.c_str()).x;
+        dl.AddText(font, 28.0f, at, IM_COL32(235, 238, 245, 255), counts.c_str());
         for (int i = 0; i < count; ++i) {
             const SnapshotInfo& info = result.snapshots[i];
             float x = static_cast<float>(margin + (i % columns) * (thumbW + margin));
@@ -57,9 +106,16 @@ Image makeContactSheet(Renderer& renderer, Gui& gui, const std::string& title, c
                 dl.AddImage(reinterpret_cast<ImTextureID>(static_cast<intptr_t>(textures[i])), ImVec2(x, y),
                             ImVec2(x + thumbW, y + thumbH));
             }
+            if (info.failed) dl.AddRect(ImVec2(x - 2, y - 2), ImVec2(x + thumbW + 2, y + thumbH + captionH), red, 0.0f, 0, 4.0f);
             std::ostringstream line1;
             line1 << std::fixed << std::setprecision(2) << info.time << " s   " << info.name;
             dl.AddText(font, 20.0f, ImVec2(x + 6, y + thumbH + 5), IM_COL32(150, 200, 255, 255), line1.str().c_str());
+            if (info.checks) {
+                const std::string mark = info.failed ? "FAILED " + std::to_string(info.failed) + " of " + std::to_string(info.checks)
+                                                     : "ok " + std::to_string(info.checks) + " of " + std::to_string(info.checks);
+                const float w = font->CalcTextSizeA(20.0f, FLT_MAX, 0.0f, mark.c_str()).x;
+                dl.AddText(font, 20.0f, ImVec2(x + thumbW - 6 - w, y + thumbH + 5), info.failed ? red : green, mark.c_str());
+            }
             if (!info.caption.empty()) {
                 ImVec4 clip(x, y + thumbH, x + thumbW - 4, y + thumbH + captionH);
                 dl.AddText(font, 19.0f, ImVec2(x + 6, y + thumbH + 29), IM_COL32(235, 238, 245, 255), info.caption.c_str(),

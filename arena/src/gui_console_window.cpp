@@ -108,9 +108,10 @@ int ConsoleWindow::onInput(ImGuiInputTextCallbackData* data) {
 
 void ConsoleWindow::draw(bool* open) {
     ImGuiIO& io = ImGui::GetIO();
-    ImGui::SetNextWindowPos(ImVec2(io.DisplaySize.x * 0.5f, io.DisplaySize.y * 0.45f), ImGuiCond_FirstUseEver);
-    ImGui::SetNextWindowSize(ImVec2(io.DisplaySize.x * 0.5f - 20.0f, io.DisplaySize.y * 0.55f - 60.0f),
-                             ImGuiCond_FirstUseEver);
+    // Top right: clear of the settings window (top left) and of the plugin's scoreboard and banner
+    // (right, from a third of the height down).
+    ImGui::SetNextWindowPos(ImVec2(io.DisplaySize.x * 0.5f + 20.0f, 40.0f), ImGuiCond_FirstUseEver);
+    ImGui::SetNextWindowSize(ImVec2(io.DisplaySize.x * 0.5f - 60.0f, io.DisplaySize.y * 0.3f), ImGuiCond_FirstUseEver);
     if (!ImGui::Begin(kTitle, open)) {
         ImGui::End();
         return;
@@ -161,9 +162,9 @@ VariablesPane::VariablesPane(Console& console, OwnerNames owners) : console_(con
 
 void VariablesPane::draw(bool* open) {
     ImGuiIO& io = ImGui::GetIO();
-    ImGui::SetNextWindowPos(ImVec2(io.DisplaySize.x * 0.5f, 40.0f), ImGuiCond_FirstUseEver);
-    ImGui::SetNextWindowSize(ImVec2(io.DisplaySize.x * 0.5f - 20.0f, io.DisplaySize.y * 0.45f - 60.0f),
-                             ImGuiCond_FirstUseEver);
+    // Bottom middle, below the goal.
+    ImGui::SetNextWindowPos(ImVec2(io.DisplaySize.x * 0.32f, io.DisplaySize.y * 0.56f), ImGuiCond_FirstUseEver);
+    ImGui::SetNextWindowSize(ImVec2(io.DisplaySize.x * 0.36f, io.DisplaySize.y * 0.38f), ImGuiCond_FirstUseEver);
     if (!ImGui::Begin(kTitle, open)) {
         ImGui::End();
         return;

@@ -5,7 +5,6 @@
 //  - helpers           owner names, rounding, the console's history as timeline events
 //  - playStateJson
 //  - playReportJson
-//  - writeFileAtomically
 #include "arena/play_report.h"
 
 #include <algorithm>
@@ -95,7 +94,7 @@ std::string playStateJson(Arena& arena, const PlayModules& modules, const PlayRe
     state["watching"] = modules.watching();
     state["logLines"] = arena.console().history().size();
     state["state"] = finalJson(arena, modules, record);
-    return state.dump(1) + "\n";
+    return reporting::dump(state, 1);
 }
 
 // --- playReportJson -----------------------------------------------------------------------------
@@ -118,29 +117,6 @@ std::string playReportJson(Arena& arena, const PlayModules& modules, const PlayR
     report["timeline"] = reporting::timelineJson(reporting::withConsoleHistory(arena, record.timeline));
     report["final"] = finalJson(arena, modules, record);
     return report.dump(2) + "\n";
-}
-
-// --- writeFileAtomically ------------------------------------------------------------------------
-
-bool writeFileAtomically(const std::string& path, const std::string& text, std::string* error) {
-    const std::string temp = path + ".tmp";
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        out << text;
-        out.flush();
-        if (!out) {
-            if (error) *error = "cannot write " + temp;
-            return false;
-        }
-    }
-    std::error_code ec;
-    std::filesystem::rename(temp, path, ec);
-    if (ec) {
-        std::filesystem::remove(temp, ec);
-        if (error) *error = "cannot write " + path + ": " + ec.message();
-        return false;
-    }
-    return true;
 }
 
 }  // namespace arena

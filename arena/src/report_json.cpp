@@ -1,7 +1,10 @@
 // The pieces every report.json of the arena shares.
 #include "report_json.h"
 
+#include "arena/platform.h"
+
 #include <algorithm>
+#include <filesystem>
 #include <cmath>
 #include <iterator>
 
@@ -35,12 +38,12 @@ std::vector<TimelineEvent> withConsoleHistory(Arena& arena, const std::vector<Ti
     return merged;
 }
 
-Json timelineJson(const std::vector<TimelineEvent>& timeline) {
+Json timelineJson(const std::vector<TimelineEvent>& timeline, bool withLines) {
     Json events = Json::array();
     for (const TimelineEvent& e : timeline) {
         Json event{{"time", rounded(e.time)}, {"kind", e.kind}};
+        if (withLines || e.line) event["line"] = e.line;
         if (!e.by.empty()) event["by"] = e.by;
-        if (e.line) event["line"] = e.line;
         if (e.kind == "goal" || e.kind == "target") event["quadrant"] = e.quadrant;
         if (e.kind == "goal" && e.goals >= 0) event["goals"] = e.goals;
         event["text"] = e.text;
@@ -49,13 +52,26 @@ Json timelineJson(const std::vector<TimelineEvent>& timeline) {
     return events;
 }
 
-Json finalJson(Arena& arena, const SessionView& last, const std::string& cameraMode) {
-    const World& w = arena.world();
+FinalState captureFinal(Arena& arena, const SessionView& last, const std::string& cameraMode) {
+    FinalState s;
+    s.world = arena.world();
+    s.last = last;
+    s.cameraMode = cameraMode;
+    s.settingsOpen = arena.gui().settingsOpen();
+    for (const LoadedPlugin* p : arena.plugins()) s.plugins.push_back({p->displayName, p->className, p->version});
+    for (const std::string& name : arena.console().names())
+        s.variables.push_back({name, arena.console().value(name), arena.console().kind(name)});
+    return s;
+}
+
+Json finalJson(const FinalState& s, bool typed) {
+    const World& w = s.world;
+    const SessionView& last = s.last;
     Json final;
     final["mode"] = w.mode == GameMode::Freeplay ? "freeplay" : w.mode == GameMode::CustomTraining ? "training" : "other";
     final["gameEvent"] = w.hasGameEvent;
     final["ball"] = w.ball ? Json{{"location", vec(w.ball->location)}, {"velocity", vec(w.ball->velocity)}} : Json();
-    final["camera"] = {{"mode", cameraMode},
+    final["camera"] = {{"mode", s.cameraMode},
                        {"location", vec(w.camera.location)},
                        {"rotation", {w.camera.rotation.Pitch, w.camera.rotation.Yaw, w.camera.rotation.Roll}},
                        {"fov", w.camera.fov}};
@@ -63,13 +79,33 @@ Json finalJson(Arena& arena, const SessionView& last, const std::string& cameraM
     final["target"] = last.target ? Json(last.target) : Json();
     final["timer"] = last.timer.empty() ? Json() : Json(last.timer);
     final["banner"] = last.banner;
-    final["settingsOpen"] = arena.gui().settingsOpen();
+    final["settingsOpen"] = s.settingsOpen;
     Json& plugins = final["plugins"] = Json::array();
-    for (const LoadedPlugin* p : arena.plugins())
-        plugins.push_back({{"name", p->displayName}, {"class", p->className}, {"version", p->version}});
+    for (const RunResult::Plugin& p : s.plugins)
+        plugins.push_back({{"name", p.name}, {"class", p.className}, {"version", p.version}});
     Json& variables = final["variables"] = Json::object();
-    for (const std::string& name : arena.console().names()) variables[name] = arena.console().value(name);
+    for (const RunResult::Variable& v : s.variables) {
+        bool on = false;
+        int number = 0;
+        if (typed && v.kind == CvarKind::Bool && parseBool(v.value, on)) variables[v.name] = on;
+        else if (typed && v.kind == CvarKind::Int && parseInt(v.value, number)) variables[v.name] = number;
+        else variables[v.name] = v.value;
+    }
     return final;
 }
 
 }  // namespace arena::reporting
+
+namespace arena {
+
+// Shared by every report the arena writes.
+bool writeFileAtomically(const std::string& file, const std::string& text, std::string* why) {
+    std::error_code ec;
+    std::string reason;
+    if (std::filesystem::is_directory(file, ec)) reason = "it is a directory";
+    else if (platform::replaceFile(file, text, &reason)) return true;
+    if (why) *why = "cannot write " + file + ": " + reason;
+    return false;
+}
+
+}  // namespace arena

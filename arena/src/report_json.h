@@ -31,8 +31,29 @@ inline Json vec(Vector v) { return Json::array({rounded(v.X), rounded(v.Y), roun
 std::string ownerName(const Arena& arena, PluginId id);
 // Stable: events observed before what the console logged at the same instant.
 std::vector<TimelineEvent> withConsoleHistory(Arena& arena, const std::vector<TimelineEvent>& observed);
-Json timelineJson(const std::vector<TimelineEvent>& timeline);
-// `cameraMode` names the camera ("ball", "fixed", ...).
-Json finalJson(Arena& arena, const SessionView& last, const std::string& cameraMode);
+// `withLines`: every entry names the scenario line that was running (0: none).
+Json timelineJson(const std::vector<TimelineEvent>& timeline, bool withLines = false);
+
+// The session's state at its end, captured while the plugin is still loaded.
+struct FinalState {
+    World world;
+    SessionView last;
+    std::string cameraMode;  // "ball", "fixed", ...
+    bool settingsOpen = false;
+    std::vector<RunResult::Plugin> plugins;
+    std::vector<RunResult::Variable> variables;
+};
+FinalState captureFinal(Arena& arena, const SessionView& last, const std::string& cameraMode);
+// `typed`: switches are JSON booleans whichever way the console spells them ("1", "true"), integers
+// numbers; otherwise every value is its console text.
+Json finalJson(const FinalState& state, bool typed = false);
+inline Json finalJson(Arena& arena, const SessionView& last, const std::string& cameraMode) {
+    return finalJson(captureFinal(arena, last, cameraMode));
+}
+
+// A report as text: invalid UTF-8 in any string becomes U+FFFD (JSON must be UTF-8).
+inline std::string dump(const Json& report, int indent = 2) {
+    return report.dump(indent, ' ', false, Json::error_handler_t::replace) + "\n";
+}
 
 }  // namespace arena::reporting

@@ -59,10 +59,12 @@ SessionView observe(const std::vector<CanvasCall>& calls, const Projector& proje
     ScreenSegment edges[4][4];
     bool edgesReady = false;
     for (const CanvasCall& c : calls) {
+        const int index = static_cast<int>(&c - calls.data());
         switch (c.kind) {
         case CanvasCall::Kind::DrawString:
             if (c.text.rfind("Goals: ", 0) == 0) {
                 v.scoreboard = true;
+                v.goalsCall = index;
                 try {
                     v.goals = std::stoi(c.text.substr(7));
                 } catch (...) {

@@ -395,6 +395,7 @@ Step parseStep(const Words& w, const std::string& line) {
         s.kind = Step::Kind::Snapshot;
         s.text = p.word("snapshot name");
         if (!validName(s.text)) p.fail("snapshot name must be 1 to 64 letters, digits, '_' or '-'");
+        else if (s.text + ".png" == kContactSheetName) p.fail("snapshot name \"" + s.text + "\" is reserved for the contact sheet");
         if (p.more()) s.value = p.word("caption");
         p.done();
     } else if (key == "expect") {

@@ -15,6 +15,8 @@
 #include <fstream>
 #include <ostream>
 
+#include <openssl/evp.h>
+
 #include "arena/painter.h"
 #include "scenario_session.h"
 
@@ -22,10 +24,47 @@ namespace arena {
 
 // --- frames -------------------------------------------------------------------------------------
 
+// What the console received since the last call joins the timeline, and is echoed live, marked by
+// who said it. The scenario's own console lines are shown as steps already.
+void ScenarioSession::drainConsole() {
+    const std::vector<LogEntry>& history = arena->console().history();
+    for (; consoleSeen < history.size(); ++consoleSeen) {
+        const LogEntry& l = history[consoleSeen];
+        TimelineEvent e;
+        e.by = ownerName(l.owner);
+        e.text = l.text;
+        switch (l.kind) {
+        case LogEntry::Kind::Log: e.kind = "log"; break;
+        case LogEntry::Kind::Command: e.kind = "command"; break;
+        case LogEntry::Kind::Change: e.kind = "change"; break;
+        case LogEntry::Kind::Error: e.kind = "error"; break;
+        }
+        e.line = line;
+        e.time = l.time;
+        // A plugin's error, and a settings file the arena could not read or write, fail the run.
+        if (l.kind == LogEntry::Kind::Error &&
+            (l.owner != kArenaOwner || l.text.rfind("Cannot save settings", 0) == 0 ||
+             l.text.rfind("Cannot read settings", 0) == 0))
+            result.problems.push_back((l.owner != kArenaOwner ? e.by + ": " : std::string()) + l.text);
+        const bool fromScript = l.owner == kArenaOwner && (l.kind == LogEntry::Kind::Command || l.kind == LogEntry::Kind::Change);
+        if (options.echo && !fromScript) {
+            const char* mark = l.kind == LogEntry::Kind::Error     ? ": error: "
+                               : l.kind == LogEntry::Kind::Command ? "> "
+                               : l.kind == LogEntry::Kind::Change  ? ": set "
+                                                                   : ": ";
+            say(stampAt(l.time) + " " + e.by + mark + l.text);
+        }
+        result.timeline.push_back(std::move(e));
+    }
+}
+
 // After every frame (or batch of driver frames): what the last frame shows.
 void ScenarioSession::look() {
+    drainConsole();
     last = observe(arena->canvasCalls(), arena->projector());
-    if (last.target != 0 && last.target != lastKnownTarget) {
+    // A target is announced when the outline first shows, when it moves, and when it turns white
+    // again after a goal: the next target may be the same quadrant.
+    if (last.target != 0 && (last.target != lastKnownTarget || (newTargetDue && !last.outlineScored))) {
         TimelineEvent e;
         e.kind = "target";
         e.quadrant = last.target;
@@ -33,9 +72,11 @@ void ScenarioSession::look() {
         event(e);
         say(stamp() + " target quadrant " + std::to_string(last.target));
         lastKnownTarget = last.target;
+        newTargetDue = false;
     }
     if (last.banner && !lastBanner) {
         goalSeen = true;
+        newTargetDue = true;
         TimelineEvent e;
         e.kind = "goal";
         e.quadrant = last.target;
@@ -53,39 +94,60 @@ void ScenarioSession::look() {
 // as the rest of the frame, so waits paint only their last frame.
 void ScenarioSession::frame(bool paint) {
     arena->frame(paint);
+    result.pluginFrameSeconds.push_back(arena->lastDrawSeconds());
     if (paint) paintedFrame = arena->frameNumber();
     look();
+}
+
+// The wall-clock budget (--timeout): once spent, the run stops where it is.
+bool ScenarioSession::timedOut() {
+    if (stopped) return true;
+    if (deadline <= 0.0 || wallSeconds() < deadline) return false;
+    stopped = true;
+    const std::string why = "the run took longer than its time limit of " + fixed(options.timeoutSeconds, 1) +
+                            " s (wall clock); stopped at line " + std::to_string(line);
+    result.problems.push_back(why);
+    TimelineEvent e;
+    e.kind = "failure";
+    e.text = why;
+    event(e);
+    say(stamp() + " STOPPED: " + why);
+    return true;
 }
 
 void ScenarioSession::runUntil(double t) {
     // A frame's length is a binary fraction only for some rates; allow for the rounding.
     const double dt = 1.0 / options.fps;
-    while (arena->time() < t - dt * 1e-3) frame(arena->time() + dt >= t - dt * 1e-3);
+    while (arena->time() < t - dt * 1e-3 && !timedOut()) frame(arena->time() + dt >= t - dt * 1e-3);
 }
 
+// A step that could not do its job: what follows would act on a session that is not what the
+// script expects, so the run stops here.
 void ScenarioSession::failStep(const Step& s, const std::string& why) {
     ExpectResult r;
     r.line = s.line;
     r.source = s.source;
     r.passed = false;
     r.detail = why;
+    r.time = arena->time();
+    r.step = true;
     result.expectations.push_back(r);
     TimelineEvent e;
     e.kind = "failure";
-    e.line = s.line;
     e.text = s.source + ": " + why;
     event(e);
     say(stamp() + " FAILED line " + std::to_string(s.line) + ": " + s.source + " -- " + why);
+    stopped = true;
 }
 
 // --- steps --------------------------------------------------------------------------------------
 
 void ScenarioSession::run(const Step& s) {
     World& world = arena->world();
+    line = s.line;
     if (s.kind != Step::Kind::Expect) {
         TimelineEvent e;
         e.kind = "step";
-        e.line = s.line;
         e.text = s.source;
         event(e);
     }
@@ -209,29 +271,69 @@ void ScenarioSession::snapshot(const Step& s) {
     info.caption = s.value;
     info.time = arena->time();
     info.frame = arena->frameNumber();
+    // Written at once: a run with many large snapshots keeps only what the checks and the contact
+    // sheet still need (the last picture, the ones a later `over` names, and thumbnails).
     if (!options.outDir.empty()) {
-        std::filesystem::path file = std::filesystem::path(options.outDir) / (s.text + ".png");
+        const std::string name = s.text + ".png";
         std::string why;
-        if (!writePng(file.string(), image, &why)) {
+        if (!writePng((std::filesystem::path(options.outDir) / name).string(), image, &why)) {
             failStep(s, why);
-        } else {
-            info.file = file.string();
+            return;
         }
+        info.file = name;
     }
     TimelineEvent e;
     e.kind = "snapshot";
-    e.line = s.line;
     e.text = s.text + (s.value.empty() ? std::string() : ": " + s.value);
     event(e);
-    say(stamp() + " snapshot " + s.text + (info.file.empty() ? std::string() : " -> " + info.file));
-    lastImage = image;
+    say(stamp() + " snapshot " + s.text +
+        (info.file.empty() ? std::string() : " -> " + (std::filesystem::path(options.outDir) / info.file).string()));
+    if (options.contactSheet) result.thumbnails.push_back(contactSheetThumbnail(image));
+    if (neededLater.count(s.text)) keptImages[s.text] = image;
+    lastImage = std::move(image);
     lastImageProjector = std::make_unique<Projector>(arena->projector());
-    imageByName[s.text] = result.images.size();
     result.snapshots.push_back(info);
-    result.images.push_back(std::move(image));
 }
 
 // --- runScenario --------------------------------------------------------------------------------
+
+namespace {
+
+std::string sha256Hex(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return {};
+    EVP_MD_CTX* md = EVP_MD_CTX_new();
+    EVP_DigestInit_ex(md, EVP_sha256(), nullptr);
+    std::vector<char> buffer(1 << 16);
+    while (in) {
+        in.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
+        EVP_DigestUpdate(md, buffer.data(), static_cast<size_t>(in.gcount()));
+    }
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    EVP_DigestFinal_ex(md, digest, &length);
+    EVP_MD_CTX_free(md);
+    std::string hex;
+    char byte[3];
+    for (unsigned int i = 0; i < length; ++i) {
+        std::snprintf(byte, sizeof byte, "%02x", digest[i]);
+        hex += byte;
+    }
+    return hex;
+}
+
+}  // namespace
+
+const char* arenaVersion() { return ARENA_VERSION; }
+
+bool recordRefusal(const std::string& scenarioFile, const RunOptions& options, const std::string& why) {
+    if (options.outDir.empty() || !options.report) return true;
+    const std::filesystem::path report = std::filesystem::path(options.outDir) / "report.json";
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(report, ec)) return true;  // nothing that could mislead
+    removeEarlierOutputs(options.outDir);
+    return writeFileAtomically(report.string(), refusalReportJson(scenarioFile, options, why), nullptr);
+}
 
 RunResult runScenario(const Scenario& scenario, const RunOptions& options) {
     RunResult result;
@@ -240,18 +342,18 @@ RunResult runScenario(const Scenario& scenario, const RunOptions& options) {
         result.exitCode = 2;
         result.error = why;
         result.wallSeconds = wallSeconds() - start;
+        recordRefusal(scenario.file, options, why);
         return result;
     };
     if (options.size.X < 64 || options.size.Y < 64 || options.size.X > 8192 || options.size.Y > 8192)
         return cannotRun("picture size must be between 64x64 and 8192x8192");
     if (!(options.fps >= 1.0 && options.fps <= 2000.0)) return cannotRun("frames per second must be between 1 and 2000");
-    if (!options.outDir.empty()) {
-        std::error_code ec;
-        std::filesystem::create_directories(options.outDir, ec);
-        if (ec) return cannotRun("cannot create " + options.outDir + ": " + ec.message());
-    }
+    if (options.timeoutSeconds < 0.0) return cannotRun("the time limit must not be negative");
 
     ScenarioSession session(scenario, options, result);
+    if (options.timeoutSeconds > 0.0) session.deadline = start + options.timeoutSeconds;
+    for (const Step& step : scenario.steps)
+        if (step.kind == Step::Kind::Expect && !step.expect.over.empty()) session.neededLater.insert(step.expect.over);
     ArenaOptions ao;
     ao.canvasSize = options.size;
     ao.framesPerSecond = options.fps;
@@ -267,49 +369,90 @@ RunResult runScenario(const Scenario& scenario, const RunOptions& options) {
     session.renderer = Renderer::create(arena.gui(), options.size, &why);
     if (!session.renderer) return cannotRun("cannot render: " + why);
     PluginId id = arena.load(options.modulePath, &why);
-    if (!id) return cannotRun("cannot load " + options.modulePath + ": " + why);
-    if (const LoadedPlugin* p = arena.plugin(id))
-        session.say("arena: loaded \"" + p->displayName + "\" " + p->version + " from " + options.modulePath);
+    if (!id) return cannotRun(why);
+    result.moduleSha256 = sha256Hex(options.modulePath);
+    if (const LoadedPlugin* p = arena.plugin(id)) session.pluginNames[id] = p->displayName;
+    // The run begins: the output folder is made now, and what an earlier run left there goes.
+    if (!options.outDir.empty()) {
+        std::error_code ec;
+        std::filesystem::create_directories(options.outDir, ec);
+        if (ec) return cannotRun("cannot create " + options.outDir + ": " + ec.message());
+        for (const std::string& gone : removeEarlierOutputs(options.outDir))
+            session.say("arena: removed " + (std::filesystem::path(options.outDir) / gone).string() + " (from an earlier run)");
+    }
+    if (!options.echo)
+        if (const LoadedPlugin* p = arena.plugin(id))
+            session.say("arena: loaded \"" + p->displayName + "\" " + p->version + " from " + options.modulePath);
+    session.drainConsole();
     session.driver = std::make_unique<GuiDriver>(arena);
     session.say("arena: running " + scenario.file + " at " + std::to_string(options.size.X) + "x" +
                 std::to_string(options.size.Y) + ", " + fixed(options.fps, 0) + " frames/s");
 
     for (const Step& step : scenario.steps) {
+        if (!session.stopped) session.line = step.line;  // where a time limit stops it
+        if (session.stopped || session.timedOut()) {
+            result.skipped.push_back({step.line, step.source});
+            continue;
+        }
         if (step.kind != Step::Kind::Expect && step.kind != Step::Kind::Snapshot)
             session.say(session.stamp() + " " + step.source);
         session.run(step);
+        session.drainConsole();
+    }
+    session.line = 0;
+    for (const SkippedStep& s : result.skipped) {
+        TimelineEvent e;
+        e.kind = "skipped";
+        e.text = s.source;
+        session.event(e);
+        result.timeline.back().line = s.line;
+        session.say("arena: skipped line " + std::to_string(s.line) + ": " + s.source);
     }
     result.frames = arena.frameNumber();
     result.time = arena.time();
     result.last = session.last;
-    bool failed = std::any_of(result.expectations.begin(), result.expectations.end(), [](const ExpectResult& r) { return !r.passed; });
-    // Settings that could not be read or kept fail the run: a lost write is not a success.
-    const std::vector<std::string>& configErrors = arena.console().configErrors();
-    result.exitCode = failed || !configErrors.empty() ? 1 : 0;
-    session.mergeConsoleHistory();
+    result.world = arena.world();
+    result.settingsOpen = arena.gui().settingsOpen();
+    for (const LoadedPlugin* p : arena.plugins()) result.plugins.push_back({p->displayName, p->className, p->version});
+
+    // Unloading belongs to the run: what onUnload and deleteMe do (or throw) is in the report.
+    session.driver.reset();
+    arena.unload(id);
+    session.drainConsole();
+    for (const std::string& name : arena.console().names())
+        result.variables.push_back({name, arena.console().value(name), arena.console().kind(name)});
+
+    auto finish = [&] {
+        const bool failed = std::any_of(result.expectations.begin(), result.expectations.end(),
+                                        [](const ExpectResult& r) { return !r.passed; });
+        result.exitCode = failed || !result.problems.empty() || !result.skipped.empty() ? 1 : 0;
+    };
+    finish();
 
     if (!options.outDir.empty()) {
-        if (options.contactSheet && !result.images.empty()) {
+        if (options.contactSheet && !result.thumbnails.empty()) {
             double t0 = wallSeconds();
             Image sheet = makeContactSheet(*session.renderer, arena.gui(), scenario.file, result);
             result.renderSeconds += wallSeconds() - t0;
-            std::string file = (std::filesystem::path(options.outDir) / "contact-sheet.png").string();
+            std::string file = (std::filesystem::path(options.outDir) / kContactSheetName).string();
             if (writePng(file, sheet, &why)) {
                 result.contactSheetFile = file;
                 session.say("arena: contact sheet -> " + file);
             } else {
-                session.say("arena: " + why);
+                result.problems.push_back(why);
+                finish();
             }
         }
         if (options.report) {
             std::string file = (std::filesystem::path(options.outDir) / "report.json").string();
-            std::ofstream out(file, std::ios::binary);
-            out << session.reportJson();
-            if (out) {
+            result.wallSeconds = wallSeconds() - start;
+            // A report that cannot be written fails the run; the terminal says why.
+            if (writeFileAtomically(file, reportJson(scenario.file, options, result), &why)) {
                 result.reportFile = file;
                 session.say("arena: report -> " + file);
             } else {
-                session.say("arena: cannot write " + file);
+                result.problems.push_back(why);
+                finish();
             }
         }
     }
@@ -318,11 +461,11 @@ RunResult runScenario(const Scenario& scenario, const RunOptions& options) {
     result.wallSeconds = wallSeconds() - start;
     session.say("arena: " + std::to_string(result.frames) + " frames, " + fixed(result.time, 2) + " s of game time in " +
                 fixed(result.wallSeconds, 2) + " s; " + std::to_string(passed) + " of " +
-                std::to_string(result.expectations.size()) + " checks passed");
+                std::to_string(result.expectations.size()) + " checks passed" +
+                (result.skipped.empty() ? std::string() : ", " + std::to_string(result.skipped.size()) + " steps skipped"));
     for (const ExpectResult& r : result.expectations)
         if (!r.passed) session.say("arena: FAILED line " + std::to_string(r.line) + ": " + r.source + " -- " + r.detail);
-    for (const std::string& e : configErrors) session.say("arena: FAILED: " + e);
-    session.driver.reset();
+    for (const std::string& p : result.problems) session.say("arena: FAILED: " + p);
     session.renderer.reset();
     return result;
 }

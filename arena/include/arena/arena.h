@@ -70,6 +70,8 @@ public:
     void frames(int count);
     double time() const;  // simulated seconds since the arena started
     int frameNumber() const;
+    // Wall-clock seconds the plugins' drawables took in the last frame.
+    double lastDrawSeconds() const;
 
     // The last frame's canvas calls (when recordCanvas is on) and projection.
     const std::vector<CanvasCall>& canvasCalls() const;

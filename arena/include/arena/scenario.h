@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "arena/console.h"
 #include "arena/renderer.h"
 #include "arena/world.h"
 #include "host/types.h"
@@ -111,6 +112,7 @@ bool loadScenario(const std::string& path, Scenario& out, std::vector<std::strin
 struct SessionView {
     bool scoreboard = false;        // "Goals: " drawn in the frame
     int goals = -1;                 // its number, -1 when not drawn
+    int goalsCall = -1;             // the index of its DrawString call
     std::string timer;              // "Timer: ..." text, "" when not drawn
     bool scoreboardBackground = false;
     bool banner = false;            // "SCORE!" drawn
@@ -130,6 +132,9 @@ struct RunOptions {
     std::string configPath;             // empty: settings are not kept
     std::string modulePath;
     std::ostream* progress = nullptr;   // step-by-step progress lines
+    bool echo = true;                   // progress also shows what plugins and the console say, live
+    double timeoutSeconds = 0.0;        // wall-clock budget for the whole run; 0: none
+    std::vector<std::string> commandLine;  // recorded in the report
     bool contactSheet = true;
     bool report = true;
 };
@@ -139,46 +144,95 @@ struct ExpectResult {
     std::string source;
     bool passed = false;
     std::string detail;  // what was found
+    double time = 0.0;   // game time of the check
+    bool step = false;   // a step that failed (the run stopped there), not an `expect`
+};
+
+struct SkippedStep {
+    int line = 0;
+    std::string source;
 };
 
 struct SnapshotInfo {
-    std::string name, caption, file;
+    std::string name, caption;
+    std::string file;    // relative to the output folder; "" when not written
     double time = 0.0;
     int frame = 0;
+    int checks = 0;      // the checks that ran after it, up to the next snapshot
+    int failed = 0;      // ... and how many of them failed
 };
 
-// One entry of the session's timeline, in game time.
+// One entry of the session's timeline, in the order things happened.
 struct TimelineEvent {
     double time = 0.0;
-    std::string kind;   // step, goal, target, command, change, log, error, snapshot, failure
+    std::string kind;   // step, goal, target, command, change, log, error, snapshot, failure, skipped
     std::string text;   // step source, command, log line, change "NAME VALUE", failure detail
     std::string by;     // who sent/changed/logged: "arena" or the plugin's name
-    int line = 0;       // step, snapshot, failure
+    int line = 0;       // the scenario line that was running (0: loading or unloading)
     int quadrant = 0;   // goal, target
     int goals = -1;     // goal: the scoreboard's count when shown
 };
 
 struct RunResult {
-    int exitCode = 2;                   // 0 every expectation held, 1 one failed, 2 could not run
+    int exitCode = 2;                   // 0 everything held, 1 a check, step or write failed, 2 could not run
     std::string error;                  // why it could not run
     std::vector<ExpectResult> expectations;
+    std::vector<SkippedStep> skipped;   // steps after a failed step or the timeout, not run
+    std::vector<std::string> problems;  // plugin errors, lost writes, timeout: each fails the run
     std::vector<SnapshotInfo> snapshots;
-    std::vector<Image> images;
-    std::vector<TimelineEvent> timeline;          // the snapshots' pictures, in order
+    std::vector<Image> thumbnails;      // the snapshots, scaled for the contact sheet
+    std::vector<TimelineEvent> timeline;
     SessionView last;                   // the last frame
+    World world;                        // the world at the end
+    bool settingsOpen = false;
+    struct Plugin {
+        std::string name, className, version;
+    };
+    std::vector<Plugin> plugins;        // loaded at the end, before unloading
+    struct Variable {
+        std::string name, value;
+        CvarKind kind = CvarKind::Text;
+    };
+    std::vector<Variable> variables;    // console values at the end
+    std::vector<double> pluginFrameSeconds;  // wall time of the plugins' drawables, frame by frame
+    std::string moduleSha256;
     int frames = 0;
     double time = 0.0;
     double renderSeconds = 0.0;         // wall time spent rendering and reading back
     double wallSeconds = 0.0;           // wall time of the whole run
-    std::string contactSheetFile, reportFile;
+    std::string contactSheetFile, reportFile;  // paths as written
 };
 
 RunResult runScenario(const Scenario& scenario, const RunOptions& options);
 
+// The arena's own version (also in the report).
+const char* arenaVersion();
+
+// --- report -------------------------------------------------------------------------------------
+
+// report.json for a run. Every text in it is valid UTF-8: invalid bytes become U+FFFD. Usable for
+// any session: the scenario's parts are simply empty when there was none.
+std::string reportJson(const std::string& scenarioFile, const RunOptions& options, const RunResult& result);
+// A report for a run that was refused before it began (exit status 2).
+std::string refusalReportJson(const std::string& scenarioFile, const RunOptions& options, const std::string& why);
+// After a refusal: an earlier report in the output folder must not stand for this run, so it and
+// the files it lists are replaced by a refusal report. Nothing is created where there was no report.
+bool recordRefusal(const std::string& scenarioFile, const RunOptions& options, const std::string& why);
+// Writes `text` to `file` through a temporary file in the same folder and a rename, so that the
+// file is either the old one or the new one, never a part. False with the reason in *why.
+bool writeFileAtomically(const std::string& file, const std::string& text, std::string* why);
+// Removes, from `outDir`, the files that an earlier run recorded in its report.json there (its
+// snapshots and contact sheet), and nothing else. Returns the names removed.
+std::vector<std::string> removeEarlierOutputs(const std::string& outDir);
+
 // --- outputs (used by runScenario) --------------------------------------------------------------
 
-// One picture of all snapshots, each with its time and caption, drawn through the renderer with the
-// GUI's canvas font.
+// One picture of all snapshots, each with its time, caption and the outcome of the checks that
+// followed it, drawn through the renderer with the GUI's canvas font.
 Image makeContactSheet(Renderer& renderer, Gui& gui, const std::string& title, const RunResult& result);
+// A snapshot scaled down (box filter) to the width it has on the contact sheet.
+Image contactSheetThumbnail(const Image& image);
+// The contact sheet's file in the output folder; `snapshot` refuses its name.
+inline constexpr const char* kContactSheetName = "contact-sheet.png";
 
 }  // namespace arena
