@@ -408,6 +408,23 @@ TEST(ScenarioRun, FailedExpectationsAreNamedAndAFailedStepStopsTheRun) {
     EXPECT_EQ(lastSkipped->line, 10);
 }
 
+TEST(ScenarioRun, AWidgetNotFoundListsWhatIsShownAndTheClosedHeaderThatHoldsIt) {
+    arena::RunResult r = RunScript(R"(
+        mode freeplay
+        settings open
+        gui header "Settings" open
+        gui click "Top Left"
+    )", {1920, 1080});
+    EXPECT_EQ(r.exitCode, 1);
+    ASSERT_EQ(r.expectations.size(), 1u);
+    const std::string& why = r.expectations[0].detail;
+    EXPECT_NE(why.find("widget \"Top Left\" is not shown on the settings page \"Shooting By Quon\"; shown: "), std::string::npos) << why;
+    EXPECT_NE(why.find("\"Enable Shooting Practice\" (0x"), std::string::npos) << why;
+    EXPECT_NE(why.find("\"##goal_reset_time\" (0x"), std::string::npos) << why;
+    EXPECT_NE(why.find("\"Show Only Certain Quadrants?\" (header, 0x"), std::string::npos) << why;
+    EXPECT_NE(why.find("it is inside the closed header \"Show Only Certain Quadrants?\" (open it first)"), std::string::npos) << why;
+}
+
 TEST(ScenarioRun, TextOffTheCanvasIsNotShown) {
     // The scoreboard and the banner sit at fixed pixels of a 1920 x 1080 canvas.
     arena::RunResult r = RunScript(R"(

@@ -19,7 +19,9 @@
 #include "arena/gui_driver.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
+#include <cstdio>
 #include <sstream>
 
 #include <imgui.h>
@@ -111,10 +113,105 @@ bool GuiDriver::locate(const std::string& path, float rect[4]) {
     const Gui::PageScope& scope = arena_.gui().lastPageScope();
     if (!scope.drawn) return fail("no settings page was drawn in the last frame (open it first)");
     ImGuiID id = pageId(path);
-    if (!locateId(scope.window, id, rect))
-        return fail("widget \"" + path + "\" is not shown on the settings page \"" +
-                    arena_.gui().selectedSettingsPage() + "\"");
+    if (!locateId(scope.window, id, rect)) {
+        const std::string page = arena_.gui().selectedSettingsPage();
+        const std::string shown = describeShown(path);
+        return fail("widget \"" + path + "\" is not shown on the settings page \"" + page + "\"; " + shown);
+    }
     return true;
+}
+
+// --- what is shown ---------------------------------------------------------------------------------
+
+// The path of the widget under the mouse, read with Dear ImGui's ID stack tool: while the tool is
+// active, the GetID call that makes the hovered ID (and then each ID on its stack) reports the
+// text it hashed. One stack level is resolved per frame.
+static std::string hoveredPath(GuiDriver& driver, ImGuiContext& g, unsigned int seed) {
+    ImGuiStackTool& tool = g.DebugStackTool;
+    for (int i = 0; i < 16; ++i) {
+        tool.LastActiveFrame = g.FrameCount;  // "the tool window was shown in the last frame"
+        driver.frames(1);
+        if (tool.StackLevel >= tool.Results.Size && tool.Results.Size > 0) break;
+    }
+    std::string path;
+    bool inPage = false;
+    for (const ImGuiStackLevelInfo& level : tool.Results) {
+        if (inPage) {
+            std::string part = level.QuerySuccess ? level.Desc : "?";
+            // The tool quotes the strings it hashed.
+            if (part.size() >= 2 && part.front() == '"' && part.back() == '"') part = part.substr(1, part.size() - 2);
+            path += (path.empty() ? "" : "/") + part;
+        }
+        if (level.ID == seed) inPage = true;
+    }
+    tool.LastActiveFrame = -1;
+    return path;
+}
+
+std::vector<GuiDriver::ShownWidget> GuiDriver::shownWidgets() {
+    std::vector<ShownWidget> found;
+    const Gui::PageScope& scope = arena_.gui().lastPageScope();
+    if (!scope.drawn) return found;
+    ImGuiContext& g = ctx(arena_);
+    ImGuiWindow* window = scope.window;
+    releaseAll();
+    const ImRect area = window->InnerClipRect;
+    const float step = std::max(4.0f, g.FontSize * 0.5f);
+    // Two columns: widgets start at the left (checkboxes, headers, labels) or fill the middle
+    // (sliders, colour fields).
+    const float columns[] = {area.Min.x + g.Style.FramePadding.x + 6.0f, area.Min.x + area.GetWidth() * 0.3f,
+                             area.Min.x + area.GetWidth() * 0.55f};
+    for (float y = area.Min.y + step * 0.5f; y < area.Max.y; y += step)
+        for (float x : columns) {
+            g.IO.MousePos = ImVec2(x, y);
+            frames(1);
+            const ImGuiID id = g.HoveredId;
+            if (!id || std::any_of(found.begin(), found.end(), [id](const ShownWidget& w) { return w.id == id; }))
+                continue;
+            ShownWidget w;
+            w.id = id;
+            w.path = hoveredPath(*this, g, scope.idSeed);
+            if (w.path.empty()) continue;  // the page itself, not a widget on it
+            float rect[4];
+            // A collapsing header spans the content width; no other widget of a page does.
+            if (locateId(window, id, rect)) w.header = rect[2] - rect[0] >= window->ContentRegionRect.GetWidth() * 0.95f;
+            found.push_back(w);
+        }
+    g.IO.MousePos = ImVec2(-FLT_MAX, -FLT_MAX);
+    frames(1);
+    return found;
+}
+
+std::string GuiDriver::describeShown(const std::string& wanted) {
+    const std::string keepError = error_;
+    std::vector<ShownWidget> shown = shownWidgets();
+    std::string list;
+    for (const ShownWidget& w : shown) {
+        char id[16];
+        std::snprintf(id, sizeof id, "0x%08X", w.id);
+        list += (list.empty() ? "" : ", ") + std::string("\"") + w.path + "\" (" + (w.header ? "header, " : "") + id + ")";
+    }
+    // Look inside the closed headers: open one, look for the widget, close it again.
+    std::string holders;
+    const Gui::PageScope& scope = arena_.gui().lastPageScope();
+    for (const ShownWidget& w : shown) {
+        if (!w.header || headerOpen(w.path) || !scope.drawn) continue;
+        float rect[4];
+        if (!locateId(scope.window, w.id, rect)) continue;
+        if (!pressAt((rect[0] + rect[2]) * 0.5f, (rect[1] + rect[3]) * 0.5f, w.id, false)) continue;
+        releaseAll();
+        frames(1);
+        const bool inside = locateId(scope.window, pageId(wanted), rect);
+        if (locateId(scope.window, w.id, rect) && pressAt((rect[0] + rect[2]) * 0.5f, (rect[1] + rect[3]) * 0.5f, w.id, false)) {
+            releaseAll();
+            frames(1);
+        }
+        if (inside) holders += (holders.empty() ? "\"" : ", \"") + w.path + "\"";
+    }
+    error_ = keepError;
+    std::string text = "shown: " + (list.empty() ? std::string("nothing") : list);
+    if (!holders.empty()) text += "; it is inside the closed header " + holders + " (open it first)";
+    return text;
 }
 
 // --- pressing --------------------------------------------------------------------------------------

@@ -21,10 +21,16 @@
 // and the driver checks that Dear ImGui sees the widget hovered before it presses anything.
 //
 // Failures (page not loaded, widget not drawn, widget covered) return false and leave the reason in
-// lastError(); nothing is pressed then.
+// lastError(); nothing is pressed then. A widget that is not drawn makes the driver look at what is:
+// the message lists the page's widgets by path and the closed headers that hold the wanted one.
+//
+// Listing what is shown (shownWidgets): Dear ImGui keeps no list of the items it drew, so the mouse
+// moves down the page and each widget it hovers is asked its path with Dear ImGui's own ID stack
+// tool (the GetID hook that the Stack Tool window uses). This runs frames: game time passes.
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "arena/arena.h"
 
@@ -61,6 +67,18 @@ public:
     // The text a slider or number field shows, read by Ctrl+clicking it and cancelling with Escape
     // (nothing changes). "" on failure.
     std::string fieldText(const std::string& path);
+
+    // --- what is shown
+    struct ShownWidget {
+        std::string path;     // as a GUI step names it
+        unsigned int id = 0;
+        bool header = false;  // a collapsing header (it spans the page's width)
+    };
+    // The widgets on the shown page, top to bottom (runs frames; the mouse ends outside the page).
+    std::vector<ShownWidget> shownWidgets();
+    // "shown: ...; closed headers that hold it: ..." for a path that was not found (runs frames and
+    // opens and closes headers to look inside them).
+    std::string describeShown(const std::string& wanted);
 
     // --- plugin windows
     bool closeWindow(const std::string& menuKey);  // clicks the window's close button
