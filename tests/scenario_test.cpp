@@ -813,10 +813,12 @@ TEST_F(ArenaCommand, ACutModuleIsRefusedBeforeItIsMapped) {
 // Settings that could not be kept fail the run, on the terminal and in the exit status; the file is
 // left as it was.
 TEST_F(ArenaCommand, ASettingsFileThatCannotBeWrittenFailsTheRun) {
+    if (!ARENA_MAKES_PICTURES)
+        GTEST_SKIP() << "this arena build makes no pictures (no offscreen OpenGL), and the run needs them";
     Write("change.scn", "mode freeplay\nconsole goal_reset_time 2500\nwait 0.1\n");
     Write("settings.cfg", "goal_reset_time \"3000\"\n");
     fs::permissions(dir / "settings.cfg", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
-    EXPECT_EQ(Run("run '" + (dir / "change.scn").string() + "' --out '" + (dir / "out").string() + "' --size 320x180 --config '" +
+    EXPECT_EQ(RunLine("run '" + (dir / "change.scn").string() + "' --out '" + (dir / "out").string() + "' --size 320x180 --config '" +
                   (dir / "settings.cfg").string() + "'"),
               1);
     EXPECT_NE((Read("stdout") + Read("stderr")).find("Cannot save settings to " + (dir / "settings.cfg").string() +
