@@ -567,6 +567,8 @@ void PrintTo(const FailingModule& m, std::ostream* os) { *os << m.name << ": " <
 class ScenarioPluginErrors : public testing::TestWithParam<FailingModule> {};
 
 TEST_P(ScenarioPluginErrors, FailTheRunAndAreNamed) {
+    if (!ARENA_MAKES_PICTURES)
+        GTEST_SKIP() << "this arena build makes no pictures (no offscreen OpenGL), and scenario runs need them";
     arena::Scenario s;
     std::vector<std::string> errors;
     ASSERT_TRUE(arena::parseScenario("mode freeplay\nwait 0.1\n", "plain.scn", s, errors));

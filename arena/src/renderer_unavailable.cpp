@@ -34,6 +34,7 @@ std::unique_ptr<Renderer> Renderer::create(Gui&, Vector2, std::string* error) {
 Renderer::~Renderer() = default;
 Vector2 Renderer::size() const { return {}; }
 Image Renderer::capture() { return {}; }
+bool Renderer::capture(Image&) { return false; }
 Image Renderer::renderDrawList(const ImDrawList&, Vector2, Rgba) { return {}; }
 unsigned int Renderer::createTexture(const Image&) { return 0; }
 void Renderer::destroyTexture(unsigned int) {}
