@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Set-up, build and every test: once in a normal build, then again with AddressSanitizer and
-# UndefinedBehaviorSanitizer, where any report fails the run; then the fuzz targets, briefly
-# (scripts/fuzz runs them for longer).
+# UndefinedBehaviorSanitizer, where any report fails the run; then the Windows build and its tests
+# under Wine; then the fuzz targets, briefly (scripts/fuzz runs them for longer).
 set -euo pipefail
 cd "$(dirname "$0")"
 jobs=$(nproc 2>/dev/null || echo 2)
@@ -22,6 +22,10 @@ export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:halt_on_error=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp"
 ctest --test-dir build-asan --output-on-failure -j "$jobs"
+
+echo "== Windows: Trevanto.dll, the arena and the tests, cross-built with MinGW-w64, run under Wine"
+scripts/build-windows
+scripts/test-windows
 
 echo "== fuzzers (clang, libFuzzer + sanitizers): the seed corpora, then a bounded number of inputs"
 scripts/fuzz --runs 20000

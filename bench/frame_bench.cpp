@@ -1,25 +1,40 @@
-// Frame cost of the plugin with the arena as host.
+// Frame cost of the plugin with the arena as host, now against today's code.
 //
 // Index
 //  - allocation counter   a global operator new that counts; exported, so the module uses it too
 //  - scene                the worst case: freeplay, practice, scoreboard with background, aiming
 //                         line, the ball in front of the target so the outline's ball tests run
-//  - benchmarks           worst-case frame, frame outside the practice modes, one arc call, one
-//                         straight call
-//  - parts of an arc piece   building the frustum, clipping and drawing one piece
+//  - ReplayCanvas         answers projections as a real canvas answered them once, draws nothing
+//  - whole frames         the arena's frame (world, GUI, projection) with the plugin's drawing
+//  - plugin only          the drawing alone, on a ReplayCanvas: the arena's costs are left out
+//  - static copy          pieces of the geometry, from the plugin code linked into this program
+//  - ratios               a table of now / today from this one run
+//
+// "now" is the built module, Trevanto.so (TREVANTO_BENCH_MODULE names another to time instead).
+// "today" is tests/oracle: the per-frame drawing written plainly as its algorithms read, which is
+// what the plugin was before it was made fast, and what the tests prove the module the same as.
+// In whole-frame "today" rows the module is loaded with its drawing switched off and the oracle
+// draws, as a drawable of its own.
 //
 // Run: build/bench/trevanto_bench --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
-// The counter "allocs" is heap allocations per iteration (module and arena together).
+// The counter "allocs" is heap allocations per iteration (module, arena and oracle together).
 #include <benchmark/benchmark.h>
 
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <new>
 #include <string>
 
+#include <algorithm>
+#include <functional>
+#include <map>
+#include <vector>
+
 #include "Trevanto/Trevanto.h"
 #include "arena/arena.h"
+#include "oracle/oracle.h"
 #include "overlay/view_geometry.h"
 
 // --- allocation counter -----------------------------------------------------------------------
@@ -68,24 +83,66 @@ namespace {
 // (0, -1000, 300), so z = 300 is the horizon): the straight outline's ball tests run and cut it.
 const Vector kBallInFrontOfTarget{440.0f * 4000.0f / 6120.0f, 3000.0f, 300.0f};
 
+const char* ModulePath() {
+    const char* other = std::getenv("TREVANTO_BENCH_MODULE");
+    return other && *other ? other : TREVANTO_MODULE_PATH;
+}
+
+// What a frame draws. Worst: everything. Outline: the eight straight world lines with their ball
+// tests. Arc: the aiming line's two arc calls, nothing else.
+enum class Drawing { Worst, WorstWithoutArc, Outline, Arc };
+
+struct Settings {
+    bool shooting, scoreboard, line;
+};
+
+Settings SettingsFor(Drawing d) {
+    switch (d) {
+        case Drawing::Worst: return {true, true, true};
+        case Drawing::WorstWithoutArc: return {true, true, false};
+        case Drawing::Outline: return {true, false, false};
+        case Drawing::Arc: return {false, false, true};
+    }
+    return {};
+}
+
+enum class Code { Now, Today };
+
 struct Scene {
     arena::Arena sim;
     Trevanto* plugin = nullptr;
+    oracle::Plugin today;
 
-    explicit Scene(arena::GameMode mode, bool aimingLine = true) : sim(Options()) {
+    Scene(arena::GameMode mode, Drawing drawing, Code code) : sim(Options()) {
         std::string error;
-        const arena::PluginId id = sim.load(TREVANTO_MODULE_PATH, &error);
+        const arena::PluginId id = sim.load(ModulePath(), &error);
         if (id == 0) {
             std::fprintf(stderr, "%s\n", error.c_str());
             std::abort();
         }
         plugin = static_cast<Trevanto*>(sim.plugin(id)->plugin.get());
-        sim.console().set("shooting_enabled", "1");
-        sim.console().set("show_scoreboard", "1");
+        const Settings s = SettingsFor(drawing);
         sim.console().set("scoreboard_show_background", "1");
-        sim.console().set("show_ball_to_net_line", aimingLine ? "1" : "0");
         sim.world().mode = mode;
         sim.world().placeBall(kBallInFrontOfTarget);
+        // Today's code works on the module's host views; its drawing settings are its own.
+        today.gameWrapper = *plugin->gameWrapper;
+        today.cvarManager = *plugin->cvarManager;
+        today.shootingEnabled = s.shooting;
+        today.showScoreboard = s.scoreboard;
+        today.showScoreboardBackground = true;
+        today.showBallToNetLine = s.line;
+        today.goalResetTimeMs = *plugin->goalResetTimeMs;
+        if (code == Code::Now) {
+            sim.console().set("shooting_enabled", s.shooting ? "1" : "0");
+            sim.console().set("show_scoreboard", s.scoreboard ? "1" : "0");
+            sim.console().set("show_ball_to_net_line", s.line ? "1" : "0");
+        } else {
+            sim.console().set("shooting_enabled", "0");
+            sim.console().set("show_scoreboard", "0");
+            sim.console().set("show_ball_to_net_line", "0");
+            plugin->gameWrapper->RegisterDrawable([this](CanvasWrapper canvas) { today.OnDrawFrame(canvas); });
+        }
         sim.frame();  // the drill starts here
     }
 
@@ -96,85 +153,262 @@ struct Scene {
         options.simulatedClock = false;
         return options;
     }
+
+    bool goalScored() const { return plugin->goalScored != 0 || today.goalScored != 0; }
 };
 
-void RunFrames(benchmark::State& state, arena::GameMode mode, bool aimingLine = true) {
-    Scene scene(mode, aimingLine);
+void CountAllocations(benchmark::State& state, long long before) {
+    state.counters["allocs"] = benchmark::Counter(static_cast<double>(g_allocations.load() - before),
+                                                  benchmark::Counter::kAvgIterations);
+}
+
+// --- ReplayCanvas -----------------------------------------------------------------------------
+// The first frame goes to a real projection and the answers are kept; later frames get the same
+// answers in the same order. Drawing calls only count. So a plugin-only row times the plugin, not
+// the arena's projection or its draw lists.
+class ReplayCanvas final : public host::CanvasApi {
+public:
+    explicit ReplayCanvas(const arena::Projector& projector) : projector_(projector) {}
+
+    void StartFrame() {
+        recording_ = points_.empty() && screenPoints_.empty();
+        nextPoint_ = nextScreenPoint_ = 0;
+        lines = 0;
+    }
+    bool replayedAll() const { return nextPoint_ == points_.size() && nextScreenPoint_ == screenPoints_.size(); }
+    int lines = 0;
+    bool mismatch = false;  // a later frame asked for more projections than the first
+
+    Vector2 size() override { return projector_.canvasSize(); }
+    Vector2 project(Vector location) override {
+        if (recording_) return points_.emplace_back(projector_.project(location));
+        if (nextPoint_ < points_.size()) return points_[nextPoint_++];
+        mismatch = true;
+        return projector_.project(location);
+    }
+    Vector2F projectF(Vector location) override {
+        if (recording_) return screenPoints_.emplace_back(projector_.projectF(location));
+        if (nextScreenPoint_ < screenPoints_.size()) return screenPoints_[nextScreenPoint_++];
+        mismatch = true;
+        return projector_.projectF(location);
+    }
+    void setColor(LinearColor) override {}
+    void setPosition(Vector2) override {}
+    void drawString(const std::string&, float, float) override {}
+    void drawLine(Vector2F, Vector2F) override { ++lines; }
+    void drawLine(Vector2F, Vector2F, float) override { ++lines; }
+    void fillTriangle(Vector2, Vector2, Vector2, LinearColor) override {}
+
+private:
+    const arena::Projector& projector_;
+    bool recording_ = true;
+    std::vector<Vector2> points_;
+    std::vector<Vector2F> screenPoints_;
+    size_t nextPoint_ = 0, nextScreenPoint_ = 0;
+};
+
+// --- whole frames -----------------------------------------------------------------------------
+void WholeFrames(benchmark::State& state, arena::GameMode mode, Drawing drawing, Code code) {
+    Scene scene(mode, drawing, code);
     const long long before = g_allocations.load();
     for (auto _ : state) {
         // Gravity would pull the ball away from the target between frames.
         scene.sim.world().placeBall(kBallInFrontOfTarget);
         scene.sim.frame();
     }
-    state.counters["allocs"] = benchmark::Counter(
-        static_cast<double>(g_allocations.load() - before), benchmark::Counter::kAvgIterations);
-    if (mode == arena::GameMode::Freeplay && scene.plugin->goalScored != 0)
-        state.SkipWithError("a goal was scored: the scene is not the intended one");
+    CountAllocations(state, before);
+    if (scene.goalScored()) state.SkipWithError("a goal was scored: the scene is not the intended one");
 }
 
-// --- benchmarks -------------------------------------------------------------------------------
-void BM_WorstCaseFrame(benchmark::State& state) { RunFrames(state, arena::GameMode::Freeplay); }
-BENCHMARK(BM_WorstCaseFrame);
-
-void BM_FrameOutsidePractice(benchmark::State& state) { RunFrames(state, arena::GameMode::Other); }
-BENCHMARK(BM_FrameOutsidePractice);
-
-// The worst case minus the aiming line's two arc calls: shows what the arcs cost within a frame.
-void BM_WorstCaseFrameWithoutAimingLine(benchmark::State& state) {
-    RunFrames(state, arena::GameMode::Freeplay, false);
-}
-BENCHMARK(BM_WorstCaseFrameWithoutAimingLine);
-
-// One DrawWorldLine call on the module's plugin object and the arena's live game, with a canvas
-// that neither records nor draws.
-void RunWorldLine(benchmark::State& state, Vector start, Vector end, int count, bool arc) {
-    Scene scene(arena::GameMode::Freeplay);
-    arena::Projector projector(scene.sim.world().camera, scene.sim.options().canvasSize);
-    arena::Canvas canvas(projector, false);
+// --- plugin only ------------------------------------------------------------------------------
+void PluginOnly(benchmark::State& state, Drawing drawing, Code code) {
+    Scene scene(arena::GameMode::Freeplay, drawing, code);
+    ReplayCanvas canvas(scene.sim.projector());
+    auto draw = [&] {
+        canvas.StartFrame();
+        if (code == Code::Now) {
+            scene.sim.drawPlugins(canvas);
+        } else {
+            scene.today.OnDrawFrame(CanvasWrapper(&canvas));
+        }
+    };
+    draw();  // records the projections
     const long long before = g_allocations.load();
+    for (auto _ : state) draw();
+    CountAllocations(state, before);
+    state.counters["lines"] = canvas.lines;
+    if (canvas.mismatch || !canvas.replayedAll()) state.SkipWithError("the frames asked for different projections");
+    if (scene.goalScored()) state.SkipWithError("a goal was scored: the scene is not the intended one");
+}
+
+// --- static copy ------------------------------------------------------------------------------
+// Not the module: the plugin's geometry as linked into this program (now), and the oracle's
+// (today), one arc piece's work apart.
+void StaticFrustum(benchmark::State& state, Code code) {
+    Scene scene(arena::GameMode::Freeplay, Drawing::Worst, Code::Now);
+    ReplayCanvas canvas(scene.sim.projector());
+    GameWrapper game = *scene.plugin->gameWrapper;
     for (auto _ : state) {
-        scene.plugin->DrawWorldLine(start, end, CanvasWrapper(&canvas), count, arc);
-    }
-    state.counters["allocs"] = benchmark::Counter(
-        static_cast<double>(g_allocations.load() - before), benchmark::Counter::kAvgIterations);
-}
-
-void BM_DrawWorldLineArc(benchmark::State& state) {
-    RunWorldLine(state, kBallInFrontOfTarget, {440.0f, 5120.0f, 450.0f}, 200, true);
-}
-BENCHMARK(BM_DrawWorldLineArc);
-
-void BM_DrawWorldLineStraight(benchmark::State& state) {
-    // Target 1's lower edge, which the ball covers in the middle: 26 or so ball tests.
-    RunWorldLine(state, {880.0f, 5120.0f, 300.0f}, {0.0f, 5120.0f, 300.0f}, 50, false);
-}
-BENCHMARK(BM_DrawWorldLineStraight);
-
-// --- parts of an arc piece --------------------------------------------------------------------
-// Every arc piece fetches the camera and builds a fresh frustum, then clips and draws itself.
-void BM_BuildFrustumFromCamera(benchmark::State& state) {
-    Scene scene(arena::GameMode::Freeplay);
-    arena::Projector projector(scene.sim.world().camera, scene.sim.options().canvasSize);
-    arena::Canvas canvas(projector, false);
-    for (auto _ : state) {
-        ViewFrustum frustum = ViewFrustum::FromCamera(CanvasWrapper(&canvas),
-                                                      scene.plugin->gameWrapper->GetCamera(), 50.0f, 20000.0f);
-        benchmark::DoNotOptimize(frustum);
+        if (code == Code::Now) {
+            ViewFrustum f = ViewFrustum::FromCamera(CanvasWrapper(&canvas), game.GetCamera(), 50.0f, 20000.0f);
+            benchmark::DoNotOptimize(f);
+        } else {
+            oracle::ViewFrustum f =
+                oracle::ViewFrustum::FromCamera(CanvasWrapper(&canvas), game.GetCamera(), 50.0f, 20000.0f);
+            benchmark::DoNotOptimize(f);
+        }
     }
 }
-BENCHMARK(BM_BuildFrustumFromCamera);
 
-void BM_DrawClippedPieceInView(benchmark::State& state) {
-    Scene scene(arena::GameMode::Freeplay);
-    arena::Projector projector(scene.sim.world().camera, scene.sim.options().canvasSize);
-    arena::Canvas canvas(projector, false);
-    const ViewFrustum frustum = ViewFrustum::FromCamera(
-        CanvasWrapper(&canvas), scene.plugin->gameWrapper->GetCamera(), 50.0f, 20000.0f);
-    const WorldLine piece{{100.0f, 2000.0f, 400.0f}, {104.0f, 2051.0f, 402.0f}, 3.0f};
-    for (auto _ : state) piece.DrawClipped(CanvasWrapper(&canvas), frustum);
+void StaticClip(benchmark::State& state, Code code, Vector start, Vector end) {
+    Scene scene(arena::GameMode::Freeplay, Drawing::Worst, Code::Now);
+    ReplayCanvas canvas(scene.sim.projector());
+    GameWrapper game = *scene.plugin->gameWrapper;
+    const ViewFrustum now = ViewFrustum::FromCamera(CanvasWrapper(&canvas), game.GetCamera(), 50.0f, 20000.0f);
+    const oracle::ViewFrustum today =
+        oracle::ViewFrustum::FromCamera(CanvasWrapper(&canvas), game.GetCamera(), 50.0f, 20000.0f);
+    for (auto _ : state) {
+        canvas.StartFrame();
+        if (code == Code::Now) {
+            WorldLine{start, end, 3.0f}.DrawClipped(CanvasWrapper(&canvas), now);
+        } else {
+            oracle::WorldLine{start, end, 3.0f}.DrawClipped(CanvasWrapper(&canvas), today);
+        }
+    }
 }
-BENCHMARK(BM_DrawClippedPieceInView);
+
+// --- registration -----------------------------------------------------------------------------
+void Pair(const std::string& name, const std::function<void(benchmark::State&, Code)>& run) {
+    benchmark::RegisterBenchmark((name + "/today").c_str(), [run](benchmark::State& s) { run(s, Code::Today); });
+    benchmark::RegisterBenchmark((name + "/now").c_str(), [run](benchmark::State& s) { run(s, Code::Now); });
+}
+
+void RegisterAll() {
+    using arena::GameMode;
+    Pair("WholeFrame/Worst", [](benchmark::State& s, Code c) { WholeFrames(s, GameMode::Freeplay, Drawing::Worst, c); });
+    Pair("WholeFrame/WorstWithoutArc",
+         [](benchmark::State& s, Code c) { WholeFrames(s, GameMode::Freeplay, Drawing::WorstWithoutArc, c); });
+    // Alone: with today's code the module's own mode check would run beside the oracle's.
+    benchmark::RegisterBenchmark("WholeFrame/OutsidePractice/now",
+                                 [](benchmark::State& s) { WholeFrames(s, GameMode::Other, Drawing::Worst, Code::Now); });
+    Pair("PluginOnly/Worst", [](benchmark::State& s, Code c) { PluginOnly(s, Drawing::Worst, c); });
+    Pair("PluginOnly/Outline8Straight", [](benchmark::State& s, Code c) { PluginOnly(s, Drawing::Outline, c); });
+    Pair("PluginOnly/Arc2Calls", [](benchmark::State& s, Code c) { PluginOnly(s, Drawing::Arc, c); });
+    Pair("StaticCopy/BuildFrustum", [](benchmark::State& s, Code c) { StaticFrustum(s, c); });
+    Pair("StaticCopy/ClipPieceInView", [](benchmark::State& s, Code c) {
+        StaticClip(s, c, {100.0f, 2000.0f, 400.0f}, {104.0f, 2051.0f, 402.0f});
+    });
+    Pair("StaticCopy/ClipLineThroughView", [](benchmark::State& s, Code c) {
+        StaticClip(s, c, {-30000.0f, 3000.0f, 300.0f}, {30000.0f, 3000.0f, 320.0f});
+    });
+}
+
+// --- ratios -----------------------------------------------------------------------------------
+// Prints what it is given and keeps each row's CPU time per iteration (the median when repeated).
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs) {
+            if (run.error_occurred) continue;
+            const std::string name = run.run_name.str();
+            const double cpu = run.GetAdjustedCPUTime();
+            if (run.run_type == Run::RT_Aggregate) {
+                if (run.aggregate_name == "median") medians_[name] = cpu;
+            } else {
+                plain_[name].push_back(cpu);
+            }
+        }
+    }
+
+    void PrintRatios() const {
+        std::printf("\nnow / today (CPU time per iteration; medians when repeated)\n");
+        std::printf("%-32s %12s %12s %8s\n", "row", "today", "now", "ratio");
+        std::vector<std::string> names;
+        for (const auto& entry : medians_) names.push_back(entry.first);
+        for (const auto& entry : plain_) names.push_back(entry.first);
+        std::sort(names.begin(), names.end());
+        names.erase(std::unique(names.begin(), names.end()), names.end());
+        for (const std::string& name : names) {
+            const auto slash = name.rfind("/today");
+            if (slash == std::string::npos || slash + 6 != name.size()) continue;
+            const std::string row = name.substr(0, slash);
+            const double today = Value(row + "/today"), now = Value(row + "/now");
+            if (today > 0 && now > 0) std::printf("%-32s %12.3f %12.3f %8.3f\n", row.c_str(), today, now, now / today);
+        }
+    }
+
+private:
+    double Value(const std::string& name) const {
+        if (auto m = medians_.find(name); m != medians_.end()) return m->second;
+        auto p = plain_.find(name);
+        if (p == plain_.end() || p->second.empty()) return 0.0;
+        std::vector<double> v = p->second;
+        std::sort(v.begin(), v.end());
+        return v[v.size() / 2];
+    }
+    std::map<std::string, double> medians_;
+    std::map<std::string, std::vector<double>> plain_;
+};
 
 }  // namespace
 
-BENCHMARK_MAIN();
+// --- instruction counts -------------------------------------------------------------------------
+// `trevanto_bench --frames=N` draws N plugin-only worst-case frames with each code and nothing else,
+// for counting instructions, which a busy machine does not disturb:
+//   valgrind --tool=callgrind --toggle-collect='*DrawFramesNow*' build/bench/trevanto_bench --frames=200
+//   valgrind --tool=callgrind --toggle-collect='*DrawFramesToday*' build/bench/trevanto_bench --frames=200
+// and divide each total by N.
+namespace {
+
+[[gnu::noinline]] void DrawFramesNow(Scene& scene, ReplayCanvas& canvas, int frames) {
+    for (int i = 0; i < frames; ++i) {
+        canvas.StartFrame();
+        scene.sim.drawPlugins(canvas);
+    }
+}
+
+[[gnu::noinline]] void DrawFramesToday(Scene& scene, ReplayCanvas& canvas, int frames) {
+    for (int i = 0; i < frames; ++i) {
+        canvas.StartFrame();
+        scene.today.OnDrawFrame(CanvasWrapper(&canvas));
+    }
+}
+
+// `which` is "now", "today" or empty for both (`--frames=N:now` counts cycles of one with perf stat).
+int CountFrames(int frames, const std::string& which) {
+    if (which != "today") {
+        Scene now(arena::GameMode::Freeplay, Drawing::Worst, Code::Now);
+        ReplayCanvas canvas(now.sim.projector());
+        DrawFramesNow(now, canvas, 1);  // records the projections
+        DrawFramesNow(now, canvas, frames);
+        std::printf("now: %d worst-case frames, %d lines in the last\n", frames, canvas.lines);
+        if (now.goalScored()) return 1;
+    }
+    if (which != "now") {
+        Scene today(arena::GameMode::Freeplay, Drawing::Worst, Code::Today);
+        ReplayCanvas canvas(today.sim.projector());
+        DrawFramesToday(today, canvas, 1);
+        DrawFramesToday(today, canvas, frames);
+        std::printf("today: %d worst-case frames, %d lines in the last\n", frames, canvas.lines);
+        if (today.goalScored()) return 1;
+    }
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc == 2 && std::strncmp(argv[1], "--frames=", 9) == 0) {
+        const char* colon = std::strchr(argv[1], ':');
+        return CountFrames(std::atoi(argv[1] + 9), colon ? colon + 1 : "");
+    }
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    RegisterAll();
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.PrintRatios();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -20,6 +20,10 @@ constexpr Vector2 kTimerPosition{1650, 400};
 constexpr Vector2 kGoalsPosition{1650, 450};
 constexpr float kTextScale = 2.0f;
 
+// Too long for the short-string buffer: made once, not allocated again by every frame's look-up.
+const std::string kBackgroundColorName = "scoreboard_color";
+const std::string kTextColorName = "scoreboard_text_color";
+
 }  // namespace
 
 // --- DrawScoreboard ---------------------------------------------------------------------------
@@ -33,14 +37,14 @@ void Trevanto::DrawScoreboard(CanvasWrapper canvas) {
     }
 
     if (*showScoreboardBackground) {
-        const LinearColor background = cvarManager->getCvar("scoreboard_color").getColorValue();
+        const LinearColor background = cvarManager->getCvar(kBackgroundColorName).getColorValue();
         const Vector2 topRight{kBackgroundBottomRight.X, kBackgroundTopLeft.Y};
         const Vector2 bottomLeft{kBackgroundTopLeft.X, kBackgroundBottomRight.Y};
         canvas.FillTriangle(kBackgroundTopLeft, bottomLeft, topRight, background);
         canvas.FillTriangle(topRight, bottomLeft, kBackgroundBottomRight, background);
     }
 
-    canvas.SetColor(cvarManager->getCvar("scoreboard_text_color").getColorValue());
+    canvas.SetColor(cvarManager->getCvar(kTextColorName).getColorValue());
 
     // No hours field: an hour shows as "60m 0s".
     const int64_t minutes = seconds / 60;

@@ -8,10 +8,15 @@
 //  - WorldLine          ParameterAt, ContainsPoint, Draw, DrawClipped
 //
 // The operand order of every sum below is deliberate: results are compared bit for bit against
-// worked numbers, and float addition is not associative.
+// worked numbers and against a plain implementation (tests/oracle), and float addition is not
+// associative. CrossesLine, IntersectLine and ContainsPoint are built from the line helpers below,
+// which DrawClipped also uses with a line's direction and length worked out once per clip.
 #include "overlay/view_geometry.h"
 
 #include <cmath>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 // --- vector helpers ---------------------------------------------------------------------------
 namespace {
@@ -24,14 +29,116 @@ Vector Cross(Vector a, Vector b) {
 
 float Length(Vector v) { return std::sqrt(Dot(v, v)); }
 
-// q ⊗ r, Hamilton's product.
-Quaternion Multiply(const Quaternion& a, const Quaternion& b) {
+// q ⊗ r, Hamilton's product. Inlined into RotateVector: a call per product costs more than it.
+[[gnu::always_inline]] inline Quaternion Multiply(const Quaternion& a, const Quaternion& b) {
     Quaternion r;
     r.W = a.W * b.W - a.X * b.X - a.Y * b.Y - a.Z * b.Z;
     r.X = a.W * b.X + a.X * b.W + a.Y * b.Z - a.Z * b.Y;
     r.Y = a.W * b.Y - a.X * b.Z + a.Y * b.W + a.Z * b.X;
     r.Z = a.W * b.Z + a.X * b.Y - a.Y * b.X + a.Z * b.W;
     return r;
+}
+
+// What the line tests take from a segment: its vector, length and direction, and the squared length
+// as ParameterAt divides by it (the length times itself).
+struct LineSpan {
+    Vector e;
+    float length;
+    Vector direction;
+    float lengthSquared;
+};
+
+LineSpan Span(const WorldLine& line) {
+    LineSpan span;
+    span.e = line.end - line.start;
+    span.length = Length(span.e);
+    span.direction = span.e / span.length;
+    span.lengthSquared = span.length * span.length;
+    return span;
+}
+
+// False only when the direction is exactly parallel to the plane. A zero-length line gives a NaN
+// direction, which is "not exactly parallel" here; the crossing point it leads to is NaN and fails
+// the later checks.
+bool Crosses(Vector direction, Vector unitNormal) { return Dot(direction, unitNormal) != 0.0f; }
+
+Vector Intersect(const FrustumPlane& plane, Vector start, Vector direction) {
+    const float distance = Dot(plane.normal, start) + plane.offset;
+    return start - direction * (distance / Dot(direction, plane.normal));
+}
+
+bool OnSegment(Vector start, const LineSpan& span, Vector point) {
+    const Vector toStart = (start - point) / Length(start - point);
+    // The sine of the angle between the two directions. For point == start both are NaN, the test
+    // fails and the parameter (0) decides: the start counts as on the segment.
+    if (Length(Cross(span.direction, toStart)) > 0.001f) return false;
+    const float t = Dot(span.e, point - start) / span.lengthSquared;
+    return 0.0f <= t && t <= 1.0f;
+}
+
+// The six planes of a frustum and their unit normals, as FrustumPlane::FromPoints and
+// FindUnitNormals work them out, four planes at a time. SSE arithmetic is IEEE arithmetic lane by
+// lane, and every lane does the same operations in the same order as the scalar code, so the bits
+// are the same; the tests hold the frustum to a plain implementation.
+const int kPlaneCorners[6][3] = {{0, 1, 4}, {2, 3, 6}, {0, 4, 3}, {5, 1, 6}, {4, 5, 7}, {1, 0, 2}};
+
+#if defined(__SSE2__)
+struct Lanes {
+    __m128 x, y, z;
+};
+
+Lanes Gather(const Vector* corners, const int (&planes)[4], int which) {
+    auto c = [&](int lane) { return corners[kPlaneCorners[planes[lane]][which]]; };
+    return {_mm_setr_ps(c(0).X, c(1).X, c(2).X, c(3).X), _mm_setr_ps(c(0).Y, c(1).Y, c(2).Y, c(3).Y),
+            _mm_setr_ps(c(0).Z, c(1).Z, c(2).Z, c(3).Z)};
+}
+Lanes Sub(Lanes a, Lanes b) { return {_mm_sub_ps(a.x, b.x), _mm_sub_ps(a.y, b.y), _mm_sub_ps(a.z, b.z)}; }
+Lanes DivBy(Lanes a, __m128 s) { return {_mm_div_ps(a.x, s), _mm_div_ps(a.y, s), _mm_div_ps(a.z, s)}; }
+__m128 DotLanes(Lanes a, Lanes b) {
+    return _mm_add_ps(_mm_add_ps(_mm_mul_ps(a.x, b.x), _mm_mul_ps(a.y, b.y)), _mm_mul_ps(a.z, b.z));
+}
+Lanes CrossLanes(Lanes a, Lanes b) {
+    return {_mm_sub_ps(_mm_mul_ps(a.y, b.z), _mm_mul_ps(a.z, b.y)),
+            _mm_sub_ps(_mm_mul_ps(a.z, b.x), _mm_mul_ps(a.x, b.z)),
+            _mm_sub_ps(_mm_mul_ps(a.x, b.y), _mm_mul_ps(a.y, b.x))};
+}
+
+// Planes `planes[0..3]` (a plane may repeat to fill the lanes).
+void PlaneLanes(const Vector* corners, const int (&planes)[4], FrustumPlane* out, Vector* unit, int count) {
+    const Lanes a = Gather(corners, planes, 0), b = Gather(corners, planes, 1), c = Gather(corners, planes, 2);
+    const Lanes m = CrossLanes(Sub(a, b), Sub(c, b));
+    const __m128 length = _mm_sqrt_ps(DotLanes(m, m));
+    const Lanes normal = DivBy(m, length);
+    const __m128 minusDot = _mm_xor_ps(DotLanes(m, b), _mm_set1_ps(-0.0f));  // -x flips the sign bit
+    const __m128 offset = _mm_div_ps(minusDot, length);
+    const Lanes unitNormal = DivBy(normal, _mm_sqrt_ps(DotLanes(normal, normal)));
+    alignas(16) float nx[4], ny[4], nz[4], o[4], ux[4], uy[4], uz[4];
+    _mm_store_ps(nx, normal.x);
+    _mm_store_ps(ny, normal.y);
+    _mm_store_ps(nz, normal.z);
+    _mm_store_ps(o, offset);
+    _mm_store_ps(ux, unitNormal.x);
+    _mm_store_ps(uy, unitNormal.y);
+    _mm_store_ps(uz, unitNormal.z);
+    for (int i = 0; i < count; ++i) {
+        out[planes[i]].normal = {nx[i], ny[i], nz[i]};
+        out[planes[i]].offset = o[i];
+        unit[planes[i]] = {ux[i], uy[i], uz[i]};
+    }
+}
+#endif
+
+void PlanesFromCorners(const Vector* corners, FrustumPlane* planes, Vector* unit) {
+#if defined(__SSE2__)
+    PlaneLanes(corners, {0, 1, 2, 3}, planes, unit, 4);
+    PlaneLanes(corners, {4, 5, 4, 5}, planes, unit, 2);
+#else
+    for (int i = 0; i < 6; ++i) {
+        const int* k = kPlaneCorners[i];
+        planes[i] = FrustumPlane::FromPoints(corners[k[0]], corners[k[1]], corners[k[2]]);
+        unit[i] = planes[i].normal / Length(planes[i].normal);
+    }
+#endif
 }
 
 // Degrees to radians, as the float the camera code has always used.
@@ -77,17 +184,11 @@ FrustumPlane FrustumPlane::FromPoints(Vector a, Vector b, Vector c) {
 }
 
 bool FrustumPlane::CrossesLine(const WorldLine& line) const {
-    const Vector direction = (line.end - line.start) / Length(line.end - line.start);
-    const Vector n = normal / Length(normal);
-    // A zero-length line gives a NaN direction, which is "not exactly parallel" here; the crossing
-    // point it leads to is NaN and fails the later checks.
-    return Dot(direction, n) != 0.0f;
+    return Crosses(Span(line).direction, normal / Length(normal));
 }
 
 Vector FrustumPlane::IntersectLine(const WorldLine& line) const {
-    const Vector direction = (line.end - line.start) / Length(line.end - line.start);
-    const float distance = Dot(normal, line.start) + offset;
-    return line.start - direction * (distance / Dot(direction, normal));
+    return Intersect(*this, line.start, Span(line).direction);
 }
 
 // --- ViewFrustum ------------------------------------------------------------------------------
@@ -125,13 +226,13 @@ ViewFrustum::ViewFrustum(CanvasWrapper canvas, Quaternion rotation, Vector locat
     corners[NearBottomRight] = nearCentre - halfUp + halfRight;
     corners[NearBottomLeft] = nearCentre - halfUp - halfRight;
 
-    // The winding of each triple is what makes the normal point inwards; keep it.
-    planes[Top] = FrustumPlane::FromPoints(corners[0], corners[1], corners[4]);
-    planes[Bottom] = FrustumPlane::FromPoints(corners[2], corners[3], corners[6]);
-    planes[Left] = FrustumPlane::FromPoints(corners[0], corners[4], corners[3]);
-    planes[Right] = FrustumPlane::FromPoints(corners[5], corners[1], corners[6]);
-    planes[Near] = FrustumPlane::FromPoints(corners[4], corners[5], corners[7]);
-    planes[Far] = FrustumPlane::FromPoints(corners[1], corners[0], corners[2]);
+    // Top (0, 1, 4), bottom (2, 3, 6), left (0, 4, 3), right (5, 1, 6), near (4, 5, 7), far
+    // (1, 0, 2): the winding of each triple is what makes the normal point inwards; keep it.
+    PlanesFromCorners(corners, planes, unitNormals_);
+}
+
+void ViewFrustum::FindUnitNormals() {
+    for (int i = 0; i < 6; ++i) unitNormals_[i] = planes[i].normal / Length(planes[i].normal);
 }
 
 ViewFrustum ViewFrustum::FromCamera(CanvasWrapper canvas, CameraWrapper camera, float nearDistance,
@@ -144,9 +245,8 @@ ViewFrustum ViewFrustum::FromCamera(CanvasWrapper canvas, CameraWrapper camera, 
 }
 
 bool ViewFrustum::Contains(Vector point, float radius) const {
-    for (const FrustumPlane& plane : planes) {
-        const Vector n = plane.normal / Length(plane.normal);
-        const float s = Dot(n, point) + plane.offset + radius;
+    for (int i = 0; i < 6; ++i) {
+        const float s = Dot(unitNormals_[i], point) + planes[i].offset + radius;
         // "<=": a point exactly on a plane is outside. A NaN distance is not rejected by this
         // test; the callers' other checks catch NaN points.
         if (s <= 0.0f) return false;
@@ -156,19 +256,11 @@ bool ViewFrustum::Contains(Vector point, float radius) const {
 
 // --- WorldLine --------------------------------------------------------------------------------
 float WorldLine::ParameterAt(Vector point) const {
-    const Vector e = end - start;
-    return Dot(e, point - start) / (Length(e) * Length(e));
+    const LineSpan span = Span(*this);
+    return Dot(span.e, point - start) / span.lengthSquared;
 }
 
-bool WorldLine::ContainsPoint(Vector point) const {
-    const Vector toStart = (start - point) / Length(start - point);
-    const Vector direction = (end - start) / Length(end - start);
-    // The sine of the angle between the two directions. For point == start both are NaN, the test
-    // fails and the parameter (0) decides: the start counts as on the segment.
-    if (Length(Cross(direction, toStart)) > 0.001f) return false;
-    const float t = ParameterAt(point);
-    return 0.0f <= t && t <= 1.0f;
-}
+bool WorldLine::ContainsPoint(Vector point) const { return OnSegment(start, Span(*this), point); }
 
 void WorldLine::Draw(CanvasWrapper canvas) const {
     const Vector2F a = canvas.ProjectF(start);
@@ -190,14 +282,15 @@ void WorldLine::DrawClipped(CanvasWrapper canvas, const ViewFrustum& frustum) co
 
     // Valid crossings in plane order. Only the first (one end inside) or the first two (both
     // outside) are ever used, and the checks have no side effects, so the walk stops there.
+    const LineSpan span = Span(*this);  // the same for every plane
     const int wanted = (startInside || endInside) ? 1 : 2;
     Vector crossings[2];
     int found = 0;
-    for (const FrustumPlane& plane : frustum.planes) {
-        if (!plane.CrossesLine(*this)) continue;
-        const Vector crossing = plane.IntersectLine(*this);
+    for (int i = 0; i < 6; ++i) {
+        if (!Crosses(span.direction, frustum.unitNormals_[i])) continue;
+        const Vector crossing = Intersect(frustum.planes[i], start, span.direction);
         if (!frustum.Contains(crossing, 1.0f)) continue;  // one world unit of tolerance
-        if (!ContainsPoint(crossing)) continue;
+        if (!OnSegment(start, span, crossing)) continue;
         crossings[found++] = crossing;
         if (found == wanted) break;
     }

@@ -9,6 +9,10 @@
 // Plain values, built and dropped within one drawing call. Everything is 32-bit float arithmetic in
 // a fixed order of operations; the clipping relies on IEEE comparisons with NaN (a degenerate
 // direction yields NaN, and NaN fails every ordered test), so never build this with -ffast-math.
+//
+// Speed: a value that the algorithms work out again and again from the same inputs within one
+// frustum or one clip (a plane's unit normal, a line's direction) is worked out once, with the same
+// operations in the same order, so it is the same float. Nothing outlives the frustum or the call.
 #pragma once
 
 #include "host/types.h"
@@ -54,7 +58,7 @@ struct ViewFrustum {
     Vector corners[8];
     FrustumPlane planes[6];
 
-    ViewFrustum() = default;
+    ViewFrustum() { FindUnitNormals(); }
     // `fov` is the horizontal field of view in degrees; the vertical extent follows from the
     // canvas's aspect ratio.
     ViewFrustum(CanvasWrapper canvas, Quaternion rotation, Vector location, float fov,
@@ -64,4 +68,11 @@ struct ViewFrustum {
 
     // Whether a sphere about `point` is not wholly outside any plane; radius 0 tests the point.
     bool Contains(Vector point, float radius) const;
+
+private:
+    friend struct WorldLine;
+    // Each plane's normal divided once more by its own length, as every containment and crossing
+    // test takes it: worked out when the frustum is built. The planes are fixed from then on.
+    Vector unitNormals_[6];
+    void FindUnitNormals();
 };

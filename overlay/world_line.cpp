@@ -72,13 +72,14 @@ void Trevanto::DrawWorldLine(Vector start, Vector end, CanvasWrapper canvas, int
 
     const Vector control = ArcControlPoint(start, end);
 
-    // Piece i joins samples i and i + 1, stored as the pair (2i, 2i + 1).
+    // Piece i joins samples i and i + 1, stored as the pair (2i, 2i + 1). Each sample is worked out
+    // once: sample k ends piece k - 1 and starts piece k.
     std::vector<Vector> points(n > 0 ? 2 * static_cast<size_t>(n) : 0);
-    for (int i = 0; i < n; ++i) {
-        const float t0 = static_cast<float>(i) / static_cast<float>(n);
-        const float t1 = static_cast<float>(i + 1) / static_cast<float>(n);
-        points[2 * i] = ArcPoint(start, control, end, t0);
-        points[2 * i + 1] = ArcPoint(start, control, end, t1);
+    if (n > 0) points[0] = ArcPoint(start, control, end, 0.0f / static_cast<float>(n));
+    for (int k = 1; k <= n; ++k) {
+        const Vector point = ArcPoint(start, control, end, static_cast<float>(k) / static_cast<float>(n));
+        points[2 * k - 1] = point;
+        if (k < n) points[2 * k] = point;
     }
 
     if (arc) {

@@ -10,7 +10,6 @@
 //  - unloading        pages and windows go before the module
 #include <gtest/gtest.h>
 
-#include <dlfcn.h>
 
 #include <imgui.h>
 #include <imgui_internal.h>
@@ -22,6 +21,7 @@
 #include "Trevanto/Trevanto.h"
 #include "arena/arena.h"
 #include "arena/gui_driver.h"
+#include "arena/platform.h"
 #include "plugin_fixture.h"
 
 namespace {
@@ -154,9 +154,9 @@ TEST(GuiContextDeathTest, ModuleHasNoContextBeforeSetUiContext) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_DEATH(
         {
-            void* module = dlopen(TREVANTO_MODULE_PATH, RTLD_NOW | RTLD_LOCAL);
+            void* module = arena::platform::openModule(TREVANTO_MODULE_PATH, nullptr);
             if (!module) std::abort();
-            auto get = reinterpret_cast<CreatePluginFn>(dlsym(module, kPluginCreateSymbol));
+            auto get = reinterpret_cast<CreatePluginFn>(arena::platform::findSymbol(module, kPluginCreateSymbol));
             auto* object = static_cast<Trevanto*>(get()->get());
             std::fprintf(stderr, "wants input: %d\n", object->WantsInputBlocked() ? 1 : 0);
             std::fprintf(stderr, "survived\n");

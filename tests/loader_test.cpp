@@ -5,7 +5,6 @@
 //  - LoaderRefusals    every broken module is refused with a clear message and nothing left behind
 //  - FixtureModule     the loader's mechanics on a tiny working module (drawable, timeout, bindings)
 //  - RealModule        Trevanto.so: record, interfaces, load-unload-load keeps values, config
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -14,6 +13,7 @@
 #include <tuple>
 
 #include "arena/arena.h"
+#include "module_tools.h"
 #include "temp_dir.h"
 #include "readable.h"
 
@@ -28,15 +28,10 @@ using arena::LogEntry;
 
 using test_support::TempDir;
 
-std::string fixture(const std::string& name) { return std::string(FIXTURE_MODULE_DIR) + "/" + name + ".so"; }
+std::string fixture(const std::string& name) { return std::string(FIXTURE_MODULE_DIR) + "/" + name + MODULE_SUFFIX; }
 
-// Whether the dynamic loader still has the module mapped.
-bool mapped(const std::string& path) {
-    void* h = dlopen(path.c_str(), RTLD_LAZY | RTLD_NOLOAD);
-    if (!h) return false;
-    dlclose(h);
-    return true;
-}
+// Whether the system's loader still has the module mapped.
+bool mapped(const std::string& path) { return test_support::ModuleIsLoaded(path); }
 
 ArenaOptions quietOptions() {
     ArenaOptions o;
@@ -82,9 +77,9 @@ TEST_P(LoaderRefusals, RefusedWithAClearMessageAndNothingLeftLoaded) {
     const std::string name = GetParam().module;
     std::string path;
     if (name == "(missing)") {
-        path = dir.file("nowhere.so");
+        path = dir.file((std::string("nowhere") + MODULE_SUFFIX).c_str());
     } else if (name == "(text)") {
-        path = dir.file("notes.so");
+        path = dir.file((std::string("notes") + MODULE_SUFFIX).c_str());
         std::ofstream(path) << "this is a text file, not a module\n";
     } else if (name == "(folder)") {
         path = dir.path.string();

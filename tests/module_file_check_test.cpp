@@ -31,7 +31,7 @@ Bytes readFile(const std::string& path) {
     return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-std::string fixture(const std::string& name) { return std::string(FIXTURE_MODULE_DIR) + "/" + name + ".so"; }
+std::string fixture(const std::string& name) { return std::string(FIXTURE_MODULE_DIR) + "/" + name + MODULE_SUFFIX; }
 
 const ModuleTarget kLinux{ModuleFormat::Elf, Machine::X86_64};
 const ModuleTarget kWindows{ModuleFormat::Pe, Machine::X86_64};

@@ -3,11 +3,10 @@
 //
 // Index
 //  - Module             the exported record and getPlugin / deleteMe, read straight from the file
-//  - ModuleSymbols      what `nm -D --defined-only` shows; what the module needs at run time
+//  - ModuleSymbols      the names the module file exports; what the module needs at run time
 //  - Loading            onLoad's log line and order, the twelve variables, bindings both ways
 //  - GoalResetGuard     a reset that runs after the object is gone touches nothing
 //  - GoalSeed           a failing random source does not stop the goal
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -20,6 +19,8 @@
 #include <string>
 #include <vector>
 
+#include "arena/platform.h"
+#include "module_tools.h"
 #include "plugin_fixture.h"
 #include "practice/goal.h"
 #include "temp_dir.h"
@@ -34,18 +35,19 @@ using PluginPtr = std::shared_ptr<BakkesMod::Plugin::BakkesModPlugin>;
 class Module : public testing::Test {
 protected:
     void SetUp() override {
-        handle = dlopen(TREVANTO_MODULE_PATH, RTLD_NOW | RTLD_LOCAL);
-        ASSERT_NE(handle, nullptr) << dlerror();
-        record = dlsym(handle, "exports");
-        getPlugin = reinterpret_cast<CreatePluginFn>(dlsym(handle, "getPlugin"));
-        deleteMe = reinterpret_cast<DestroyPluginFn>(dlsym(handle, "deleteMe"));
+        std::string error;
+        handle = arena::platform::openModule(TREVANTO_MODULE_PATH, &error);
+        ASSERT_NE(handle, nullptr) << error;
+        record = arena::platform::findSymbol(handle, "exports");
+        getPlugin = reinterpret_cast<CreatePluginFn>(arena::platform::findSymbol(handle, "getPlugin"));
+        deleteMe = reinterpret_cast<DestroyPluginFn>(arena::platform::findSymbol(handle, "deleteMe"));
         ASSERT_NE(record, nullptr);
         ASSERT_NE(getPlugin, nullptr);
         ASSERT_NE(deleteMe, nullptr);
     }
     void TearDown() override {
         if (deleteMe) deleteMe();
-        if (handle) dlclose(handle);
+        if (handle) arena::platform::closeModule(handle, nullptr);
     }
 
     void* handle = nullptr;
@@ -67,7 +69,8 @@ TEST_F(Module, RecordHoldsExactlyTheDescription) {
     EXPECT_STREQ(info.versionString, "1.0.0.495");
     ASSERT_NE(info.sourceFilePath, nullptr);
     const std::filesystem::path source(info.sourceFilePath);
-    EXPECT_TRUE(source.is_absolute()) << source;
+    // The path where the module was built, absolute by that machine's rules.
+    EXPECT_TRUE(test_support::IsAbsoluteOnBuildMachine(info.sourceFilePath)) << source;
     EXPECT_EQ(source.filename(), "Trevanto.cpp");
     EXPECT_TRUE(std::filesystem::exists(source)) << source;
     EXPECT_EQ(reinterpret_cast<void*>(info.createPlugin), reinterpret_cast<void*>(getPlugin));
@@ -124,34 +127,10 @@ TEST_F(Module, GetPluginHandsOutOneObjectUntilDeleteMe) {
 }
 
 // --- ModuleSymbols ----------------------------------------------------------------------------
-// The lines a binutils command prints about the module.
-std::vector<std::string> ToolLines(const std::string& tool) {
-    std::vector<std::string> lines;
-    const std::string command = tool + " '" + TREVANTO_MODULE_PATH + "'";
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return lines;
-    char line[1024];
-    while (std::fgets(line, sizeof line, pipe)) {
-        std::string text(line);
-        while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
-        lines.push_back(text);
-    }
-    pclose(pipe);
-    return lines;
-}
-
-std::vector<std::string> ExportedNames() {
-    std::vector<std::string> names;
-    for (const std::string& text : ToolLines("nm -D --defined-only")) {
-        const auto space = text.rfind(' ');
-        names.push_back(space == std::string::npos ? text : text.substr(space + 1));
-    }
-    return names;
-}
-
 TEST(ModuleSymbols, OnlyTheRecordEntryPointsAndPluginBaseAreExported) {
-    const std::vector<std::string> names = ExportedNames();
-    ASSERT_FALSE(names.empty()) << "nm printed nothing for " << TREVANTO_MODULE_PATH;
+    std::string error;
+    const std::vector<std::string> names = test_support::ExportedNames(TREVANTO_MODULE_PATH, &error);
+    ASSERT_FALSE(names.empty()) << "no exported names found in " << TREVANTO_MODULE_PATH << " " << error;
 
     const std::string base = "N9BakkesMod6Plugin15BakkesModPlugin";
     std::set<std::string> found;
@@ -169,7 +148,7 @@ TEST(ModuleSymbols, OnlyTheRecordEntryPointsAndPluginBaseAreExported) {
           "_Z" + base + "C1Ev", "_Z" + base + "C1ERKS1_", "_Z" + base + "C1EOS1_",
           "_Z" + base + "aSERKS1_", "_Z" + base + "aSEOS1_", "_Z" + base + "D1Ev",
           "_Z" + base + "6onLoadEv", "_Z" + base + "8onUnloadEv", "_ZTV" + base + "E",
-          "_ZTI" + base + "E"}) {
+          "_ZTI" + base + "E", "_ZTS" + base + "E"}) {
         EXPECT_EQ(found.count(expected), 1u) << "missing export " << expected;
     }
 }
@@ -177,23 +156,11 @@ TEST(ModuleSymbols, OnlyTheRecordEntryPointsAndPluginBaseAreExported) {
 // The module carries its own Dear ImGui and stb: at run time it needs nothing but the C and C++
 // runtimes (and the sanitizers' runtimes in a sanitizer build).
 TEST(ModuleSymbols, NeedsOnlyTheLanguageRuntimes) {
-    std::vector<std::string> needed;
-    for (const std::string& text : ToolLines("readelf -d")) {
-        const auto open = text.find("(NEEDED)");
-        const auto from = text.find('[');
-        const auto to = text.find(']');
-        if (open != std::string::npos && from != std::string::npos && to > from)
-            needed.push_back(text.substr(from + 1, to - from - 1));
-    }
-    ASSERT_FALSE(needed.empty()) << "readelf printed no NEEDED entry for " << TREVANTO_MODULE_PATH;
-    for (const std::string& library : needed) {
-        const bool runtime = library.rfind("libc.so", 0) == 0 || library.rfind("libm.so", 0) == 0 ||
-                             library.rfind("libstdc++.so", 0) == 0 ||
-                             library.rfind("libgcc_s.so", 0) == 0 ||
-                             library.rfind("libasan.so", 0) == 0 ||
-                             library.rfind("libubsan.so", 0) == 0;
-        EXPECT_TRUE(runtime) << "the module depends on " << library;
-    }
+    std::string error;
+    const std::vector<std::string> needed = test_support::NeededLibraries(TREVANTO_MODULE_PATH, &error);
+    ASSERT_FALSE(needed.empty()) << "no needed library found for " << TREVANTO_MODULE_PATH << " " << error;
+    for (const std::string& library : needed)
+        EXPECT_TRUE(test_support::IsLanguageRuntime(library)) << "the module depends on " << library;
 }
 
 // --- Loading ----------------------------------------------------------------------------------

@@ -7,7 +7,6 @@
 //  - ScenarioRun       sessions whose expectations must hold (outline, modes, scoreboard, ball)
 //  - ArenaCommand      exit codes, refusals on stderr, pictures and report on disk
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -19,6 +18,7 @@
 
 #include "arena/canvas.h"
 #include "arena/scenario.h"
+#include "module_tools.h"
 #include "temp_dir.h"
 #include "readable.h"
 
@@ -147,18 +147,19 @@ TEST(ScenarioLoad, OnlyARegularFileOfASaneSizeIsRead) {
               "/dev/zero: is not a regular file (a device, a pipe or a socket); a scenario is a text file");
     EXPECT_EQ(refusal(dir.file("missing.scn")), dir.file("missing.scn") + ": cannot read the scenario: No such file or directory");
     std::ofstream(dir.file("plain")) << "mode freeplay\n";
-    EXPECT_EQ(refusal(dir.file("plain") + "/x.scn"), dir.file("plain") + "/x.scn: cannot read the scenario: Not a directory");
+    EXPECT_EQ(refusal(dir.file("plain") + "/x.scn"),
+              dir.file("plain") + "/x.scn: cannot read the scenario: " + test_support::kFileInPathMessage);
 
     const std::string big = dir.file("big.scn");
     {
-        std::ofstream out(big);
+        std::ofstream out(big, std::ios::binary);
         out << "mode freeplay\n" << std::string(arena::kMaxScenarioBytes, '#') << "\n";
     }
     EXPECT_EQ(refusal(big), big + ": is " + std::to_string(arena::kMaxScenarioBytes + 15) +
                                 " bytes; a scenario file may have at most 1048576 bytes");
     // Just at the limit is fine.
     {
-        std::ofstream out(big);
+        std::ofstream out(big, std::ios::binary);
         out << "mode freeplay\n#" << std::string(arena::kMaxScenarioBytes - 16, ' ') << "\n";
     }
     arena::Scenario s;
@@ -256,6 +257,15 @@ TEST(ScenarioObserve, ScoreboardAndBannerFromTheirTexts) {
 
 // --- ScenarioRun --------------------------------------------------------------------------------
 
+// Runs of whole scenarios take pictures; the Windows arena has no offscreen OpenGL yet.
+class ScenarioRun : public testing::Test {
+protected:
+    void SetUp() override {
+        if (!ARENA_MAKES_PICTURES)
+            GTEST_SKIP() << "this arena build makes no pictures (no offscreen OpenGL), and scenario runs need them";
+    }
+};
+
 arena::RunResult RunScript(const std::string& script, Vector2 size, double fps = 120.0) {
     arena::Scenario s;
     std::vector<std::string> errors;
@@ -274,7 +284,7 @@ void ExpectAllHeld(const arena::RunResult& r) {
         EXPECT_TRUE(e.passed) << "line " << e.line << ": " << e.source << " -- " << e.detail;
 }
 
-TEST(ScenarioRun, OutlineIsWhileWaitingAndGreenInTheGoalsFrame) {
+TEST_F(ScenarioRun, OutlineIsWhileWaitingAndGreenInTheGoalsFrame) {
     arena::RunResult r = RunScript(R"(
         mode freeplay
         camera fixed 0 3400 300 look 0 5120 300
@@ -309,7 +319,7 @@ TEST(ScenarioRun, OutlineIsWhileWaitingAndGreenInTheGoalsFrame) {
     EXPECT_DOUBLE_EQ(goal->time, r.snapshots[1].time);
 }
 
-TEST(ScenarioRun, NothingFromThePluginOutsideThePracticeModes) {
+TEST_F(ScenarioRun, NothingFromThePluginOutsideThePracticeModes) {
     arena::RunResult r = RunScript(R"(
         mode other
         camera fixed 0 3400 300 look 0 5120 300
@@ -329,7 +339,7 @@ TEST(ScenarioRun, NothingFromThePluginOutsideThePracticeModes) {
     ExpectAllHeld(r);
 }
 
-TEST(ScenarioRun, ScoreboardBackgroundIsBlendedInsideItsRectangleOnly) {
+TEST_F(ScenarioRun, ScoreboardBackgroundIsBlendedInsideItsRectangleOnly) {
     // The scoreboard sits at fixed pixels of a 1920 x 1080 canvas. (1745, 440) lies on the diagonal
     // where its two triangles meet: no seam may show there.
     arena::RunResult r = RunScript(R"(
@@ -356,7 +366,7 @@ TEST(ScenarioRun, ScoreboardBackgroundIsBlendedInsideItsRectangleOnly) {
     ExpectAllHeld(r);
 }
 
-TEST(ScenarioRun, OutlineStopsAtTheBallsDisc) {
+TEST_F(ScenarioRun, OutlineStopsAtTheBallsDisc) {
     // Low camera, ball in front of the middle of the target's lower edge (z = 300).
     arena::RunResult r = RunScript(R"(
         mode freeplay
@@ -373,7 +383,7 @@ TEST(ScenarioRun, OutlineStopsAtTheBallsDisc) {
     ExpectAllHeld(r);
 }
 
-TEST(ScenarioRun, FailedExpectationsAreNamedAndAFailedStepStopsTheRun) {
+TEST_F(ScenarioRun, FailedExpectationsAreNamedAndAFailedStepStopsTheRun) {
     arena::RunResult r = RunScript(R"(
         mode freeplay
         ball 0 3000 93
@@ -408,7 +418,7 @@ TEST(ScenarioRun, FailedExpectationsAreNamedAndAFailedStepStopsTheRun) {
     EXPECT_EQ(lastSkipped->line, 10);
 }
 
-TEST(ScenarioRun, AWidgetNotFoundListsWhatIsShownAndTheClosedHeaderThatHoldsIt) {
+TEST_F(ScenarioRun, AWidgetNotFoundListsWhatIsShownAndTheClosedHeaderThatHoldsIt) {
     arena::RunResult r = RunScript(R"(
         mode freeplay
         settings open
@@ -425,7 +435,7 @@ TEST(ScenarioRun, AWidgetNotFoundListsWhatIsShownAndTheClosedHeaderThatHoldsIt) 
     EXPECT_NE(why.find("it is inside the closed header \"Show Only Certain Quadrants?\" (open it first)"), std::string::npos) << why;
 }
 
-TEST(ScenarioRun, GuiListNamesTheShownWidgetsByTheirPaths) {
+TEST_F(ScenarioRun, GuiListNamesTheShownWidgetsByTheirPaths) {
     arena::RunResult r = RunScript(R"(
         mode freeplay
         gui list
@@ -461,7 +471,7 @@ TEST(ScenarioRun, GuiListNamesTheShownWidgetsByTheirPaths) {
     EXPECT_FALSE(has("\"Top Left\""));  // inside a closed header
 }
 
-TEST(ScenarioRun, TextOffTheCanvasIsNotShown) {
+TEST_F(ScenarioRun, TextOffTheCanvasIsNotShown) {
     // The scoreboard and the banner sit at fixed pixels of a 1920 x 1080 canvas.
     arena::RunResult r = RunScript(R"(
         mode freeplay
@@ -492,7 +502,7 @@ TEST(ScenarioRun, TextOffTheCanvasIsNotShown) {
     EXPECT_NE(r.expectations[0].detail.find("partly outside the 1700x1080 canvas"), std::string::npos) << r.expectations[0].detail;
 }
 
-TEST(ScenarioRun, PixelFailuresSayWhatWasFoundAndWhere) {
+TEST_F(ScenarioRun, PixelFailuresSayWhatWasFoundAndWhere) {
     arena::RunResult r = RunScript(R"(
         mode other
         camera fixed 0 3400 300 look 0 5120 300
@@ -518,7 +528,7 @@ TEST(ScenarioRun, PixelFailuresSayWhatWasFoundAndWhere) {
     EXPECT_NE(r.expectations[3].detail.find("too close to #000000"), std::string::npos) << r.expectations[3].detail;
 }
 
-TEST(ScenarioRun, TimelineInTheOrderThingsHappenedWithTheirLines) {
+TEST_F(ScenarioRun, TimelineInTheOrderThingsHappenedWithTheirLines) {
     arena::RunResult r = RunScript(R"(
         mode freeplay
         camera fixed 0 3400 300 look 0 5120 300
@@ -563,7 +573,7 @@ TEST(ScenarioRun, TimelineInTheOrderThingsHappenedWithTheirLines) {
     EXPECT_EQ(targets, 2);
 }
 
-TEST(ScenarioRun, TimeLimitStopsTheRunWithItsReason) {
+TEST_F(ScenarioRun, TimeLimitStopsTheRunWithItsReason) {
     arena::Scenario s;
     std::vector<std::string> errors;
     ASSERT_TRUE(arena::parseScenario("mode freeplay\nwait 3600\nexpect goals 0\n", "long.scn", s, errors));
@@ -593,6 +603,8 @@ void PrintTo(const FailingModule& m, std::ostream* os) { *os << m.name << ": " <
 class ScenarioPluginErrors : public testing::TestWithParam<FailingModule> {};
 
 TEST_P(ScenarioPluginErrors, FailTheRunAndAreNamed) {
+    if (!ARENA_MAKES_PICTURES)
+        GTEST_SKIP() << "this arena build makes no pictures (no offscreen OpenGL), and scenario runs need them";
     arena::Scenario s;
     std::vector<std::string> errors;
     ASSERT_TRUE(arena::parseScenario("mode freeplay\nwait 0.1\n", "plain.scn", s, errors));
@@ -623,7 +635,7 @@ INSTANTIATE_TEST_SUITE_P(
 // Waits run whole frames: at 1 frame/s `wait 0.01` ends at 1 s, so a later `at 0.5` lies in the
 // past when it is reached. It fails with its line instead of doing nothing, and like every failed
 // step it stops the run.
-TEST(ScenarioRun, AnAtThatGameTimeHasPassedFailsWithItsLine) {
+TEST_F(ScenarioRun, AnAtThatGameTimeHasPassedFailsWithItsLine) {
     arena::RunResult r = RunScript(R"(
         mode other
         wait 0.01
@@ -641,7 +653,7 @@ TEST(ScenarioRun, AnAtThatGameTimeHasPassedFailsWithItsLine) {
     EXPECT_DOUBLE_EQ(r.time, 1.0);
 }
 
-TEST(ScenarioRun, WhitelistChangedOnThePageTakesEffectAtTheNextGoal) {
+TEST_F(ScenarioRun, WhitelistChangedOnThePageTakesEffectAtTheNextGoal) {
     arena::RunResult r = RunScript(R"(
         mode freeplay
         camera fixed 0 3400 300 look 0 5120 300
@@ -673,52 +685,69 @@ TEST(ScenarioRun, WhitelistChangedOnThePageTakesEffectAtTheNextGoal) {
 
 class ArenaCommand : public testing::Test {
 protected:
-    int Run(const std::string& args) {
-        std::string cmd = std::string("'") + ARENA_COMMAND + "' " + args + " >'" + (dir / "stdout").string() + "' 2>'" +
-                          (dir / "stderr").string() + "'";
-        int status = std::system(cmd.c_str());
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    // Arguments written as on a command line: words, '...' around a path that may hold spaces.
+    int RunLine(const std::string& line) {
+        std::vector<std::string> words;
+        std::string word;
+        bool inWord = false, quoted = false;
+        for (char c : line) {
+            if (c == '\'' ) { quoted = !quoted; inWord = true; continue; }
+            if (c == ' ' && !quoted) {
+                if (inWord) words.push_back(word);
+                word.clear();
+                inWord = false;
+                continue;
+            }
+            word += c;
+            inWord = true;
+        }
+        if (inWord) words.push_back(word);
+        return Run(words);
+    }
+    int Run(const std::vector<std::string>& args) {
+        return test_support::RunProgram(ARENA_COMMAND, args, (dir / "stdout").string(), (dir / "stderr").string());
     }
     std::string Read(const std::string& name) {
-        std::ifstream in(dir / name);
+        std::ifstream in(dir / name, std::ios::binary);
         std::stringstream s;
         s << in.rdbuf();
         return s.str();
     }
-    void Write(const std::string& name, const std::string& text) { std::ofstream(dir / name) << text; }
+    void Write(const std::string& name, const std::string& text) { std::ofstream(dir / name, std::ios::binary) << text; }
     test_support::TempDir temp;
     const fs::path dir = temp.path;
 };
 
 TEST_F(ArenaCommand, HelpAndBadUsage) {
-    EXPECT_EQ(Run("--help"), 0);
+    EXPECT_EQ(Run({"--help"}), 0);
     EXPECT_NE(Read("stdout").find("SCENARIO REQUIRED"), std::string::npos) << Read("stdout");
     EXPECT_NE(Read("stdout").find("--size WxH=1920x1080"), std::string::npos);
-    EXPECT_EQ(Run(""), 2);
-    EXPECT_EQ(Run("fly x.scn"), 2);
+    EXPECT_EQ(Run({}), 2);
+    EXPECT_EQ(Run({"fly", "x.scn"}), 2);
     EXPECT_NE(Read("stderr").find("unknown command \"fly\""), std::string::npos);
-    EXPECT_EQ(Run("run"), 2);
+    EXPECT_EQ(Run({"run"}), 2);
     EXPECT_NE(Read("stderr").find("SCENARIO is required"), std::string::npos);
-    EXPECT_EQ(Run("run x.scn --size 10x10"), 2);
-    EXPECT_EQ(Run("run x.scn --fps fast"), 2);
+    EXPECT_EQ(RunLine("run x.scn --size 10x10"), 2);
+    EXPECT_EQ(RunLine("run x.scn --fps fast"), 2);
     EXPECT_NE(Read("stderr").find("--fps must be a number, not \"fast\""), std::string::npos) << Read("stderr");
-    EXPECT_EQ(Run("run x.scn --fps 0"), 2);
+    EXPECT_EQ(RunLine("run x.scn --fps 0"), 2);
     EXPECT_NE(Read("stderr").find("--fps must be from 1 to 2000, not 0"), std::string::npos) << Read("stderr");
-    EXPECT_EQ(Run("--version"), 0);
+    EXPECT_EQ(RunLine("--version"), 0);
     EXPECT_EQ(Read("stdout").rfind("arena 1.", 0), 0u) << Read("stdout");
     EXPECT_NE(Read("stdout").find("(Dear ImGui 1.86)"), std::string::npos) << Read("stdout");
-    EXPECT_EQ(Run("run x.scn --colour red"), 2);
+    EXPECT_EQ(RunLine("run x.scn --colour red"), 2);
     EXPECT_NE(Read("stderr").find("not expected: red --colour"), std::string::npos) << Read("stderr");
 }
 
 TEST_F(ArenaCommand, RefusedScenarioNamesFileAndLineAndRunsNothing) {
     Write("bad.scn", "mode freeplay\nshoot 0 0 93 to 0 5120 300 speed 50\n");
-    EXPECT_EQ(Run("run '" + (dir / "bad.scn").string() + "' --out '" + (dir / "out").string() + "'"), 2);
+    EXPECT_EQ(Run({"run", (dir / "bad.scn").string(), "--out", (dir / "out").string()}), 2);
     EXPECT_NE(Read("stderr").find((dir / "bad.scn").string() + ":2: speed 50 cannot reach"), std::string::npos) << Read("stderr");
     EXPECT_FALSE(fs::exists(dir / "out"));
-    EXPECT_EQ(Run("run '" + (dir / "missing.scn").string() + "'"), 2);
+    EXPECT_EQ(RunLine("run '" + (dir / "missing.scn").string() + "'"), 2);
+    if (!ARENA_MAKES_PICTURES) return;  // the run stops before it loads the module
     Write("ok.scn", "mode freeplay\n");
-    EXPECT_EQ(Run("run '" + (dir / "ok.scn").string() + "' --module /nonexistent/Trevanto.so"), 2);
+    EXPECT_EQ(RunLine("run '" + (dir / "ok.scn").string() + "' --module /nonexistent/Trevanto.so"), 2);
     EXPECT_EQ(Read("stderr").rfind("arena: Cannot load /nonexistent/Trevanto.so: no such file\n", 0), 0u) << Read("stderr");
 }
 
@@ -729,7 +758,7 @@ TEST_F(ArenaCommand, RefusedRunReplacesAnEarlierReportAndLeavesOtherFiles) {
     Write("out/mine.txt", "kept");
     Write("out/report.json", R"({"scenario": "old.scn", "passed": true, "snapshots": [{"file": "old.png"}]})");
     Write("bad.scn", "jump\n");
-    EXPECT_EQ(Run("run '" + (dir / "bad.scn").string() + "' --out '" + out.string() + "'"), 2);
+    EXPECT_EQ(RunLine("run '" + (dir / "bad.scn").string() + "' --out '" + out.string() + "'"), 2);
     const auto report = nlohmann::json::parse(Read("out/report.json"));
     EXPECT_EQ(report["passed"], false);
     EXPECT_EQ(report["exitCode"], 2);
@@ -739,40 +768,48 @@ TEST_F(ArenaCommand, RefusedRunReplacesAnEarlierReportAndLeavesOtherFiles) {
 }
 
 TEST_F(ArenaCommand, RunsAShippedScenarioByNameWithinATimeLimit) {
-    EXPECT_EQ(Run("run demo --timeout 0.5 --out '" + (dir / "out").string() + "'"), 1);
+    if (!ARENA_MAKES_PICTURES)
+        GTEST_SKIP() << "this arena build makes no pictures (no offscreen OpenGL), and the run needs them";
+    EXPECT_EQ(RunLine("run demo --timeout 0.5 --out '" + (dir / "out").string() + "'"), 1);
     EXPECT_NE(Read("stdout").find("arena: running " SCENARIO_DIR "/demo.scn"), std::string::npos) << Read("stdout");
     EXPECT_NE(Read("stdout").find("longer than its time limit of 0.5 s (wall clock)"), std::string::npos) << Read("stdout");
     EXPECT_NE(Read("stdout").find("arena: skipped line "), std::string::npos) << Read("stdout");
-    EXPECT_EQ(Run("run no_such_scenario"), 2);
+    EXPECT_EQ(RunLine("run no_such_scenario"), 2);
     EXPECT_NE(Read("stderr").find("no_such_scenario"), std::string::npos) << Read("stderr");
 }
 
 TEST_F(ArenaCommand, EchoesWhatThePluginSaysUnlessQuiet) {
+    if (!ARENA_MAKES_PICTURES)
+        GTEST_SKIP() << "this arena build makes no pictures (no offscreen OpenGL), and the run needs them";
     Write("talk.scn", "mode freeplay\nconsole goal_reset_time\nconsole no_such_thing\n");
     const std::string run = "run '" + (dir / "talk.scn").string() + "' --size 320x180";
-    EXPECT_EQ(Run(run), 1);
+    EXPECT_EQ(RunLine(run), 1);
     const std::string said = Read("stdout");
     EXPECT_NE(said.find("[0.00 s] Shooting by Quon: Plugin loaded!"), std::string::npos) << said;
     EXPECT_NE(said.find("arena: goal_reset_time = \"4000\""), std::string::npos) << said;
     EXPECT_NE(said.find("arena: error: Unknown command or variable \"no_such_thing\""), std::string::npos) << said;
     EXPECT_LT(said.find("Plugin loaded!"), said.find("console goal_reset_time"));
-    EXPECT_EQ(Run(run + " --quiet"), 1);
+    EXPECT_EQ(RunLine(run + " --quiet"), 1);
     EXPECT_EQ(Read("stdout").find("Plugin loaded!"), std::string::npos) << Read("stdout");
     EXPECT_NE(Read("stdout").find("FAILED line 3: console no_such_thing"), std::string::npos) << Read("stdout");
 }
 
 TEST_F(ArenaCommand, ReportThatIsAFolderIsALostWrite) {
+    if (!ARENA_MAKES_PICTURES)
+        GTEST_SKIP() << "this arena build makes no pictures (no offscreen OpenGL), and the run needs them";
     Write("ok.scn", "mode freeplay\nwait 0.1\nexpect goals 0\n");
     fs::create_directories(dir / "out" / "report.json");
-    EXPECT_EQ(Run("run '" + (dir / "ok.scn").string() + "' --size 320x180 --out '" + (dir / "out").string() + "'"), 1);
+    EXPECT_EQ(RunLine("run '" + (dir / "ok.scn").string() + "' --size 320x180 --out '" + (dir / "out").string() + "'"), 1);
     EXPECT_NE(Read("stdout").find("arena: FAILED: cannot write " + (dir / "out" / "report.json").string() + ": it is a directory"),
               std::string::npos)
         << Read("stdout");
 }
 
 TEST_F(ArenaCommand, ReportIsValidUtf8WhateverTheTextsHold) {
+    if (!ARENA_MAKES_PICTURES)
+        GTEST_SKIP() << "this arena build makes no pictures (no offscreen OpenGL), and the run needs them";
     Write("latin1.scn", "mode freeplay\nwait 0.1\nsnapshot one \"caf\xe9\"\nconsole caf\xe9\n");
-    EXPECT_EQ(Run("run '" + (dir / "latin1.scn").string() + "' --size 320x180 --out '" + (dir / "out").string() + "'"), 1)
+    EXPECT_EQ(RunLine("run '" + (dir / "latin1.scn").string() + "' --size 320x180 --out '" + (dir / "out").string() + "'"), 1)
         << Read("stderr");
     const std::string text = Read("out/report.json");
     const auto report = nlohmann::json::parse(text);  // throws on invalid UTF-8
@@ -784,13 +821,15 @@ TEST_F(ArenaCommand, ReportIsValidUtf8WhateverTheTextsHold) {
 }
 
 TEST_F(ArenaCommand, RemovesWhatAnEarlierRunWroteAndNothingElse) {
+    if (!ARENA_MAKES_PICTURES)
+        GTEST_SKIP() << "this arena build makes no pictures (no offscreen OpenGL), and the run needs them";
     const fs::path out = dir / "out";
     fs::create_directories(out);
     Write("out/stale.png", "x");
     Write("out/photo.png", "mine");
     Write("out/report.json", R"({"scenario": "old.scn", "snapshots": [{"file": ")" + (out / "stale.png").string() + R"("}]})");
     Write("one.scn", "mode freeplay\nwait 0.1\nsnapshot fresh\n");
-    EXPECT_EQ(Run("run '" + (dir / "one.scn").string() + "' --size 320x180 --out '" + out.string() + "'"), 0) << Read("stdout");
+    EXPECT_EQ(RunLine("run '" + (dir / "one.scn").string() + "' --size 320x180 --out '" + out.string() + "'"), 0) << Read("stdout");
     EXPECT_FALSE(fs::exists(out / "stale.png"));
     EXPECT_EQ(Read("out/photo.png"), "mine");
     EXPECT_TRUE(fs::exists(out / "fresh.png"));
@@ -799,22 +838,43 @@ TEST_F(ArenaCommand, RemovesWhatAnEarlierRunWroteAndNothingElse) {
 
 // A cut module would crash the system loader (SIGBUS): refused before it is mapped, exit 2.
 TEST_F(ArenaCommand, ACutModuleIsRefusedBeforeItIsMapped) {
+    if (!ARENA_MAKES_PICTURES)
+        GTEST_SKIP() << "this arena build makes no pictures (no offscreen OpenGL): the run stops before loading";
     Write("ok.scn", "mode freeplay\nwait 0.1\n");
     fs::copy_file(TREVANTO_MODULE_PATH, dir / "cut.so");
     fs::resize_file(dir / "cut.so", 100'000);
-    EXPECT_EQ(Run("run '" + (dir / "ok.scn").string() + "' --out '" + (dir / "out").string() + "' --module '" +
-                  (dir / "cut.so").string() + "'"),
+    EXPECT_EQ(Run({"run", (dir / "ok.scn").string(), "--out", (dir / "out").string(), "--module", (dir / "cut.so").string()}),
               2);
     EXPECT_NE(Read("stderr").find("it is cut short"), std::string::npos) << Read("stderr");
 }
 
+// Settings that could not be kept fail the run, on the terminal and in the exit status; the file is
+// left as it was.
+TEST_F(ArenaCommand, ASettingsFileThatCannotBeWrittenFailsTheRun) {
+    if (!ARENA_MAKES_PICTURES)
+        GTEST_SKIP() << "this arena build makes no pictures (no offscreen OpenGL), and the run needs them";
+    Write("change.scn", "mode freeplay\nconsole goal_reset_time 2500\nwait 0.1\n");
+    Write("settings.cfg", "goal_reset_time \"3000\"\n");
+    fs::permissions(dir / "settings.cfg", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    EXPECT_EQ(RunLine("run '" + (dir / "change.scn").string() + "' --out '" + (dir / "out").string() + "' --size 320x180 --config '" +
+                  (dir / "settings.cfg").string() + "'"),
+              1);
+    EXPECT_NE((Read("stdout") + Read("stderr")).find("Cannot save settings to " + (dir / "settings.cfg").string() +
+                                                     ": the file is read-only"),
+              std::string::npos)
+        << Read("stdout") << Read("stderr");
+    EXPECT_EQ(Read("settings.cfg"), "goal_reset_time \"3000\"\n");
+}
+
 TEST_F(ArenaCommand, WritesSnapshotsContactSheetAndReport) {
+    if (!ARENA_MAKES_PICTURES)
+        GTEST_SKIP() << "this arena build makes no pictures (no offscreen OpenGL), and the run writes them";
     Write("ok.scn",
           "mode freeplay\nball 3000 0 93\ncamera fixed 0 3400 300 look 0 5120 300\nwait 0.2\nsnapshot first \"First\"\n"
           "console show_ball_to_net_line 1\nwait 0.1\nsnapshot second\nexpect target 1\n");
     const std::string out = (dir / "out").string();
-    EXPECT_EQ(Run("run '" + (dir / "ok.scn").string() + "' --out '" + out + "' --size 320x180 --fps 60 --config '" +
-                  (dir / "settings.cfg").string() + "'"),
+    EXPECT_EQ(Run({"run", (dir / "ok.scn").string(), "--out", out, "--size", "320x180", "--fps", "60", "--config",
+                   (dir / "settings.cfg").string()}),
               0)
         << Read("stderr");
     EXPECT_TRUE(fs::exists(dir / "out" / "first.png"));
@@ -854,7 +914,7 @@ TEST_F(ArenaCommand, WritesSnapshotsContactSheetAndReport) {
     EXPECT_NE(Read("stdout").find("snapshot first"), std::string::npos);
     // A failing expectation: exit 1, named on stdout.
     Write("fail.scn", "mode other\nwait 0.1\nexpect target 2\n");
-    EXPECT_EQ(Run("run '" + (dir / "fail.scn").string() + "' --out '" + out + "' --size 320x180"), 1);
+    EXPECT_EQ(Run({"run", (dir / "fail.scn").string(), "--out", out, "--size", "320x180"}), 1);
     EXPECT_NE(Read("stdout").find("FAILED line 3: expect target 2"), std::string::npos) << Read("stdout");
 }
 

@@ -2,7 +2,8 @@
 //
 // Index
 //  - plugin boundary    every call into a plugin goes through guarded(): no exception escapes
-//  - game views         ball, game event and camera over the World; one GameApi view per plugin
+//  - game views         ball, game event and camera over the World; one GameApi view per plugin;
+//                       each notes its calls in the host-call log while that is on
 //  - Record             one loaded module: module handle, the shared copy, drawables
 //  - loading            file checks (module_file_check.h), record checks, getPlugin, handles, onLoad,
 //                       GUI registration
@@ -99,36 +100,63 @@ struct Arena::Impl {
 
     // --- game views
 
+    // Every view notes its calls in the host-call log while a test has it on.
+    using K = HostCall::Kind;
+
     class BallView final : public host::BallApi {
     public:
-        explicit BallView(World& world) : world_(world) {}
-        Vector location() override { return world_.ball ? world_.ball->location : Vector{}; }
-        float radius() override { return world_.ball ? world_.ball->radius : 0.0f; }
+        BallView(World& world, HostCallLog& log) : world_(world), log_(log) {}
+        Vector location() override {
+            if (log_.on()) log_.add(HostCall(K::GetLocation, {}, {}, "ball"));
+            return world_.ball ? world_.ball->location : Vector{};
+        }
+        float radius() override {
+            if (log_.on()) log_.add(HostCall(K::GetRadius));
+            return world_.ball ? world_.ball->radius : 0.0f;
+        }
 
     private:
         World& world_;
+        HostCallLog& log_;
     };
 
     class ServerView final : public host::ServerApi {
     public:
-        ServerView(World& world, BallView& ball) : world_(world), ball_(ball) {}
-        Vector location() override { return Vector{}; }
-        host::BallApi* ball() override { return world_.ball ? &ball_ : nullptr; }
+        ServerView(World& world, BallView& ball, HostCallLog& log) : world_(world), ball_(ball), log_(log) {}
+        Vector location() override {
+            if (log_.on()) log_.add(HostCall(K::GetLocation, {}, {}, "server"));
+            return Vector{};
+        }
+        host::BallApi* ball() override {
+            if (log_.on()) log_.add(HostCall(K::GetBall));
+            return world_.ball ? &ball_ : nullptr;
+        }
 
     private:
         World& world_;
         BallView& ball_;
+        HostCallLog& log_;
     };
 
     class CameraView final : public host::CameraApi {
     public:
-        explicit CameraView(World& world) : world_(world) {}
-        Vector location() override { return world_.camera.location; }
-        Rotator rotation() override { return world_.camera.rotation; }
-        float fov() override { return world_.camera.fov; }
+        CameraView(World& world, HostCallLog& log) : world_(world), log_(log) {}
+        Vector location() override {
+            if (log_.on()) log_.add(HostCall(K::GetLocation, {}, {}, "camera"));
+            return world_.camera.location;
+        }
+        Rotator rotation() override {
+            if (log_.on()) log_.add(HostCall(K::GetRotation));
+            return world_.camera.rotation;
+        }
+        float fov() override {
+            if (log_.on()) log_.add(HostCall(K::GetFOV));
+            return world_.camera.fov;
+        }
 
     private:
         World& world_;
+        HostCallLog& log_;
     };
 
     struct Drawable {
@@ -145,9 +173,11 @@ struct Arena::Impl {
         Record* record = nullptr;  // null once unloaded
 
         void registerDrawable(Drawable drawable) override {
+            if (arena_.hostCalls.on()) arena_.hostCalls.add(HostCall(K::RegisterDrawable));
             if (record && drawable) record->drawables.push_back(Impl::Drawable{std::move(drawable), true});
         }
         void setTimeout(Timeout callback, float seconds) override {
+            if (arena_.hostCalls.on()) arena_.hostCalls.add(HostCall(K::SetTimeout, {seconds}));
             if (!record || !callback) return;
             Impl& arena = arena_;
             PluginId id = id_;
@@ -159,12 +189,22 @@ struct Arena::Impl {
                 },
                 static_cast<double>(seconds), arena.clock.seconds());
         }
-        bool isInFreeplay() override { return arena_.world.mode == GameMode::Freeplay; }
-        bool isInCustomTraining() override { return arena_.world.mode == GameMode::CustomTraining; }
+        bool isInFreeplay() override {
+            if (arena_.hostCalls.on()) arena_.hostCalls.add(HostCall(K::IsInFreeplay));
+            return arena_.world.mode == GameMode::Freeplay;
+        }
+        bool isInCustomTraining() override {
+            if (arena_.hostCalls.on()) arena_.hostCalls.add(HostCall(K::IsInCustomTraining));
+            return arena_.world.mode == GameMode::CustomTraining;
+        }
         host::ServerApi* gameEventAsServer() override {
+            if (arena_.hostCalls.on()) arena_.hostCalls.add(HostCall(K::GetGameEventAsServer));
             return arena_.world.hasGameEvent ? &arena_.serverView : nullptr;
         }
-        host::CameraApi* camera() override { return &arena_.cameraView; }
+        host::CameraApi* camera() override {
+            if (arena_.hostCalls.on()) arena_.hostCalls.add(HostCall(K::GetCamera));
+            return &arena_.cameraView;
+        }
 
     private:
         Impl& arena_;
@@ -192,9 +232,10 @@ struct Arena::Impl {
     Scheduler scheduler;
     World world;
     Gui gui;
-    BallView ballView{world};
-    ServerView serverView{world, ballView};
-    CameraView cameraView{world};
+    HostCallLog hostCalls;
+    BallView ballView{world, hostCalls};
+    ServerView serverView{world, ballView, hostCalls};
+    CameraView cameraView{world, hostCalls};
     Projector projector;
     Canvas canvas;
     int frameNumber = 0;
@@ -218,6 +259,8 @@ struct Arena::Impl {
           projector(world.camera, options.canvasSize),
           canvas(projector, options.recordCanvas) {
         console.setTimeSource([this] { return clock.seconds(); });
+        console.traceInto(&hostCalls);
+        canvas.traceInto(&hostCalls);
         console.setEcho(options.echoLog);
         if (options.framesPerSecond != requested.framesPerSecond)
             console.log(kArenaOwner, "frames per second must be a positive number; using 120",
@@ -448,22 +491,32 @@ struct Arena::Impl {
         }
         canvas.clear();
         const double drawStart = wallClockSeconds();
+        callDrawables([&]() -> host::CanvasApi& {
+            canvas.begin(target);
+            return canvas;
+        });
+        lastDrawSeconds = wallClockSeconds() - drawStart;
+        gui.endFrame();
+        ++frameNumber;
+    }
+
+    // Calls every live drawable of every active plugin, each with the canvas `canvasFor` hands out
+    // for it. A drawable that throws is not called again.
+    template <class CanvasFor>
+    void callDrawables(CanvasFor&& canvasFor) {
         for (std::size_t p = 0; p < plugins.size(); ++p) {
             Record& r = *plugins[p];
             if (!r.active) continue;
             for (std::size_t i = 0; i < r.drawables.size(); ++i) {
                 Drawable& d = r.drawables[i];
                 if (!d.alive) continue;
-                canvas.begin(target);
-                if (!guarded(r.info.id, "A drawable", [&] { d.call(CanvasWrapper(&canvas)); })) {
+                host::CanvasApi& c = canvasFor();
+                if (!guarded(r.info.id, "A drawable", [&] { d.call(CanvasWrapper(&c)); })) {
                     d.alive = false;
                     console.log(r.info.id, "That drawable is no longer called", LogEntry::Kind::Error);
                 }
             }
         }
-        lastDrawSeconds = wallClockSeconds() - drawStart;
-        gui.endFrame();
-        ++frameNumber;
     }
 };
 
@@ -500,6 +553,12 @@ void Arena::frame(double seconds, bool render) {
     if (!(seconds > 0.0) || !std::isfinite(seconds)) seconds = 1.0 / impl_->options.framesPerSecond;
     impl_->frame(seconds, render, paintWorld);
 }
+
+void Arena::drawPlugins(host::CanvasApi& canvas) {
+    impl_->callDrawables([&canvas]() -> host::CanvasApi& { return canvas; });
+}
+
+HostCallLog& Arena::hostCalls() { return impl_->hostCalls; }
 
 void Arena::frames(int count) {
     for (int i = 0; i < count; ++i) frame(false);

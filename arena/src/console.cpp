@@ -231,30 +231,61 @@ struct Console::Impl {
             : console_(console), variable_(variable), owner_(owner) {}
         PluginId owner() const { return owner_; }
 
-        std::string name() override { return variable_.spec.name; }
-        std::string description() override { return variable_.spec.description; }
-        std::string stringValue() override { return variable_.value; }
-        bool boolValue() override { return readBool(variable_.value); }
-        int intValue() override { return readInt(variable_.value); }
-        float floatValue() override { return readFloat(variable_.value); }
+        std::string name() override {
+            note(HostCall::Kind::ReadCvar, "name");
+            return variable_.spec.name;
+        }
+        std::string description() override {
+            note(HostCall::Kind::ReadCvar, "description");
+            return variable_.spec.description;
+        }
+        std::string stringValue() override {
+            note(HostCall::Kind::ReadCvar, "string");
+            return variable_.value;
+        }
+        bool boolValue() override {
+            note(HostCall::Kind::ReadCvar, "bool");
+            return readBool(variable_.value);
+        }
+        int intValue() override {
+            note(HostCall::Kind::ReadCvar, "int");
+            return readInt(variable_.value);
+        }
+        float floatValue() override {
+            note(HostCall::Kind::ReadCvar, "float");
+            return readFloat(variable_.value);
+        }
         LinearColor colorValue() override {
+            note(HostCall::Kind::ReadCvar, "color");
             LinearColor c{};
             parseColour(variable_.value, c);
             return c;
         }
-        void setString(const std::string& value) override { console_.assign(variable_, value, owner_); }
-        void setInt(int value) override { console_.assign(variable_, std::to_string(value), owner_); }
-        void setFloat(float value) override { console_.assign(variable_, formatFloat(value), owner_); }
+        void setString(const std::string& value) override {
+            note(HostCall::Kind::WriteCvar, "string");
+            console_.assign(variable_, value, owner_);
+        }
+        void setInt(int value) override {
+            note(HostCall::Kind::WriteCvar, "int");
+            console_.assign(variable_, std::to_string(value), owner_);
+        }
+        void setFloat(float value) override {
+            note(HostCall::Kind::WriteCvar, "float");
+            console_.assign(variable_, formatFloat(value), owner_);
+        }
         void setColor(LinearColor value) override {
+            note(HostCall::Kind::WriteCvar, "color");
             console_.assign(variable_, formatColour(value), owner_);
         }
         void bindTo(std::shared_ptr<bool> cell) override {
+            note(HostCall::Kind::BindCvar, "bool");
             if (!cell || console_.detached.count(owner_)) return;
             variable_.boundBool = true;
             *cell = readBool(variable_.value);
             variable_.boolCells.push_back({owner_, std::move(cell)});
         }
         void bindTo(std::shared_ptr<int> cell) override {
+            note(HostCall::Kind::BindCvar, "int");
             if (!cell || console_.detached.count(owner_)) return;
             variable_.boundInt = true;
             *cell = readInt(variable_.value);
@@ -265,6 +296,9 @@ struct Console::Impl {
         Impl& console_;
         Variable& variable_;
         PluginId owner_;
+        void note(HostCall::Kind kind, const char* what) {
+            if (console_.tracing()) console_.trace->add(HostCall(kind, {}, variable_.spec.name, what));
+        }
     };
 
     struct Variable {
@@ -284,20 +318,26 @@ struct Console::Impl {
     class View final : public host::CVarManagerApi {
     public:
         View(Impl& console, PluginId owner) : console_(console), owner_(owner) {}
-        void log(const std::string& text) override { console_.log(owner_, text, LogEntry::Kind::Log); }
+        void log(const std::string& text) override {
+            if (console_.tracing()) console_.trace->add(HostCall(HostCall::Kind::Log, {}, text));
+            console_.log(owner_, text, LogEntry::Kind::Log);
+        }
         host::CVarApi* registerCvar(const std::string& name, const std::string& defaultValue,
                                     const std::string& description, bool searchable, bool hasMin,
                                     float min, bool hasMax, float max, bool saveToCfg) override {
+            if (console_.tracing()) console_.trace->add(HostCall(HostCall::Kind::RegisterCvar, {}, name));
             CvarSpec spec{name, defaultValue, description, searchable, hasMin, min,
                           hasMax, max,  saveToCfg};
             return console_.registerCvar(owner_, spec);
         }
         host::CVarApi* getCvar(const std::string& name) override {
+            if (console_.tracing()) console_.trace->add(HostCall(HostCall::Kind::GetCvar, {}, name));
             ++console_.lookups[owner_];
             return console_.handleFor(name, owner_);
         }
         // The `log` flag only decides what a real console echoes; the arena records every command.
         void executeCommand(const std::string& command, bool) override {
+            if (console_.tracing()) console_.trace->add(HostCall(HostCall::Kind::ExecuteCommand, {}, command));
             console_.execute(command, owner_);
         }
 
@@ -312,6 +352,8 @@ struct Console::Impl {
     };
 
     std::map<PluginId, std::size_t> lookups;  // getCvar calls per plugin
+    HostCallLog* trace = nullptr;             // what plugins call, while a test has it on
+    bool tracing() const { return trace && trace->on(); }
 
     // One line of the config file: an entry, or text kept verbatim (blank, comment, broken).
     struct ConfigLine {
@@ -787,6 +829,8 @@ void Console::log(PluginId owner, const std::string& text, LogEntry::Kind kind) 
 }
 
 const std::vector<LogEntry>& Console::history() const { return impl_->history; }
+
+void Console::traceInto(HostCallLog* log) { impl_->trace = log; }
 
 std::size_t Console::lookups(PluginId owner) const {
     const auto it = impl_->lookups.find(owner);

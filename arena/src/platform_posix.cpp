@@ -17,6 +17,7 @@
 #include "arena/platform.h"
 
 #include <dlfcn.h>
+#include <openssl/evp.h>
 #include <fcntl.h>
 #include <link.h>
 #include <signal.h>
@@ -251,6 +252,13 @@ std::string makeTempFolder(const std::string& prefix) {
     if (ec) return {};
     std::string pattern = (base / (prefix + "XXXXXX")).string();
     return ::mkdtemp(pattern.data()) ? pattern : std::string();
+}
+
+// --- hashing -------------------------------------------------------------------------------------
+
+bool sha256(const std::string& bytes, unsigned char digest[32]) {
+    unsigned int length = 0;
+    return EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_sha256(), nullptr) == 1 && length == 32;
 }
 
 }  // namespace arena::platform

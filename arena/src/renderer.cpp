@@ -2,8 +2,8 @@
 //
 // Index
 //  - Image, writePng
-//  - Renderer::create     context, backend, font texture
-//  - renderData           clear, draw, read back (rows flipped: OpenGL's first row is the bottom)
+//  - Renderer::create     context (rows top first), backend, font texture
+//  - renderData           clear, draw with alpha kept opaque, one copy into the picture
 //  - textures
 //
 // Traps:
@@ -17,13 +17,8 @@
 #include <imgui.h>
 #include <imgui/backends/imgui_impl_opengl2.h>
 
-#define STB_IMAGE_WRITE_IMPLEMENTATION
-#include <stb/stb_image_write.h>
-
-#include <algorithm>
-#include <cstring>
-
 #include "arena/gui.h"
+#include "arena/png_writer.h"
 
 namespace arena {
 
@@ -41,15 +36,7 @@ bool writePng(const std::string& path, const Image& image, std::string* error) {
         if (error) *error = "empty picture";
         return false;
     }
-    // The Paeth filter on every row and light compression give files as small as stb's defaults
-    // (which try five filters per row) in half the time; snapshots are written often.
-    stbi_write_png_compression_level = 2;
-    stbi_write_force_png_filter = 4;
-    if (!stbi_write_png(path.c_str(), image.width, image.height, 4, image.rgba.data(), image.width * 4)) {
-        if (error) *error = "cannot write " + path;
-        return false;
-    }
-    return true;
+    return writePng(path, image.rgba.data(), image.width, image.height, error);
 }
 
 // --- Renderer -----------------------------------------------------------------------------------
@@ -99,6 +86,8 @@ std::unique_ptr<Renderer> Renderer::create(Gui& gui, Vector2 size, std::string* 
     if (!impl.context) impl.context = OSMesaCreateContextExt(OSMESA_RGBA, 0, 0, 0, nullptr);
     if (!impl.context) return fail("OSMesa cannot create an OpenGL context");
     if (!impl.bind(size)) return fail("OSMesa cannot bind a " + std::to_string(size.X) + "x" + std::to_string(size.Y) + " buffer");
+    // The buffer's first row is the picture's top row, so reading it back needs no flip.
+    OSMesaPixelStore(OSMESA_Y_UP, 0);
 
     Impl::Scope scope(impl);
     if (!ImGui_ImplOpenGL2_Init()) return fail("Dear ImGui's OpenGL2 backend did not start");
@@ -124,36 +113,44 @@ Vector2 Renderer::size() const { return impl_->size; }
 
 // --- rendering ----------------------------------------------------------------------------------
 
-Image Renderer::renderData(ImDrawData& data, Vector2 size, Rgba clear) {
-    Image image;
-    if (!impl_->bind(size)) return image;
+bool Renderer::renderData(ImDrawData& data, Vector2 size, Rgba clear, Image& image) {
+    if (!impl_->bind(size)) return false;
     Impl::Scope scope(*impl_);
     glViewport(0, 0, size.X, size.Y);
-    glClearColor(clear.r / 255.0f, clear.g / 255.0f, clear.b / 255.0f, clear.a / 255.0f);
+    // A screen is opaque. The backend blends alpha like colour (a*a + d*(1-a)), which would leave
+    // the alpha below 1 wherever something translucent was drawn, and a viewer would show those
+    // pixels lighter, over its own background. So the buffer is cleared opaque and drawing leaves
+    // alpha alone; colour blending reads only the source alpha, so the colours are unchanged.
+    glClearColor(clear.r / 255.0f, clear.g / 255.0f, clear.b / 255.0f, 1.0f);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     glClear(GL_COLOR_BUFFER_BIT);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_FALSE);
     ImGui_ImplOpenGL2_RenderDrawData(&data);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     glFinish();
 
+    // The buffer is already the picture (top row first, opaque): one copy, no zeroing first, and
+    // into the picture's own storage when it is large enough.
     image.width = size.X;
     image.height = size.Y;
-    image.rgba.resize(static_cast<size_t>(size.X) * size.Y * 4);
-    const size_t row = static_cast<size_t>(size.X) * 4;
-    for (int y = 0; y < size.Y; ++y)
-        std::memcpy(image.rgba.data() + row * y, impl_->buffer.data() + row * (size.Y - 1 - y), row);
-    // A screen is opaque. The backend blends alpha like colour (a*a + d*(1-a)), which leaves the
-    // buffer's alpha below 1 wherever something translucent was drawn; a viewer would show those
-    // pixels lighter, over its own background.
-    for (size_t i = 3; i < image.rgba.size(); i += 4) image.rgba[i] = 255;
-    return image;
+    const size_t bytes = static_cast<size_t>(size.X) * size.Y * 4;
+    image.rgba.assign(impl_->buffer.begin(), impl_->buffer.begin() + static_cast<std::ptrdiff_t>(bytes));
+    return true;
 }
 
 Image Renderer::capture() {
+    Image image;
+    capture(image);
+    return image;
+}
+
+bool Renderer::capture(Image& into) {
     Impl::Scope scope(*impl_);
     ImDrawData* data = ImGui::GetDrawData();
-    if (!data || !data->Valid) return {};
+    if (!data || !data->Valid) return false;
     // The backend maps DisplayPos..DisplayPos+DisplaySize onto the viewport; the display size is the
     // canvas size, the same as ours.
-    return renderData(*data, impl_->size, {0, 0, 0, 255});
+    return renderData(*data, impl_->size, {0, 0, 0, 255}, into);
 }
 
 Image Renderer::renderDrawList(const ImDrawList& drawList, Vector2 size, Rgba clear) {
@@ -168,7 +165,9 @@ Image Renderer::renderDrawList(const ImDrawList& drawList, Vector2 size, Rgba cl
     data.DisplayPos = ImVec2(0.0f, 0.0f);
     data.DisplaySize = ImVec2(static_cast<float>(size.X), static_cast<float>(size.Y));
     data.FramebufferScale = ImVec2(1.0f, 1.0f);
-    return renderData(data, size, clear);
+    Image image;
+    renderData(data, size, clear, image);
+    return image;
 }
 
 // --- textures -----------------------------------------------------------------------------------

@@ -15,9 +15,9 @@
 #include <fstream>
 #include <ostream>
 
-#include <openssl/evp.h>
 
 #include "arena/painter.h"
+#include "arena/platform.h"
 #include "scenario_session.h"
 
 namespace arena {
@@ -326,21 +326,13 @@ namespace {
 std::string sha256Hex(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in) return {};
-    EVP_MD_CTX* md = EVP_MD_CTX_new();
-    EVP_DigestInit_ex(md, EVP_sha256(), nullptr);
-    std::vector<char> buffer(1 << 16);
-    while (in) {
-        in.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
-        EVP_DigestUpdate(md, buffer.data(), static_cast<size_t>(in.gcount()));
-    }
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    EVP_DigestFinal_ex(md, digest, &length);
-    EVP_MD_CTX_free(md);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    unsigned char digest[32];
+    if (!platform::sha256(bytes, digest)) return {};
     std::string hex;
     char byte[3];
-    for (unsigned int i = 0; i < length; ++i) {
-        std::snprintf(byte, sizeof byte, "%02x", digest[i]);
+    for (unsigned char d : digest) {
+        std::snprintf(byte, sizeof byte, "%02x", d);
         hex += byte;
     }
     return hex;

@@ -17,9 +17,8 @@
 #include <memory>
 #include <string>
 
+#include "host/export.h"
 #include "host/wrappers.h"
-
-#define HOST_EXPORT __attribute__((visibility("default")))
 
 namespace BakkesMod::Plugin {
 

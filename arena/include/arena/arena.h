@@ -19,6 +19,7 @@
 #include "arena/clock.h"
 #include "arena/console.h"
 #include "arena/gui.h"
+#include "arena/host_calls.h"
 #include "arena/scheduler.h"
 #include "arena/world.h"
 #include "host/plugin.h"
@@ -68,6 +69,13 @@ public:
     // world still steps its physics in fixed steps.
     void frame(double seconds, bool render);
     void frames(int count);
+    // Calls every plugin's drawables once with `canvas`, and nothing else: no clock, world, timeout
+    // or GUI step. For tests and benchmarks that look at the plugins' drawing alone, on a canvas of
+    // their own (the frame's canvas is reset by frame()).
+    void drawPlugins(host::CanvasApi& canvas);
+    // What the plugins ask of the host while the log is on (game views, canvases made by the arena
+    // or given traceInto, console).
+    HostCallLog& hostCalls();
     double time() const;  // simulated seconds since the arena started
     int frameNumber() const;
     // Wall-clock seconds the plugins' drawables took in the last frame.

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "arena/host_calls.h"
 #include "arena/world.h"
 #include "host/host_api.h"
 
@@ -79,8 +80,14 @@ public:
     void drawLine(Vector2F start, Vector2F end, float width) override;
     void fillTriangle(Vector2 a, Vector2 b, Vector2 c, LinearColor color) override;
 
+    // Every call, projections included, also goes to `log` while it is on (null: none).
+    void traceInto(HostCallLog* log) { log_ = log; }
+
     const std::vector<CanvasCall>& calls() const { return calls_; }
     void clear() { calls_.clear(); }
+    // Exchanges the recorded calls with `other`: a caller that keeps many frames' calls reuses
+    // their storage instead of copying.
+    void swapCalls(std::vector<CanvasCall>& other) { calls_.swap(other); }
     // Starts a drawable's turn: default colour (opaque white) and position, the given target.
     // Recorded calls are kept, so one canvas can collect a whole frame without reallocating.
     void begin(CanvasTarget target);
@@ -95,6 +102,8 @@ private:
     LinearColor color_{255.0f, 255.0f, 255.0f, 255.0f};
     Vector2 position_{};
     std::vector<CanvasCall> calls_;
+    HostCallLog* log_ = nullptr;
+    bool tracing() const { return log_ && log_->on(); }
 };
 
 }  // namespace arena

@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "arena/host_calls.h"
 #include "host/host_api.h"
 
 namespace arena {
@@ -98,6 +99,8 @@ public:
     // How many times the plugin looked a variable up by name: every read or write of a variable
     // that is not bound to a cell starts with one.
     std::size_t lookups(PluginId owner) const;
+    // The plugins' calls on their views and handles also go to `log` while it is on (null: none).
+    void traceInto(HostCallLog* log);
     void setTimeSource(std::function<double()> now);
     void setEcho(bool echo);  // also print log lines to stdout
 

@@ -65,4 +65,8 @@ bool replaceFile(const std::string& path, const std::string& contents, std::stri
 // `prefix` plus a unique suffix. Returns its path, or empty on failure.
 std::string makeTempFolder(const std::string& prefix);
 
+// --- hashing
+// SHA-256 of `bytes` with the system's crypto library (OpenSSL here, CNG on Windows).
+bool sha256(const std::string& bytes, unsigned char digest[32]);
+
 }  // namespace arena::platform

@@ -2,7 +2,7 @@
 //
 // Index
 //  - Image      RGBA pixels, top row first
-//  - writePng   stb_image_write
+//  - writePng   an Image to a PNG file (png_writer.h)
 //  - Renderer   one OSMesa context; renders a finished Dear ImGui frame or a draw list of our own
 //
 // The picture is exactly what the frame's draw lists hold: the world (painted into the background
@@ -54,6 +54,9 @@ public:
 
     // The last finished GUI frame (Gui::endFrame has run), as a picture of the renderer's size.
     Image capture();
+    // The same into `into`, reusing its storage: no allocation when it held a picture of this size.
+    // False (and `into` unchanged) when there is no finished frame.
+    bool capture(Image& into);
     // A draw list of our own (for example the contact sheet) on a picture of any size, over `clear`.
     // The draw list must use the GUI's draw-list data (fonts) and textures made by createTexture.
     Image renderDrawList(const ImDrawList& drawList, Vector2 size, Rgba clear);
@@ -66,7 +69,7 @@ private:
     Renderer();
     struct Impl;
     std::unique_ptr<Impl> impl_;
-    Image renderData(ImDrawData& data, Vector2 size, Rgba clear);
+    bool renderData(ImDrawData& data, Vector2 size, Rgba clear, Image& image);
 };
 
 }  // namespace arena

@@ -1,7 +1,8 @@
-// Soak: the real module loaded, run with its settings page and window drawn, and unloaded, many
-// times in one arena. Nothing may pile up: file descriptors and mappings come back to where they
-// were, and the heap grows by no more than the arena's own records of each cycle (its log lines and
-// the per-plugin views it keeps for its lifetime by design).
+// Soak (Linux only: it reads the process through /proc and glibc): the real module loaded, run
+// with its settings page and window drawn, and unloaded, many times in one arena. Nothing may pile
+// up: file descriptors and mappings come back to where they were, and the heap grows by no more
+// than the arena's own records of each cycle (its log lines and the per-plugin views it keeps for
+// its lifetime by design).
 //
 // Index
 //  - process readings   open descriptors, mappings, heap bytes in use
