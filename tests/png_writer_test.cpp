@@ -56,6 +56,10 @@ struct RoundTripCase {
     int storedChannels;  // an opaque picture is stored without alpha
 };
 
+void PrintTo(const RoundTripCase& c, std::ostream* os) {
+    *os << c.width << "x" << c.height << (c.opaque ? " opaque" : " translucent");
+}
+
 class RoundTrip : public testing::TestWithParam<RoundTripCase> {};
 
 TEST_P(RoundTrip, DecodesToTheSamePixels) {
