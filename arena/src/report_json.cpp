@@ -10,6 +10,16 @@
 
 namespace arena::reporting {
 
+const char* logKindName(LogEntry::Kind kind) {
+    switch (kind) {
+    case LogEntry::Kind::Log: return "log";
+    case LogEntry::Kind::Command: return "command";
+    case LogEntry::Kind::Change: return "change";
+    case LogEntry::Kind::Error: return "error";
+    }
+    return "log";
+}
+
 std::string ownerName(const Arena& arena, PluginId id) {
     if (id == kArenaOwner) return "arena";
     if (const LoadedPlugin* p = arena.plugin(id)) return p->displayName;
@@ -23,12 +33,7 @@ std::vector<TimelineEvent> withConsoleHistory(Arena& arena, const std::vector<Ti
         e.time = l.time;
         e.by = ownerName(arena, l.owner);
         e.text = l.text;
-        switch (l.kind) {
-        case LogEntry::Kind::Log: e.kind = "log"; break;
-        case LogEntry::Kind::Command: e.kind = "command"; break;
-        case LogEntry::Kind::Change: e.kind = "change"; break;
-        case LogEntry::Kind::Error: e.kind = "error"; break;
-        }
+        e.kind = logKindName(l.kind);
         fromConsole.push_back(e);
     }
     std::vector<TimelineEvent> merged;

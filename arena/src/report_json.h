@@ -29,6 +29,8 @@ inline double rounded(double v) { return std::round(v * 1e4) / 1e4; }
 inline Json vec(Vector v) { return Json::array({rounded(v.X), rounded(v.Y), rounded(v.Z)}); }
 
 std::string ownerName(const Arena& arena, PluginId id);
+// A console entry's kind as the timeline spells it: log, command, change, error.
+const char* logKindName(LogEntry::Kind kind);
 // Stable: events observed before what the console logged at the same instant.
 std::vector<TimelineEvent> withConsoleHistory(Arena& arena, const std::vector<TimelineEvent>& observed);
 // `withLines`: every entry names the scenario line that was running (0: none).

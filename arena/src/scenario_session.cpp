@@ -18,6 +18,7 @@
 
 #include "arena/painter.h"
 #include "arena/platform.h"
+#include "report_json.h"
 #include "scenario_session.h"
 
 namespace arena {
@@ -33,12 +34,7 @@ void ScenarioSession::drainConsole() {
         TimelineEvent e;
         e.by = ownerName(l.owner);
         e.text = l.text;
-        switch (l.kind) {
-        case LogEntry::Kind::Log: e.kind = "log"; break;
-        case LogEntry::Kind::Command: e.kind = "command"; break;
-        case LogEntry::Kind::Change: e.kind = "change"; break;
-        case LogEntry::Kind::Error: e.kind = "error"; break;
-        }
+        e.kind = reporting::logKindName(l.kind);
         e.line = line;
         e.time = l.time;
         // A plugin's error, and a settings file the arena could not read or write, fail the run.
