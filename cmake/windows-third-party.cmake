@@ -3,6 +3,8 @@
 # Debian ships these only for Linux, so they are built here from their sources:
 #  - Dear ImGui 1.86 from Debian's source package (scripts/build-windows fetches and unpacks it into
 #    TREVANTO_IMGUI_SOURCE_DIR). The module and the arena must use the same version; Linux uses 1.86.
+#  - zlib and libpng from Debian's source packages `zlib` and `libpng1.6`, the same upstream versions
+#    as the Linux build's (TREVANTO_ZLIB_SOURCE_DIR, TREVANTO_LIBPNG_SOURCE_DIR), for the pictures.
 #  - GoogleTest from the sources that libgtest-dev installs in /usr/src/googletest.
 #  - header-only libraries (nlohmann/json, CLI11, stb) from /usr/include, through a folder that holds
 #    only them, so that no Linux system header can leak into the cross build.
@@ -40,6 +42,41 @@ add_library(imgui STATIC
   ${TREVANTO_IMGUI_SOURCE_DIR}/imgui_widgets.cpp)
 target_include_directories(imgui SYSTEM PUBLIC ${TREVANTO_IMGUI_SOURCE_DIR} ${TREVANTO_HEADERS_DIR})
 target_compile_options(imgui PRIVATE -w)
+
+# Dear ImGui's OpenGL2 backend draws the arena's pictures (through WGL; opengl32 is Windows' own).
+add_library(imgui_opengl2 STATIC ${TREVANTO_IMGUI_SOURCE_DIR}/backends/imgui_impl_opengl2.cpp)
+target_link_libraries(imgui_opengl2 PUBLIC imgui opengl32)
+target_compile_options(imgui_opengl2 PRIVATE -w)
+
+# zlib and libpng, static. Only the C sources of the libraries themselves; libpng's build options
+# are its own defaults (the prebuilt pnglibconf.h), which are also Debian's.
+set(TREVANTO_ZLIB_SOURCE_DIR "" CACHE PATH "zlib sources (unpacked `zlib` source package)")
+set(TREVANTO_LIBPNG_SOURCE_DIR "" CACHE PATH "libpng sources (unpacked `libpng1.6` source package)")
+foreach(library ZLIB LIBPNG)
+  if(NOT EXISTS "${TREVANTO_${library}_SOURCE_DIR}/CMakeLists.txt")
+    message(FATAL_ERROR "TREVANTO_${library}_SOURCE_DIR must name the unpacked source package; "
+                        "scripts/build-windows fetches it")
+  endif()
+endforeach()
+add_library(zlib STATIC)
+foreach(name adler32 compress crc32 deflate infback inffast inflate inftrees trees uncompr zutil)
+  target_sources(zlib PRIVATE ${TREVANTO_ZLIB_SOURCE_DIR}/${name}.c)
+endforeach()
+target_include_directories(zlib SYSTEM PUBLIC ${TREVANTO_ZLIB_SOURCE_DIR})
+target_compile_options(zlib PRIVATE -w)
+
+set(TREVANTO_PNG_CONFIG_DIR ${CMAKE_BINARY_DIR}/libpng-config)
+configure_file(${TREVANTO_LIBPNG_SOURCE_DIR}/scripts/pnglibconf.h.prebuilt
+               ${TREVANTO_PNG_CONFIG_DIR}/pnglibconf.h COPYONLY)
+add_library(png STATIC)
+foreach(name png pngerror pngget pngmem pngpread pngread pngrio pngrtran pngrutil pngset pngtrans
+             pngwio pngwrite pngwtran pngwutil)
+  target_sources(png PRIVATE ${TREVANTO_LIBPNG_SOURCE_DIR}/${name}.c)
+endforeach()
+target_include_directories(png SYSTEM PUBLIC ${TREVANTO_LIBPNG_SOURCE_DIR} ${TREVANTO_PNG_CONFIG_DIR})
+target_link_libraries(png PUBLIC zlib)
+target_compile_options(png PRIVATE -w)
+add_library(PNG::PNG ALIAS png)  # the name find_package(PNG) gives on Linux
 
 add_library(nlohmann_json::nlohmann_json INTERFACE IMPORTED)
 add_library(CLI11::CLI11 INTERFACE IMPORTED)

@@ -257,14 +257,8 @@ TEST(ScenarioObserve, ScoreboardAndBannerFromTheirTexts) {
 
 // --- ScenarioRun --------------------------------------------------------------------------------
 
-// Runs of whole scenarios take pictures; the Windows arena has no offscreen OpenGL yet.
-class ScenarioRun : public testing::Test {
-protected:
-    void SetUp() override {
-        if (!ARENA_MAKES_PICTURES)
-            GTEST_SKIP() << "this arena build makes no pictures (no offscreen OpenGL), and scenario runs need them";
-    }
-};
+// Whole scenarios run through the arena, pictures included.
+class ScenarioRun : public testing::Test {};
 
 arena::RunResult RunScript(const std::string& script, Vector2 size, double fps = 120.0) {
     arena::Scenario s;
@@ -603,14 +597,12 @@ void PrintTo(const FailingModule& m, std::ostream* os) { *os << m.name << ": " <
 class ScenarioPluginErrors : public testing::TestWithParam<FailingModule> {};
 
 TEST_P(ScenarioPluginErrors, FailTheRunAndAreNamed) {
-    if (!ARENA_MAKES_PICTURES)
-        GTEST_SKIP() << "this arena build makes no pictures (no offscreen OpenGL), and scenario runs need them";
     arena::Scenario s;
     std::vector<std::string> errors;
     ASSERT_TRUE(arena::parseScenario("mode freeplay\nwait 0.1\n", "plain.scn", s, errors));
     arena::RunOptions o;
     o.size = {320, 180};
-    o.modulePath = std::string(FIXTURE_MODULE_DIR) + "/" + GetParam().name + ".so";
+    o.modulePath = std::string(FIXTURE_MODULE_DIR) + "/" + GetParam().name + MODULE_SUFFIX;
     std::ostringstream progress;
     o.progress = &progress;
     arena::RunResult r = arena::runScenario(s, o);
@@ -707,8 +699,9 @@ protected:
     int Run(const std::vector<std::string>& args) {
         return test_support::RunProgram(ARENA_COMMAND, args, (dir / "stdout").string(), (dir / "stderr").string());
     }
+    // In text mode: a Windows program ends the lines it prints with CR LF.
     std::string Read(const std::string& name) {
-        std::ifstream in(dir / name, std::ios::binary);
+        std::ifstream in(dir / name);
         std::stringstream s;
         s << in.rdbuf();
         return s.str();
@@ -745,7 +738,6 @@ TEST_F(ArenaCommand, RefusedScenarioNamesFileAndLineAndRunsNothing) {
     EXPECT_NE(Read("stderr").find((dir / "bad.scn").string() + ":2: speed 50 cannot reach"), std::string::npos) << Read("stderr");
     EXPECT_FALSE(fs::exists(dir / "out"));
     EXPECT_EQ(RunLine("run '" + (dir / "missing.scn").string() + "'"), 2);
-    if (!ARENA_MAKES_PICTURES) return;  // the run stops before it loads the module
     Write("ok.scn", "mode freeplay\n");
     EXPECT_EQ(RunLine("run '" + (dir / "ok.scn").string() + "' --module /nonexistent/Trevanto.so"), 2);
     EXPECT_EQ(Read("stderr").rfind("arena: Cannot load /nonexistent/Trevanto.so: no such file\n", 0), 0u) << Read("stderr");
@@ -768,10 +760,9 @@ TEST_F(ArenaCommand, RefusedRunReplacesAnEarlierReportAndLeavesOtherFiles) {
 }
 
 TEST_F(ArenaCommand, RunsAShippedScenarioByNameWithinATimeLimit) {
-    if (!ARENA_MAKES_PICTURES)
-        GTEST_SKIP() << "this arena build makes no pictures (no offscreen OpenGL), and the run needs them";
     EXPECT_EQ(RunLine("run demo --timeout 0.5 --out '" + (dir / "out").string() + "'"), 1);
-    EXPECT_NE(Read("stdout").find("arena: running " SCENARIO_DIR "/demo.scn"), std::string::npos) << Read("stdout");
+    EXPECT_NE(Read("stdout").find("arena: running " + (fs::path(SCENARIO_DIR) / "demo.scn").string()), std::string::npos)
+        << Read("stdout");
     EXPECT_NE(Read("stdout").find("longer than its time limit of 0.5 s (wall clock)"), std::string::npos) << Read("stdout");
     EXPECT_NE(Read("stdout").find("arena: skipped line "), std::string::npos) << Read("stdout");
     EXPECT_EQ(RunLine("run no_such_scenario"), 2);
@@ -779,8 +770,6 @@ TEST_F(ArenaCommand, RunsAShippedScenarioByNameWithinATimeLimit) {
 }
 
 TEST_F(ArenaCommand, EchoesWhatThePluginSaysUnlessQuiet) {
-    if (!ARENA_MAKES_PICTURES)
-        GTEST_SKIP() << "this arena build makes no pictures (no offscreen OpenGL), and the run needs them";
     Write("talk.scn", "mode freeplay\nconsole goal_reset_time\nconsole no_such_thing\n");
     const std::string run = "run '" + (dir / "talk.scn").string() + "' --size 320x180";
     EXPECT_EQ(RunLine(run), 1);
@@ -795,8 +784,6 @@ TEST_F(ArenaCommand, EchoesWhatThePluginSaysUnlessQuiet) {
 }
 
 TEST_F(ArenaCommand, ReportThatIsAFolderIsALostWrite) {
-    if (!ARENA_MAKES_PICTURES)
-        GTEST_SKIP() << "this arena build makes no pictures (no offscreen OpenGL), and the run needs them";
     Write("ok.scn", "mode freeplay\nwait 0.1\nexpect goals 0\n");
     fs::create_directories(dir / "out" / "report.json");
     EXPECT_EQ(RunLine("run '" + (dir / "ok.scn").string() + "' --size 320x180 --out '" + (dir / "out").string() + "'"), 1);
@@ -806,8 +793,6 @@ TEST_F(ArenaCommand, ReportThatIsAFolderIsALostWrite) {
 }
 
 TEST_F(ArenaCommand, ReportIsValidUtf8WhateverTheTextsHold) {
-    if (!ARENA_MAKES_PICTURES)
-        GTEST_SKIP() << "this arena build makes no pictures (no offscreen OpenGL), and the run needs them";
     Write("latin1.scn", "mode freeplay\nwait 0.1\nsnapshot one \"caf\xe9\"\nconsole caf\xe9\n");
     EXPECT_EQ(RunLine("run '" + (dir / "latin1.scn").string() + "' --size 320x180 --out '" + (dir / "out").string() + "'"), 1)
         << Read("stderr");
@@ -821,13 +806,13 @@ TEST_F(ArenaCommand, ReportIsValidUtf8WhateverTheTextsHold) {
 }
 
 TEST_F(ArenaCommand, RemovesWhatAnEarlierRunWroteAndNothingElse) {
-    if (!ARENA_MAKES_PICTURES)
-        GTEST_SKIP() << "this arena build makes no pictures (no offscreen OpenGL), and the run needs them";
     const fs::path out = dir / "out";
     fs::create_directories(out);
     Write("out/stale.png", "x");
     Write("out/photo.png", "mine");
-    Write("out/report.json", R"({"scenario": "old.scn", "snapshots": [{"file": ")" + (out / "stale.png").string() + R"("}]})");
+    const nlohmann::json earlier = {{"scenario", "old.scn"},
+                                    {"snapshots", nlohmann::json::array({{{"file", (out / "stale.png").string()}}})}};
+    Write("out/report.json", earlier.dump());
     Write("one.scn", "mode freeplay\nwait 0.1\nsnapshot fresh\n");
     EXPECT_EQ(RunLine("run '" + (dir / "one.scn").string() + "' --size 320x180 --out '" + out.string() + "'"), 0) << Read("stdout");
     EXPECT_FALSE(fs::exists(out / "stale.png"));
@@ -838,8 +823,6 @@ TEST_F(ArenaCommand, RemovesWhatAnEarlierRunWroteAndNothingElse) {
 
 // A cut module would crash the system loader (SIGBUS): refused before it is mapped, exit 2.
 TEST_F(ArenaCommand, ACutModuleIsRefusedBeforeItIsMapped) {
-    if (!ARENA_MAKES_PICTURES)
-        GTEST_SKIP() << "this arena build makes no pictures (no offscreen OpenGL): the run stops before loading";
     Write("ok.scn", "mode freeplay\nwait 0.1\n");
     fs::copy_file(TREVANTO_MODULE_PATH, dir / "cut.so");
     fs::resize_file(dir / "cut.so", 100'000);
@@ -851,8 +834,6 @@ TEST_F(ArenaCommand, ACutModuleIsRefusedBeforeItIsMapped) {
 // Settings that could not be kept fail the run, on the terminal and in the exit status; the file is
 // left as it was.
 TEST_F(ArenaCommand, ASettingsFileThatCannotBeWrittenFailsTheRun) {
-    if (!ARENA_MAKES_PICTURES)
-        GTEST_SKIP() << "this arena build makes no pictures (no offscreen OpenGL), and the run needs them";
     Write("change.scn", "mode freeplay\nconsole goal_reset_time 2500\nwait 0.1\n");
     Write("settings.cfg", "goal_reset_time \"3000\"\n");
     fs::permissions(dir / "settings.cfg", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
@@ -867,8 +848,6 @@ TEST_F(ArenaCommand, ASettingsFileThatCannotBeWrittenFailsTheRun) {
 }
 
 TEST_F(ArenaCommand, WritesSnapshotsContactSheetAndReport) {
-    if (!ARENA_MAKES_PICTURES)
-        GTEST_SKIP() << "this arena build makes no pictures (no offscreen OpenGL), and the run writes them";
     Write("ok.scn",
           "mode freeplay\nball 3000 0 93\ncamera fixed 0 3400 300 look 0 5120 300\nwait 0.2\nsnapshot first \"First\"\n"
           "console show_ball_to_net_line 1\nwait 0.1\nsnapshot second\nexpect target 1\n");

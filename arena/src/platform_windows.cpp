@@ -17,6 +17,7 @@
 //  - The replacement always reports a frequency of 1 GHz and counts in nanoseconds, engaged or not:
 //    a caller that reads the frequency and the counter in two calls never mixes two time bases.
 #include "arena/platform.h"
+#include "platform_windows.h"
 
 #include <windows.h>
 #include <bcrypt.h>
@@ -47,20 +48,6 @@ std::string narrow(const std::wstring& text) {
     WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), n, nullptr,
                         nullptr);
     return out;
-}
-
-// The system's text for an error code, without its trailing line break and full stop.
-std::string systemMessage(DWORD code) {
-    wchar_t* buffer = nullptr;
-    DWORD n = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
-                                 FORMAT_MESSAGE_IGNORE_INSERTS,
-                             nullptr, code, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
-    std::string text = n && buffer ? narrow(std::wstring(buffer, n)) : std::string();
-    if (buffer) LocalFree(buffer);
-    while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ' || text.back() == '.'))
-        text.pop_back();
-    if (text.empty()) text = "error " + std::to_string(code);
-    return text;
 }
 
 // A path as Windows takes it: absolute (a path without a drive is on the current drive) and with
@@ -135,7 +122,27 @@ void patchClockImports(HMODULE module) {
 
 }  // namespace
 
+namespace arena::windows {
+
+// The system's text for an error code, without its trailing line break and full stop.
+std::string systemMessage(unsigned long code) {
+    wchar_t* buffer = nullptr;
+    DWORD n = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
+                                 FORMAT_MESSAGE_IGNORE_INSERTS,
+                             nullptr, code, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
+    std::string text = n && buffer ? narrow(std::wstring(buffer, n)) : std::string();
+    if (buffer) LocalFree(buffer);
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ' || text.back() == '.'))
+        text.pop_back();
+    if (text.empty()) text = "error " + std::to_string(code);
+    return text;
+}
+
+}  // namespace arena::windows
+
 namespace arena::platform {
+
+using windows::systemMessage;
 
 // --- modules
 
@@ -187,6 +194,13 @@ void attachSteadyClock(ModuleHandle module) { patchClockImports(static_cast<HMOD
 
 bool replaceFile(const std::string& path, const std::string& contents, std::string* error) {
     const std::wstring target = windowsPath(path);
+    // Refused in the same words as on Linux (Windows would refuse the rename too, as "access denied";
+    // Wine renames over it).
+    const DWORD attributes = GetFileAttributesW(target.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY)) {
+        if (error) *error = "the file is read-only; it was left as it is";
+        return false;
+    }
     const std::wstring temp = target + L".tmp." + std::to_wstring(GetCurrentProcessId());
     HANDLE file = CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     bool ok = file != INVALID_HANDLE_VALUE;

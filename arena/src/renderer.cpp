@@ -1,9 +1,10 @@
-// Offscreen rendering: OSMesa + Dear ImGui's OpenGL2 backend, PNG output.
+// Offscreen rendering: Dear ImGui's OpenGL2 backend on the platform's offscreen OpenGL
+// (offscreen_gl.h: OSMesa on Linux, WGL on Windows), PNG output.
 //
 // Index
 //  - Image, writePng
-//  - Renderer::create     context (rows top first), backend, font texture
-//  - renderData           clear, draw with alpha kept opaque, one copy into the picture
+//  - Renderer::create     offscreen context, backend, font texture
+//  - renderData           clear, draw with alpha kept opaque, read back into the picture
 //  - textures
 //
 // Traps:
@@ -13,12 +14,13 @@
 //    when they are first used in a frame.
 #include "arena/renderer.h"
 
-#include <GL/osmesa.h>
+#include <GL/gl.h>
 #include <imgui.h>
 #include <imgui/backends/imgui_impl_opengl2.h>
 
 #include "arena/gui.h"
 #include "arena/png_writer.h"
+#include "offscreen_gl.h"
 
 namespace arena {
 
@@ -43,13 +45,11 @@ bool writePng(const std::string& path, const Image& image, std::string* error) {
 
 struct Renderer::Impl {
     Gui* gui = nullptr;
-    OSMesaContext context = nullptr;
+    std::unique_ptr<OffscreenGl> gl;
     Vector2 size{};
-    std::vector<uint8_t> buffer;  // OSMesa's colour buffer
     bool backend = false;
 
-    // Makes both the OpenGL context (on a buffer of `bufferSize`) and the GUI's Dear ImGui context
-    // current; the destructor restores the caller's Dear ImGui context.
+    // Makes the GUI's Dear ImGui context current; the destructor restores the caller's.
     struct Scope {
         ImGuiContext* previous;
         explicit Scope(Impl& impl) : previous(ImGui::GetCurrentContext()) {
@@ -59,12 +59,6 @@ struct Renderer::Impl {
             if (previous) ImGui::SetCurrentContext(previous);
         }
     };
-
-    bool bind(Vector2 bufferSize) {
-        size_t bytes = static_cast<size_t>(bufferSize.X) * bufferSize.Y * 4;
-        if (buffer.size() < bytes) buffer.resize(bytes);
-        return OSMesaMakeCurrent(context, buffer.data(), GL_UNSIGNED_BYTE, bufferSize.X, bufferSize.Y);
-    }
 };
 
 Renderer::Renderer() : impl_(std::make_unique<Impl>()) {}
@@ -80,14 +74,9 @@ std::unique_ptr<Renderer> Renderer::create(Gui& gui, Vector2 size, std::string* 
     Impl& impl = *r->impl_;
     impl.gui = &gui;
     impl.size = size;
-    const int attributes[] = {OSMESA_FORMAT, OSMESA_RGBA, OSMESA_DEPTH_BITS, 0, OSMESA_STENCIL_BITS, 0,
-                              OSMESA_ACCUM_BITS, 0, OSMESA_PROFILE, OSMESA_COMPAT_PROFILE, 0};
-    impl.context = OSMesaCreateContextAttribs(attributes, nullptr);
-    if (!impl.context) impl.context = OSMesaCreateContextExt(OSMESA_RGBA, 0, 0, 0, nullptr);
-    if (!impl.context) return fail("OSMesa cannot create an OpenGL context");
-    if (!impl.bind(size)) return fail("OSMesa cannot bind a " + std::to_string(size.X) + "x" + std::to_string(size.Y) + " buffer");
-    // The buffer's first row is the picture's top row, so reading it back needs no flip.
-    OSMesaPixelStore(OSMESA_Y_UP, 0);
+    std::string why;
+    impl.gl = OffscreenGl::create(size, &why);
+    if (!impl.gl) return fail(why);
 
     Impl::Scope scope(impl);
     if (!ImGui_ImplOpenGL2_Init()) return fail("Dear ImGui's OpenGL2 backend did not start");
@@ -98,14 +87,9 @@ std::unique_ptr<Renderer> Renderer::create(Gui& gui, Vector2 size, std::string* 
 
 Renderer::~Renderer() {
     if (!impl_) return;
-    if (impl_->context) {
-        impl_->bind(impl_->size);
-        if (impl_->backend) {
-            Impl::Scope scope(*impl_);
-            ImGui_ImplOpenGL2_Shutdown();
-        }
-        OSMesaMakeCurrent(nullptr, nullptr, 0, 0, 0);
-        OSMesaDestroyContext(impl_->context);
+    if (impl_->gl && impl_->backend && impl_->gl->bind(impl_->size)) {
+        Impl::Scope scope(*impl_);
+        ImGui_ImplOpenGL2_Shutdown();
     }
 }
 
@@ -114,7 +98,7 @@ Vector2 Renderer::size() const { return impl_->size; }
 // --- rendering ----------------------------------------------------------------------------------
 
 bool Renderer::renderData(ImDrawData& data, Vector2 size, Rgba clear, Image& image) {
-    if (!impl_->bind(size)) return false;
+    if (!impl_->gl->bind(size)) return false;
     Impl::Scope scope(*impl_);
     glViewport(0, 0, size.X, size.Y);
     // A screen is opaque. The backend blends alpha like colour (a*a + d*(1-a)), which would leave
@@ -129,12 +113,9 @@ bool Renderer::renderData(ImDrawData& data, Vector2 size, Rgba clear, Image& ima
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     glFinish();
 
-    // The buffer is already the picture (top row first, opaque): one copy, no zeroing first, and
-    // into the picture's own storage when it is large enough.
     image.width = size.X;
     image.height = size.Y;
-    const size_t bytes = static_cast<size_t>(size.X) * size.Y * 4;
-    image.rgba.assign(impl_->buffer.begin(), impl_->buffer.begin() + static_cast<std::ptrdiff_t>(bytes));
+    impl_->gl->read(size, image.rgba);
     return true;
 }
 
@@ -174,7 +155,7 @@ Image Renderer::renderDrawList(const ImDrawList& drawList, Vector2 size, Rgba cl
 
 unsigned int Renderer::createTexture(const Image& image) {
     if (image.width <= 0 || image.height <= 0) return 0;
-    impl_->bind(impl_->size);
+    impl_->gl->bind(impl_->size);
     GLuint texture = 0;
     glGenTextures(1, &texture);
     glBindTexture(GL_TEXTURE_2D, texture);
@@ -190,7 +171,7 @@ unsigned int Renderer::createTexture(const Image& image) {
 
 void Renderer::destroyTexture(unsigned int texture) {
     if (!texture) return;
-    impl_->bind(impl_->size);
+    impl_->gl->bind(impl_->size);
     GLuint t = texture;
     glDeleteTextures(1, &t);
 }

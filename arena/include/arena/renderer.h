@@ -1,9 +1,10 @@
-// Turning the arena's frames into pictures: offscreen OpenGL (OSMesa) + Dear ImGui's OpenGL2 backend.
+// Turning the arena's frames into pictures: offscreen OpenGL (OSMesa on Linux, WGL with a framebuffer
+// object on Windows) + Dear ImGui's OpenGL2 backend.
 //
 // Index
 //  - Image      RGBA pixels, top row first
 //  - writePng   an Image to a PNG file (png_writer.h)
-//  - Renderer   one OSMesa context; renders a finished Dear ImGui frame or a draw list of our own
+//  - Renderer   one offscreen OpenGL context; renders a finished Dear ImGui frame or a draw list of our own
 //
 // The picture is exactly what the frame's draw lists hold: the world (painted into the background
 // draw list), the plugins' canvas calls on top of it, and the GUI windows. There is no other drawing
@@ -43,7 +44,7 @@ bool writePng(const std::string& path, const Image& image, std::string* error = 
 class Renderer {
 public:
     // Creates the OpenGL context and installs Dear ImGui's OpenGL2 backend in the GUI's context
-    // (uploading its font atlas). Null with the reason in *error when OSMesa cannot be set up.
+    // (uploading its font atlas). Null with the reason in *error when there is no offscreen OpenGL.
     // The renderer must be destroyed before the Gui.
     static std::unique_ptr<Renderer> create(Gui& gui, Vector2 size, std::string* error = nullptr);
     ~Renderer();
