@@ -143,8 +143,7 @@ TEST(ScenarioLoad, OnlyARegularFileOfASaneSizeIsRead) {
         return errors.size() == 1 ? errors[0] : "(" + std::to_string(errors.size()) + " messages)";
     };
     EXPECT_EQ(refusal(dir.path.string()), dir.path.string() + ": is a directory, not a scenario file");
-    EXPECT_EQ(refusal("/dev/zero"),
-              "/dev/zero: is not a regular file (a device, a pipe or a socket); a scenario is a text file");
+    // Devices and pipes: scenario_load_test_posix.cpp.
     EXPECT_EQ(refusal(dir.file("missing.scn")), dir.file("missing.scn") + ": cannot read the scenario: No such file or directory");
     std::ofstream(dir.file("plain")) << "mode freeplay\n";
     EXPECT_EQ(refusal(dir.file("plain") + "/x.scn"),
