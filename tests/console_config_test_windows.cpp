@@ -1,11 +1,13 @@
 // The config file on Windows file systems: the read-only attribute, the other attributes and the
-// file's own access rules kept. What every system shares: console_config_save_test.cpp.
+// file's own access rules kept, and saves killed half-way (TerminateProcess). What every system
+// shares: console_config_save_test.cpp.
 #include <gtest/gtest.h>
 #include <windows.h>
 #include <aclapi.h>
 #include <sddl.h>
 
 #include <filesystem>
+#include <set>
 #include <string>
 
 #include "console_test_support.h"
@@ -101,6 +103,43 @@ TEST(ConsoleConfig, KeepsTheFilesOwnAccessRules) {
     EXPECT_TRUE(console.configErrors().empty()) << console.configErrors()[0];
     EXPECT_EQ(readFile(cfg), "n \"2\"\n");
     EXPECT_EQ(rulesOf(), before);
+}
+
+// TerminateProcess in the middle of saves (tests/helpers/config_saver.cpp saves until killed): the
+// config is always whole, and whatever a killed save left is taken over by the next one.
+TEST(ConsoleConfig, AKilledSaveLeavesNothingTheNextSaveDoesNotTakeOver) {
+    TempDir dir;
+    const std::string cfg = dir.file("config.cfg");
+    const std::string padding(20000, 'x');
+    for (int round = 0; round < 10; ++round) {
+        std::wstring commandLine = L"\"" + std::filesystem::path(CONFIG_SAVER).make_preferred().wstring() + L"\" \"" +
+                                   std::filesystem::path(cfg).wstring() + L"\"";
+        STARTUPINFOW startup{};
+        startup.cb = sizeof startup;
+        PROCESS_INFORMATION saver{};
+        ASSERT_TRUE(CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                                   &saver))
+            << GetLastError();
+        // Killed once it is saving: after its first save has replaced the file.
+        std::error_code ec;
+        const auto before = std::filesystem::last_write_time(cfg, ec);
+        for (int wait = 0; wait < 1000 && std::filesystem::last_write_time(cfg, ec) == before; ++wait) Sleep(10);
+        Sleep(static_cast<DWORD>(3 + 7 * round));
+        TerminateProcess(saver.hProcess, 9);
+        WaitForSingleObject(saver.hProcess, INFINITE);
+        CloseHandle(saver.hThread);
+        CloseHandle(saver.hProcess);
+        const std::string text = readFile(cfg);
+        ASSERT_FALSE(text.empty()) << "round " << round;
+        EXPECT_EQ(text.rfind("pad \"" + padding + "\"\nn \"", 0), 0u) << "round " << round;
+        EXPECT_EQ(text.back(), '\n') << "round " << round;
+    }
+    Console console(cfg);
+    console.registerCvar(1, spec("n", "0", true));
+    EXPECT_TRUE(console.execute("n -1"));
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path)) names.insert(entry.path().filename().string());
+    EXPECT_EQ(names, std::set<std::string>{"config.cfg"});
 }
 
 }  // namespace
