@@ -21,12 +21,6 @@ namespace {
 using namespace console_test;
 using test_support::TempDir;
 
-std::set<std::string> namesIn(const std::filesystem::path& folder) {
-    std::set<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder)) names.insert(entry.path().filename().string());
-    return names;
-}
-
 TEST(ConsoleConfig, WritesThroughLinksToTheRealFile) {
     TempDir dir;
     const std::string real = dir.file("real.cfg"), link = dir.file("link.cfg"), dangling = dir.file("dangling.cfg");

@@ -112,17 +112,14 @@ TEST(ConsoleConfig, AKilledSaveLeavesNothingTheNextSaveDoesNotTakeOver) {
         ::waitpid(saver, nullptr, 0);
         const std::string text = readFile(cfg);
         if (!text.empty()) {  // the first round may die before its first save
-            EXPECT_EQ(text.rfind("pad \"" + padding + "\"\nn \"", 0), 0u) << "round " << round;
-            EXPECT_EQ(text.back(), '\n') << "round " << round;
+            EXPECT_TRUE(isWholeSaverConfig(text, padding)) << "round " << round << ": " << text.size() << " bytes";
         }
     }
     Console console(cfg);
     console.registerCvar(1, spec("n", "0", true));
     EXPECT_TRUE(console.execute("n -1"));
-    std::set<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(dir.path)) names.insert(entry.path().filename());
     const std::set<std::string> expected{"config.cfg", "config.cfg.tmp." + std::to_string(::getpid())};
-    EXPECT_EQ(names, expected);
+    EXPECT_EQ(namesIn(dir.path), expected);
 }
 
 }  // namespace

@@ -130,16 +130,12 @@ TEST(ConsoleConfig, AKilledSaveLeavesNothingTheNextSaveDoesNotTakeOver) {
         CloseHandle(saver.hThread);
         CloseHandle(saver.hProcess);
         const std::string text = readFile(cfg);
-        ASSERT_FALSE(text.empty()) << "round " << round;
-        EXPECT_EQ(text.rfind("pad \"" + padding + "\"\nn \"", 0), 0u) << "round " << round;
-        EXPECT_EQ(text.back(), '\n') << "round " << round;
+        EXPECT_TRUE(isWholeSaverConfig(text, padding)) << "round " << round << ": " << text.size() << " bytes";
     }
     Console console(cfg);
     console.registerCvar(1, spec("n", "0", true));
     EXPECT_TRUE(console.execute("n -1"));
-    std::set<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(dir.path)) names.insert(entry.path().filename().string());
-    EXPECT_EQ(names, std::set<std::string>{"config.cfg"});
+    EXPECT_EQ(namesIn(dir.path), std::set<std::string>{"config.cfg"});
 }
 
 }  // namespace
