@@ -39,6 +39,15 @@ float Length(Vector v) { return std::sqrt(Dot(v, v)); }
     return r;
 }
 
+// q ⊗ (v, 0) ⊗ q*. Inlined where the vector is a constant axis: the compiler then drops only what
+// IEEE arithmetic allows (x * 1 is x, x - 0 is x, and the unused W), so the result is the same float.
+[[gnu::always_inline]] inline Vector Rotate(const Quaternion& q, Vector v) {
+    const Quaternion p{v.X, v.Y, v.Z, 0.0f};
+    const Quaternion conjugate{-q.X, -q.Y, -q.Z, q.W};
+    const Quaternion r = Multiply(Multiply(q, p), conjugate);
+    return {r.X, r.Y, r.Z};
+}
+
 // What the line tests take from a segment: its vector, length and direction, and the squared length
 // as ParameterAt divides by it (the length times itself).
 struct LineSpan {
@@ -80,17 +89,23 @@ bool OnSegment(Vector start, const LineSpan& span, Vector point) {
 // FindUnitNormals work them out, four planes at a time. SSE arithmetic is IEEE arithmetic lane by
 // lane, and every lane does the same operations in the same order as the scalar code, so the bits
 // are the same; the tests hold the frustum to a plain implementation.
-const int kPlaneCorners[6][3] = {{0, 1, 4}, {2, 3, 6}, {0, 4, 3}, {5, 1, 6}, {4, 5, 7}, {1, 0, 2}};
+constexpr int kPlaneCorners[6][3] = {{0, 1, 4}, {2, 3, 6}, {0, 4, 3}, {5, 1, 6}, {4, 5, 7}, {1, 0, 2}};
 
 #if defined(__SSE2__)
 struct Lanes {
     __m128 x, y, z;
 };
 
-Lanes Gather(const Vector* corners, const int (&planes)[4], int which) {
-    auto c = [&](int lane) { return corners[kPlaneCorners[planes[lane]][which]]; };
-    return {_mm_setr_ps(c(0).X, c(1).X, c(2).X, c(3).X), _mm_setr_ps(c(0).Y, c(1).Y, c(2).Y, c(3).Y),
-            _mm_setr_ps(c(0).Z, c(1).Z, c(2).Z, c(3).Z)};
+// Corner `which` (0, 1, 2: a, b, c of FromPoints) of planes P0..P3, one plane a lane. The indices
+// are constants, so this is four loads a component.
+template <int P0, int P1, int P2, int P3>
+[[gnu::always_inline]] inline Lanes Gather(const Vector* corners, int which) {
+    const Vector& c0 = corners[kPlaneCorners[P0][which]];
+    const Vector& c1 = corners[kPlaneCorners[P1][which]];
+    const Vector& c2 = corners[kPlaneCorners[P2][which]];
+    const Vector& c3 = corners[kPlaneCorners[P3][which]];
+    return {_mm_setr_ps(c0.X, c1.X, c2.X, c3.X), _mm_setr_ps(c0.Y, c1.Y, c2.Y, c3.Y),
+            _mm_setr_ps(c0.Z, c1.Z, c2.Z, c3.Z)};
 }
 Lanes Sub(Lanes a, Lanes b) { return {_mm_sub_ps(a.x, b.x), _mm_sub_ps(a.y, b.y), _mm_sub_ps(a.z, b.z)}; }
 Lanes DivBy(Lanes a, __m128 s) { return {_mm_div_ps(a.x, s), _mm_div_ps(a.y, s), _mm_div_ps(a.z, s)}; }
@@ -103,9 +118,11 @@ Lanes CrossLanes(Lanes a, Lanes b) {
             _mm_sub_ps(_mm_mul_ps(a.x, b.y), _mm_mul_ps(a.y, b.x))};
 }
 
-// Planes `planes[0..3]` (a plane may repeat to fill the lanes).
-void PlaneLanes(const Vector* corners, const int (&planes)[4], FrustumPlane* out, Vector* unit, int count) {
-    const Lanes a = Gather(corners, planes, 0), b = Gather(corners, planes, 1), c = Gather(corners, planes, 2);
+// Planes P0..P3 (a plane may repeat to fill the lanes); the first `count` lanes are kept.
+template <int P0, int P1, int P2, int P3>
+[[gnu::always_inline]] inline void PlaneLanes(const Vector* corners, FrustumPlane* out, Vector* unit, int count) {
+    const Lanes a = Gather<P0, P1, P2, P3>(corners, 0), b = Gather<P0, P1, P2, P3>(corners, 1),
+                c = Gather<P0, P1, P2, P3>(corners, 2);
     const Lanes m = CrossLanes(Sub(a, b), Sub(c, b));
     const __m128 length = _mm_sqrt_ps(DotLanes(m, m));
     const Lanes normal = DivBy(m, length);
@@ -120,6 +137,7 @@ void PlaneLanes(const Vector* corners, const int (&planes)[4], FrustumPlane* out
     _mm_store_ps(ux, unitNormal.x);
     _mm_store_ps(uy, unitNormal.y);
     _mm_store_ps(uz, unitNormal.z);
+    const int planes[4] = {P0, P1, P2, P3};
     for (int i = 0; i < count; ++i) {
         out[planes[i]].normal = {nx[i], ny[i], nz[i]};
         out[planes[i]].offset = o[i];
@@ -130,8 +148,8 @@ void PlaneLanes(const Vector* corners, const int (&planes)[4], FrustumPlane* out
 
 void PlanesFromCorners(const Vector* corners, FrustumPlane* planes, Vector* unit) {
 #if defined(__SSE2__)
-    PlaneLanes(corners, {0, 1, 2, 3}, planes, unit, 4);
-    PlaneLanes(corners, {4, 5, 4, 5}, planes, unit, 2);
+    PlaneLanes<0, 1, 2, 3>(corners, planes, unit, 4);
+    PlaneLanes<4, 5, 4, 5>(corners, planes, unit, 2);
 #else
     for (int i = 0; i < 6; ++i) {
         const int* k = kPlaneCorners[i];
@@ -166,12 +184,7 @@ Quaternion Quaternion::FromRotator(Rotator rotation) {
     return q;
 }
 
-Vector Quaternion::RotateVector(Vector v) const {
-    const Quaternion p{v.X, v.Y, v.Z, 0.0f};
-    const Quaternion conjugate{-X, -Y, -Z, W};
-    const Quaternion r = Multiply(Multiply(*this, p), conjugate);
-    return {r.X, r.Y, r.Z};
-}
+Vector Quaternion::RotateVector(Vector v) const { return Rotate(*this, v); }
 
 // --- FrustumPlane -----------------------------------------------------------------------------
 FrustumPlane FrustumPlane::FromPoints(Vector a, Vector b, Vector c) {
@@ -194,9 +207,9 @@ Vector FrustumPlane::IntersectLine(const WorldLine& line) const {
 // --- ViewFrustum ------------------------------------------------------------------------------
 ViewFrustum::ViewFrustum(CanvasWrapper canvas, Quaternion rotation, Vector location, float fov,
                          float nearDistance, float farDistance) {
-    Vector forward = rotation.RotateVector({1.0f, 0.0f, 0.0f});
-    Vector right = rotation.RotateVector({0.0f, 1.0f, 0.0f});
-    Vector up = rotation.RotateVector({0.0f, 0.0f, 1.0f});
+    Vector forward = Rotate(rotation, {1.0f, 0.0f, 0.0f});
+    Vector right = Rotate(rotation, {0.0f, 1.0f, 0.0f});
+    Vector up = Rotate(rotation, {0.0f, 0.0f, 1.0f});
     forward = forward / Length(forward);
     right = right / Length(right);
     up = up / Length(up);

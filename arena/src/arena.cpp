@@ -107,11 +107,11 @@ struct Arena::Impl {
     public:
         BallView(World& world, HostCallLog& log) : world_(world), log_(log) {}
         Vector location() override {
-            if (log_.on()) log_.add(HostCall(K::GetLocation, {}, {}, "ball"));
+            log_.addMade([&] { return HostCall(K::GetLocation, {}, {}, "ball"); });
             return world_.ball ? world_.ball->location : Vector{};
         }
         float radius() override {
-            if (log_.on()) log_.add(HostCall(K::GetRadius));
+            log_.addMade([&] { return HostCall(K::GetRadius); });
             return world_.ball ? world_.ball->radius : 0.0f;
         }
 
@@ -124,11 +124,11 @@ struct Arena::Impl {
     public:
         ServerView(World& world, BallView& ball, HostCallLog& log) : world_(world), ball_(ball), log_(log) {}
         Vector location() override {
-            if (log_.on()) log_.add(HostCall(K::GetLocation, {}, {}, "server"));
+            log_.addMade([&] { return HostCall(K::GetLocation, {}, {}, "server"); });
             return Vector{};
         }
         host::BallApi* ball() override {
-            if (log_.on()) log_.add(HostCall(K::GetBall));
+            log_.addMade([&] { return HostCall(K::GetBall); });
             return world_.ball ? &ball_ : nullptr;
         }
 
@@ -142,15 +142,15 @@ struct Arena::Impl {
     public:
         CameraView(World& world, HostCallLog& log) : world_(world), log_(log) {}
         Vector location() override {
-            if (log_.on()) log_.add(HostCall(K::GetLocation, {}, {}, "camera"));
+            log_.addMade([&] { return HostCall(K::GetLocation, {}, {}, "camera"); });
             return world_.camera.location;
         }
         Rotator rotation() override {
-            if (log_.on()) log_.add(HostCall(K::GetRotation));
+            log_.addMade([&] { return HostCall(K::GetRotation); });
             return world_.camera.rotation;
         }
         float fov() override {
-            if (log_.on()) log_.add(HostCall(K::GetFOV));
+            log_.addMade([&] { return HostCall(K::GetFOV); });
             return world_.camera.fov;
         }
 
@@ -173,11 +173,11 @@ struct Arena::Impl {
         Record* record = nullptr;  // null once unloaded
 
         void registerDrawable(Drawable drawable) override {
-            if (arena_.hostCalls.on()) arena_.hostCalls.add(HostCall(K::RegisterDrawable));
+            arena_.hostCalls.addMade([&] { return HostCall(K::RegisterDrawable); });
             if (record && drawable) record->drawables.push_back(Impl::Drawable{std::move(drawable), true});
         }
         void setTimeout(Timeout callback, float seconds) override {
-            if (arena_.hostCalls.on()) arena_.hostCalls.add(HostCall(K::SetTimeout, {seconds}));
+            arena_.hostCalls.addMade([&] { return HostCall(K::SetTimeout, {seconds}); });
             if (!record || !callback) return;
             Impl& arena = arena_;
             PluginId id = id_;
@@ -190,19 +190,19 @@ struct Arena::Impl {
                 static_cast<double>(seconds), arena.clock.seconds());
         }
         bool isInFreeplay() override {
-            if (arena_.hostCalls.on()) arena_.hostCalls.add(HostCall(K::IsInFreeplay));
+            arena_.hostCalls.addMade([&] { return HostCall(K::IsInFreeplay); });
             return arena_.world.mode == GameMode::Freeplay;
         }
         bool isInCustomTraining() override {
-            if (arena_.hostCalls.on()) arena_.hostCalls.add(HostCall(K::IsInCustomTraining));
+            arena_.hostCalls.addMade([&] { return HostCall(K::IsInCustomTraining); });
             return arena_.world.mode == GameMode::CustomTraining;
         }
         host::ServerApi* gameEventAsServer() override {
-            if (arena_.hostCalls.on()) arena_.hostCalls.add(HostCall(K::GetGameEventAsServer));
+            arena_.hostCalls.addMade([&] { return HostCall(K::GetGameEventAsServer); });
             return arena_.world.hasGameEvent ? &arena_.serverView : nullptr;
         }
         host::CameraApi* camera() override {
-            if (arena_.hostCalls.on()) arena_.hostCalls.add(HostCall(K::GetCamera));
+            arena_.hostCalls.addMade([&] { return HostCall(K::GetCamera); });
             return &arena_.cameraView;
         }
 

@@ -148,34 +148,34 @@ CanvasCall* Canvas::record(CanvasCall::Kind kind) {
 using K = HostCall::Kind;
 
 Vector2 Canvas::size() {
-    if (tracing()) log_->add(HostCall(K::GetSize));
+    if (log_) log_->addMade([&] { return HostCall(K::GetSize); });
     return projector_.canvasSize();
 }
 
 Vector2 Canvas::project(Vector location) {
-    if (tracing()) log_->add(HostCall(K::Project, {location.X, location.Y, location.Z}));
+    if (log_) log_->addMade([&] { return HostCall(K::Project, {location.X, location.Y, location.Z}); });
     return projector_.project(location);
 }
 
 Vector2F Canvas::projectF(Vector location) {
-    if (tracing()) log_->add(HostCall(K::ProjectF, {location.X, location.Y, location.Z}));
+    if (log_) log_->addMade([&] { return HostCall(K::ProjectF, {location.X, location.Y, location.Z}); });
     return projector_.projectF(location);
 }
 
 void Canvas::setColor(LinearColor color) {
-    if (tracing()) log_->add(HostCall(K::SetColor, {color.R, color.G, color.B, color.A}));
+    if (log_) log_->addMade([&] { return HostCall(K::SetColor, {color.R, color.G, color.B, color.A}); });
     color_ = color;
     record(CanvasCall::Kind::SetColor);
 }
 
 void Canvas::setPosition(Vector2 position) {
-    if (tracing()) log_->add(HostCall(K::SetPosition, {double(position.X), double(position.Y)}));
+    if (log_) log_->addMade([&] { return HostCall(K::SetPosition, {double(position.X), double(position.Y)}); });
     position_ = position;
     record(CanvasCall::Kind::SetPosition);
 }
 
 void Canvas::drawString(const std::string& text, float xScale, float yScale) {
-    if (tracing()) log_->add(HostCall(K::DrawString, {xScale, yScale}, text));
+    if (log_) log_->addMade([&] { return HostCall(K::DrawString, {xScale, yScale}, text); });
     if (CanvasCall* c = record(CanvasCall::Kind::DrawString)) {
         c->text = text;
         c->xScale = xScale;
@@ -198,7 +198,7 @@ void Canvas::drawString(const std::string& text, float xScale, float yScale) {
 }
 
 void Canvas::drawLine(Vector2F start, Vector2F end) {
-    if (tracing()) log_->add(HostCall(K::DrawLine, {start.X, start.Y, end.X, end.Y}));
+    if (log_) log_->addMade([&] { return HostCall(K::DrawLine, {start.X, start.Y, end.X, end.Y}); });
     if (CanvasCall* c = record(CanvasCall::Kind::DrawLine)) {
         c->start = start;
         c->end = end;
@@ -208,7 +208,7 @@ void Canvas::drawLine(Vector2F start, Vector2F end) {
 }
 
 void Canvas::drawLine(Vector2F start, Vector2F end, float width) {
-    if (tracing()) log_->add(HostCall(K::DrawLineWidth, {start.X, start.Y, end.X, end.Y, width}));
+    if (log_) log_->addMade([&] { return HostCall(K::DrawLineWidth, {start.X, start.Y, end.X, end.Y, width}); });
     if (CanvasCall* c = record(CanvasCall::Kind::DrawLineWidth)) {
         c->start = start;
         c->end = end;
@@ -219,9 +219,8 @@ void Canvas::drawLine(Vector2F start, Vector2F end, float width) {
 }
 
 void Canvas::fillTriangle(Vector2 a, Vector2 b, Vector2 c, LinearColor color) {
-    if (tracing())
-        log_->add(HostCall(K::FillTriangle, {double(a.X), double(a.Y), double(b.X), double(b.Y), double(c.X),
-                                             double(c.Y), color.R, color.G, color.B, color.A}));
+    if (log_) log_->addMade([&] { return HostCall(K::FillTriangle, {double(a.X), double(a.Y), double(b.X), double(b.Y), double(c.X),
+                                             double(c.Y), color.R, color.G, color.B, color.A}); });
     if (CanvasCall* call = record(CanvasCall::Kind::FillTriangle)) {
         call->color = color;  // the triangle's own colour, not the one set for lines and text
         call->a = a;

@@ -297,7 +297,7 @@ struct Console::Impl {
         Variable& variable_;
         PluginId owner_;
         void note(HostCall::Kind kind, const char* what) {
-            if (console_.tracing()) console_.trace->add(HostCall(kind, {}, variable_.spec.name, what));
+            if (console_.trace) console_.trace->addMade([&] { return HostCall(kind, {}, variable_.spec.name, what); });
         }
     };
 
@@ -319,25 +319,25 @@ struct Console::Impl {
     public:
         View(Impl& console, PluginId owner) : console_(console), owner_(owner) {}
         void log(const std::string& text) override {
-            if (console_.tracing()) console_.trace->add(HostCall(HostCall::Kind::Log, {}, text));
+            if (console_.trace) console_.trace->addMade([&] { return HostCall(HostCall::Kind::Log, {}, text); });
             console_.log(owner_, text, LogEntry::Kind::Log);
         }
         host::CVarApi* registerCvar(const std::string& name, const std::string& defaultValue,
                                     const std::string& description, bool searchable, bool hasMin,
                                     float min, bool hasMax, float max, bool saveToCfg) override {
-            if (console_.tracing()) console_.trace->add(HostCall(HostCall::Kind::RegisterCvar, {}, name));
+            if (console_.trace) console_.trace->addMade([&] { return HostCall(HostCall::Kind::RegisterCvar, {}, name); });
             CvarSpec spec{name, defaultValue, description, searchable, hasMin, min,
                           hasMax, max,  saveToCfg};
             return console_.registerCvar(owner_, spec);
         }
         host::CVarApi* getCvar(const std::string& name) override {
-            if (console_.tracing()) console_.trace->add(HostCall(HostCall::Kind::GetCvar, {}, name));
+            if (console_.trace) console_.trace->addMade([&] { return HostCall(HostCall::Kind::GetCvar, {}, name); });
             ++console_.lookups[owner_];
             return console_.handleFor(name, owner_);
         }
         // The `log` flag only decides what a real console echoes; the arena records every command.
         void executeCommand(const std::string& command, bool) override {
-            if (console_.tracing()) console_.trace->add(HostCall(HostCall::Kind::ExecuteCommand, {}, command));
+            if (console_.trace) console_.trace->addMade([&] { return HostCall(HostCall::Kind::ExecuteCommand, {}, command); });
             console_.execute(command, owner_);
         }
 
@@ -353,7 +353,6 @@ struct Console::Impl {
 
     std::map<PluginId, std::size_t> lookups;  // getCvar calls per plugin
     HostCallLog* trace = nullptr;             // what plugins call, while a test has it on
-    bool tracing() const { return trace && trace->on(); }
 
     // One line of the config file: an entry, or text kept verbatim (blank, comment, broken).
     struct ConfigLine {

@@ -103,7 +103,6 @@ private:
     Vector2 position_{};
     std::vector<CanvasCall> calls_;
     HostCallLog* log_ = nullptr;
-    bool tracing() const { return log_ && log_->on(); }
 };
 
 }  // namespace arena

@@ -45,6 +45,13 @@ public:
     void add(HostCall call) {
         if (on_) calls_.push_back(std::move(call));
     }
+    // Adds the call `make()` builds. Building it is kept out of line and happens only while the
+    // record is on: the game views and canvases call this on every host call, and with the record
+    // off that costs one test, not a stack frame big enough for a HostCall.
+    template <class Make>
+    void addMade(Make make) {
+        if (on_) [[unlikely]] build(make);
+    }
     const std::vector<HostCall>& calls() const { return calls_; }
     // Hands the record over to `into` (and the record keeps `into`'s old storage, emptied): for
     // callers that keep many records without copying them.
@@ -54,6 +61,11 @@ public:
     }
 
 private:
+    template <class Make>
+    [[gnu::noinline, gnu::cold]] void build(Make& make) {
+        calls_.push_back(make());
+    }
+
     bool on_ = false;
     std::vector<HostCall> calls_;
 };
