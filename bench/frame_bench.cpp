@@ -208,14 +208,18 @@ private:
 };
 
 // --- whole frames -----------------------------------------------------------------------------
-void WholeFrames(benchmark::State& state, arena::GameMode mode, Drawing drawing, Code code) {
-    Scene scene(mode, drawing, code);
-    const long long before = g_allocations.load();
-    for (auto _ : state) {
+void StepWholeFrames(Scene& scene, int frames) {
+    for (int i = 0; i < frames; ++i) {
         // Gravity would pull the ball away from the target between frames.
         scene.sim.world().placeBall(kBallInFrontOfTarget);
         scene.sim.frame();
     }
+}
+
+void WholeFrames(benchmark::State& state, arena::GameMode mode, Drawing drawing, Code code) {
+    Scene scene(mode, drawing, code);
+    const long long before = g_allocations.load();
+    for (auto _ : state) StepWholeFrames(scene, 1);
     CountAllocations(state, before);
     if (scene.goalScored()) state.SkipWithError("a goal was scored: the scene is not the intended one");
 }
@@ -358,8 +362,24 @@ private:
 // for counting instructions, which a busy machine does not disturb:
 //   valgrind --tool=callgrind --toggle-collect='*DrawFramesNow*' build/bench/trevanto_bench --frames=200
 //   valgrind --tool=callgrind --toggle-collect='*DrawFramesToday*' build/bench/trevanto_bench --frames=200
-// and divide each total by N.
+// and divide each total by N. `--whole-frames=N` runs N of the arena's whole worst-case frames
+// instead (toggle on '*WholeFramesNow*' and '*WholeFramesToday*').
 namespace {
+
+[[gnu::noinline]] void WholeFramesNow(Scene& scene, int frames) { StepWholeFrames(scene, frames); }
+[[gnu::noinline]] void WholeFramesToday(Scene& scene, int frames) { StepWholeFrames(scene, frames); }
+
+int CountWholeFrames(int frames, const std::string& which) {
+    for (Code code : {Code::Now, Code::Today}) {
+        const bool now = code == Code::Now;
+        if (which == (now ? "today" : "now")) continue;
+        Scene scene(arena::GameMode::Freeplay, Drawing::Worst, code);
+        (now ? WholeFramesNow : WholeFramesToday)(scene, frames);
+        std::printf("%s: %d whole worst-case frames\n", now ? "now" : "today", frames);
+        if (scene.goalScored()) return 1;
+    }
+    return 0;
+}
 
 [[gnu::noinline]] void DrawFramesNow(Scene& scene, ReplayCanvas& canvas, int frames) {
     for (int i = 0; i < frames; ++i) {
@@ -402,6 +422,10 @@ int main(int argc, char** argv) {
     if (argc == 2 && std::strncmp(argv[1], "--frames=", 9) == 0) {
         const char* colon = std::strchr(argv[1], ':');
         return CountFrames(std::atoi(argv[1] + 9), colon ? colon + 1 : "");
+    }
+    if (argc == 2 && std::strncmp(argv[1], "--whole-frames=", 15) == 0) {
+        const char* colon = std::strchr(argv[1], ':');
+        return CountWholeFrames(std::atoi(argv[1] + 15), colon ? colon + 1 : "");
     }
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;

@@ -1,5 +1,6 @@
-// The config file on POSIX file systems: written through links, mode and owner kept, read-only and
-// unreadable files left alone, and saves killed half-way (fork, kill -9).
+// The config file on POSIX file systems: mode and owner kept, a file this user cannot read left
+// alone, and saves killed half-way (fork, kill -9). What every system shares (links, read-only
+// files, the temporary name): console_config_save_test.cpp.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -18,28 +19,6 @@ namespace {
 
 using namespace console_test;
 using test_support::TempDir;
-
-TEST(ConsoleConfig, WritesThroughLinksToTheRealFile) {
-    TempDir dir;
-    const std::string real = dir.file("real.cfg"), link = dir.file("link.cfg"), dangling = dir.file("dangling.cfg");
-    writeFile(real, "// mine\nn \"1\"\n");
-    std::filesystem::create_symlink("real.cfg", link);           // relative to the link's folder
-    std::filesystem::create_symlink(dir.file("new.cfg"), dangling);  // names a file not made yet
-    {
-        Console console(link);
-        console.registerCvar(1, spec("n", "0", true));
-        EXPECT_EQ(console.value("n"), "1");
-        EXPECT_TRUE(console.execute("n 2"));
-        EXPECT_TRUE(console.configErrors().empty()) << console.configErrors()[0];
-    }
-    EXPECT_TRUE(std::filesystem::is_symlink(link));
-    EXPECT_EQ(readFile(real), "// mine\nn \"2\"\n");
-    Console console(dangling);
-    console.registerCvar(1, spec("n", "0", true));
-    EXPECT_TRUE(console.execute("n 3"));
-    EXPECT_TRUE(std::filesystem::is_symlink(dangling));
-    EXPECT_EQ(readFile(dir.file("new.cfg")), "n \"3\"\n");
-}
 
 TEST(ConsoleConfig, KeepsTheFilesModeAndOwner) {
     TempDir dir;
@@ -60,26 +39,6 @@ TEST(ConsoleConfig, KeepsTheFilesModeAndOwner) {
     if (root) {
         EXPECT_EQ(st.st_uid, 65534u);
     }
-}
-
-TEST(ConsoleConfig, AReadOnlyFileIsLeftAloneAndTheFailureKept) {
-    TempDir dir;
-    const std::string cfg = dir.file("config.cfg");
-    writeFile(cfg, "n \"1\"\n");
-    std::filesystem::permissions(cfg, std::filesystem::perms::owner_read | std::filesystem::perms::group_read);
-    Console console(cfg);
-    console.registerCvar(1, spec("n", "0", true));
-    EXPECT_TRUE(console.execute("n 2"));
-    EXPECT_TRUE(console.execute("n 3"));
-    EXPECT_EQ(readFile(cfg), "n \"1\"\n");
-    struct stat st{};
-    ASSERT_EQ(::stat(cfg.c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 07777, 0440u);
-    const std::vector<std::string> expected{"Cannot save settings to " + cfg +
-                                            ": the file is read-only; it was left as it is"};
-    EXPECT_EQ(console.configErrors(), expected);  // once, not at every change
-    ASSERT_NE(lastError(console), nullptr);
-    EXPECT_EQ(lastError(console)->text, expected[0]);
 }
 
 // Runs `check` as an unprivileged user (root passes every permission check); returns its failures.
@@ -153,17 +112,14 @@ TEST(ConsoleConfig, AKilledSaveLeavesNothingTheNextSaveDoesNotTakeOver) {
         ::waitpid(saver, nullptr, 0);
         const std::string text = readFile(cfg);
         if (!text.empty()) {  // the first round may die before its first save
-            EXPECT_EQ(text.rfind("pad \"" + padding + "\"\nn \"", 0), 0u) << "round " << round;
-            EXPECT_EQ(text.back(), '\n') << "round " << round;
+            EXPECT_TRUE(isWholeSaverConfig(text, padding)) << "round " << round << ": " << text.size() << " bytes";
         }
     }
     Console console(cfg);
     console.registerCvar(1, spec("n", "0", true));
     EXPECT_TRUE(console.execute("n -1"));
-    std::set<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(dir.path)) names.insert(entry.path().filename());
     const std::set<std::string> expected{"config.cfg", "config.cfg.tmp." + std::to_string(::getpid())};
-    EXPECT_EQ(names, expected);
+    EXPECT_EQ(namesIn(dir.path), expected);
 }
 
 }  // namespace

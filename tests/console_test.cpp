@@ -6,8 +6,9 @@
 //  - Bindings         cells written at bind time and on every change, from anywhere
 //  - Commands         registerCommand, plugin commands in the history
 //  - Config           save after a change, restore on registration, broken and unknown lines; the
-//                     file never lost (unreadable); links, modes, owners and killed saves are
-//                     POSIX matters: console_config_test_posix.cpp
+//                     file never lost (unreadable). How it is saved (links, read-only, the temporary
+//                     name): console_config_save_test.cpp; what one system alone has:
+//                     console_config_test_posix.cpp, console_config_test_windows.cpp
 #include <gtest/gtest.h>
 
 #include <cmath>

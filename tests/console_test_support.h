@@ -1,7 +1,9 @@
 // Small helpers the console tests share.
 #pragma once
 
+#include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <string>
 
@@ -29,6 +31,18 @@ inline std::string readFile(const std::string& path) {
 }
 
 inline void writeFile(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+
+// The names of the entries in `folder`.
+inline std::set<std::string> namesIn(const std::filesystem::path& folder) {
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) names.insert(entry.path().filename().string());
+    return names;
+}
+
+// Whether `text` is a whole save of the killed-saver tests' config: the padding, then `n`, then the end.
+inline bool isWholeSaverConfig(const std::string& text, const std::string& padding) {
+    return text.rfind("pad \"" + padding + "\"\nn \"", 0) == 0 && text.back() == '\n';
+}
 
 inline const LogEntry* lastError(const Console& console) {
     for (auto it = console.history().rbegin(); it != console.history().rend(); ++it)

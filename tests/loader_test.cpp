@@ -13,6 +13,7 @@
 #include <tuple>
 
 #include "arena/arena.h"
+#include "module_bytes.h"
 #include "module_tools.h"
 #include "temp_dir.h"
 #include "readable.h"
@@ -72,6 +73,14 @@ void PrintTo(const RefusalCase& c, std::ostream* os) { *os << test_support::read
 
 class LoaderRefusals : public ::testing::TestWithParam<RefusalCase> {};
 
+// Reasons that name the module format, said as this host says them (ELF on Linux, PE on Windows).
+constexpr const char* kCutShort = "(cut short)";
+constexpr const char* kBuiltForArm64 = "(built for 64-bit ARM)";
+std::string reasonOnThisHost(const std::string& reason) {
+    const test_support::HostModuleFormat host;
+    return reason == kCutShort ? host.cutRefusal() : reason == kBuiltForArm64 ? host.arm64Refusal() : reason;
+}
+
 TEST_P(LoaderRefusals, RefusedWithAClearMessageAndNothingLeftLoaded) {
     TempDir dir;
     const std::string name = GetParam().module;
@@ -84,17 +93,19 @@ TEST_P(LoaderRefusals, RefusedWithAClearMessageAndNothingLeftLoaded) {
     } else if (name == "(folder)") {
         path = dir.path.string();
     } else if (name == "(truncated)") {
-        // The first 100,000 bytes of the real module: dlopen would map pages past the file's end.
-        path = dir.file("Trevanto.so");
+        // The first 100,000 bytes of the real module: the loader would map pages past the file's end.
+        path = dir.file((std::string("Trevanto") + MODULE_SUFFIX).c_str());
         std::filesystem::copy_file(TREVANTO_MODULE_PATH, path);
         std::filesystem::resize_file(path, 100'000);
     } else if (name == "(wrong machine)") {
-        // The working fixture, its header saying AArch64 (ELF machine 183).
-        path = dir.file("aarch64.so");
+        // The working fixture, its header saying 64-bit ARM.
+        path = dir.file((std::string("arm64") + MODULE_SUFFIX).c_str());
+        const test_support::Bytes module = test_support::ReadBytes(fixture("working"));
+        const test_support::Bytes machine = test_support::HostModuleFormat().arm64Machine();
         std::filesystem::copy_file(fixture("working"), path);
         std::fstream file(path, std::ios::binary | std::ios::in | std::ios::out);
-        file.seekp(18);
-        file.put(static_cast<char>(183)).put(0);
+        file.seekp(static_cast<std::streamoff>(test_support::HostModuleFormat().machineField(module)));
+        file.write(reinterpret_cast<const char*>(machine.data()), static_cast<std::streamsize>(machine.size()));
     } else {
         path = fixture(name);
         ASSERT_TRUE(std::filesystem::exists(path)) << path;
@@ -103,7 +114,7 @@ TEST_P(LoaderRefusals, RefusedWithAClearMessageAndNothingLeftLoaded) {
     std::string error;
     EXPECT_EQ(arena.load(path, &error), 0);
     EXPECT_EQ(error.rfind("Cannot load " + path + ": ", 0), 0u) << error;
-    EXPECT_NE(error.find(GetParam().reason), std::string::npos) << error;
+    EXPECT_NE(error.find(reasonOnThisHost(GetParam().reason)), std::string::npos) << error;
     ASSERT_FALSE(arena.console().history().empty());
     EXPECT_EQ(arena.console().history().back().kind, LogEntry::Kind::Error);
     expectNothingLoaded(arena);
@@ -115,8 +126,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(RefusalCase{"(missing)", "no such file"},
                       RefusalCase{"(text)", "not a loadable module"},
                       RefusalCase{"(folder)", "not a module (not a regular file)"},
-                      RefusalCase{"(truncated)", "it is cut short: its loadable segment"},
-                      RefusalCase{"(wrong machine)", "it is built for AArch64; this host loads x86-64 modules"},
+                      RefusalCase{"(truncated)", kCutShort},
+                      RefusalCase{"(wrong machine)", kBuiltForArm64},
                       RefusalCase{"short_record", "its `exports` record is 4 bytes; this host reads a record of 64 bytes"},
                       RefusalCase{"no_record", "it has no `exports` record"},
                       RefusalCase{"wrong_build", "SDK build 94; this host takes 95"},

@@ -1,19 +1,23 @@
 // Module files checked from their bytes before they are mapped: the built modules pass; cut,
 // foreign and mislabelled files are refused with what is wrong; exported records have their size.
+// The built modules are in the format this host loads (ELF on Linux, PE on Windows); the other
+// format's checks run on a small module of that format built for them (tests/pe_fixture).
 //
 // Index
-//  - helpers            read a built module, cut it, patch its header
+//  - helpers            modules of each format, cut and patch
 //  - ModuleFileCheck    the real module and the fixtures pass; what each broken file is refused as
+//  - ModuleFileRefusals ELF headers that say what the file is not
 //  - ExportedObjectRoom the `exports` record's size from the file
+//  - WindowsModule      the PE side, on a small DLL
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "arena/module_file_check.h"
+#include "module_bytes.h"
 
 namespace {
 
@@ -21,25 +25,25 @@ using arena::checkModuleFile;
 using arena::Machine;
 using arena::ModuleFormat;
 using arena::ModuleTarget;
+using test_support::Bytes;
 
 // --- helpers ----------------------------------------------------------------------------------
 
-using Bytes = std::vector<std::uint8_t>;
-
-Bytes readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+Bytes readFile(const std::string& path) { return test_support::ReadBytes(path); }
 
 std::string fixture(const std::string& name) { return std::string(FIXTURE_MODULE_DIR) + "/" + name + MODULE_SUFFIX; }
 
+const test_support::HostModuleFormat kHost;
 const ModuleTarget kLinux{ModuleFormat::Elf, Machine::X86_64};
 const ModuleTarget kWindows{ModuleFormat::Pe, Machine::X86_64};
 
-Bytes cut(Bytes bytes, std::size_t size) {
-    bytes.resize(size);
-    return bytes;
-}
+// A Linux shared library: the working fixture here; in the Windows build, one the build machine's
+// compiler made.
+std::string elfModule() { return kHost.elf ? fixture("working") : std::string(ELF_FIXTURE_DIR) + "/record.so"; }
+constexpr const char* kNoElfModule = "no Linux module was built for these tests (no x86_64-linux-gnu-gcc)";
+
+// The first `size` bytes.
+Bytes cut(const Bytes& bytes, std::size_t size) { return Bytes(bytes.begin(), bytes.begin() + std::min(size, bytes.size())); }
 
 Bytes patched(Bytes bytes, std::size_t offset, std::vector<std::uint8_t> with) {
     for (std::size_t i = 0; i < with.size(); ++i) bytes.at(offset + i) = with[i];
@@ -49,26 +53,36 @@ Bytes patched(Bytes bytes, std::size_t offset, std::vector<std::uint8_t> with) {
 // --- ModuleFileCheck --------------------------------------------------------------------------
 
 TEST(ModuleFileCheck, TheBuiltModulesPass) {
-    EXPECT_EQ(checkModuleFile(readFile(TREVANTO_MODULE_PATH), kLinux), "");
-    EXPECT_EQ(checkModuleFile(readFile(fixture("working")), kLinux), "");
-    EXPECT_EQ(checkModuleFile(readFile(fixture("short_record")), kLinux), "");
+    EXPECT_EQ(checkModuleFile(readFile(TREVANTO_MODULE_PATH), kHost.target), "");
+    EXPECT_EQ(checkModuleFile(readFile(fixture("working")), kHost.target), "");
+    EXPECT_EQ(checkModuleFile(readFile(fixture("short_record")), kHost.target), "");
 }
 
-// dlopen maps a cut file's segments past its end; touching them is a SIGBUS in the loader.
+// The system loader maps a cut file's parts past its end; on Linux touching them is a SIGBUS in
+// dlopen.
 TEST(ModuleFileCheck, EveryCutIntoTheLoadedPartIsRefused) {
     const Bytes module = readFile(TREVANTO_MODULE_PATH);
     ASSERT_GT(module.size(), 100'000u);
-    EXPECT_EQ(checkModuleFile(cut(module, 100'000), kLinux).rfind("it is cut short: its loadable segment", 0), 0u)
-        << checkModuleFile(cut(module, 100'000), kLinux);
+    const std::string cutModule = checkModuleFile(cut(module, 100'000), kHost.target);
+    EXPECT_EQ(cutModule.rfind(kHost.cutRefusal(), 0), 0u) << cutModule;
     const Bytes small = readFile(fixture("working"));
-    for (std::size_t size = 1'000; size <= 16'000; size += 1'000) {
-        const std::string why = checkModuleFile(cut(small, size), kLinux);
+    const std::size_t headers = kHost.headersEnd(small);
+    ASSERT_LT(headers, 16'000u);
+    // Every thousand bytes past the headers (on Linux the first thousand already holds them).
+    for (std::size_t size = (headers / 1'000 + 1) * 1'000; size <= 16'000; size += 1'000) {
+        const std::string why = checkModuleFile(cut(small, size), kHost.target);
         EXPECT_EQ(why.rfind("it is cut short: ", 0), 0u) << size << ": " << why;
         EXPECT_NE(why.find("of a " + std::to_string(size) + "-byte file"), std::string::npos) << why;
     }
     // Every length of the headers alone, to the byte.
-    for (std::size_t size = 1; size <= 64 + 56 * 4; ++size)
-        EXPECT_NE(checkModuleFile(cut(small, size), kLinux), "") << size;
+    for (std::size_t size = 1; size <= headers; ++size)
+        EXPECT_NE(checkModuleFile(cut(small, size), kHost.target), "") << size;
+}
+
+TEST(ModuleFileCheck, AModuleForAnotherMachineIsRefusedAsSuch) {
+    const Bytes small = readFile(fixture("working"));
+    EXPECT_EQ(checkModuleFile(patched(small, kHost.machineField(small), kHost.arm64Machine()), kHost.target),
+              kHost.arm64Refusal());
 }
 
 struct Mislabelled {
@@ -83,7 +97,9 @@ class ModuleFileRefusals : public ::testing::TestWithParam<Mislabelled> {};
 
 TEST_P(ModuleFileRefusals, SaysWhatTheFileIs) {
     const Mislabelled& c = GetParam();
-    const std::string why = checkModuleFile(patched(readFile(fixture("working")), c.offset, c.with), kLinux);
+    const Bytes elf = readFile(elfModule());
+    if (elf.empty()) GTEST_SKIP() << kNoElfModule;
+    const std::string why = checkModuleFile(patched(elf, c.offset, c.with), kLinux);
     EXPECT_EQ(why.rfind(c.refusal, 0), 0u) << why;
 }
 
@@ -102,7 +118,9 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ModuleFileCheck, FilesOfTheOtherSystemOrNoneAreRefusedAsSuch) {
-    const Bytes elf = readFile(fixture("working"));
+    const Bytes elf = readFile(elfModule());
+    if (elf.empty()) GTEST_SKIP() << kNoElfModule;
+    EXPECT_EQ(checkModuleFile(elf, kLinux), "");
     EXPECT_EQ(checkModuleFile(elf, kWindows), "it is a Linux (ELF) module; this host loads Windows (PE) modules");
     EXPECT_EQ(checkModuleFile(Bytes{'M', 'Z', 0, 0}, kLinux), "it is a Windows (PE) module; this host loads Linux (ELF) modules");
     const std::string text = "this is a text file, not a module\n";
@@ -113,9 +131,15 @@ TEST(ModuleFileCheck, FilesOfTheOtherSystemOrNoneAreRefusedAsSuch) {
 
 // --- ExportedObjectRoom -----------------------------------------------------------------------
 
+// ELF gives a symbol's size; PE gives none, so there the room reaches to the end of the record's
+// section (the short record ends a section of its own).
 TEST(ExportedObjectRoom, TheRecordsSizeComesFromTheSymbolTable) {
-    EXPECT_EQ(arena::exportedObjectRoom(readFile(TREVANTO_MODULE_PATH), "exports"), 64u);
-    EXPECT_EQ(arena::exportedObjectRoom(readFile(fixture("working")), "exports"), 64u);
+    for (const std::string& module : {std::string(TREVANTO_MODULE_PATH), fixture("working")}) {
+        const auto room = arena::exportedObjectRoom(readFile(module), "exports");
+        ASSERT_TRUE(room.has_value()) << module;
+        if (kHost.elf) EXPECT_EQ(*room, 64u) << module;
+        else EXPECT_GE(*room, 64u) << module;
+    }
     EXPECT_EQ(arena::exportedObjectRoom(readFile(fixture("short_record")), "exports"), 4u);
     EXPECT_EQ(arena::exportedObjectRoom(readFile(fixture("no_record")), "exports"), std::nullopt);
     EXPECT_EQ(arena::exportedObjectRoom(cut(readFile(fixture("working")), 4'000), "exports"), std::nullopt);
@@ -128,7 +152,7 @@ protected:
     void SetUp() override {
         dll = readFile(std::string(PE_FIXTURE_DIR) + "/record.dll");
         if (dll.empty()) GTEST_SKIP() << "MinGW-w64 is not installed: no Windows DLL to check";
-        peHeader = dll.at(0x3C) | dll.at(0x3D) << 8;
+        peHeader = test_support::PeHeader(dll);
     }
     Bytes dll;
     std::size_t peHeader = 0;

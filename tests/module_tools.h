@@ -1,6 +1,6 @@
-// What the tests need to know about modules and programs that differs between Linux and Windows:
-// module_tools_posix.cpp (binutils, the dynamic loader, /bin/sh) and module_tools_windows.cpp
-// (the PE file itself, the Windows loader, cmd.exe).
+// What the tests need to know about modules, programs and files that differs between Linux and
+// Windows: module_tools_posix.cpp (binutils, the dynamic loader, /bin/sh, POSIX files) and
+// module_tools_windows.cpp (the PE file itself, the Windows loader, cmd.exe, Win32 files).
 #pragma once
 
 #include <string>
@@ -26,6 +26,31 @@ bool IsAbsoluteOnBuildMachine(const std::string& text);
 
 // What the system says when a path goes through a plain file as if it were a folder.
 extern const char* const kFileInPathMessage;
+
+// A device that takes any write: "/dev/null", "NUL".
+extern const char* const kNullDevice;
+
+// Makes a symbolic link at `link` naming `target` (relative to the link's folder unless absolute).
+// False, with the reason, when this system makes none here (Wine 8 only pretends to).
+bool MakeSymbolicLink(const std::string& target, const std::string& link, std::string* whyNot);
+bool IsSymbolicLink(const std::string& path);
+
+unsigned long ThisProcessId();
+
+// Holds `path` the way a save in progress holds the temporary file it writes: until this object is
+// gone (or release() is called), a save that needs the same temporary name waits its turn.
+class HeldLikeASave {
+public:
+    explicit HeldLikeASave(const std::string& path);
+    ~HeldLikeASave() { release(); }
+    HeldLikeASave(const HeldLikeASave&) = delete;
+    HeldLikeASave& operator=(const HeldLikeASave&) = delete;
+    bool held() const { return handle_ != nullptr; }
+    void release();
+
+private:
+    void* handle_ = nullptr;  // a descriptor + 1 (POSIX) or a HANDLE
+};
 
 // Runs `program` with `arguments` (each passed as one argument), its output in the two files.
 // Returns the exit code, or -1 when it could not run or did not exit normally.

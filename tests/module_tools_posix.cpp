@@ -1,9 +1,11 @@
 // Module and program helpers for the tests on Linux: binutils, dlopen, fork/exec.
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 
@@ -35,6 +37,7 @@ std::vector<std::string> ToolLines(const std::string& tool, const std::string& p
 }  // namespace
 
 const char* const kFileInPathMessage = "Not a directory";
+const char* const kNullDevice = "/dev/null";
 
 std::vector<std::string> ExportedNames(const std::string& modulePath, std::string* error) {
     std::vector<std::string> names;
@@ -90,6 +93,36 @@ int RunProgram(const std::string& program, const std::vector<std::string>& argum
     while (waitpid(child, &status, 0) < 0)
         if (errno != EINTR) return -1;
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// --- files
+
+bool MakeSymbolicLink(const std::string& target, const std::string& link, std::string* whyNot) {
+    std::error_code ec;
+    std::filesystem::create_symlink(target, link, ec);
+    if (ec && whyNot) *whyNot = ec.message();
+    return !ec;
+}
+
+bool IsSymbolicLink(const std::string& path) { return std::filesystem::is_symlink(path); }
+
+unsigned long ThisProcessId() { return static_cast<unsigned long>(::getpid()); }
+
+// A save holds a flock on its temporary file while it writes it.
+HeldLikeASave::HeldLikeASave(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0) return;
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        ::close(fd);
+        return;
+    }
+    handle_ = reinterpret_cast<void*>(static_cast<std::intptr_t>(fd) + 1);
+}
+
+void HeldLikeASave::release() {
+    if (!handle_) return;
+    ::close(static_cast<int>(reinterpret_cast<std::intptr_t>(handle_) - 1));
+    handle_ = nullptr;
 }
 
 }  // namespace test_support

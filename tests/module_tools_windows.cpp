@@ -1,7 +1,8 @@
-// Module and program helpers for the tests on Windows: the PE file itself, the Windows loader,
-// CreateProcessW.
+// Module, program and file helpers for the tests on Windows: the PE file itself, the Windows loader,
+// CreateProcessW, Win32 files.
 #include <windows.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "module_tools.h"
@@ -52,6 +53,7 @@ HANDLE outputFile(const std::string& path) {
 }  // namespace
 
 const char* const kFileInPathMessage = "No such file or directory";
+const char* const kNullDevice = "NUL";
 
 std::vector<std::string> ExportedNames(const std::string& modulePath, std::string* error) {
     PeFile pe;
@@ -106,6 +108,51 @@ int RunProgram(const std::string& program, const std::vector<std::string>& argum
     if (out != INVALID_HANDLE_VALUE) CloseHandle(out);
     if (err != INVALID_HANDLE_VALUE) CloseHandle(err);
     return result;
+}
+
+// --- files
+
+bool MakeSymbolicLink(const std::string& target, const std::string& link, std::string* whyNot) {
+    const std::wstring at = windowsPath(link);
+    std::wstring to = wide(target);
+    std::replace(to.begin(), to.end(), L'/', L'\\');
+    if (!CreateSymbolicLinkW(at.c_str(), to.c_str(), SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE)) {
+        const DWORD code = GetLastError();
+        if (whyNot)
+            *whyNot = code == ERROR_PRIVILEGE_NOT_HELD
+                          ? "making symbolic links needs Developer Mode or an administrator here"
+                          : "CreateSymbolicLinkW failed with error " + std::to_string(code);
+        return false;
+    }
+    // Wine 8 reports success and makes nothing.
+    if (!IsSymbolicLink(link)) {
+        if (whyNot) *whyNot = "this system reports a symbolic link made but makes none (Wine 8 does so)";
+        return false;
+    }
+    return true;
+}
+
+bool IsSymbolicLink(const std::string& path) {
+    WIN32_FIND_DATAW found{};
+    HANDLE search = FindFirstFileW(windowsPath(path).c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return false;
+    FindClose(search);
+    return (found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) && found.dwReserved0 == IO_REPARSE_TAG_SYMLINK;
+}
+
+unsigned long ThisProcessId() { return GetCurrentProcessId(); }
+
+// A save opens its temporary file for itself alone (share mode 0) while it writes it.
+HeldLikeASave::HeldLikeASave(const std::string& path) {
+    HANDLE file = CreateFileW(windowsPath(path).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file != INVALID_HANDLE_VALUE) handle_ = file;
+}
+
+void HeldLikeASave::release() {
+    if (!handle_) return;
+    CloseHandle(static_cast<HANDLE>(handle_));
+    handle_ = nullptr;
 }
 
 }  // namespace test_support

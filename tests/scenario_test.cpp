@@ -16,7 +16,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "arena/arena.h"
 #include "arena/canvas.h"
+#include "arena/renderer.h"
 #include "arena/scenario.h"
 #include "module_tools.h"
 #include "temp_dir.h"
@@ -143,8 +145,7 @@ TEST(ScenarioLoad, OnlyARegularFileOfASaneSizeIsRead) {
         return errors.size() == 1 ? errors[0] : "(" + std::to_string(errors.size()) + " messages)";
     };
     EXPECT_EQ(refusal(dir.path.string()), dir.path.string() + ": is a directory, not a scenario file");
-    EXPECT_EQ(refusal("/dev/zero"),
-              "/dev/zero: is not a regular file (a device, a pipe or a socket); a scenario is a text file");
+    // Devices and pipes: scenario_load_test_posix.cpp.
     EXPECT_EQ(refusal(dir.file("missing.scn")), dir.file("missing.scn") + ": cannot read the scenario: No such file or directory");
     std::ofstream(dir.file("plain")) << "mode freeplay\n";
     EXPECT_EQ(refusal(dir.file("plain") + "/x.scn"),
@@ -588,6 +589,35 @@ TEST_F(ScenarioRun, TimeLimitStopsTheRunWithItsReason) {
 
 // A plugin's exceptions fail the run, also those from onUnload and deleteMe, which happen before
 // the result is final.
+// A sheet of one picture is narrower than its heading: the sheet widens, so the verdict and the
+// counts are not cut off at its right edge.
+TEST_F(ScenarioRun, ContactSheetIsWideEnoughForItsHeading) {
+    arena::Arena sim;
+    std::string error;
+    std::unique_ptr<arena::Renderer> renderer = arena::Renderer::create(sim.gui(), {640, 360}, &error);
+    ASSERT_TRUE(renderer) << error;
+    arena::RunResult r;
+    r.exitCode = 1;
+    r.snapshots.push_back({"only", "", "", 0.5, 60, 1, 1});
+    arena::Image thumb;
+    thumb.width = 600;
+    thumb.height = 338;
+    thumb.rgba.assign(static_cast<size_t>(thumb.width) * thumb.height * 4, 200);
+    r.thumbnails.push_back(thumb);
+    r.expectations.resize(3);
+    r.skipped.resize(2);
+
+    const arena::Image sheet = arena::makeContactSheet(*renderer, sim.gui(), "scenarios/a-rather-long-name.scn", r);
+    ASSERT_GT(sheet.width, 632);  // the grid alone: one 600-pixel picture and its margins
+    // The heading's band: its last lit pixel keeps a margin from the right edge.
+    int lastLit = -1;
+    for (int y = 10; y < 50; ++y)
+        for (int x = 0; x < sheet.width; ++x)
+            if (sheet.pixel(x, y).r > 100 || sheet.pixel(x, y).g > 100) lastLit = std::max(lastLit, x);
+    EXPECT_GT(lastLit, 632);
+    EXPECT_LT(lastLit, sheet.width - 8);
+}
+
 struct FailingModule {
     const char* name;
     const char* problem;

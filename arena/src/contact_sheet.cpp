@@ -63,12 +63,30 @@ Image makeContactSheet(Renderer& renderer, Gui& gui, const std::string& title, c
     const int thumbW = kThumbWidth;
     const int thumbH = std::max(1, static_cast<int>(std::lround(thumbW * static_cast<double>(full.Y) / full.X)));
     const int margin = 16, captionH = 76, headerH = 56;
-    const Vector2 size{margin + columns * (thumbW + margin), headerH + rows * (thumbH + captionH + margin) + margin};
+    const float headingSize = 28.0f;
 
     ImGuiContext* previous = ImGui::GetCurrentContext();
     ImGui::SetCurrentContext(gui.context());
     ImFont* font = gui.canvasFont();
     ImTextureID fontTexture = ImGui::GetIO().Fonts->TexID;
+
+    // A failed run must not look like a passing one: the verdict heads the sheet, and every
+    // snapshot carries the outcome of the checks that followed it.
+    int passed = 0;
+    for (const ExpectResult& r : result.expectations) passed += r.passed;
+    const std::string heading = "Arena: " + title + "   ";
+    const std::string verdict = result.exitCode == 0 ? "PASSED" : "FAILED";
+    const std::string counts =
+        "   " + std::to_string(passed) + " of " + std::to_string(result.expectations.size()) + " checks passed" +
+        (result.skipped.empty() ? "" : ", " + std::to_string(result.skipped.size()) + " steps skipped") +
+        (result.problems.empty() ? "" : ", " + std::to_string(result.problems.size()) + " other problems");
+    auto textWidth = [&](const std::string& text) { return font->CalcTextSizeA(headingSize, FLT_MAX, 0.0f, text.c_str()).x; };
+    const float headingWidth = textWidth(heading) + textWidth(verdict) + textWidth(counts);
+
+    // As wide as the grid, or as the heading where that is wider (a sheet of one or two pictures).
+    const int gridWidth = margin + columns * (thumbW + margin);
+    const int width = std::max(gridWidth, margin + static_cast<int>(std::ceil(headingWidth)) + margin);
+    const Vector2 size{width, headerH + rows * (thumbH + captionH + margin) + margin};
 
     std::vector<unsigned int> textures;
     textures.reserve(count);
@@ -80,23 +98,13 @@ Image makeContactSheet(Renderer& renderer, Gui& gui, const std::string& title, c
         dl._ResetForNewFrame();
         dl.PushClipRect(ImVec2(0, 0), ImVec2(static_cast<float>(size.X), static_cast<float>(size.Y)));
         dl.PushTextureID(fontTexture);
-        // A failed run must not look like a passing one: the verdict heads the sheet, and every
-        // snapshot carries the outcome of the checks that followed it.
         const ImU32 green = IM_COL32(90, 220, 110, 255), red = IM_COL32(255, 80, 70, 255);
-        int passed = 0;
-        for (const ExpectResult& r : result.expectations) passed += r.passed;
-        std::string verdict = result.exitCode == 0 ? "PASSED" : "FAILED";
-        std::string counts = "   " + std::to_string(passed) + " of " + std::to_string(result.expectations.size()) +
-                             " checks passed" +
-                             (result.skipped.empty() ? "" : ", " + std::to_string(result.skipped.size()) + " steps skipped") +
-                             (result.problems.empty() ? "" : ", " + std::to_string(result.problems.size()) + " other problems");
-        std::string heading = "Arena: " + title + "   ";
         ImVec2 at(static_cast<float>(margin), 14.0f);
-        dl.AddText(font, 28.0f, at, IM_COL32(235, 238, 245, 255), heading.c_str());
-        at.x += font->CalcTextSizeA(28.0f, FLT_MAX, 0.0f, heading.c_str()).x;
-        dl.AddText(font, 28.0f, at, result.exitCode == 0 ? green : red, verdict.c_str());
-        at.x += font->CalcTextSizeA(28.0f, FLT_MAX, 0.0f, verdict.c_str()).x;
-        dl.AddText(font, 28.0f, at, IM_COL32(235, 238, 245, 255), counts.c_str());
+        dl.AddText(font, headingSize, at, IM_COL32(235, 238, 245, 255), heading.c_str());
+        at.x += textWidth(heading);
+        dl.AddText(font, headingSize, at, result.exitCode == 0 ? green : red, verdict.c_str());
+        at.x += textWidth(verdict);
+        dl.AddText(font, headingSize, at, IM_COL32(235, 238, 245, 255), counts.c_str());
         for (int i = 0; i < count; ++i) {
             const SnapshotInfo& info = result.snapshots[i];
             float x = static_cast<float>(margin + (i % columns) * (thumbW + margin));
