@@ -41,10 +41,6 @@ class HostCallLog {
 public:
     void start();  // clears the record and turns it on
     void stop();
-    bool on() const { return on_; }
-    void add(HostCall call) {
-        if (on_) calls_.push_back(std::move(call));
-    }
     // Adds the call `make()` builds. Building it is kept out of line and happens only while the
     // record is on: the game views and canvases call this on every host call, and with the record
     // off that costs one test, not a stack frame big enough for a HostCall.
