@@ -33,7 +33,7 @@
 #include <vector>
 
 #include "Trevanto/Trevanto.h"
-#include "arena/arena.h"
+#include "arena/core/arena.h"
 #include "oracle/oracle.h"
 #include "overlay/view_geometry.h"
 

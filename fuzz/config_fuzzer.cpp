@@ -15,7 +15,7 @@
 #include <string_view>
 #include <vector>
 
-#include "arena/console.h"
+#include "arena/console/console.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "arena/console.h"
+#include "arena/console/console.h"
 
 namespace {
 

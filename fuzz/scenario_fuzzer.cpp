@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "arena/scenario.h"
-#include "arena/text.h"
+#include "arena/scenario/scenario.h"
+#include "arena/core/text.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string text(reinterpret_cast<const char*>(data), size);

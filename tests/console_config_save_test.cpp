@@ -11,7 +11,7 @@
 #include <string>
 #include <thread>
 
-#include "arena/platform.h"
+#include "arena/platform/platform.h"
 #include "console_test_support.h"
 #include "module_tools.h"
 #include "temp_dir.h"

@@ -18,7 +18,7 @@
 #include <set>
 #include <sstream>
 
-#include "arena/console.h"
+#include "arena/console/console.h"
 #include "console_test_support.h"
 #include "temp_dir.h"
 #include "readable.h"

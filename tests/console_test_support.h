@@ -7,7 +7,7 @@
 #include <sstream>
 #include <string>
 
-#include "arena/console.h"
+#include "arena/console/console.h"
 
 namespace console_test {
 

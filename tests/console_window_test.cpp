@@ -1,8 +1,8 @@
 // The host's console window: Tab completion of variable and command names, lines run as typed.
 #include <gtest/gtest.h>
 
-#include "arena/arena.h"
-#include "arena/console_window.h"
+#include "arena/core/arena.h"
+#include "arena/gui/console_window.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <string>
 
-#include "arena/platform.h"
+#include "arena/platform/platform.h"
 #include "host/plugin.h"
 #include "pe_file.h"
 

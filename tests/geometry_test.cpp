@@ -12,7 +12,7 @@
 #include <cmath>
 #include <vector>
 
-#include "arena/canvas.h"
+#include "arena/world/canvas.h"
 #include "overlay/view_geometry.h"
 #include "overlay/world_line.h"
 #include "readable.h"

@@ -24,8 +24,8 @@
 #include <vector>
 
 #include "Trevanto/Trevanto.h"
-#include "arena/arena.h"
-#include "arena/gui_driver.h"
+#include "arena/core/arena.h"
+#include "arena/gui/gui_driver.h"
 #include "plugin_fixture.h"
 
 namespace {

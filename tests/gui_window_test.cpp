@@ -19,9 +19,9 @@
 #include <vector>
 
 #include "Trevanto/Trevanto.h"
-#include "arena/arena.h"
-#include "arena/gui_driver.h"
-#include "arena/platform.h"
+#include "arena/core/arena.h"
+#include "arena/gui/gui_driver.h"
+#include "arena/platform/platform.h"
 #include "plugin_fixture.h"
 
 namespace {

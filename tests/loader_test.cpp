@@ -12,7 +12,7 @@
 #include <fstream>
 #include <tuple>
 
-#include "arena/arena.h"
+#include "arena/core/arena.h"
 #include "module_bytes.h"
 #include "module_tools.h"
 #include "temp_dir.h"

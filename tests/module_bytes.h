@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "arena/module_file_check.h"
-#include "arena/platform.h"
+#include "arena/core/module_file_check.h"
+#include "arena/platform/platform.h"
 
 namespace test_support {
 

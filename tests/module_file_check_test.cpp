@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "arena/module_file_check.h"
+#include "arena/core/module_file_check.h"
 #include "module_bytes.h"
 
 namespace {

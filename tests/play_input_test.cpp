@@ -5,9 +5,9 @@
 #include <filesystem>
 #include <fstream>
 
-#include "arena/arena.h"
-#include "arena/gui_driver.h"
-#include "arena/scenario.h"
+#include "arena/core/arena.h"
+#include "arena/gui/gui_driver.h"
+#include "arena/scenario/scenario.h"
 #include "play_fixture.h"
 #include "temp_dir.h"
 

@@ -9,9 +9,9 @@
 #include <fstream>
 #include <sstream>
 
-#include "arena/arena.h"
-#include "arena/play_modules.h"
-#include "arena/scenario.h"
+#include "arena/core/arena.h"
+#include "arena/play/hot_reload.h"
+#include "arena/scenario/scenario.h"
 #include "temp_dir.h"
 
 namespace {

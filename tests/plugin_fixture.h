@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "Trevanto/Trevanto.h"
-#include "arena/arena.h"
+#include "arena/core/arena.h"
 
 namespace plugin_test {
 

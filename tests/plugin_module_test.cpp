@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "arena/platform.h"
+#include "arena/platform/platform.h"
 #include "module_tools.h"
 #include "plugin_fixture.h"
 #include "practice/goal.h"

@@ -16,10 +16,10 @@
 #include <string>
 #include <vector>
 
-#include "arena/arena.h"
-#include "arena/painter.h"
-#include "arena/png_writer.h"
-#include "arena/renderer.h"
+#include "arena/core/arena.h"
+#include "arena/picture/painter.h"
+#include "arena/picture/png_writer.h"
+#include "arena/picture/renderer.h"
 #include "temp_dir.h"
 
 namespace {

@@ -11,8 +11,8 @@
 #include <cmath>
 #include <limits>
 
-#include "arena/arena.h"
-#include "arena/canvas.h"
+#include "arena/core/arena.h"
+#include "arena/world/canvas.h"
 #include "overlay/view_geometry.h"
 #include "readable.h"
 

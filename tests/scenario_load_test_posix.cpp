@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "arena/scenario.h"
+#include "arena/scenario/scenario.h"
 #include "temp_dir.h"
 
 namespace {

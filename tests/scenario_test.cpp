@@ -16,10 +16,10 @@
 
 #include <nlohmann/json.hpp>
 
-#include "arena/arena.h"
-#include "arena/canvas.h"
-#include "arena/renderer.h"
-#include "arena/scenario.h"
+#include "arena/core/arena.h"
+#include "arena/world/canvas.h"
+#include "arena/picture/renderer.h"
+#include "arena/scenario/scenario.h"
 #include "module_tools.h"
 #include "temp_dir.h"
 #include "readable.h"

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "arena/clock.h"
-#include "arena/scheduler.h"
+#include "arena/core/clock.h"
+#include "arena/core/scheduler.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include <fstream>
 #include <string>
 
-#include "arena/arena.h"
+#include "arena/core/arena.h"
 
 // AddressSanitizer replaces malloc: there the heap in use comes from its allocator.
 extern "C" std::size_t __sanitizer_get_current_allocated_bytes() __attribute__((weak));

@@ -6,7 +6,7 @@
 #include <string>
 #include <system_error>
 
-#include "arena/platform.h"
+#include "arena/platform/platform.h"
 
 namespace test_support {
 

@@ -8,7 +8,7 @@
 
 #include <string>
 
-#include "arena/text.h"
+#include "arena/core/text.h"
 #include "readable.h"
 
 namespace {

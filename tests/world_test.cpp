@@ -9,8 +9,8 @@
 
 #include <cmath>
 
-#include "arena/canvas.h"
-#include "arena/world.h"
+#include "arena/world/canvas.h"
+#include "arena/world/world.h"
 #include "readable.h"
 
 namespace {

@@ -14,7 +14,8 @@
 
 #include <imgui.h>
 
-#include "arena/scenario.h"
+#include "arena/scenario/scenario.h"
+#include "arena/session/versions.h"
 #include "play_command.h"
 
 namespace {

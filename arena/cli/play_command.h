@@ -3,7 +3,7 @@
 
 #include <CLI/CLI.hpp>
 
-#include "arena/play.h"
+#include "arena/play/play.h"
 
 namespace arena_cli {
 

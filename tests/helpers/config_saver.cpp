@@ -3,7 +3,7 @@
 // it in the middle of saves (the POSIX tests fork a saver instead).
 #include <string>
 
-#include "arena/console.h"
+#include "arena/console/console.h"
 
 int main(int argc, char** argv) {
     if (argc != 2) return 2;

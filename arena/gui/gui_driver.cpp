@@ -1,0 +1,439 @@
+// GUI driver: mouse and keyboard through ImGuiIO, widgets found by label.
+//
+// Index
+//  - helpers          context, IO, ID paths
+//  - locating         SetFocusID + one frame -> the widget's navigation rectangle; scrolling
+//  - pressing         hover check, press, release, drags, keys, typed text
+//  - settings window  pages, headers
+//  - widgets          click, dragSlider, dragBy, typeInto, setColourChannel, fieldText
+//  - plugin windows   closeWindow
+//
+// Traps (Dear ImGui 1.86):
+//  - NavRectRel is relative to the window's DC.CursorStartPos (which moves with the scroll), not to
+//    window->Pos.
+//  - Keyboard navigation is off in the arena's context, so Enter and Escape reach only the text
+//    field that has the keyboard; the navigation target set here is used for finding rectangles only.
+//  - A drag field ignores the mouse until it has moved past half the drag threshold from where it
+//    was pressed, counting from the frame that crosses it; the first step is therefore larger.
+
+#include "arena/gui/gui_driver.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <cstdio>
+#include <sstream>
+
+#include <imgui.h>
+#include <imgui_internal.h>
+
+namespace arena {
+
+namespace {
+
+constexpr float kDragStep = 8.0f;  // pixels per frame while dragging
+
+std::vector<std::string> splitPath(const std::string& path) {
+    std::vector<std::string> parts;
+    std::string part;
+    for (char c : path) {
+        if (c == '/') {
+            parts.push_back(part);
+            part.clear();
+        } else {
+            part += c;
+        }
+    }
+    parts.push_back(part);
+    return parts;
+}
+
+}  // namespace
+
+GuiDriver::GuiDriver(Arena& arena) : arena_(arena) {}
+
+bool GuiDriver::fail(const std::string& message) {
+    error_ = message;
+    return false;
+}
+
+// --- helpers ---------------------------------------------------------------------------------------
+
+static ImGuiContext& ctx(Arena& arena) {
+    ImGui::SetCurrentContext(arena.gui().context());
+    return *arena.gui().context();
+}
+
+void GuiDriver::frames(int count) {
+    for (int i = 0; i < count; ++i) arena_.frame();
+    ImGui::SetCurrentContext(arena_.gui().context());
+}
+
+unsigned int GuiDriver::pageId(const std::string& path) const {
+    const Gui::PageScope& scope = arena_.gui().lastPageScope();
+    if (!scope.drawn) return 0;
+    ImGuiID id = scope.idSeed;
+    for (const std::string& part : splitPath(path)) id = ImHashStr(part.c_str(), 0, id);
+    return id;
+}
+
+// --- locating --------------------------------------------------------------------------------------
+
+bool GuiDriver::locateId(ImGuiWindow* window, unsigned int id, float rect[4]) {
+    ImGuiContext& g = ctx(arena_);
+    bool scrolled = false;
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        // A window that was just focused asks for its first item to become the navigation target
+        // at the start of the next frame, which would override ours: cancel that, and try again
+        // if it happened all the same.
+        g.NavInitRequest = false;
+        g.NavInitResultId = 0;
+        ImGui::SetFocusID(id, window);
+        frames(1);
+        if (g.NavId != id || !g.NavIdIsAlive) continue;
+        ImRect r = window->NavRectRel[ImGuiNavLayer_Main];
+        r.Translate(window->DC.CursorStartPos);
+        g.NavDisableHighlight = true;  // no navigation frame in pictures
+        const ImRect visible = window->InnerClipRect;
+        if (!visible.Contains(r) && !scrolled) {
+            ImGui::ScrollToRect(window, r);
+            scrolled = true;
+            continue;  // the scroll applies at the next Begin; measure again
+        }
+        rect[0] = r.Min.x;
+        rect[1] = r.Min.y;
+        rect[2] = r.Max.x;
+        rect[3] = r.Max.y;
+        return visible.Contains(r.GetCenter());
+    }
+    return false;
+}
+
+bool GuiDriver::locate(const std::string& path, float rect[4]) {
+    const Gui::PageScope& scope = arena_.gui().lastPageScope();
+    if (!scope.drawn) return fail("no settings page was drawn in the last frame (open it first)");
+    ImGuiID id = pageId(path);
+    if (!locateId(scope.window, id, rect)) {
+        const std::string page = arena_.gui().selectedSettingsPage();
+        const std::string shown = describeShown(path);
+        return fail("widget \"" + path + "\" is not shown on the settings page \"" + page + "\"; " + shown);
+    }
+    return true;
+}
+
+// --- what is shown ---------------------------------------------------------------------------------
+
+// The path of the widget under the mouse, read with Dear ImGui's ID stack tool: while the tool is
+// active, the GetID call that makes the hovered ID (and then each ID on its stack) reports the
+// text it hashed. One stack level is resolved per frame.
+static std::string hoveredPath(GuiDriver& driver, ImGuiContext& g, unsigned int seed) {
+    ImGuiStackTool& tool = g.DebugStackTool;
+    for (int i = 0; i < 16; ++i) {
+        tool.LastActiveFrame = g.FrameCount;  // "the tool window was shown in the last frame"
+        driver.frames(1);
+        if (tool.StackLevel >= tool.Results.Size && tool.Results.Size > 0) break;
+    }
+    std::string path;
+    bool inPage = false;
+    for (const ImGuiStackLevelInfo& level : tool.Results) {
+        if (inPage) {
+            std::string part = level.QuerySuccess ? level.Desc : "?";
+            // The tool quotes the strings it hashed.
+            if (part.size() >= 2 && part.front() == '"' && part.back() == '"') part = part.substr(1, part.size() - 2);
+            path += (path.empty() ? "" : "/") + part;
+        }
+        if (level.ID == seed) inPage = true;
+    }
+    tool.LastActiveFrame = -1;
+    return path;
+}
+
+std::vector<GuiDriver::ShownWidget> GuiDriver::shownWidgets() {
+    std::vector<ShownWidget> found;
+    const Gui::PageScope& scope = arena_.gui().lastPageScope();
+    if (!scope.drawn) return found;
+    ImGuiContext& g = ctx(arena_);
+    ImGuiWindow* window = scope.window;
+    releaseAll();
+    const ImRect area = window->InnerClipRect;
+    const float step = std::max(4.0f, g.FontSize * 0.5f);
+    // Two columns: widgets start at the left (checkboxes, headers, labels) or fill the middle
+    // (sliders, colour fields).
+    const float columns[] = {area.Min.x + g.Style.FramePadding.x + 6.0f, area.Min.x + area.GetWidth() * 0.3f,
+                             area.Min.x + area.GetWidth() * 0.55f};
+    for (float y = area.Min.y + step * 0.5f; y < area.Max.y; y += step)
+        for (float x : columns) {
+            g.IO.MousePos = ImVec2(x, y);
+            frames(1);
+            const ImGuiID id = g.HoveredId;
+            if (!id || std::any_of(found.begin(), found.end(), [id](const ShownWidget& w) { return w.id == id; }))
+                continue;
+            ShownWidget w;
+            w.id = id;
+            w.path = hoveredPath(*this, g, scope.idSeed);
+            if (w.path.empty()) continue;  // the page itself, not a widget on it
+            float rect[4];
+            // A collapsing header spans the content width; no other widget of a page does.
+            if (locateId(window, id, rect)) w.header = rect[2] - rect[0] >= window->ContentRegionRect.GetWidth() * 0.95f;
+            found.push_back(w);
+        }
+    g.IO.MousePos = ImVec2(-FLT_MAX, -FLT_MAX);
+    frames(1);
+    return found;
+}
+
+std::string GuiDriver::ShownWidget::describe() const {
+    char hex[16];
+    std::snprintf(hex, sizeof hex, "0x%08X", id);
+    return "\"" + path + "\" (" + (header ? "header, " : "") + hex + ")";
+}
+
+std::string GuiDriver::describeShown(const std::string& wanted) {
+    const std::string keepError = error_;
+    std::vector<ShownWidget> shown = shownWidgets();
+    std::string list;
+    for (const ShownWidget& w : shown) list += (list.empty() ? "" : ", ") + w.describe();
+    // Look inside the closed headers: open one, look for the widget, close it again.
+    std::string holders;
+    const Gui::PageScope& scope = arena_.gui().lastPageScope();
+    for (const ShownWidget& w : shown) {
+        if (!w.header || headerOpen(w.path) || !scope.drawn) continue;
+        float rect[4];
+        if (!locateId(scope.window, w.id, rect)) continue;
+        if (!pressAt((rect[0] + rect[2]) * 0.5f, (rect[1] + rect[3]) * 0.5f, w.id, false)) continue;
+        releaseAll();
+        frames(1);
+        const bool inside = locateId(scope.window, pageId(wanted), rect);
+        if (locateId(scope.window, w.id, rect) && pressAt((rect[0] + rect[2]) * 0.5f, (rect[1] + rect[3]) * 0.5f, w.id, false)) {
+            releaseAll();
+            frames(1);
+        }
+        if (inside) holders += (holders.empty() ? "\"" : ", \"") + w.path + "\"";
+    }
+    error_ = keepError;
+    std::string text = "shown: " + (list.empty() ? std::string("nothing") : list);
+    if (!holders.empty()) text += "; it is inside the closed header " + holders + " (open it first)";
+    return text;
+}
+
+// --- pressing --------------------------------------------------------------------------------------
+
+bool GuiDriver::moveMouse(float x, float y) {
+    ImGuiIO& io = ctx(arena_).IO;
+    io.MousePos = ImVec2(x, y);
+    frames(1);
+    return true;
+}
+
+void GuiDriver::releaseAll() {
+    ImGuiIO& io = ctx(arena_).IO;
+    for (bool& down : io.MouseDown) down = false;
+    io.KeyCtrl = false;
+    for (bool& down : io.KeysDown) down = false;
+}
+
+// Hovers (x, y) for one frame, checks that Dear ImGui sees `expectHovered` there (0: no check), then
+// presses the left button for one frame. The button stays down.
+bool GuiDriver::pressAt(float x, float y, unsigned int expectHovered, bool ctrl) {
+    ImGuiContext& g = ctx(arena_);
+    releaseAll();
+    // Two presses within the double-click time would make a double click, which turns a number
+    // field into a text field: wait as a user would.
+    for (int i = 0; i < 1000 && g.Time - g.IO.MouseClickedTime[0] < g.IO.MouseDoubleClickTime; ++i)
+        frames(1);
+    g.IO.MousePos = ImVec2(x, y);
+    frames(1);
+    if (expectHovered != 0 && g.HoveredId != expectHovered) {
+        std::ostringstream why;
+        why << "the widget at (" << x << ", " << y << ") is not reachable by the mouse";
+        if (g.HoveredWindow) why << " (the mouse is over window \"" << g.HoveredWindow->Name << "\")";
+        return fail(why.str());
+    }
+    g.IO.KeyCtrl = ctrl;
+    g.IO.MouseDown[0] = true;
+    frames(1);
+    return true;
+}
+
+static void pressKey(GuiDriver& driver, Arena& arena, ImGuiKey key) {
+    ImGuiIO& io = ctx(arena).IO;
+    io.KeysDown[key] = true;
+    driver.frames(1);
+    ctx(arena).IO.KeysDown[key] = false;
+    driver.frames(1);
+}
+
+// --- settings window ---------------------------------------------------------------------------------
+
+bool GuiDriver::openSettingsPage(const std::string& title) {
+    Gui& gui = arena_.gui();
+    std::vector<std::string> pages = gui.settingsPages();
+    if (pages.empty()) return fail("no loaded plugin has a settings page");
+    const std::string& wanted = title.empty() ? pages.front() : title;
+    if (!gui.selectSettingsPage(wanted)) {
+        std::string known;
+        for (const std::string& p : pages) known += (known.empty() ? "\"" : ", \"") + p + "\"";
+        return fail("no settings page is titled \"" + wanted + "\" (pages: " + known + ")");
+    }
+    gui.setSettingsOpen(true);
+    frames(1);
+    if (!gui.lastPageScope().drawn) return fail("the settings page \"" + wanted + "\" was not drawn");
+    return true;
+}
+
+void GuiDriver::closeSettings() {
+    arena_.gui().setSettingsOpen(false);
+    frames(1);
+}
+
+bool GuiDriver::headerOpen(const std::string& label) {
+    const Gui::PageScope& scope = arena_.gui().lastPageScope();
+    if (!scope.drawn) return false;
+    // CollapsingHeader keeps its state in the window's storage under its own ID.
+    return scope.window->StateStorage.GetInt(pageId(label), 0) != 0;
+}
+
+bool GuiDriver::setHeaderOpen(const std::string& label, bool open) {
+    if (!arena_.gui().lastPageScope().drawn)
+        return fail("no settings page was drawn in the last frame (open it first)");
+    if (headerOpen(label) == open) {
+        float rect[4];
+        return locate(label, rect);  // still make sure the header is there
+    }
+    return click(label);
+}
+
+// --- widgets ---------------------------------------------------------------------------------------
+
+bool GuiDriver::click(const std::string& path) {
+    float r[4];
+    if (!locate(path, r)) return false;
+    unsigned int id = pageId(path);
+    if (!pressAt((r[0] + r[2]) * 0.5f, (r[1] + r[3]) * 0.5f, id, false)) return false;
+    releaseAll();
+    frames(1);  // buttons, checkboxes and headers report the click on release
+    return true;
+}
+
+bool GuiDriver::dragSlider(const std::string& path, int min, int max, int value) {
+    if (max <= min) return fail("dragSlider: the range is empty");
+    float r[4];
+    if (!locate(path, r)) return false;
+    unsigned int id = pageId(path);
+    // Dear ImGui's horizontal slider: 2 px padding each side, a grab at least GrabMinSize wide (or
+    // one value's share of the width), the grab's centre follows the mouse.
+    const ImGuiStyle& style = ctx(arena_).Style;
+    const float padding = 2.0f;
+    const float sliderSize = (r[2] - r[0]) - padding * 2.0f;
+    const double range = double(max) - double(min);
+    float grab = std::max(float(sliderSize / (range + 1.0)), style.GrabMinSize);
+    grab = std::min(grab, sliderSize);
+    const float usable = sliderSize - grab;
+    const float usableMin = r[0] + padding + grab * 0.5f;
+    const double t = (double(value) - double(min)) / range;
+    // Dear ImGui floors the mouse position to whole pixels, so the slider lands on the pixel
+    // nearest the value: within (max - min) / usable values of it.
+    const float target = std::round(usableMin + float(std::clamp(t, 0.0, 1.0)) * usable);
+    const float y = (r[1] + r[3]) * 0.5f;
+    if (!pressAt(target, y, id, false)) return false;
+    if (t < 0.0 || t > 1.0) {
+        // Past the end: keep dragging outward; the slider holds at its limit.
+        ImGuiIO& io = ctx(arena_).IO;
+        io.MousePos.x = t < 0.0 ? r[0] - 40.0f : r[2] + 40.0f;
+        frames(1);
+    }
+    releaseAll();
+    frames(1);
+    return true;
+}
+
+bool GuiDriver::dragBy(const std::string& path, float pixels) {
+    float r[4];
+    if (!locate(path, r)) return false;
+    unsigned int id = pageId(path);
+    const float x0 = (r[0] + r[2]) * 0.5f, y = (r[1] + r[3]) * 0.5f;
+    if (!pressAt(x0, y, id, false)) return false;
+    ImGuiIO& io = ctx(arena_).IO;
+    const float threshold = io.MouseDragThreshold;
+    float moved = 0.0f;
+    const float dir = pixels < 0.0f ? -1.0f : 1.0f;
+    const float total = std::fabs(pixels);
+    while (moved < total) {
+        float step = std::min(moved == 0.0f ? std::max(kDragStep, threshold) : kDragStep, total - moved);
+        moved += step;
+        ctx(arena_).IO.MousePos.x = x0 + dir * moved;
+        frames(1);
+    }
+    releaseAll();
+    frames(1);
+    return true;
+}
+
+bool GuiDriver::typeInto(const std::string& path, const std::string& text) {
+    float r[4];
+    if (!locate(path, r)) return false;
+    unsigned int id = pageId(path);
+    if (!pressAt((r[0] + r[2]) * 0.5f, (r[1] + r[3]) * 0.5f, id, true)) return false;
+    releaseAll();
+    frames(1);
+    ImGuiContext& g = ctx(arena_);
+    if (g.ActiveId != id || !g.InputTextState.ID)
+        return fail("widget \"" + path + "\" did not turn into a text field on Ctrl+click");
+    // Replace whatever the field shows: select all, then type.
+    g.IO.KeyCtrl = true;
+    g.IO.KeysDown[ImGuiKey_A] = true;
+    frames(1);
+    releaseAll();
+    frames(1);
+    ctx(arena_).IO.AddInputCharactersUTF8(text.c_str());
+    frames(1);
+    pressKey(*this, arena_, ImGuiKey_Enter);
+    return true;
+}
+
+bool GuiDriver::setColourChannel(const std::string& label, int channel, int value) {
+    static const char* const kFields[] = {"##X", "##Y", "##Z", "##W"};
+    if (channel < 0 || channel > 3) return fail("colour channel must be 0 (R) to 3 (A)");
+    return typeInto(label + "/" + kFields[channel], std::to_string(value));
+}
+
+std::string GuiDriver::fieldText(const std::string& path) {
+    float r[4];
+    if (!locate(path, r)) return "";
+    unsigned int id = pageId(path);
+    if (!pressAt((r[0] + r[2]) * 0.5f, (r[1] + r[3]) * 0.5f, id, true)) return "";
+    releaseAll();
+    frames(1);
+    ImGuiContext& g = ctx(arena_);
+    if (g.ActiveId != id || !g.InputTextState.ID) {
+        fail("widget \"" + path + "\" did not turn into a text field on Ctrl+click");
+        return "";
+    }
+    std::string text = g.InputTextState.TextA.Data ? g.InputTextState.TextA.Data : "";
+    pressKey(*this, arena_, ImGuiKey_Escape);  // leave it unchanged
+    return text;
+}
+
+// --- plugin windows --------------------------------------------------------------------------------
+
+bool GuiDriver::closeWindow(const std::string& menuKey) {
+    Gui& gui = arena_.gui();
+    std::string title = gui.windowTitle(menuKey);
+    if (title.empty()) return fail("no window has the menu key \"" + menuKey + "\"");
+    if (!gui.windowOpen(menuKey)) return fail("the window \"" + title + "\" is not open");
+    ImGuiContext& g = ctx(arena_);
+    ImGuiWindow* window = ImGui::FindWindowByName(title.c_str());
+    if (!window || !window->WasActive) return fail("the window \"" + title + "\" was not drawn");
+    // The close button sits at the right end of the title bar: one font size square plus frame
+    // padding, hashed as "#CLOSE" from the window's own ID.
+    const ImRect bar = window->TitleBarRect();
+    const float font = window->CalcFontSize();
+    const float x = bar.Max.x - g.Style.FramePadding.x - font * 0.5f;
+    const float y = bar.Min.y + g.Style.FramePadding.y + font * 0.5f;
+    if (!pressAt(x, y, ImHashStr("#CLOSE", 0, window->ID), false)) return false;
+    releaseAll();
+    frames(1);
+    return true;
+}
+
+}  // namespace arena

@@ -1,0 +1,106 @@
+// Drives the arena's GUI as a user would: by mouse and keyboard, widgets found by their labels.
+//
+// Index
+//  - GuiDriver          settings window and pages, headers, checkboxes, the slider, colour fields,
+//                       plugin windows' close buttons; low-level locate/hover/click/drag/type
+//
+// In the spirit of Dear ImGui's own test engine. Input goes only through ImGuiIO (mouse position,
+// buttons, keys, characters); nothing ever calls a plugin to pretend that a widget changed. Every
+// operation runs the arena frames it needs (Arena::frame), so simulated time passes as it would for
+// a user, about six frames per click.
+//
+// Widgets are named by a path of labels, as the plugin wrote them: "Enable Shooting Practice",
+// "##goal_reset_time", "Background Color/##W". Each '/' enters the ID scope of the part before it
+// (ColorEdit4 pushes its label; its four number fields are "##X", "##Y", "##Z", "##W" for R, G, B,
+// A). A path is hashed from the ID seed that was in effect where the settings page was drawn, so
+// the page must be open and shown (openSettingsPage) when a page widget is used.
+//
+// How a widget is found: its ID is made Dear ImGui's navigation target (SetFocusID); during the next
+// frame the widget, if it was drawn, records its rectangle for navigation; the window is scrolled
+// if the widget lies outside the visible part. The mouse then goes to the middle of that rectangle
+// and the driver checks that Dear ImGui sees the widget hovered before it presses anything.
+//
+// Failures (page not loaded, widget not drawn, widget covered) return false and leave the reason in
+// lastError(); nothing is pressed then. A widget that is not drawn makes the driver look at what is:
+// the message lists the page's widgets by path and the closed headers that hold the wanted one.
+//
+// Listing what is shown (shownWidgets): Dear ImGui keeps no list of the items it drew, so the mouse
+// moves down the page and each widget it hovers is asked its path with Dear ImGui's own ID stack
+// tool (the GetID hook that the Stack Tool window uses). This runs frames: game time passes.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "arena/core/arena.h"
+
+struct ImGuiWindow;
+
+namespace arena {
+
+class GuiDriver {
+public:
+    explicit GuiDriver(Arena& arena);
+
+    // --- settings window and pages
+    // Opens the settings window and shows the page with this title (the first page when empty).
+    bool openSettingsPage(const std::string& title = "");
+    void closeSettings();
+    // Collapsing headers on the shown page. Clicks the header only when its state differs.
+    bool setHeaderOpen(const std::string& label, bool open);
+    bool headerOpen(const std::string& label);  // as Dear ImGui remembers it (false if unknown)
+
+    // --- widgets on the shown page
+    bool click(const std::string& path);  // checkbox, header, button: one left click
+    // Drags an integer slider with the given range towards `value` (a value outside the range drags
+    // past the slider's end). The press itself already moves the slider, as in Dear ImGui. Dear
+    // ImGui reads the mouse in whole pixels, so the slider lands on the value of the nearest pixel;
+    // for an exact value, typeInto.
+    bool dragSlider(const std::string& path, int min, int max, int value);
+    // Presses on a field and drags it horizontally by `pixels` (DragInt/DragFloat: one step a pixel).
+    bool dragBy(const std::string& path, float pixels);
+    // Ctrl+click turns a slider or drag field into a text field; the text replaces its content and
+    // Enter confirms.
+    bool typeInto(const std::string& path, const std::string& text);
+    // One channel (0 R, 1 G, 2 B, 3 A) of a colour editor with this label, typed as 0..255.
+    bool setColourChannel(const std::string& label, int channel, int value);
+    // The text a slider or number field shows, read by Ctrl+clicking it and cancelling with Escape
+    // (nothing changes). "" on failure.
+    std::string fieldText(const std::string& path);
+
+    // --- what is shown
+    struct ShownWidget {
+        std::string path;     // as a GUI step names it
+        unsigned int id = 0;
+        bool header = false;  // a collapsing header (it spans the page's width)
+        std::string describe() const;  // "PATH" (header, 0x1234ABCD)
+    };
+    // The widgets on the shown page, top to bottom (runs frames; the mouse ends outside the page).
+    std::vector<ShownWidget> shownWidgets();
+    // "shown: ...; closed headers that hold it: ..." for a path that was not found (runs frames and
+    // opens and closes headers to look inside them).
+    std::string describeShown(const std::string& wanted);
+
+    // --- plugin windows
+    bool closeWindow(const std::string& menuKey);  // clicks the window's close button
+
+    // --- low level
+    // The ID a path has on the shown page (0 when no page was drawn in the last frame).
+    unsigned int pageId(const std::string& path) const;
+    // Screen rectangle of a page widget, scrolled into view; false if it was not drawn.
+    bool locate(const std::string& path, float rect[4]);
+    bool moveMouse(float x, float y);  // runs one frame
+    void frames(int count);
+    const std::string& lastError() const { return error_; }
+
+private:
+    bool fail(const std::string& message);
+    bool pressAt(float x, float y, unsigned int expectHovered, bool ctrl);
+    void releaseAll();
+    bool locateId(ImGuiWindow* window, unsigned int id, float rect[4]);
+
+    Arena& arena_;
+    std::string error_;
+};
+
+}  // namespace arena

@@ -1,0 +1,34 @@
+// Painting the simulated world into a Dear ImGui draw list.
+//
+// Index
+//  - paintWorld      sky, practice net, pitch with markings, walls, goal frame, ball with shadow
+//  - ballScreenDisc  where the ball's disc lies on screen
+//
+// Everything is drawn with the same Projector the plugins' canvas uses, so the world and the
+// overlay line up to the pixel. World polygons and lines are clipped against a near plane in front
+// of the camera before they are projected: the Projector mirrors points behind the camera, which
+// would fold a polygon that reaches behind the camera across the screen.
+//
+// Painter's order, valid while the camera is inside the pitch (y < 5120): what lies behind the end
+// wall's opening (the net, a ball in it) first, then the pitch and walls around the opening, then the
+// goal frame, then a ball in front of the wall.
+#pragma once
+
+#include "arena/world/world.h"
+
+struct ImDrawList;
+
+namespace arena {
+
+class Projector;
+
+void paintWorld(ImDrawList& drawList, const Projector& projector, const World& world);
+
+struct ScreenDisc {
+    bool visible = false;  // false when the ball is absent or not in front of the camera
+    float x = 0.0f, y = 0.0f, radius = 0.0f;
+};
+// The ball's disc: centre at the projected location, radius = ball radius * focal length / depth.
+ScreenDisc ballScreenDisc(const Projector& projector, const World& world);
+
+}  // namespace arena

@@ -1,0 +1,264 @@
+// The arena's platform calls on Linux: dlopen, a process-wide clock_gettime, POSIX files.
+//
+// Index
+//  - modules          dlopen / dlsym / dladdr / dlclose
+//  - steady clock     two constant-initialised atomics and the clock_gettime override
+//  - files            through links, one locked temporary name, keep mode and owner, fsync + rename;
+//                     mkdtemp
+//
+// Traps:
+//  - clock_gettime may be called before main (sanitizer runtimes, static constructors) and from any
+//    thread: it must touch only the two atomics, never an object that needs construction.
+//  - The real clock is read with the raw system call. Looking the libc function up with dlsym could
+//    recurse into this very override or allocate inside the dynamic loader.
+//  - The executable exports the symbol (the arena's CMake asks the linker to), otherwise a module
+//    loaded with dlopen would bind libstdc++'s steady clock to the real one. Because the override
+//    reaches the whole process, attachSteadyClock has nothing to do here.
+#include "arena/platform/platform.h"
+
+#include <dlfcn.h>
+#include <openssl/evp.h>
+#include <fcntl.h>
+#include <link.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+
+// --- steady clock (the override lives outside any namespace: it replaces libc's)
+
+namespace {
+
+std::atomic<bool> g_engaged{false};
+std::atomic<int64_t> g_monotonicNs{0};
+
+int realClockGettime(clockid_t id, struct timespec* ts) {
+    return static_cast<int>(::syscall(SYS_clock_gettime, id, ts));
+}
+
+}  // namespace
+
+extern "C" __attribute__((visibility("default"))) int clock_gettime(clockid_t id, struct timespec* ts) {
+    if (id == CLOCK_MONOTONIC && g_engaged.load(std::memory_order_acquire)) {
+        int64_t ns = g_monotonicNs.load(std::memory_order_acquire);
+        ts->tv_sec = static_cast<time_t>(ns / 1'000'000'000);
+        ts->tv_nsec = static_cast<long>(ns % 1'000'000'000);
+        return 0;
+    }
+    return realClockGettime(id, ts);
+}
+
+namespace arena::platform {
+
+// --- modules
+
+ModuleTarget moduleTarget() {
+#if defined(__aarch64__)
+    return {ModuleFormat::Elf, Machine::Aarch64};
+#else
+    return {ModuleFormat::Elf, Machine::X86_64};
+#endif
+}
+
+ModuleHandle openModule(const std::string& path, std::string* error) {
+    // Without a slash dlopen searches the library path instead of the named file.
+    std::string dlPath = path.find('/') == std::string::npos ? "./" + path : path;
+    dlerror();
+    void* handle = dlopen(dlPath.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!handle && error) {
+        const char* why = dlerror();
+        *error = why ? why : "unknown reason";
+    }
+    return handle;
+}
+
+void* findSymbol(ModuleHandle module, const char* name) { return dlsym(module, name); }
+
+bool moduleContains(ModuleHandle module, const void* address) {
+    struct link_map* map = nullptr;
+    Dl_info where{};
+    return dlinfo(module, RTLD_DI_LINKMAP, &map) == 0 && map && dladdr(address, &where) &&
+           where.dli_fname && std::strcmp(where.dli_fname, map->l_name) == 0;
+}
+
+bool closeModule(ModuleHandle module, std::string* error) {
+    if (dlclose(module) == 0) return true;
+    if (error) {
+        const char* why = dlerror();
+        *error = why ? why : "unknown reason";
+    }
+    return false;
+}
+
+// --- steady clock
+
+int64_t realSteadyNs() {
+    struct timespec ts{};
+    if (realClockGettime(CLOCK_MONOTONIC, &ts) != 0) return 0;
+    return static_cast<int64_t>(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
+}
+
+void engageSteadyClock(int64_t ns) {
+    g_monotonicNs.store(ns, std::memory_order_release);
+    g_engaged.store(true, std::memory_order_release);
+}
+
+void releaseSteadyClock() { g_engaged.store(false, std::memory_order_release); }
+
+void attachSteadyClock(ModuleHandle) {}
+
+// --- files
+
+namespace {
+
+// The file `path` finally names once every symbolic link on the way is followed (it need not
+// exist). Returns an errno value, or 0.
+int followLinks(std::string path, std::string& out) {
+    for (int hops = 0; hops < 40; ++hops) {
+        char target[4096];
+        const ssize_t n = ::readlink(path.c_str(), target, sizeof target);
+        if (n < 0) {
+            if (errno != EINVAL && errno != ENOENT) return errno;
+            out = path;  // not a link, or nothing there yet
+            return 0;
+        }
+        if (static_cast<std::size_t>(n) == sizeof target) return ENAMETOOLONG;
+        std::string next(target, static_cast<std::size_t>(n));
+        if (next.front() != '/') {
+            const std::size_t slash = path.rfind('/');
+            next = (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) + next;
+        }
+        path = std::move(next);
+    }
+    return ELOOP;
+}
+
+bool writeAll(int fd, const std::string& contents) {
+    std::size_t done = 0;
+    while (done < contents.size()) {
+        const ssize_t n = ::write(fd, contents.data() + done, contents.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+// Opens and locks `temp`, the one temporary name of a file. A save killed half-way leaves it behind
+// and the next save takes it over; two saves at once take turns. Returns the descriptor or -1.
+int lockTemporary(const std::string& temp, std::string& why) {
+    for (int attempt = 0; attempt < 500; ++attempt) {
+        // O_NOFOLLOW: a link planted under the temporary name is not written through.
+        const int fd = ::open(temp.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (fd < 0) {
+            why = std::strerror(errno);
+            return -1;
+        }
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            const int err = errno;
+            ::close(fd);
+            if (err != EWOULDBLOCK) {
+                why = std::strerror(err);
+                return -1;
+            }
+            ::usleep(10'000);
+            continue;
+        }
+        // The save that held the lock may have renamed this file into place meanwhile: only a lock on
+        // the file still under the temporary name counts.
+        struct stat locked{}, named{};
+        if (::fstat(fd, &locked) == 0 && ::lstat(temp.c_str(), &named) == 0 && locked.st_dev == named.st_dev &&
+            locked.st_ino == named.st_ino && S_ISREG(named.st_mode))
+            return fd;
+        ::close(fd);
+    }
+    why = "another process has been saving it for five seconds";
+    return -1;
+}
+
+// Earlier versions named the temporary file FILE.tmp.PID; removes those whose process is gone.
+void removeOldLeftovers(const std::string& file) {
+    const std::filesystem::path p(file);
+    const std::string prefix = p.filename().string() + ".tmp.";
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(p.parent_path().empty() ? "." : p.parent_path(), ec)) {
+        const std::string name = entry.path().filename().string();
+        if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0) continue;
+        const std::string digits = name.substr(prefix.size());
+        if (digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string::npos) continue;
+        const pid_t pid = static_cast<pid_t>(std::stol(digits));
+        std::error_code typeError;
+        if (pid > 0 && ::kill(pid, 0) != 0 && errno == ESRCH && entry.is_regular_file(typeError) &&
+            !entry.is_symlink(typeError))
+            ::unlink(entry.path().c_str());
+    }
+}
+
+}  // namespace
+
+bool replaceFile(const std::string& path, const std::string& contents, std::string* error) {
+    auto fail = [error](const std::string& why) {
+        if (error) *error = why;
+        return false;
+    };
+    std::string file;
+    if (int err = followLinks(path, file)) return fail(std::strerror(err));
+    struct stat old{};
+    const bool exists = ::stat(file.c_str(), &old) == 0;
+    if (!exists && errno != ENOENT) return fail(std::strerror(errno));
+    if (exists && !S_ISREG(old.st_mode)) return fail("it is not a regular file");
+    // Renaming over a file needs only the folder's permission: without this check a read-only file
+    // would be replaced. Root may write anything, so a file with no write bit at all counts as
+    // read-only for it too.
+    if (exists && ((old.st_mode & 0222) == 0 || ::access(file.c_str(), W_OK) != 0))
+        return fail("the file is read-only; it was left as it is");
+    mode_t mode = 0;
+    if (exists) {
+        mode = old.st_mode & 07777;
+    } else {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        mode = 0666 & ~mask;
+    }
+
+    const std::string temp = file + ".saving";
+    std::string why;
+    const int fd = lockTemporary(temp, why);
+    if (fd < 0) return fail(why);
+    bool ok = ::ftruncate(fd, 0) == 0 && writeAll(fd, contents) && ::fchmod(fd, mode) == 0;
+    // Keep the owner too, where this process may (root, or a group it belongs to).
+    if (ok && exists && (old.st_uid != ::geteuid() || old.st_gid != ::getegid()))
+        (void)!::fchown(fd, old.st_uid, old.st_gid);
+    ok = ok && ::fsync(fd) == 0 && ::rename(temp.c_str(), file.c_str()) == 0;
+    const int err = errno;
+    if (!ok) ::unlink(temp.c_str());
+    ::close(fd);  // releases the lock
+    if (!ok) return fail(std::strerror(err));
+    removeOldLeftovers(file);
+    return true;
+}
+
+std::string makeTempFolder(const std::string& prefix) {
+    std::error_code ec;
+    std::filesystem::path base = std::filesystem::temp_directory_path(ec);
+    if (ec) return {};
+    std::string pattern = (base / (prefix + "XXXXXX")).string();
+    return ::mkdtemp(pattern.data()) ? pattern : std::string();
+}
+
+// --- hashing -------------------------------------------------------------------------------------
+
+bool sha256(const std::string& bytes, unsigned char digest[32]) {
+    unsigned int length = 0;
+    return EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_sha256(), nullptr) == 1 && length == 32;
+}
+
+}  // namespace arena::platform

@@ -1,0 +1,227 @@
+// The modules of a live session.
+//
+// Index
+//  - files          stampOf, the session's copy folder, private copies
+//  - PlayModules    construction (the "plugin" command), load, unload, reload
+//  - watching       poll
+//
+// Traps:
+//  - Every load copies to a new file name. The dynamic loader hands back the already-loaded library
+//    for a path it has open, and a module it could not close (it still owned its plugin object) stays
+//    open; a fresh name always gets the new build.
+//  - The "plugin" command runs from the console, which may be reached from inside a plugin call
+//    (a plugin's executeCommand). Arena::load and Arena::unload refuse to work there; the refusal
+//    is reported like any other failure.
+#include "arena/play/hot_reload.h"
+
+#include "arena/platform/platform.h"
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <system_error>
+
+namespace arena {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string lower(std::string s) {
+    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+}  // namespace
+
+// --- files --------------------------------------------------------------------------------------
+
+PlayModule::Stamp stampOf(const std::string& path) {
+    PlayModule::Stamp s;
+    std::error_code ec;
+    if (!fs::is_regular_file(path, ec) || ec) return s;
+    std::uintmax_t size = fs::file_size(path, ec);
+    if (ec) return s;
+    fs::file_time_type modified = fs::last_write_time(path, ec);
+    if (ec) return s;
+    s.exists = true;
+    s.size = size;
+    s.modified = static_cast<std::int64_t>(modified.time_since_epoch().count());
+    return s;
+}
+
+// --- PlayModules --------------------------------------------------------------------------------
+
+PlayModules::PlayModules(Arena& arena) : arena_(arena), folder_(platform::makeTempFolder("arena-play-")) {
+    if (folder_.empty())
+        arena_.console().log(kArenaOwner,
+                             "Cannot make a folder for private copies of modules; modules are loaded "
+                             "from their own files",
+                             LogEntry::Kind::Error);
+    arena_.console().registerCommand("plugin", [this](const std::vector<std::string>& args) { return command(args); });
+}
+
+PlayModules::~PlayModules() {
+    arena_.console().registerCommand("plugin", [](const std::vector<std::string>&) {
+        return std::string("plugin: the session is over");
+    });
+    for (auto it = modules_.rbegin(); it != modules_.rend(); ++it) unloadFrom(*it);
+    if (!folder_.empty()) {
+        std::error_code ignored;
+        fs::remove_all(folder_, ignored);
+    }
+}
+
+std::string PlayModules::command(const std::vector<std::string>& args) {
+    const std::string usage = "usage: plugin load PATH | plugin unload NAME | plugin reload NAME | plugin list";
+    if (args.empty()) return usage;
+    const std::string verb = lower(args[0]);
+    if (verb == "list" && args.size() == 1) {
+        if (modules_.empty()) {
+            arena_.console().log(kArenaOwner, "No module is known");
+            return {};
+        }
+        for (const PlayModule& m : modules_)
+            arena_.console().log(kArenaOwner,
+                                 (m.id ? "plugin " + std::to_string(m.id) + " " + m.name : std::string("not loaded")) +
+                                     ": " + m.source + " (loaded " + std::to_string(m.loads) + "x)");
+        return {};
+    }
+    if (args.size() != 2) return usage;
+    std::string error;
+    bool ok = verb == "load"     ? load(args[1], &error)
+              : verb == "unload" ? unload(args[1], &error)
+              : verb == "reload" ? reload(args[1], &error)
+                                 : (error = usage, false);
+    if (ok) return {};
+    // The loader has logged why already; the command's own answer only says that it failed.
+    return error.rfind("Cannot load ", 0) == 0 ? "plugin " + verb + ": the module did not load (the reason is above)"
+                                               : error;
+}
+
+PlayModule* PlayModules::find(const std::string& name) {
+    const std::string wanted = lower(name);
+    for (PlayModule& m : modules_) {
+        const fs::path source(m.source);
+        if ((m.id && (lower(m.name) == wanted || std::to_string(m.id) == wanted)) ||
+            lower(source.filename().string()) == wanted || lower(source.stem().string()) == wanted ||
+            m.source == name)
+            return &m;
+    }
+    return nullptr;
+}
+
+bool PlayModules::loadInto(PlayModule& m, std::string* error) {
+    m.stamp = stampOf(m.source);
+    std::string path = m.source;
+    if (!folder_.empty() && m.stamp.exists) {
+        const fs::path source(m.source);
+        fs::path copy = fs::path(folder_) / (source.stem().string() + "-" + std::to_string(++copies_) +
+                                             source.extension().string());
+        std::error_code ec;
+        fs::copy_file(source, copy, fs::copy_options::overwrite_existing, ec);
+        if (ec) {
+            std::string message = "Cannot load " + m.source + ": cannot copy it (" + ec.message() + ")";
+            arena_.console().log(kArenaOwner, message, LogEntry::Kind::Error);
+            if (error) *error = message;
+            ++m.failures;
+            return false;
+        }
+        path = copy.string();
+    }
+    std::string why;
+    PluginId id = arena_.load(path, &why);
+    if (!id) {
+        if (path != m.source) {
+            std::error_code ignored;
+            fs::remove(path, ignored);
+        }
+        if (error) *error = why;
+        ++m.failures;
+        return false;
+    }
+    m.id = id;
+    m.copy = path != m.source ? path : std::string();
+    const LoadedPlugin* p = arena_.plugin(id);
+    m.name = p ? p->className : std::string();
+    ++m.loads;
+    return true;
+}
+
+void PlayModules::unloadFrom(PlayModule& m) {
+    if (m.id) arena_.unload(m.id);
+    m.id = 0;
+    if (!m.copy.empty()) {
+        std::error_code ignored;
+        fs::remove(m.copy, ignored);
+        m.copy.clear();
+    }
+}
+
+bool PlayModules::load(const std::string& path, std::string* error) {
+    if (PlayModule* known = find(path); known && known->source == path) {
+        if (known->id) {
+            std::string message = path + " is already loaded as plugin " + std::to_string(known->id) +
+                                  "; use plugin reload " + known->name;
+            if (error) *error = message;
+            return false;
+        }
+        return loadInto(*known, error);
+    }
+    PlayModule m;
+    m.source = path;
+    bool ok = loadInto(m, error);
+    // A file that never loaded is not kept: there is nothing to reload or watch.
+    if (ok || watching_) {
+        m.seen = m.stamp;
+        modules_.push_back(std::move(m));
+    }
+    return ok;
+}
+
+bool PlayModules::unload(const std::string& name, std::string* error) {
+    PlayModule* m = find(name);
+    if (!m || !m->id) {
+        if (error) *error = "plugin: no loaded plugin is called \"" + name + "\"";
+        return false;
+    }
+    unloadFrom(*m);
+    return true;
+}
+
+bool PlayModules::reload(const std::string& name, std::string* error) {
+    PlayModule* m = find(name);
+    if (!m) {
+        if (error) *error = "plugin: no plugin is called \"" + name + "\"";
+        return false;
+    }
+    arena_.console().log(kArenaOwner, "Reloading " + m->source);
+    unloadFrom(*m);
+    return loadInto(*m, error);
+}
+
+// --- watching -----------------------------------------------------------------------------------
+
+void PlayModules::setWatching(bool on, double settleSeconds) {
+    watching_ = on;
+    settle_ = settleSeconds > 0.0 ? settleSeconds : 0.0;
+}
+
+void PlayModules::poll(double now) {
+    // Looking at a file costs a system call or two; ten times a second is plenty.
+    if (!watching_ || (lastPoll_ >= 0.0 && now - lastPoll_ < 0.1)) return;
+    lastPoll_ = now;
+    for (PlayModule& m : modules_) {
+        PlayModule::Stamp current = stampOf(m.source);
+        if (!(current == m.seen)) {
+            m.seen = current;
+            m.seenSince = now;
+            continue;
+        }
+        if (!current.exists || current == m.stamp || now - m.seenSince < settle_) continue;
+        arena_.console().log(kArenaOwner, m.source + " changed");
+        reload(m.source);
+    }
+}
+
+}  // namespace arena

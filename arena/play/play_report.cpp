@@ -1,0 +1,118 @@
+// What a live session leaves behind.
+//
+// Index
+//  - FrameTimes
+//  - helpers           frame-time and module summaries, the final state
+//  - playStateJson
+//  - playReportJson
+#include "arena/play/play_report.h"
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+
+#include "arena/core/arena.h"
+#include "arena/play/hot_reload.h"
+#include "arena/session/report_writer.h"
+
+namespace arena {
+
+// --- FrameTimes ---------------------------------------------------------------------------------
+
+FrameTimes::Summary FrameTimes::summarise(std::vector<double> seconds) {
+    Summary s;
+    s.frames = seconds.size();
+    if (seconds.empty()) return s;
+    std::sort(seconds.begin(), seconds.end());
+    auto rank = [&](double p) {
+        std::size_t k = static_cast<std::size_t>(std::ceil(p * static_cast<double>(seconds.size())));
+        return seconds[std::clamp<std::size_t>(k, 1, seconds.size()) - 1] * 1000.0;
+    };
+    s.medianMs = rank(0.5);
+    s.p99Ms = rank(0.99);
+    s.worstMs = seconds.back() * 1000.0;
+    return s;
+}
+
+// --- helpers ------------------------------------------------------------------------------------
+
+namespace {
+
+using reporting::Json;
+using reporting::rounded;
+
+Json frameJson(const FrameTimes::Summary& s) {
+    auto ms = [](double v) { return std::round(v * 100.0) / 100.0; };
+    return {{"frames", s.frames}, {"medianMs", ms(s.medianMs)}, {"p99Ms", ms(s.p99Ms)}, {"worstMs", ms(s.worstMs)}};
+}
+
+// The modules the session knows, loaded or not, with how often each has loaded.
+Json modulesJson(Arena& arena, const PlayModules& modules) {
+    Json list = Json::array();
+    for (const PlayModule& m : modules.modules()) {
+        Json p{{"file", m.source}, {"loaded", m.id != 0}, {"loads", m.loads}, {"failures", m.failures}};
+        if (const LoadedPlugin* lp = m.id ? arena.plugin(m.id) : nullptr) {
+            p["id"] = lp->id;
+            p["name"] = lp->displayName;
+            p["version"] = lp->version;
+            p["copy"] = m.copy;
+        }
+        list.push_back(std::move(p));
+    }
+    return list;
+}
+
+// The final state as `arena run` reports it, and what only a live session has.
+Json finalJson(Arena& arena, const PlayModules& modules, const PlayRecord& r) {
+    Json final = reporting::finalJson(captureFinal(arena, r.last, cameraName(r.camera)));
+    final["scoreboard"] = r.last.scoreboard;
+    final["consoleOpen"] = r.consoleOpen;
+    final["variablesOpen"] = r.variablesOpen;
+    final["helpOpen"] = r.helpOpen;
+    final["gameInputBlocked"] = r.gameInputBlocked;
+    final["shotSpeed"] = r.speed;
+    final["shots"] = r.shots;
+    final["modules"] = modulesJson(arena, modules);
+    return final;
+}
+
+}  // namespace
+
+// --- playStateJson ------------------------------------------------------------------------------
+
+std::string playStateJson(Arena& arena, const PlayModules& modules, const PlayRecord& record) {
+    Json state;
+    state["frame"] = arena.frameNumber();
+    state["time"] = rounded(arena.time());
+    state["size"] = {arena.options().canvasSize.X, arena.options().canvasSize.Y};
+    state["window"] = record.windowId;
+    state["watching"] = modules.watching();
+    state["logLines"] = arena.console().history().size();
+    state["state"] = finalJson(arena, modules, record);
+    return reporting::dump(state, 1);
+}
+
+// --- playReportJson -----------------------------------------------------------------------------
+
+std::string playReportJson(Arena& arena, const PlayModules& modules, const PlayRecord& record,
+                           const PlayOptions& options) {
+    Json report;
+    report["session"] = "play";
+    report["module"] = options.modulePath;
+    report["size"] = {options.size.X, options.size.Y};
+    report["frames"] = arena.frameNumber();
+    report["time"] = rounded(arena.time());
+    report["wallTime"] = rounded(record.wallSeconds);
+    report["renderer"] = record.renderer;
+    report["vsync"] = record.vsync;
+    report["refreshHz"] = record.refreshHz;
+    report["frameTimes"] = {{"interval", frameJson(FrameTimes::summarise(record.times.interval))},
+                            {"work", frameJson(FrameTimes::summarise(record.times.work))}};
+
+    report["timeline"] = reporting::timelineJson(withConsoleHistory(arena, record.timeline));
+    report["final"] = finalJson(arena, modules, record);
+    return report.dump(2) + "\n";
+}
+
+}  // namespace arena

@@ -1,0 +1,54 @@
+// What a live session leaves behind: frame times, its state for scripts, its report.
+//
+// Index
+//  - FrameTimes    every frame's interval and work time; percentiles
+//  - PlayRecord    what the session saw: timeline, last observation, controls, windows
+//  - playStateJson the live state (--state), small and rewritten while the session runs
+//  - playReportJson report.json on exit, in the layout of `arena run`'s report where it applies
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "arena/console/console.h"
+#include "arena/play/play.h"
+#include "arena/play/play_controls.h"
+#include "arena/session/drawing_observer.h"
+#include "arena/session/timeline.h"
+
+namespace arena {
+
+class Arena;
+class PlayModules;
+
+struct FrameTimes {
+    std::vector<double> interval;  // seconds from one frame's start to the next's
+    std::vector<double> work;      // seconds of work in the frame (without waiting for the display)
+    struct Summary {
+        std::size_t frames = 0;
+        double medianMs = 0.0, p99Ms = 0.0, worstMs = 0.0;
+    };
+    static Summary summarise(std::vector<double> seconds);  // nearest-rank percentiles
+};
+
+struct PlayRecord {
+    std::vector<TimelineEvent> timeline;  // goals and targets seen, loads; the console's are merged in
+    SessionView last;
+    FrameTimes times;
+    PlayCamera camera = PlayCamera::Ball;
+    float speed = 0.0f;
+    bool helpOpen = false, consoleOpen = false, variablesOpen = false;
+    bool gameInputBlocked = false;  // a window wanted the mouse or keyboard in the last frame
+    int shots = 0;
+    double wallSeconds = 0.0;
+    bool vsync = false;
+    double refreshHz = 0.0;
+    std::string renderer;
+    unsigned long windowId = 0;
+};
+
+std::string playStateJson(Arena& arena, const PlayModules& modules, const PlayRecord& record);
+std::string playReportJson(Arena& arena, const PlayModules& modules, const PlayRecord& record,
+                           const PlayOptions& options);
+
+}  // namespace arena

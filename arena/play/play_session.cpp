@@ -1,0 +1,336 @@
+// `arena play`: the live session.
+//
+// Index
+//  - keys table       what the help overlay lists (the README lists the same)
+//  - Session          arena, window, modules, host windows, controls, record
+//  - host windows     console, variables, help, the status line and messages
+//  - input            host keys always; game controls only while no window wants the input
+//  - frame            one turn of the loop
+//  - runPlay          start-up checks, the loop, what is written on exit
+//
+// Traps:
+//  - Whether Dear ImGui wants the mouse is known only once the frame has started with the new mouse
+//    position, so game controls are applied after the arena frame, with that frame's capture flags.
+//    A click on a window therefore never also shoots.
+//  - Game time follows the wall clock: each arena frame lasts as long as the last frame took (at
+//    most a tenth of a second, so that a stall does not throw the ball through a wall).
+#include "arena/play/play.h"
+
+#include <imgui.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <ostream>
+#include <thread>
+
+#include "arena/core/arena.h"
+#include "arena/gui/console_window.h"
+#include "arena/picture/painter.h"
+#include "arena/platform/platform.h"
+#include "arena/play/play_controls.h"
+#include "arena/play/hot_reload.h"
+#include "arena/play/play_report.h"
+#include "arena/play/play_window.h"
+#include "arena/session/goal_tracker.h"
+#include "arena/session/output_files.h"
+#include "arena/session/owner_names.h"
+
+namespace arena {
+
+namespace {
+
+using WallClock = std::chrono::steady_clock;
+
+double secondsSince(WallClock::time_point t) {
+    return std::chrono::duration<double>(WallClock::now() - t).count();
+}
+
+// --- keys table ---------------------------------------------------------------------------------
+
+struct KeyHelp {
+    const char* keys;
+    const char* what;
+};
+constexpr KeyHelp kKeys[] = {
+    {"Left click", "shoot at the point under the cursor (goal mouth or ground)"},
+    {"Mouse wheel, + / -", "shot speed"},
+    {"R", "ball back to kick-off"},
+    {"B", "remove the ball / bring it back"},
+    {"M", "game mode: freeplay, custom training, match"},
+    {"C", "camera: ball, free, net"},
+    {"W A S D, Q E, Shift", "free camera: fly, down / up, faster"},
+    {"Right button + mouse", "free camera: look around"},
+    {"F2", "settings window"},
+    {"F6", "console"},
+    {"F7", "variables"},
+    {"F1", "this help"},
+    {"Esc", "close this help"},
+    {"Ctrl+Q", "quit"},
+};
+
+constexpr double kMaxFrameSeconds = 0.1;
+constexpr double kStateInterval = 0.05;  // seconds between rewrites of the state file
+
+struct Session {
+    const PlayOptions& options;
+    std::unique_ptr<Arena> arena;
+    std::unique_ptr<PlayWindow> window;
+    std::unique_ptr<PlayModules> modules;
+    std::unique_ptr<PlayControls> controls;
+    std::unique_ptr<ConsoleWindow> consoleWindow;
+    std::unique_ptr<VariablesPane> variablesPane;
+    PlayRecord record;
+    WallClock::time_point start = WallClock::now();
+    bool quit = false;
+    GoalTracker tracker;
+    double lastStateWrite = -1.0;
+
+    explicit Session(const PlayOptions& o) : options(o) {}
+
+    double now() const { return secondsSince(start); }
+
+    OwnerNames owners() {
+        return [this](PluginId id) { return ownerName(*arena, id); };
+    }
+
+    // --- host windows ---------------------------------------------------------------------------
+
+    void drawHostWindows() {
+        if (record.consoleOpen) consoleWindow->draw(&record.consoleOpen);
+        if (record.variablesOpen) variablesPane->draw(&record.variablesOpen);
+        if (record.helpOpen) drawHelp();
+        drawStatus();
+    }
+
+    void drawHelp() {
+        ImGuiIO& io = ImGui::GetIO();
+        ImGui::SetNextWindowPos(ImVec2(io.DisplaySize.x * 0.5f, io.DisplaySize.y * 0.5f), ImGuiCond_Appearing,
+                                ImVec2(0.5f, 0.5f));
+        ImGui::SetNextWindowBgAlpha(0.85f);
+        if (ImGui::Begin("Keys", &record.helpOpen, ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoCollapse)) {
+            if (ImGui::BeginTable("keys", 2, ImGuiTableFlags_RowBg)) {
+                for (const KeyHelp& k : kKeys) {
+                    ImGui::TableNextRow();
+                    ImGui::TableNextColumn();
+                    ImGui::TextUnformatted(k.keys);
+                    ImGui::TableNextColumn();
+                    ImGui::TextUnformatted(k.what);
+                }
+                ImGui::EndTable();
+            }
+            ImGui::TextDisabled("While a window wants the mouse or keyboard, the game controls wait.");
+        }
+        ImGui::End();
+    }
+
+    // The status line (bottom left) and the latest message (bottom centre), over everything.
+    void drawStatus() {
+        ImGuiIO& io = ImGui::GetIO();
+        ImDrawList* dl = ImGui::GetForegroundDrawList();
+        ImFont* font = ImGui::GetFont();
+        auto shadowed = [&](ImVec2 p, ImU32 colour, float size, const std::string& text) {
+            dl->AddText(font, size, ImVec2(p.x + 1.0f, p.y + 1.0f), IM_COL32(0, 0, 0, 200), text.c_str());
+            dl->AddText(font, size, p, colour, text.c_str());
+        };
+        const World& w = arena->world();
+        std::string status = std::string(modeName(w.mode)) + "  |  " + cameraName(controls->camera()) + " camera" +
+                             "  |  shot speed " + std::to_string(static_cast<int>(controls->speed())) +
+                             (w.ball ? "" : "  |  no ball") + (modules->watching() ? "  |  watching" : "") +
+                             "  |  F1 keys";
+        const float size = ImGui::GetFontSize();
+        shadowed(ImVec2(12.0f, io.DisplaySize.y - size - 10.0f), IM_COL32(235, 235, 235, 255), size, status);
+        if (const PlayMessage* m = controls->message(now())) {
+            const float big = size * 1.5f;
+            ImVec2 extent = font->CalcTextSizeA(big, FLT_MAX, 0.0f, m->text.c_str());
+            shadowed(ImVec2((io.DisplaySize.x - extent.x) * 0.5f, io.DisplaySize.y * 0.78f),
+                     m->warning ? IM_COL32(255, 190, 60, 255) : IM_COL32(235, 235, 235, 255), big, m->text);
+        }
+    }
+
+    // --- input ----------------------------------------------------------------------------------
+
+    void hostKey(PlayKey key) {
+        switch (key) {
+            case PlayKey::Help: record.helpOpen = !record.helpOpen; break;
+            case PlayKey::Settings: arena->gui().setSettingsOpen(!arena->gui().settingsOpen()); break;
+            case PlayKey::Console: record.consoleOpen = !record.consoleOpen; break;
+            case PlayKey::Variables: record.variablesOpen = !record.variablesOpen; break;
+            case PlayKey::Quit: quit = true; break;
+            case PlayKey::Close: record.helpOpen = false; break;
+            default: break;
+        }
+    }
+
+    void gameKey(PlayKey key) {
+        const double t = now();
+        switch (key) {
+            case PlayKey::KickOff: controls->kickOff(t); break;
+            case PlayKey::Ball: controls->toggleBall(t); break;
+            case PlayKey::Mode: controls->nextMode(t); break;
+            case PlayKey::Camera: controls->nextCamera(t); break;
+            case PlayKey::SpeedUp: controls->changeSpeed(1, t); break;
+            case PlayKey::SpeedDown: controls->changeSpeed(-1, t); break;
+            default: break;
+        }
+    }
+
+    static bool isHostKey(PlayKey k) {
+        return k == PlayKey::Help || k == PlayKey::Settings || k == PlayKey::Console || k == PlayKey::Variables ||
+               k == PlayKey::Quit || k == PlayKey::Close;
+    }
+
+    // After the arena frame: the game sees the input unless a window wanted it in this frame.
+    void applyGameInput(const PlayInput& in, double dt) {
+        ImGui::SetCurrentContext(arena->gui().context());
+        const ImGuiIO& io = ImGui::GetIO();
+        const bool blocked = arena->gui().gameInputBlocked();
+        const bool mouseFree = !io.WantCaptureMouse && !blocked;
+        const bool keysFree = !io.WantCaptureKeyboard && !blocked;
+        record.gameInputBlocked = !mouseFree || !keysFree;
+        if (keysFree) {
+            for (PlayKey k : in.keys)
+                if (!isHostKey(k)) gameKey(k);
+            controls->fly(in.forward, in.right, in.up, dt, in.fast);
+        }
+        if (mouseFree) {
+            for (const PlayInput::Click& c : in.clicks) {
+                record.shots += controls->shootAt(c.x, c.y, now()) ? 1 : 0;
+            }
+            if (in.wheel) controls->changeSpeed(in.wheel, now());
+            controls->look(in.lookX, in.lookY);
+        }
+    }
+
+    // --- frame ----------------------------------------------------------------------------------
+
+    void look() {
+        record.last = observe(arena->canvasCalls(), arena->projector());
+        for (TimelineEvent& e : tracker.see(record.last, arena->time())) record.timeline.push_back(std::move(e));
+    }
+
+    void writeState(bool force) {
+        if (options.statePath.empty()) return;
+        const double t = now();
+        if (!force && lastStateWrite >= 0.0 && t - lastStateWrite < kStateInterval) return;
+        lastStateWrite = t;
+        record.speed = controls->speed();
+        record.camera = controls->camera();
+        writeFileAtomically(options.statePath, playStateJson(*arena, *modules, record), nullptr);
+    }
+
+    void frame(double dt) {
+        PlayInput in = window->events();
+        if (in.quit) quit = true;
+        for (PlayKey k : in.keys)
+            if (isHostKey(k)) hostKey(k);
+        window->newFrame();
+        arena->frame(dt, true);
+        look();
+        applyGameInput(in, dt);
+        window->present();
+        modules->poll(now());
+        writeState(false);
+    }
+};
+
+}  // namespace
+
+// --- runPlay ------------------------------------------------------------------------------------
+
+int runPlay(const PlayOptions& options, std::ostream& out, std::ostream& err) {
+    constexpr int kCannotStart = 2;
+    auto refuse = [&](const std::string& why) {
+        err << "arena play: " << why << "\n";
+        return kCannotStart;
+    };
+    {
+        std::FILE* f = std::fopen(options.modulePath.c_str(), "rb");
+        if (!f) return refuse("cannot read the module " + options.modulePath + ": " + std::strerror(errno));
+        std::fclose(f);
+    }
+
+    Session s(options);
+    ArenaOptions ao;
+    ao.canvasSize = options.size;
+    ao.configPath = options.configPath;
+    ao.recordCanvas = true;      // the session reads goals and targets from what the plugin draws
+    ao.simulatedClock = false;   // game time is wall time: the plugin's steady clock needs no help
+    if (!options.fontPath.empty()) ao.fontPath = options.fontPath;
+    s.arena = std::make_unique<Arena>(ao);
+    Arena& arena = *s.arena;
+    arena.paintWorld = [&arena](ImDrawList& drawList, const Projector& projector) {
+        paintWorld(drawList, projector, arena.world());
+    };
+
+    std::string why;
+    s.window = PlayWindow::open(arena.gui(), options.size, "arena play - Trevanto", &why);
+    if (!s.window) return refuse(why);
+    s.record.vsync = s.window->vsync();
+    s.record.renderer = s.window->renderer();
+    s.record.windowId = s.window->nativeId();
+    s.record.refreshHz = s.window->refreshRate();
+
+    s.modules = std::make_unique<PlayModules>(arena);
+    s.modules->setWatching(options.watch);
+    if (!s.modules->load(options.modulePath, &why)) return refuse(why);
+    s.controls = std::make_unique<PlayControls>(arena.world(), options.size);
+    s.consoleWindow = std::make_unique<ConsoleWindow>(arena.console(), s.owners());
+    s.variablesPane = std::make_unique<VariablesPane>(arena.console(), s.owners());
+    arena.gui().setHostWindows([&s] { s.drawHostWindows(); });
+    s.controls->say("F1 shows the keys. Click on the net to shoot.", 0.0);
+
+    // Frames are paced by the display when it can (vsync) and never faster than its refresh rate,
+    // so a display that only claims to pace frames does not spin the processor.
+    const double minFrame = 1.0 / std::max(30.0, s.record.refreshHz);
+    WallClock::time_point last = WallClock::now();
+    double dt = 1.0 / s.record.refreshHz;
+    while (!s.quit && !(options.exitAfter > 0.0 && s.now() >= options.exitAfter)) {
+        const WallClock::time_point frameStart = WallClock::now();
+        s.frame(std::min(dt, kMaxFrameSeconds));
+        const double work = secondsSince(frameStart);
+        if (work < minFrame) std::this_thread::sleep_for(std::chrono::duration<double>(minFrame - work));
+        const WallClock::time_point end = WallClock::now();
+        dt = std::chrono::duration<double>(end - last).count();
+        last = end;
+        s.record.times.work.push_back(work);
+        s.record.times.interval.push_back(dt);
+    }
+    s.record.wallSeconds = s.now();
+    s.writeState(true);
+
+    int status = 0;
+    if (!options.screenshotPath.empty()) {
+        Image image = s.window->capture();
+        if (!writePng(options.screenshotPath, image, &why)) {
+            err << "arena play: " << why << "\n";
+            status = kCannotStart;
+        } else {
+            out << "arena play: last frame -> " << options.screenshotPath << "\n";
+        }
+    }
+    if (!options.reportPath.empty()) {
+        if (!platform::replaceFile(options.reportPath, playReportJson(arena, *s.modules, s.record, options), &why)) {
+            err << "arena play: " << why << "\n";
+            status = kCannotStart;
+        } else {
+            out << "arena play: report -> " << options.reportPath << "\n";
+        }
+    }
+    const FrameTimes::Summary f = FrameTimes::summarise(s.record.times.interval);
+    char line[160];
+    std::snprintf(line, sizeof line, "arena play: %zu frames in %.1f s, frame time median %.1f ms, 99th %.1f ms\n",
+                  f.frames, s.record.wallSeconds, f.medianMs, f.p99Ms);
+    out << line;
+
+    // The host windows and modules go before the window and the arena they use.
+    arena.gui().setHostWindows(nullptr);
+    s.modules.reset();
+    s.window.reset();
+    return status;
+}
+
+}  // namespace arena

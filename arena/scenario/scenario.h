@@ -1,0 +1,187 @@
+// Scenarios: scripted practice sessions with expectations, run by the `arena` command and the tests.
+//
+// Index
+//  - Expectation, Step, Scenario   the parsed script
+//  - parseScenario, loadScenario   refuse a bad script before it runs, with file:line and why
+//  - RunOptions, RunResult         how to run; what came out
+//  - runScenario                   load the module, play the steps, write pictures and report
+//
+// The format (the README documents it for users): one step per line, words separated by blanks,
+// "double quotes" around words with blanks (\" and \\ inside). A '#' that starts a word and is
+// followed by a blank or the end of the line starts a comment ("#FF0000" is a colour, not a comment).
+//
+// What the session shows (goals, target) is read from the plugins' drawing by session/.
+#pragma once
+
+#include <cstddef>
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+#include "arena/console/console.h"
+#include "arena/picture/renderer.h"
+#include "arena/session/report_writer.h"
+#include "arena/session/timeline.h"
+#include "arena/world/world.h"
+#include "host/types.h"
+
+namespace arena {
+
+class Arena;
+class Gui;
+
+// --- the parsed script --------------------------------------------------------------------------
+
+struct Expectation {
+    enum class What {
+        Goals,         // expect goals N
+        Target,        // expect target N
+        Var,           // expect var NAME VALUE
+        Log,           // expect log "TEXT"          a log line contains TEXT
+        Command,       // expect command "TEXT"      a plugin sent exactly this console command
+        Text,          // expect text "TEXT"         the last frame drew exactly this string
+        NoText,        // expect no text "TEXT"
+        NothingDrawn,  // expect nothing drawn       the last frame's canvas had no calls
+        Pixel,         // expect pixel ...
+    };
+    What what = What::Goals;
+    int number = 0;
+    std::string name, value;  // Var; Log/Command/Text use value
+    // Pixel: POS [not] COLOUR [over SNAPSHOT] [tol N] [within R], POS = X Y | world X Y Z
+    bool world = false;
+    int x = 0, y = 0;
+    Vector point{};
+    bool negate = false;
+    LinearColor colour{};     // 0..255; alpha only matters with `over`
+    std::string over;         // snapshot whose pixel the colour is blended over
+    int tolerance = 8;        // largest difference per channel
+    int within = 0;           // any pixel within this many pixels (Chebyshev distance)
+};
+
+struct Step {
+    enum class Kind {
+        At, Wait, WaitGoal, Mode, Event, Ball, NoBall, Shoot, CameraBall, CameraFixed, Console,
+        SettingsOpen, SettingsClose, GuiHeader, GuiClick, GuiSet, GuiColour, GuiCloseWindow, GuiList,
+        Snapshot, Expect,
+    };
+    Kind kind = Kind::Wait;
+    int line = 0;
+    std::string source;       // the line as written, without its comment
+    double seconds = 0.0;     // At, Wait; WaitGoal: the longest wait
+    GameMode mode = GameMode::Freeplay;
+    bool on = false;          // Event; GuiHeader (open)
+    Vector a{}, b{};          // Ball (a); Shoot (a -> b); CameraFixed (location a, look at b)
+    float speed = 0.0f;       // Shoot
+    bool toTarget = false;    // Shoot at the centre of the quadrant the outline shows
+    float fov = 90.0f;        // Camera*
+    std::string text;         // Console line; Gui label/path; SettingsOpen page; Snapshot name
+    std::string value;        // GuiSet value; Snapshot caption
+    int channel = 0, channelValue = 0;  // GuiColour
+    Expectation expect;
+};
+
+struct Scenario {
+    std::string file;
+    std::vector<Step> steps;
+};
+
+// --- parsing ------------------------------------------------------------------------------------
+
+// The longest scenario file read (a script of a few hundred lines is a few kilobytes).
+inline constexpr std::size_t kMaxScenarioBytes = 1 << 20;
+// How many bad lines a refusal describes; one more message counts the rest.
+inline constexpr int kRefusalsShown = 10;
+
+// Parses a whole script (a leading UTF-8 byte-order mark is skipped). On failure returns false and
+// fills `errors` with one "file:line: what" message for each of the first kRefusalsShown bad lines,
+// then one "file: N more bad lines not shown (M in all)"; `out` is then unspecified.
+bool parseScenario(const std::string& text, const std::string& file, Scenario& out, std::vector<std::string>& errors);
+// Reads and parses a file. Refused before reading: what is not a regular file (a directory, a
+// device such as /dev/zero, a pipe) and files of more than kMaxScenarioBytes.
+bool loadScenario(const std::string& path, Scenario& out, std::vector<std::string>& errors);
+
+// --- running ------------------------------------------------------------------------------------
+
+struct RunOptions {
+    std::string outDir;                 // pictures and report; empty: nothing is written
+    Vector2 size{1920, 1080};
+    double fps = 120.0;
+    std::string configPath;             // empty: settings are not kept
+    std::string modulePath;
+    std::ostream* progress = nullptr;   // step-by-step progress lines
+    bool echo = true;                   // progress also shows what plugins and the console say, live
+    double timeoutSeconds = 0.0;        // wall-clock budget for the whole run; 0: none
+    std::vector<std::string> commandLine;  // recorded in the report
+    bool contactSheet = true;
+    bool report = true;
+};
+
+struct ExpectResult {
+    int line = 0;
+    std::string source;
+    bool passed = false;
+    std::string detail;  // what was found
+    double time = 0.0;   // game time of the check
+    bool step = false;   // a step that failed (the run stopped there), not an `expect`
+};
+
+struct SkippedStep {
+    int line = 0;
+    std::string source;
+};
+
+struct SnapshotInfo {
+    std::string name, caption;
+    std::string file;    // relative to the output folder; "" when not written
+    double time = 0.0;
+    int frame = 0;
+    int checks = 0;      // the checks that ran after it, up to the next snapshot
+    int failed = 0;      // ... and how many of them failed
+};
+
+struct RunResult {
+    int exitCode = 2;                   // 0 everything held, 1 a check, step or write failed, 2 could not run
+    std::string error;                  // why it could not run
+    std::vector<ExpectResult> expectations;
+    std::vector<SkippedStep> skipped;   // steps after a failed step or the timeout, not run
+    std::vector<std::string> problems;  // plugin errors, lost writes, timeout: each fails the run
+    std::vector<SnapshotInfo> snapshots;
+    std::vector<Image> thumbnails;      // the snapshots, scaled for the contact sheet
+    std::vector<TimelineEvent> timeline;
+    // The end: the last frame, the world, the plugins loaded before unloading, and the console's
+    // values after it.
+    FinalState end;
+    std::vector<double> pluginFrameSeconds;  // wall time of the plugins' drawables, frame by frame
+    std::string moduleSha256;
+    int frames = 0;
+    double time = 0.0;
+    double renderSeconds = 0.0;         // wall time spent rendering and reading back
+    double wallSeconds = 0.0;           // wall time of the whole run
+    std::string contactSheetFile, reportFile;  // paths as written
+};
+
+RunResult runScenario(const Scenario& scenario, const RunOptions& options);
+
+// --- report -------------------------------------------------------------------------------------
+
+// report.json for a run. Every text in it is valid UTF-8: invalid bytes become U+FFFD. Usable for
+// any session: the scenario's parts are simply empty when there was none.
+std::string reportJson(const std::string& scenarioFile, const RunOptions& options, const RunResult& result);
+// A report for a run that was refused before it began (exit status 2).
+std::string refusalReportJson(const std::string& scenarioFile, const RunOptions& options, const std::string& why);
+// After a refusal: an earlier report in the output folder must not stand for this run, so it and
+// the files it lists are replaced by a refusal report. Nothing is created where there was no report.
+bool recordRefusal(const std::string& scenarioFile, const RunOptions& options, const std::string& why);
+// Removes, from `outDir`, the files that an earlier run recorded in its report.json there (its
+// snapshots and contact sheet), and nothing else. Returns the names removed.
+std::vector<std::string> removeEarlierOutputs(const std::string& outDir);
+
+// --- outputs (used by runScenario) --------------------------------------------------------------
+
+// One picture of all snapshots, each with its time, caption and the outcome of the checks that
+// followed it, drawn through the renderer with the GUI's canvas font.
+Image makeContactSheet(Renderer& renderer, Gui& gui, const std::string& title, const RunResult& result);
+// A snapshot scaled down (box filter) to the width it has on the contact sheet.
+Image contactSheetThumbnail(const Image& image);
+
+}  // namespace arena

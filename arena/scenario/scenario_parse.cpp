@@ -1,0 +1,512 @@
+// Scenario scripts: words, steps, refusals.
+//
+// Index
+//  - words           splitting a line (quotes, escapes, comments)
+//  - LineParser      reading the words of one step, with messages that say what was expected
+//  - steps           one function per step keyword
+//  - parseScenario   whole-script checks: time never goes back, snapshots named once and before use
+//  - loadScenario    only a regular file of a sane size is read
+//
+// Refusals quote what the script says through visible(): a word of a megabyte or of raw binary
+// reaches the terminal cut and escaped, and an invisible mark (a stray BOM) shows.
+#include "arena/scenario/scenario.h"
+
+#include <cctype>
+#include <cerrno>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <set>
+#include <sstream>
+
+#include "arena/console/console.h"
+#include "arena/core/text.h"
+#include "arena/session/output_files.h"
+
+namespace arena {
+
+namespace {
+
+// --- words --------------------------------------------------------------------------------------
+
+struct Words {
+    std::vector<std::string> words;
+    std::vector<size_t> starts;  // offset of each word in the line
+    size_t end = 0;              // where the comment starts (or the line's length)
+    std::string error;
+};
+
+std::string quote(const std::string& word) { return "\"" + visible(word) + "\""; }
+
+bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
+
+Words split(const std::string& line) {
+    Words w;
+    w.end = line.size();
+    size_t i = 0;
+    while (i < line.size()) {
+        while (i < line.size() && isBlank(line[i])) ++i;
+        if (i >= line.size()) break;
+        if (line[i] == '#' && (i + 1 >= line.size() || isBlank(line[i + 1]))) {
+            w.end = i;
+            break;
+        }
+        size_t start = i;
+        std::string word;
+        if (line[i] == '"') {
+            ++i;
+            bool closed = false;
+            while (i < line.size()) {
+                char c = line[i++];
+                if (c == '\\' && i < line.size() && (line[i] == '"' || line[i] == '\\')) {
+                    word += line[i++];
+                } else if (c == '"') {
+                    closed = true;
+                    break;
+                } else {
+                    word += c;
+                }
+            }
+            if (!closed) {
+                w.error = "unterminated \"quoted text\"";
+                return w;
+            }
+            if (i < line.size() && !isBlank(line[i])) {
+                w.error = "a quoted word must be followed by a blank";
+                return w;
+            }
+        } else {
+            while (i < line.size() && !isBlank(line[i])) word += line[i++];
+        }
+        w.words.push_back(word);
+        w.starts.push_back(start);
+    }
+    return w;
+}
+
+std::string trim(const std::string& s) {
+    size_t a = 0, b = s.size();
+    while (a < b && isBlank(s[a])) ++a;
+    while (b > a && isBlank(s[b - 1])) --b;
+    return s.substr(a, b - a);
+}
+
+// --- LineParser ---------------------------------------------------------------------------------
+
+struct Refusal {
+    std::string message;
+};
+
+class LineParser {
+public:
+    LineParser(const Words& words, std::string usage) : w_(words), usage_(std::move(usage)) {}
+
+    bool more() const { return next_ < w_.words.size(); }
+    const std::string& peek() const { return w_.words[next_]; }
+    std::string word(const char* what) {
+        if (!more()) fail(std::string("missing ") + what);
+        return w_.words[next_++];
+    }
+    bool accept(const std::string& keyword) {
+        if (more() && peek() == keyword) {
+            ++next_;
+            return true;
+        }
+        return false;
+    }
+    double number(const char* what) {
+        std::string text = word(what);
+        char* end = nullptr;
+        double v = std::strtod(text.c_str(), &end);
+        if (text.empty() || *end != '\0' || !std::isfinite(v))
+            fail(std::string(what) + " must be a number, not " + quote(text));
+        return v;
+    }
+    int integer(const char* what) {
+        std::string text = word(what);
+        int v = 0;
+        if (!parseInt(text, v)) fail(std::string(what) + " must be a whole number, not " + quote(text));
+        return v;
+    }
+    Vector point(const char* what) {
+        std::string name(what);
+        float x = static_cast<float>(number((name + " X").c_str()));
+        float y = static_cast<float>(number((name + " Y").c_str()));
+        float z = static_cast<float>(number((name + " Z").c_str()));
+        return {x, y, z};
+    }
+    LinearColor colour() {
+        std::string text = word("colour");
+        LinearColor c;
+        if (!parseColour(text, c)) fail("colour must be #RRGGBB or #RRGGBBAA, not " + quote(text));
+        return c;
+    }
+    void done() {
+        if (more()) fail("unexpected " + quote(peek()));
+    }
+    [[noreturn]] void fail(const std::string& message) const { throw Refusal{message + " (usage: " + usage_ + ")"}; }
+
+private:
+    const Words& w_;
+    std::string usage_;
+    size_t next_ = 1;  // the keyword is word 0
+};
+
+// --- steps --------------------------------------------------------------------------------------
+
+bool validName(const std::string& name) {
+    if (name.empty() || name.size() > 64) return false;
+    for (char c : name)
+        if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '-')) return false;
+    return true;
+}
+
+void parseExpect(LineParser& p, Expectation& e) {
+    std::string what = p.word("what to expect");
+    if (what == "goals") {
+        e.what = Expectation::What::Goals;
+        e.number = p.integer("goal count");
+        if (e.number < 0) p.fail("goal count must not be negative");
+    } else if (what == "target") {
+        e.what = Expectation::What::Target;
+        e.number = p.integer("quadrant");
+        if (e.number < 1 || e.number > 4) p.fail("quadrant must be 1, 2, 3 or 4");
+    } else if (what == "var") {
+        e.what = Expectation::What::Var;
+        e.name = p.word("variable name");
+        e.value = p.word("value");
+    } else if (what == "log") {
+        e.what = Expectation::What::Log;
+        e.value = p.word("log text");
+    } else if (what == "command") {
+        e.what = Expectation::What::Command;
+        e.value = p.word("command");
+    } else if (what == "text") {
+        e.what = Expectation::What::Text;
+        e.value = p.word("text");
+    } else if (what == "no") {
+        if (!p.accept("text")) p.fail("expected \"no text\"");
+        e.what = Expectation::What::NoText;
+        e.value = p.word("text");
+    } else if (what == "nothing") {
+        if (!p.accept("drawn")) p.fail("expected \"nothing drawn\"");
+        e.what = Expectation::What::NothingDrawn;
+    } else if (what == "pixel") {
+        e.what = Expectation::What::Pixel;
+        if (p.accept("world")) {
+            e.world = true;
+            e.point = p.point("world point");
+        } else {
+            e.x = p.integer("pixel x");
+            e.y = p.integer("pixel y");
+        }
+        e.negate = p.accept("not");
+        e.colour = p.colour();
+        while (p.more()) {
+            if (p.accept("over")) {
+                e.over = p.word("snapshot name");
+            } else if (p.accept("tol")) {
+                e.tolerance = p.integer("tolerance");
+                if (e.tolerance < 0 || e.tolerance > 255) p.fail("tolerance must be 0 to 255");
+            } else if (p.accept("within")) {
+                e.within = p.integer("radius");
+                if (e.within < 0 || e.within > 64) p.fail("radius must be 0 to 64");
+            } else {
+                p.fail("unexpected " + quote(p.peek()));
+            }
+        }
+    } else {
+        p.fail("unknown expectation " + quote(what));
+    }
+    p.done();
+}
+
+void parseGui(LineParser& p, Step& s) {
+    std::string action = p.word("GUI action");
+    if (action == "header") {
+        s.kind = Step::Kind::GuiHeader;
+        s.text = p.word("header label");
+        std::string state = p.word("open or closed");
+        if (state != "open" && state != "closed") p.fail("header state must be open or closed");
+        s.on = state == "open";
+    } else if (action == "click") {
+        s.kind = Step::Kind::GuiClick;
+        s.text = p.word("widget label");
+    } else if (action == "set") {
+        s.kind = Step::Kind::GuiSet;
+        s.text = p.word("widget label");
+        s.value = p.word("value");
+    } else if (action == "colour" || action == "color") {
+        s.kind = Step::Kind::GuiColour;
+        s.text = p.word("colour editor label");
+        std::string channel = p.word("channel");
+        static const std::map<std::string, int> channels{{"R", 0}, {"G", 1}, {"B", 2}, {"A", 3}};
+        auto it = channels.find(channel);
+        if (it == channels.end()) p.fail("channel must be R, G, B or A");
+        s.channel = it->second;
+        s.channelValue = p.integer("channel value");
+        if (s.channelValue < 0 || s.channelValue > 255) p.fail("channel value must be 0 to 255");
+    } else if (action == "list") {
+        s.kind = Step::Kind::GuiList;
+    } else if (action == "close-window") {
+        s.kind = Step::Kind::GuiCloseWindow;
+        s.text = p.word("menu key");
+    } else {
+        p.fail("unknown GUI action " + quote(action));
+    }
+    p.done();
+}
+
+const std::map<std::string, std::string>& usages() {
+    static const std::map<std::string, std::string> u{
+        {"at", "at SECONDS"},
+        {"wait", "wait SECONDS | wait goal [max SECONDS]"},
+        {"mode", "mode freeplay|training|other"},
+        {"event", "event on|off"},
+        {"ball", "ball X Y Z | ball none"},
+        {"shoot", "shoot X Y Z to X Y Z|target speed S"},
+        {"camera", "camera ball [fov F] | camera fixed X Y Z look X Y Z [fov F]"},
+        {"console", "console COMMAND..."},
+        {"settings", "settings open [\"PAGE\"] | settings close"},
+        {"gui", "gui header \"LABEL\" open|closed | gui click \"PATH\" | gui set \"PATH\" VALUE | "
+                "gui colour \"LABEL\" R|G|B|A 0..255 | gui close-window KEY | gui list"},
+        {"snapshot", "snapshot NAME [\"CAPTION\"]"},
+        {"expect", "expect goals N | target N | var NAME VALUE | log \"TEXT\" | command \"TEXT\" | "
+                   "text \"TEXT\" | no text \"TEXT\" | nothing drawn | "
+                   "pixel X Y|world X Y Z [not] #RRGGBB[AA] [over SNAPSHOT] [tol N] [within R]"},
+    };
+    return u;
+}
+
+float parseFov(LineParser& p) {
+    if (!p.accept("fov")) return 90.0f;
+    double fov = p.number("fov");
+    if (!(fov > 1.0 && fov < 170.0)) p.fail("fov must lie between 1 and 170 degrees");
+    return static_cast<float>(fov);
+}
+
+Step parseStep(const Words& w, const std::string& line) {
+    Step s;
+    const std::string& key = w.words[0];
+    auto usage = usages().find(key);
+    if (usage == usages().end()) {
+        std::string known;
+        for (const auto& [k, v] : usages()) known += (known.empty() ? "" : ", ") + k;
+        throw Refusal{"unknown step " + quote(key) + " (steps: " + known + ")"};
+    }
+    LineParser p(w, usage->second);
+    s.source = trim(line.substr(0, w.end));
+    if (key == "wait" && p.accept("goal")) {
+        // wait goal [max SECONDS]: until a frame shows a new goal
+        s.kind = Step::Kind::WaitGoal;
+        s.seconds = 10.0;
+        if (p.accept("max")) s.seconds = p.number("seconds");
+        if (!(s.seconds > 0.0) || s.seconds > 3600.0) p.fail("max must be above 0 and at most 3600 seconds");
+        p.done();
+    } else if (key == "at" || key == "wait") {
+        s.kind = key == "at" ? Step::Kind::At : Step::Kind::Wait;
+        s.seconds = p.number("seconds");
+        if (s.seconds < 0.0) p.fail("seconds must not be negative");
+        if (s.seconds > 86400.0) p.fail("seconds must be at most 86400");
+        p.done();
+    } else if (key == "mode") {
+        s.kind = Step::Kind::Mode;
+        std::string m = p.word("mode");
+        if (m == "freeplay") s.mode = GameMode::Freeplay;
+        else if (m == "training") s.mode = GameMode::CustomTraining;
+        else if (m == "other") s.mode = GameMode::Other;
+        else p.fail("mode must be freeplay, training or other, not " + quote(m));
+        p.done();
+    } else if (key == "event") {
+        s.kind = Step::Kind::Event;
+        std::string v = p.word("on or off");
+        if (v != "on" && v != "off") p.fail("event must be on or off");
+        s.on = v == "on";
+        p.done();
+    } else if (key == "ball") {
+        if (p.accept("none")) {
+            s.kind = Step::Kind::NoBall;
+        } else {
+            s.kind = Step::Kind::Ball;
+            s.a = p.point("ball");
+            if (s.a.Z < Field::kBallRadius) p.fail("the ball would be in the ground: Z must be at least 91.25");
+        }
+        p.done();
+    } else if (key == "shoot") {
+        s.kind = Step::Kind::Shoot;
+        s.a = p.point("spot");
+        if (!p.accept("to")) p.fail("expected \"to\" after the spot");
+        s.toTarget = p.accept("target");
+        if (!s.toTarget) s.b = p.point("target");
+        if (!p.accept("speed")) p.fail("expected \"speed\" after the target");
+        s.speed = static_cast<float>(p.number("speed"));
+        p.done();
+        if (s.a.Z < Field::kBallRadius) p.fail("the ball would be in the ground: spot Z must be at least 91.25");
+        if (!(s.speed > 0.0f) || s.speed > 20000.0f) p.fail("speed must be above 0 and at most 20000");
+        // A shot at the outlined target must reach whichever quadrant that turns out to be.
+        for (int q = s.toTarget ? 1 : 0; q <= (s.toTarget ? 4 : 0); ++q) {
+            Vector target = s.toTarget ? quadrantCentre(q) : s.b;
+            Vector v;
+            float minimum = 0.0f;
+            if (!solveShot(s.a, target, s.speed, v, &minimum)) {
+                if (std::hypot(target.X - s.a.X, target.Y - s.a.Y) < 1e-3f)
+                    p.fail("the target must not lie straight above or below the spot");
+                std::ostringstream m;
+                m << "speed " << s.speed << " cannot reach " << (s.toTarget ? "every quadrant" : "the target")
+                  << "; it needs at least " << std::ceil(minimum);
+                p.fail(m.str());
+            }
+        }
+    } else if (key == "camera") {
+        std::string mode = p.word("ball or fixed");
+        if (mode == "ball") {
+            s.kind = Step::Kind::CameraBall;
+        } else if (mode == "fixed") {
+            s.kind = Step::Kind::CameraFixed;
+            s.a = p.point("camera");
+            if (!p.accept("look")) p.fail("expected \"look\" and the point the camera looks at");
+            s.b = p.point("look-at point");
+            Vector d = s.b - s.a;
+            if (d.X == 0.0f && d.Y == 0.0f && d.Z == 0.0f) p.fail("the camera cannot look at its own location");
+        } else {
+            p.fail("camera must be ball or fixed, not " + quote(mode));
+        }
+        s.fov = parseFov(p);
+        p.done();
+    } else if (key == "console") {
+        s.kind = Step::Kind::Console;
+        if (w.words.size() < 2) p.fail("missing command");
+        s.text = trim(line.substr(w.starts[1], w.end - w.starts[1]));
+    } else if (key == "settings") {
+        std::string v = p.word("open or close");
+        if (v == "open") {
+            s.kind = Step::Kind::SettingsOpen;
+            if (p.more()) s.text = p.word("page");
+        } else if (v == "close") {
+            s.kind = Step::Kind::SettingsClose;
+        } else {
+            p.fail("settings must be open or close");
+        }
+        p.done();
+    } else if (key == "gui") {
+        parseGui(p, s);
+    } else if (key == "snapshot") {
+        s.kind = Step::Kind::Snapshot;
+        s.text = p.word("snapshot name");
+        if (!validName(s.text)) p.fail("snapshot name must be 1 to 64 letters, digits, '_' or '-'");
+        else if (s.text + ".png" == kContactSheetName) p.fail("snapshot name \"" + s.text + "\" is reserved for the contact sheet");
+        if (p.more()) s.value = p.word("caption");
+        p.done();
+    } else if (key == "expect") {
+        s.kind = Step::Kind::Expect;
+        parseExpect(p, s.expect);
+    }
+    return s;
+}
+
+}  // namespace
+
+// --- parseScenario ------------------------------------------------------------------------------
+
+bool parseScenario(const std::string& text, const std::string& file, Scenario& out, std::vector<std::string>& errors) {
+    out = Scenario{};
+    out.file = file;
+    errors.clear();
+    // Editors on the game's platform start a text file with a byte-order mark.
+    std::string_view body(text);
+    if (body.starts_with(kByteOrderMark)) body.remove_prefix(kByteOrderMark.size());
+    std::istringstream in{std::string(body)};
+    std::string line;
+    int number = 0;
+    double reached = 0.0;  // game time the script has surely reached at this point
+    std::set<std::string> snapshots;
+    int refused = 0;  // bad lines; only the first few are described
+    auto refuse = [&](int n, const std::string& message) {
+        if (++refused <= kRefusalsShown) errors.push_back(file + ":" + std::to_string(n) + ": " + message);
+    };
+    while (std::getline(in, line)) {
+        ++number;
+        if (line.find('\0') != std::string::npos) {
+            refuse(number, "the line contains a NUL byte");
+            continue;
+        }
+        Words w = split(line);
+        if (!w.error.empty()) {
+            refuse(number, w.error);
+            continue;
+        }
+        if (w.words.empty()) continue;
+        try {
+            Step s = parseStep(w, line);
+            s.line = number;
+            if (s.kind == Step::Kind::At) {
+                if (s.seconds + 1e-9 < reached) {
+                    std::ostringstream m;
+                    m << "at " << s.seconds << " lies before the time the script has already reached (" << reached << " s)";
+                    throw Refusal{m.str()};
+                }
+                reached = s.seconds;
+            } else if (s.kind == Step::Kind::Wait) {
+                reached += s.seconds;
+            } else if (s.kind == Step::Kind::Snapshot) {
+                if (!snapshots.insert(s.text).second) throw Refusal{"snapshot " + quote(s.text) + " is taken twice"};
+            } else if (s.kind == Step::Kind::Expect && s.expect.what == Expectation::What::Pixel) {
+                if (snapshots.empty()) throw Refusal{"expect pixel needs a snapshot before it"};
+                if (!s.expect.over.empty() && !snapshots.count(s.expect.over))
+                    throw Refusal{"expect pixel ... over " + quote(s.expect.over) + ": no snapshot of that name before this line"};
+            }
+            out.steps.push_back(std::move(s));
+        } catch (const Refusal& r) {
+            refuse(number, r.message);
+        }
+    }
+    if (refused > kRefusalsShown)
+        errors.push_back(file + ": " + std::to_string(refused - kRefusalsShown) + " more bad lines not shown (" +
+                         std::to_string(refused) + " in all)");
+    if (errors.empty() && out.steps.empty()) errors.push_back(file + ": the scenario has no steps");
+    return errors.empty();
+}
+
+// --- loadScenario -------------------------------------------------------------------------------
+
+bool loadScenario(const std::string& path, Scenario& out, std::vector<std::string>& errors) {
+    auto refuse = [&](const std::string& why) {
+        errors = {path + ": " + why};
+        return false;
+    };
+    auto cannotRead = [&](int err) { return refuse(std::string("cannot read the scenario: ") + std::strerror(err)); };
+    // The kind of file is asked first: opening a named pipe would wait for a writer, and reading
+    // a device such as /dev/zero would never end.
+    std::error_code ec;
+    const auto status = std::filesystem::status(path, ec);
+    if (ec) return cannotRead(ec.value());
+    if (status.type() == std::filesystem::file_type::directory) return refuse("is a directory, not a scenario file");
+    if (status.type() != std::filesystem::file_type::regular)
+        return refuse("is not a regular file (a device, a pipe or a socket); a scenario is a text file");
+    const auto tooLarge = [&](std::uint64_t size) {
+        return refuse("is " + std::to_string(size) + " bytes; a scenario file may have at most " +
+                      std::to_string(kMaxScenarioBytes) + " bytes");
+    };
+    const std::uintmax_t size = std::filesystem::file_size(path, ec);
+    if (!ec && size > kMaxScenarioBytes) return tooLarge(size);
+    errno = 0;
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file) return cannotRead(errno);
+    // The file may grow while it is read: stop soon after the limit.
+    std::string text;
+    char chunk[65536];
+    std::size_t n = 0;
+    while (text.size() <= kMaxScenarioBytes && (n = std::fread(chunk, 1, sizeof chunk, file)) > 0) text.append(chunk, n);
+    const bool failed = std::ferror(file) != 0;
+    const int err = errno;
+    std::fclose(file);
+    if (failed) return cannotRead(err ? err : EIO);
+    if (text.size() > kMaxScenarioBytes) return tooLarge(text.size());
+    return parseScenario(text, path, out, errors);
+}
+
+}  // namespace arena

@@ -1,0 +1,129 @@
+// The report: report.json, everything a run found, for people and for tools.
+//
+// Index
+//  - reportJson                   a finished run; refusalReportJson: a run that never began
+//  - removeEarlierOutputs         what an earlier run listed in its report, and nothing else
+//
+// Texts in the report come from outside (scenario lines, console input, plugin log lines, file
+// names) and need not be UTF-8; JSON must be. Invalid bytes become U+FFFD when the report is dumped.
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "arena/scenario/scenario.h"
+#include "arena/session/output_files.h"
+#include "arena/session/report_writer.h"
+#include "arena/session/versions.h"
+
+namespace arena {
+
+using reporting::Json;
+using reporting::rounded;
+
+namespace {
+
+// Readers check this before they rely on a field. 2: timeline in execution order with lines,
+// check times, relative snapshot files, skipped steps, problems, versions, module hash, timings.
+constexpr int kSchemaVersion = 2;
+
+using reporting::dump;
+
+// What every report starts with: which arena ran what, how.
+Json header(const std::string& scenarioFile, const RunOptions& options) {
+    Json report;
+    report["schemaVersion"] = kSchemaVersion;
+    report["arena"] = {{"version", arenaVersion()}, {"imgui", imguiVersion()}};
+    report["commandLine"] = options.commandLine;
+    report["scenario"] = scenarioFile;
+    report["module"] = options.modulePath;
+    report["size"] = {options.size.X, options.size.Y};
+    report["fps"] = options.fps;
+    return report;
+}
+
+}  // namespace
+
+std::string reportJson(const std::string& scenarioFile, const RunOptions& options, const RunResult& result) {
+    Json report = header(scenarioFile, options);
+    report["moduleSha256"] = result.moduleSha256;
+    report["passed"] = result.exitCode == 0;
+    report["exitCode"] = result.exitCode;
+    report["frames"] = result.frames;
+    report["time"] = rounded(result.time);
+    report["wallSeconds"] = rounded(result.wallSeconds);
+    std::vector<double> frameTimes = result.pluginFrameSeconds;
+    Json& perFrame = report["pluginFrameSeconds"];
+    if (frameTimes.empty()) {
+        perFrame = {{"median", nullptr}, {"max", nullptr}};
+    } else {
+        std::nth_element(frameTimes.begin(), frameTimes.begin() + frameTimes.size() / 2, frameTimes.end());
+        perFrame = {{"median", frameTimes[frameTimes.size() / 2]},
+                    {"max", *std::max_element(frameTimes.begin(), frameTimes.end())}};
+    }
+    report["problems"] = result.problems;
+    report["contactSheet"] = result.contactSheetFile.empty() ? Json() : Json(kContactSheetName);
+
+    Json& snapshots = report["snapshots"] = Json::array();
+    for (const SnapshotInfo& s : result.snapshots)
+        snapshots.push_back({{"name", s.name}, {"file", s.file}, {"time", rounded(s.time)}, {"frame", s.frame},
+                             {"caption", s.caption}, {"checks", s.checks}, {"failed", s.failed}});
+
+    Json& expectations = report["expectations"] = Json::array();
+    for (const ExpectResult& r : result.expectations)
+        expectations.push_back({{"line", r.line}, {"step", r.source}, {"kind", r.step ? "step" : "expect"},
+                                {"time", rounded(r.time)}, {"passed", r.passed}, {"detail", r.detail}});
+
+    Json& skipped = report["skipped"] = Json::array();
+    for (const SkippedStep& s : result.skipped) skipped.push_back({{"line", s.line}, {"step", s.source}});
+
+    report["timeline"] = reporting::timelineJson(result.timeline, true);
+    report["final"] = reporting::finalJson(result.end, true);
+    return dump(report);
+}
+
+std::string refusalReportJson(const std::string& scenarioFile, const RunOptions& options, const std::string& why) {
+    Json report = header(scenarioFile, options);
+    report["passed"] = false;
+    report["exitCode"] = 2;
+    report["refused"] = why;
+    report["snapshots"] = Json::array();
+    report["expectations"] = Json::array();
+    report["timeline"] = Json::array();
+    return dump(report);
+}
+
+std::vector<std::string> removeEarlierOutputs(const std::string& outDir) {
+    namespace fs = std::filesystem;
+    std::vector<std::string> removed;
+    const fs::path dir(outDir);
+    std::error_code ec;
+    if (!fs::is_regular_file(dir / kReportName, ec)) return removed;
+    std::ifstream in(dir / kReportName, std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (!in && !in.eof()) return removed;
+    const Json report = Json::parse(text, nullptr, false);
+    if (report.is_discarded() || !report.is_object() || !report.contains("snapshots") || !report.contains("scenario"))
+        return removed;  // not an arena report: nothing here is known to be ours
+    std::vector<std::string> names;
+    for (const Json& s : report["snapshots"])
+        if (s.is_object() && s.contains("file") && s["file"].is_string()) names.push_back(s["file"].get<std::string>());
+    // Reports before schema 2 did not name the contact sheet, but every run with snapshots wrote it.
+    if (!report.contains("contactSheet") ? !names.empty() : report["contactSheet"].is_string())
+        names.push_back(kContactSheetName);
+    for (const std::string& recorded : names) {
+        // Only a plain file name in the folder itself (older reports held "DIR/NAME.png").
+        const fs::path name = fs::path(recorded).filename();
+        if (name.empty() || name == "." || name == ".." || name == kReportName) continue;
+        const fs::path file = dir / name;
+        const fs::file_status st = fs::symlink_status(file, ec);
+        if (ec || !(fs::is_regular_file(st) || fs::is_symlink(st))) continue;
+        if (fs::remove(file, ec)) removed.push_back(name.string());
+    }
+    return removed;
+}
+
+}  // namespace arena

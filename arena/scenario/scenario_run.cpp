@@ -1,0 +1,218 @@
+// Running a scenario, phase by phase: refuse bad options, start (arena, renderer, module, output
+// folder), play the steps, capture the end and unload, write the contact sheet and the report, and
+// sum it all up on the terminal.
+//
+// Index
+//  - helpers                      the module's SHA-256; refusals that replace an earlier report
+//  - ScenarioSession::start
+//  - ScenarioSession::playSteps   steps in order; after a failed step or the time limit, skipped
+//  - ScenarioSession::captureEnd  the final state, then the unload (whose errors still count)
+//  - ScenarioSession::writeOutputs, summarise
+//  - runScenario
+//
+// Nothing here includes plugin headers. Everything the arena knows comes from the host side: the
+// console's variables and history, and the canvas calls every drawable made in the last frame.
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <ostream>
+
+#include "arena/picture/painter.h"
+#include "arena/picture/png_writer.h"
+#include "arena/scenario/scenario_run.h"
+#include "arena/session/output_files.h"
+
+namespace arena {
+
+// --- helpers ------------------------------------------------------------------------------------
+
+namespace {
+
+std::string sha256Hex(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return {};
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    unsigned char digest[32];
+    if (!platform::sha256(bytes, digest)) return {};
+    std::string hex;
+    char byte[3];
+    for (unsigned char d : digest) {
+        std::snprintf(byte, sizeof byte, "%02x", d);
+        hex += byte;
+    }
+    return hex;
+}
+
+// Why the options cannot make a run, or empty.
+std::string refusedOptions(const RunOptions& options) {
+    if (options.size.X < 64 || options.size.Y < 64 || options.size.X > 8192 || options.size.Y > 8192)
+        return "picture size must be between 64x64 and 8192x8192";
+    if (!(options.fps >= 1.0 && options.fps <= 2000.0)) return "frames per second must be between 1 and 2000";
+    if (options.timeoutSeconds < 0.0) return "the time limit must not be negative";
+    return {};
+}
+
+bool anyFailed(const RunResult& result) {
+    return std::any_of(result.expectations.begin(), result.expectations.end(),
+                       [](const ExpectResult& r) { return !r.passed; }) ||
+           !result.problems.empty() || !result.skipped.empty();
+}
+
+}  // namespace
+
+bool recordRefusal(const std::string& scenarioFile, const RunOptions& options, const std::string& why) {
+    if (options.outDir.empty() || !options.report) return true;
+    const std::filesystem::path report = std::filesystem::path(options.outDir) / kReportName;
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(report, ec)) return true;  // nothing that could mislead
+    removeEarlierOutputs(options.outDir);
+    return writeFileAtomically(report.string(), refusalReportJson(scenarioFile, options, why), nullptr);
+}
+
+// --- ScenarioSession::start ---------------------------------------------------------------------
+
+std::string ScenarioSession::start() {
+    if (options.timeoutSeconds > 0.0) deadline = startedAt + options.timeoutSeconds;
+    for (const Step& step : scenario.steps)
+        if (step.kind == Step::Kind::Expect && !step.expect.over.empty()) neededLater.insert(step.expect.over);
+    ArenaOptions ao;
+    ao.canvasSize = options.size;
+    ao.framesPerSecond = options.fps;
+    ao.configPath = options.configPath;
+    ao.recordCanvas = true;
+    arena = std::make_unique<Arena>(ao);
+    Arena& a = *arena;
+    a.paintWorld = [&a](ImDrawList& drawList, const Projector& projector) { paintWorld(drawList, projector, a.world()); };
+
+    std::string why;
+    renderer = Renderer::create(a.gui(), options.size, &why);
+    if (!renderer) return "cannot render: " + why;
+    plugin = a.load(options.modulePath, &why);
+    if (!plugin) return why;
+    result.moduleSha256 = sha256Hex(options.modulePath);
+    // The run begins: the output folder is made now, and what an earlier run left there goes.
+    if (!options.outDir.empty()) {
+        std::error_code ec;
+        std::filesystem::create_directories(options.outDir, ec);
+        if (ec) return "cannot create " + options.outDir + ": " + ec.message();
+        for (const std::string& gone : removeEarlierOutputs(options.outDir))
+            say("arena: removed " + (std::filesystem::path(options.outDir) / gone).string() + " (from an earlier run)");
+    }
+    if (!options.echo)
+        if (const LoadedPlugin* p = a.plugin(plugin))
+            say("arena: loaded \"" + p->displayName + "\" " + p->version + " from " + options.modulePath);
+    drainConsole();
+    driver = std::make_unique<GuiDriver>(a);
+    say("arena: running " + scenario.file + " at " + std::to_string(options.size.X) + "x" +
+        std::to_string(options.size.Y) + ", " + fixed(options.fps, 0) + " frames/s");
+    return {};
+}
+
+// --- ScenarioSession::playSteps -----------------------------------------------------------------
+
+void ScenarioSession::playSteps() {
+    for (const Step& step : scenario.steps) {
+        if (!stopped) line = step.line;  // where a time limit stops it
+        if (stopped || timedOut()) {
+            result.skipped.push_back({step.line, step.source});
+            continue;
+        }
+        if (step.kind != Step::Kind::Expect && step.kind != Step::Kind::Snapshot) say(stamp() + " " + step.source);
+        run(step);
+        drainConsole();
+    }
+    line = 0;
+    for (const SkippedStep& s : result.skipped) {
+        TimelineEvent e;
+        e.kind = "skipped";
+        e.text = s.source;
+        event(e);
+        result.timeline.back().line = s.line;
+        say("arena: skipped line " + std::to_string(s.line) + ": " + s.source);
+    }
+}
+
+// --- ScenarioSession::captureEnd ----------------------------------------------------------------
+
+void ScenarioSession::captureEnd() {
+    result.frames = arena->frameNumber();
+    result.time = arena->time();
+    result.end = captureFinal(*arena, last, cameraModeName(arena->world().cameraMode));
+    // Unloading belongs to the run: what onUnload and deleteMe do (or throw) is in the report, and
+    // the variables are reported as the unload left them.
+    driver.reset();
+    arena->unload(plugin);
+    drainConsole();
+    result.end.variables = captureVariables(arena->console());
+}
+
+// --- ScenarioSession::writeOutputs, summarise ---------------------------------------------------
+
+void ScenarioSession::writeOutputs() {
+    if (options.outDir.empty()) return;
+    const std::filesystem::path dir(options.outDir);
+    std::string why;
+    if (options.contactSheet && !result.thumbnails.empty()) {
+        const double t0 = wallSeconds();
+        Image sheet = makeContactSheet(*renderer, arena->gui(), scenario.file, result);
+        result.renderSeconds += wallSeconds() - t0;
+        const std::string file = (dir / kContactSheetName).string();
+        if (writePng(file, sheet, &why)) {
+            result.contactSheetFile = file;
+            say("arena: contact sheet -> " + file);
+        } else {
+            result.problems.push_back(why);
+            result.exitCode = 1;
+        }
+    }
+    if (options.report) {
+        const std::string file = (dir / kReportName).string();
+        result.wallSeconds = wallSeconds() - startedAt;
+        // A report that cannot be written fails the run; the terminal says why.
+        if (writeFileAtomically(file, reportJson(scenario.file, options, result), &why)) {
+            result.reportFile = file;
+            say("arena: report -> " + file);
+        } else {
+            result.problems.push_back(why);
+            result.exitCode = 1;
+        }
+    }
+}
+
+void ScenarioSession::summarise() const {
+    int passed = 0;
+    for (const ExpectResult& r : result.expectations) passed += r.passed;
+    say("arena: " + std::to_string(result.frames) + " frames, " + fixed(result.time, 2) + " s of game time in " +
+        fixed(result.wallSeconds, 2) + " s; " + std::to_string(passed) + " of " +
+        std::to_string(result.expectations.size()) + " checks passed" +
+        (result.skipped.empty() ? std::string() : ", " + std::to_string(result.skipped.size()) + " steps skipped"));
+    for (const ExpectResult& r : result.expectations)
+        if (!r.passed) say("arena: FAILED line " + std::to_string(r.line) + ": " + r.source + " -- " + r.detail);
+    for (const std::string& p : result.problems) say("arena: FAILED: " + p);
+}
+
+// --- runScenario --------------------------------------------------------------------------------
+
+RunResult runScenario(const Scenario& scenario, const RunOptions& options) {
+    RunResult result;
+    ScenarioSession session(scenario, options, result);
+    auto cannotRun = [&](const std::string& why) {
+        result.exitCode = 2;
+        result.error = why;
+        result.wallSeconds = wallSeconds() - session.startedAt;
+        recordRefusal(scenario.file, options, why);
+        return result;
+    };
+    if (std::string why = refusedOptions(options); !why.empty()) return cannotRun(why);
+    if (std::string why = session.start(); !why.empty()) return cannotRun(why);
+    session.playSteps();
+    session.captureEnd();
+    result.exitCode = anyFailed(result) ? 1 : 0;
+    session.writeOutputs();
+    result.wallSeconds = wallSeconds() - session.startedAt;
+    session.summarise();
+    session.renderer.reset();
+    return result;
+}
+
+}  // namespace arena

@@ -1,0 +1,92 @@
+// The session behind a scenario run: the arena, the renderer and the GUI driver, played step by
+// step. Shared by the files that run the phases (scenario_run.cpp), the steps (scenario_steps.cpp),
+// check the expectations (scenario_expectations.cpp) and write the report (scenario_report.cpp).
+// Private to the arena library.
+#pragma once
+
+#include <iomanip>
+#include <map>
+#include <memory>
+#include <set>
+#include <sstream>
+#include <string>
+
+#include "arena/core/arena.h"
+#include "arena/gui/gui_driver.h"
+#include "arena/platform/platform.h"
+#include "arena/scenario/scenario.h"
+#include "arena/session/goal_tracker.h"
+
+namespace arena {
+
+// Wall-clock seconds: the steady clock follows game time while the arena runs; this does not.
+inline double wallSeconds() { return static_cast<double>(platform::realSteadyNs()) * 1e-9; }
+
+inline std::string fixed(double v, int digits = 2) {
+    std::ostringstream s;
+    s << std::fixed << std::setprecision(digits) << v;
+    return s.str();
+}
+
+struct ScenarioSession {
+    const Scenario& scenario;
+    const RunOptions& options;
+    RunResult& result;
+    std::unique_ptr<Arena> arena;
+    std::unique_ptr<Renderer> renderer;  // declared after the arena: destroyed before it
+    std::unique_ptr<GuiDriver> driver;
+    PluginId plugin = 0;
+    GoalTracker tracker;
+    SessionView last;       // what the last frame shows
+    Image lastImage;
+    std::unique_ptr<Projector> lastImageProjector;
+    std::map<std::string, Image> keptImages;  // snapshots that a later `over` blends with
+    std::set<std::string> neededLater;        // their names
+    int paintedFrame = -1;
+    bool goalSeen = false;  // set by look() when a frame shows a goal the frame before did not
+    bool stopped = false;   // a step failed or the time ran out: the rest is skipped
+    int line = 0;           // the scenario line being run (0: loading, unloading)
+    size_t consoleSeen = 0; // console history entries already in the timeline
+    double startedAt = wallSeconds();
+    double deadline = 0.0;  // wall clock; 0: none
+
+    ScenarioSession(const Scenario& s, const RunOptions& o, RunResult& r) : scenario(s), options(o), result(r) {}
+
+    void say(const std::string& text) const {
+        if (options.progress) *options.progress << text << std::endl;
+    }
+    std::string stamp() const { return stampAt(arena->time()); }
+    static std::string stampAt(double t) { return "[" + fixed(t, 2) + " s]"; }
+
+    void event(TimelineEvent e) {
+        e.time = arena->time();
+        e.line = line;
+        result.timeline.push_back(std::move(e));
+    }
+
+    // --- the run's phases (scenario_run.cpp) ----------------------------------------------------
+    std::string start();  // arena, renderer, module, output folder; why it cannot run, or empty
+    void playSteps();
+    void captureEnd();    // what the report's "final" holds, then the unload
+    void writeOutputs();  // contact sheet and report
+    void summarise() const;
+
+    // --- frames and steps (scenario_steps.cpp) --------------------------------------------------
+    void drainConsole();
+    void look();
+    void frame(bool paint = true);
+    bool timedOut();
+    void runUntil(double t);
+    void failStep(const Step& s, const std::string& why);
+    void run(const Step& s);
+    void snapshot(const Step& s);
+    void listWidgets(const Step& s);
+
+    // --- expectations (scenario_expectations.cpp) -----------------------------------------------
+    bool checkPixel(const Expectation& e, std::string& detail) const;
+    bool sameValue(const std::string& name, const std::string& want, const std::string& got) const;
+    bool textOnCanvas(const CanvasCall& c, std::string& where) const;
+    void expect(const Step& s);
+};
+
+}  // namespace arena

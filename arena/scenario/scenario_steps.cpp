@@ -1,0 +1,299 @@
+// A scenario's steps: frames with observation, one case per step kind, snapshots.
+//
+// Index
+//  - frames     drainConsole, look, frame, timedOut, runUntil, failStep; goals and targets join the
+//               timeline through the session's goal tracker
+//  - steps      ScenarioSession::run, one case per step kind; listWidgets
+//  - snapshot   a rendered picture of the last frame
+//
+// Nothing here includes plugin headers. Everything the arena knows comes from the host side: the
+// console's variables and history, and the canvas calls every drawable made in the last frame.
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <ostream>
+
+
+#include "arena/picture/png_writer.h"
+#include "arena/scenario/scenario_run.h"
+#include "arena/session/owner_names.h"
+
+namespace arena {
+
+// --- frames -------------------------------------------------------------------------------------
+
+// What the console received since the last call joins the timeline, and is echoed live, marked by
+// who said it. The scenario's own console lines are shown as steps already.
+void ScenarioSession::drainConsole() {
+    const std::vector<LogEntry>& history = arena->console().history();
+    for (; consoleSeen < history.size(); ++consoleSeen) {
+        const LogEntry& l = history[consoleSeen];
+        TimelineEvent e = timelineEventOf(*arena, l);
+        e.line = line;
+        // A plugin's error, and a settings file the arena could not read or write, fail the run.
+        if (l.kind == LogEntry::Kind::Error &&
+            (l.owner != kArenaOwner || l.text.rfind("Cannot save settings", 0) == 0 ||
+             l.text.rfind("Cannot read settings", 0) == 0))
+            result.problems.push_back((l.owner != kArenaOwner ? e.by + ": " : std::string()) + l.text);
+        const bool fromScript = l.owner == kArenaOwner && (l.kind == LogEntry::Kind::Command || l.kind == LogEntry::Kind::Change);
+        if (options.echo && !fromScript) {
+            const char* mark = l.kind == LogEntry::Kind::Error     ? ": error: "
+                               : l.kind == LogEntry::Kind::Command ? "> "
+                               : l.kind == LogEntry::Kind::Change  ? ": set "
+                                                                   : ": ";
+            say(stampAt(l.time) + " " + e.by + mark + l.text);
+        }
+        result.timeline.push_back(std::move(e));
+    }
+}
+
+// After every frame (or batch of driver frames): what the last frame shows.
+void ScenarioSession::look() {
+    drainConsole();
+    last = observe(arena->canvasCalls(), arena->projector());
+    for (TimelineEvent& e : tracker.see(last, arena->time())) {
+        if (e.kind == "goal") {
+            goalSeen = true;
+            say(stamp() + " goal in quadrant " + std::to_string(e.quadrant) +
+                (e.goals >= 0 ? ", goals " + std::to_string(e.goals) : std::string()));
+        } else {
+            say(stamp() + " " + e.text);
+        }
+        event(std::move(e));
+    }
+}
+
+// A painted frame fills the draw lists (no OpenGL yet), so that a snapshot can show exactly the
+// frame the steps before it ended on, such as the frame of a goal. Painting costs about as much
+// as the rest of the frame, so waits paint only their last frame.
+void ScenarioSession::frame(bool paint) {
+    arena->frame(paint);
+    result.pluginFrameSeconds.push_back(arena->lastDrawSeconds());
+    if (paint) paintedFrame = arena->frameNumber();
+    look();
+}
+
+// The wall-clock budget (--timeout): once spent, the run stops where it is.
+bool ScenarioSession::timedOut() {
+    if (stopped) return true;
+    if (deadline <= 0.0 || wallSeconds() < deadline) return false;
+    stopped = true;
+    const std::string why = "the run took longer than its time limit of " + fixed(options.timeoutSeconds, 1) +
+                            " s (wall clock); stopped at line " + std::to_string(line);
+    result.problems.push_back(why);
+    TimelineEvent e;
+    e.kind = "failure";
+    e.text = why;
+    event(e);
+    say(stamp() + " STOPPED: " + why);
+    return true;
+}
+
+void ScenarioSession::runUntil(double t) {
+    // A frame's length is a binary fraction only for some rates; allow for the rounding.
+    const double dt = 1.0 / options.fps;
+    while (arena->time() < t - dt * 1e-3 && !timedOut()) frame(arena->time() + dt >= t - dt * 1e-3);
+}
+
+// A step that could not do its job: what follows would act on a session that is not what the
+// script expects, so the run stops here.
+void ScenarioSession::failStep(const Step& s, const std::string& why) {
+    ExpectResult r;
+    r.line = s.line;
+    r.source = s.source;
+    r.passed = false;
+    r.detail = why;
+    r.time = arena->time();
+    r.step = true;
+    result.expectations.push_back(r);
+    TimelineEvent e;
+    e.kind = "failure";
+    e.text = s.source + ": " + why;
+    event(e);
+    say(stamp() + " FAILED line " + std::to_string(s.line) + ": " + s.source + " -- " + why);
+    stopped = true;
+}
+
+// --- steps --------------------------------------------------------------------------------------
+
+void ScenarioSession::run(const Step& s) {
+    World& world = arena->world();
+    line = s.line;
+    if (s.kind != Step::Kind::Expect) {
+        TimelineEvent e;
+        e.kind = "step";
+        e.text = s.source;
+        event(e);
+    }
+    switch (s.kind) {
+    case Step::Kind::At: {
+        // Waits and GUI steps run whole frames, so game time can pass an `at` the script's own
+        // sums have not reached (at 1 frame/s, `wait 0.01` ends at 1 s). Such an `at` would do
+        // nothing: it fails instead.
+        const double dt = 1.0 / options.fps;
+        if (arena->time() > s.seconds + dt * 1e-3)
+            failStep(s, "at " + fixed(s.seconds, 3) + " s lies in the past: game time is already " +
+                            fixed(arena->time(), 3) + " s (frames are " + fixed(dt, 3) + " s long)");
+        else
+            runUntil(s.seconds);
+        break;
+    }
+    case Step::Kind::Wait:
+        runUntil(arena->time() + s.seconds);
+        break;
+    case Step::Kind::WaitGoal: {
+        const double until = arena->time() + s.seconds;
+        const double dt = 1.0 / options.fps;
+        goalSeen = false;
+        while (!goalSeen && arena->time() < until - dt * 1e-3) frame();
+        if (!goalSeen) failStep(s, "no goal within " + fixed(s.seconds) + " s");
+        break;
+    }
+    case Step::Kind::Mode:
+        world.mode = s.mode;
+        break;
+    case Step::Kind::Event:
+        world.hasGameEvent = s.on;
+        break;
+    case Step::Kind::Ball:
+        world.placeBall(s.a);
+        break;
+    case Step::Kind::NoBall:
+        world.ball.reset();
+        break;
+    case Step::Kind::Shoot: {
+        if (s.toTarget && last.target == 0) {
+            failStep(s, "no target outline was drawn in the last frame, so there is nothing to aim at");
+            break;
+        }
+        Vector target = s.toTarget ? quadrantCentre(last.target) : s.b;
+        std::string why;
+        if (!world.shoot(s.a, target, s.speed, &why)) failStep(s, why);
+        else if (s.toTarget) say(stamp() + " aiming at quadrant " + std::to_string(last.target));
+        break;
+    }
+    case Step::Kind::CameraBall:
+        world.cameraMode = CameraMode::Ball;
+        world.camera.fov = s.fov;
+        world.updateBallCamera();
+        break;
+    case Step::Kind::CameraFixed:
+        world.cameraMode = CameraMode::Fixed;
+        world.camera = lookAt(s.a, s.b, s.fov);
+        break;
+    case Step::Kind::Console:
+        if (!arena->console().execute(s.text)) {
+            const auto& h = arena->console().history();
+            failStep(s, "the console refused it" + (h.empty() ? std::string() : ": " + h.back().text));
+        }
+        break;
+    case Step::Kind::SettingsOpen:
+        // Dear ImGui keeps a new window hidden in its first frame (it measures it); two frames
+        // draw the page for real, so that the steps after this one find its widgets.
+        if (!driver->openSettingsPage(s.text)) {
+            failStep(s, driver->lastError());
+        } else {
+            frame();
+            frame();
+        }
+        break;
+    case Step::Kind::SettingsClose:
+        driver->closeSettings();
+        look();
+        break;
+    case Step::Kind::GuiHeader:
+        if (!driver->setHeaderOpen(s.text, s.on)) failStep(s, driver->lastError());
+        look();
+        break;
+    case Step::Kind::GuiClick:
+        if (!driver->click(s.text)) failStep(s, driver->lastError());
+        look();
+        break;
+    case Step::Kind::GuiSet:
+        if (!driver->typeInto(s.text, s.value)) failStep(s, driver->lastError());
+        look();
+        break;
+    case Step::Kind::GuiColour:
+        if (!driver->setColourChannel(s.text, s.channel, s.channelValue)) failStep(s, driver->lastError());
+        look();
+        break;
+    case Step::Kind::GuiCloseWindow:
+        if (!driver->closeWindow(s.text)) failStep(s, driver->lastError());
+        look();
+        break;
+    case Step::Kind::GuiList:
+        listWidgets(s);
+        break;
+    case Step::Kind::Snapshot:
+        snapshot(s);
+        break;
+    case Step::Kind::Expect:
+        expect(s);
+        break;
+    }
+}
+
+// `gui list`: the widgets the shown settings page offers, each with the path a GUI step names it
+// by, printed and kept in the timeline, so that a script writer need not read the plugin's code.
+void ScenarioSession::listWidgets(const Step& s) {
+    if (!arena->gui().lastPageScope().drawn) {
+        failStep(s, "no settings page was drawn in the last frame (open it first)");
+        return;
+    }
+    const std::vector<GuiDriver::ShownWidget> shown = driver->shownWidgets();
+    look();
+    say(stamp() + " widgets on the settings page \"" + arena->gui().selectedSettingsPage() + "\": " +
+        std::to_string(shown.size()));
+    for (const GuiDriver::ShownWidget& w : shown) {
+        TimelineEvent e;
+        e.kind = "widget";
+        e.by = "arena";
+        e.text = w.describe();
+        say("    " + e.text);
+        event(std::move(e));
+    }
+}
+
+// --- snapshot -----------------------------------------------------------------------------------
+
+void ScenarioSession::snapshot(const Step& s) {
+    // GUI steps run their frames through the driver, unpainted; paint one more then.
+    if (paintedFrame != arena->frameNumber()) frame();
+    double t0 = wallSeconds();
+    Image image = renderer->capture();
+    result.renderSeconds += wallSeconds() - t0;
+    if (image.width == 0) {
+        failStep(s, "the frame could not be rendered");
+        return;
+    }
+    SnapshotInfo info;
+    info.name = s.text;
+    info.caption = s.value;
+    info.time = arena->time();
+    info.frame = arena->frameNumber();
+    // Written at once: a run with many large snapshots keeps only what the checks and the contact
+    // sheet still need (the last picture, the ones a later `over` names, and thumbnails).
+    if (!options.outDir.empty()) {
+        const std::string name = s.text + ".png";
+        std::string why;
+        if (!writePng((std::filesystem::path(options.outDir) / name).string(), image, &why)) {
+            failStep(s, why);
+            return;
+        }
+        info.file = name;
+    }
+    TimelineEvent e;
+    e.kind = "snapshot";
+    e.text = s.text + (s.value.empty() ? std::string() : ": " + s.value);
+    event(e);
+    say(stamp() + " snapshot " + s.text +
+        (info.file.empty() ? std::string() : " -> " + (std::filesystem::path(options.outDir) / info.file).string()));
+    if (options.contactSheet) result.thumbnails.push_back(contactSheetThumbnail(image));
+    if (neededLater.count(s.text)) keptImages[s.text] = image;
+    lastImage = std::move(image);
+    lastImageProjector = std::make_unique<Projector>(arena->projector());
+    result.snapshots.push_back(info);
+}
+
+}  // namespace arena

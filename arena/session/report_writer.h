@@ -1,0 +1,71 @@
+// What every report.json of the arena shares (`arena run`'s and `arena play`'s): numbers as reports
+// print them, the timeline, and the final state of the session.
+//
+// Index
+//  - Json, rounded, vec    numbers as reports print them, keys in the order written
+//  - timelineJson          the "timeline" array
+//  - FinalState            the session at its end: world, what the plugin shows, plugins, variables
+//  - finalJson             the "final" object
+//  - dump                  a report as text, always valid UTF-8
+#pragma once
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "arena/console/console.h"
+#include "arena/session/drawing_observer.h"
+#include "arena/session/timeline.h"
+#include "arena/world/world.h"
+
+namespace arena {
+
+class Arena;
+
+// The session's state at its end.
+struct FinalState {
+    World world;
+    SessionView last;
+    std::string cameraMode;  // "ball", "fixed", "free", "net"
+    bool settingsOpen = false;
+    struct Plugin {
+        std::string name, className, version;
+    };
+    std::vector<Plugin> plugins;
+    struct Variable {
+        std::string name, value;
+        CvarKind kind = CvarKind::Text;
+    };
+    std::vector<Variable> variables;
+};
+
+// Captured while the plugins are still loaded.
+FinalState captureFinal(const Arena& arena, const SessionView& last, const std::string& cameraMode);
+// Every console variable with its value and kind, in registration order.
+std::vector<FinalState::Variable> captureVariables(const Console& console);
+
+namespace reporting {
+
+// Keeps keys in the order written, so a report reads top to bottom like the session.
+using Json = nlohmann::ordered_json;
+
+// Four decimals are plenty for game time in a report, and keep it readable.
+inline double rounded(double v) { return std::round(v * 1e4) / 1e4; }
+inline Json vec(Vector v) { return Json::array({rounded(v.X), rounded(v.Y), rounded(v.Z)}); }
+
+// `withLines`: every entry names the scenario line that was running (0: none).
+Json timelineJson(const std::vector<TimelineEvent>& timeline, bool withLines = false);
+
+// `typed`: switches are JSON booleans whichever way the console spells them ("1", "true"), integers
+// numbers; otherwise every value is its console text.
+Json finalJson(const FinalState& state, bool typed = false);
+
+// A report as text: invalid UTF-8 in any string becomes U+FFFD (JSON must be UTF-8).
+inline std::string dump(const Json& report, int indent = 2) {
+    return report.dump(indent, ' ', false, Json::error_handler_t::replace) + "\n";
+}
+
+}  // namespace reporting
+}  // namespace arena
