@@ -21,12 +21,10 @@
 #include <vector>
 
 #include "arena/core/host_calls.h"
+#include "arena/core/plugin_id.h"
 #include "host/host_api.h"
 
 namespace arena {
-
-using PluginId = int;
-inline constexpr PluginId kArenaOwner = 0;  // the arena itself, its scenarios and its user
 
 struct CvarSpec {
     std::string name;

@@ -5,7 +5,7 @@
 #include <functional>
 #include <vector>
 
-#include "arena/console/console.h"  // PluginId
+#include "arena/core/plugin_id.h"
 
 namespace arena {
 

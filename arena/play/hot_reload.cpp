@@ -2,7 +2,7 @@
 //
 // Index
 //  - files          stampOf, the session's copy folder, private copies
-//  - PlayModules    construction (the "plugin" command), load, unload, reload
+//  - HotReload    construction (the "plugin" command), load, unload, reload
 //  - watching       poll
 //
 // Traps:
@@ -36,8 +36,8 @@ std::string lower(std::string s) {
 
 // --- files --------------------------------------------------------------------------------------
 
-PlayModule::Stamp stampOf(const std::string& path) {
-    PlayModule::Stamp s;
+ReloadableModule::Stamp stampOf(const std::string& path) {
+    ReloadableModule::Stamp s;
     std::error_code ec;
     if (!fs::is_regular_file(path, ec) || ec) return s;
     std::uintmax_t size = fs::file_size(path, ec);
@@ -50,9 +50,9 @@ PlayModule::Stamp stampOf(const std::string& path) {
     return s;
 }
 
-// --- PlayModules --------------------------------------------------------------------------------
+// --- HotReload --------------------------------------------------------------------------------
 
-PlayModules::PlayModules(Arena& arena) : arena_(arena), folder_(platform::makeTempFolder("arena-play-")) {
+HotReload::HotReload(Arena& arena) : arena_(arena), folder_(platform::makeTempFolder("arena-play-")) {
     if (folder_.empty())
         arena_.console().log(kArenaOwner,
                              "Cannot make a folder for private copies of modules; modules are loaded "
@@ -61,7 +61,7 @@ PlayModules::PlayModules(Arena& arena) : arena_(arena), folder_(platform::makeTe
     arena_.console().registerCommand("plugin", [this](const std::vector<std::string>& args) { return command(args); });
 }
 
-PlayModules::~PlayModules() {
+HotReload::~HotReload() {
     arena_.console().registerCommand("plugin", [](const std::vector<std::string>&) {
         return std::string("plugin: the session is over");
     });
@@ -72,7 +72,7 @@ PlayModules::~PlayModules() {
     }
 }
 
-std::string PlayModules::command(const std::vector<std::string>& args) {
+std::string HotReload::command(const std::vector<std::string>& args) {
     const std::string usage = "usage: plugin load PATH | plugin unload NAME | plugin reload NAME | plugin list";
     if (args.empty()) return usage;
     const std::string verb = lower(args[0]);
@@ -81,7 +81,7 @@ std::string PlayModules::command(const std::vector<std::string>& args) {
             arena_.console().log(kArenaOwner, "No module is known");
             return {};
         }
-        for (const PlayModule& m : modules_)
+        for (const ReloadableModule& m : modules_)
             arena_.console().log(kArenaOwner,
                                  (m.id ? "plugin " + std::to_string(m.id) + " " + m.name : std::string("not loaded")) +
                                      ": " + m.source + " (loaded " + std::to_string(m.loads) + "x)");
@@ -99,9 +99,9 @@ std::string PlayModules::command(const std::vector<std::string>& args) {
                                                : error;
 }
 
-PlayModule* PlayModules::find(const std::string& name) {
+ReloadableModule* HotReload::find(const std::string& name) {
     const std::string wanted = lower(name);
-    for (PlayModule& m : modules_) {
+    for (ReloadableModule& m : modules_) {
         const fs::path source(m.source);
         if ((m.id && (lower(m.name) == wanted || std::to_string(m.id) == wanted)) ||
             lower(source.filename().string()) == wanted || lower(source.stem().string()) == wanted ||
@@ -111,7 +111,7 @@ PlayModule* PlayModules::find(const std::string& name) {
     return nullptr;
 }
 
-bool PlayModules::loadInto(PlayModule& m, std::string* error) {
+bool HotReload::loadInto(ReloadableModule& m, std::string* error) {
     m.stamp = stampOf(m.source);
     std::string path = m.source;
     if (!folder_.empty() && m.stamp.exists) {
@@ -148,7 +148,7 @@ bool PlayModules::loadInto(PlayModule& m, std::string* error) {
     return true;
 }
 
-void PlayModules::unloadFrom(PlayModule& m) {
+void HotReload::unloadFrom(ReloadableModule& m) {
     if (m.id) arena_.unload(m.id);
     m.id = 0;
     if (!m.copy.empty()) {
@@ -158,8 +158,8 @@ void PlayModules::unloadFrom(PlayModule& m) {
     }
 }
 
-bool PlayModules::load(const std::string& path, std::string* error) {
-    if (PlayModule* known = find(path); known && known->source == path) {
+bool HotReload::load(const std::string& path, std::string* error) {
+    if (ReloadableModule* known = find(path); known && known->source == path) {
         if (known->id) {
             std::string message = path + " is already loaded as plugin " + std::to_string(known->id) +
                                   "; use plugin reload " + known->name;
@@ -168,7 +168,7 @@ bool PlayModules::load(const std::string& path, std::string* error) {
         }
         return loadInto(*known, error);
     }
-    PlayModule m;
+    ReloadableModule m;
     m.source = path;
     bool ok = loadInto(m, error);
     // A file that never loaded is not kept: there is nothing to reload or watch.
@@ -179,8 +179,8 @@ bool PlayModules::load(const std::string& path, std::string* error) {
     return ok;
 }
 
-bool PlayModules::unload(const std::string& name, std::string* error) {
-    PlayModule* m = find(name);
+bool HotReload::unload(const std::string& name, std::string* error) {
+    ReloadableModule* m = find(name);
     if (!m || !m->id) {
         if (error) *error = "plugin: no loaded plugin is called \"" + name + "\"";
         return false;
@@ -189,8 +189,8 @@ bool PlayModules::unload(const std::string& name, std::string* error) {
     return true;
 }
 
-bool PlayModules::reload(const std::string& name, std::string* error) {
-    PlayModule* m = find(name);
+bool HotReload::reload(const std::string& name, std::string* error) {
+    ReloadableModule* m = find(name);
     if (!m) {
         if (error) *error = "plugin: no plugin is called \"" + name + "\"";
         return false;
@@ -202,17 +202,17 @@ bool PlayModules::reload(const std::string& name, std::string* error) {
 
 // --- watching -----------------------------------------------------------------------------------
 
-void PlayModules::setWatching(bool on, double settleSeconds) {
+void HotReload::setWatching(bool on, double settleSeconds) {
     watching_ = on;
     settle_ = settleSeconds > 0.0 ? settleSeconds : 0.0;
 }
 
-void PlayModules::poll(double now) {
+void HotReload::poll(double now) {
     // Looking at a file costs a system call or two; ten times a second is plenty.
     if (!watching_ || (lastPoll_ >= 0.0 && now - lastPoll_ < 0.1)) return;
     lastPoll_ = now;
-    for (PlayModule& m : modules_) {
-        PlayModule::Stamp current = stampOf(m.source);
+    for (ReloadableModule& m : modules_) {
+        ReloadableModule::Stamp current = stampOf(m.source);
         if (!(current == m.seen)) {
             m.seen = current;
             m.seenSince = now;

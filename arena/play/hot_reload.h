@@ -1,8 +1,8 @@
 // The modules of a live session: loading from private copies, unloading, reloading, watching files.
 //
 // Index
-//  - PlayModule    one module file the session runs: where it comes from, which copy is loaded
-//  - PlayModules   load / unload / reload by name; the console command "plugin"; watching files
+//  - ReloadableModule    one module file the session runs: where it comes from, which copy is loaded
+//  - HotReload           load / unload / reload by name; the console command "plugin"; watching files
 //
 // A module is never loaded from the file a build writes: each load copies the file into the
 // session's own folder first and loads the copy, so that a rebuild cannot write into a mapped
@@ -26,7 +26,7 @@
 
 namespace arena {
 
-struct PlayModule {
+struct ReloadableModule {
     std::string source;       // the file as the user named it
     std::string copy;         // the private copy that is loaded ("" when not loaded)
     PluginId id = 0;          // 0 when not loaded
@@ -45,15 +45,15 @@ struct PlayModule {
     double seenSince = 0.0;   // when `seen` was first observed
 };
 
-class PlayModules {
+class HotReload {
 public:
     // Registers the console command "plugin" ("plugin load PATH", "plugin unload NAME",
     // "plugin reload NAME", "plugin list"). Private copies go into a new folder under the system's
     // temporary folder, removed with everything in it when this object goes.
-    explicit PlayModules(Arena& arena);
-    ~PlayModules();  // unloads every module it loaded
-    PlayModules(const PlayModules&) = delete;
-    PlayModules& operator=(const PlayModules&) = delete;
+    explicit HotReload(Arena& arena);
+    ~HotReload();  // unloads every module it loaded
+    HotReload(const HotReload&) = delete;
+    HotReload& operator=(const HotReload&) = delete;
 
     // Loads a module file; false with the reason in *error (also in the console's log).
     bool load(const std::string& path, std::string* error = nullptr);
@@ -67,17 +67,17 @@ public:
     bool watching() const { return watching_; }
     void poll(double now);
 
-    const std::vector<PlayModule>& modules() const { return modules_; }
+    const std::vector<ReloadableModule>& modules() const { return modules_; }
     const std::string& copyFolder() const { return folder_; }
 
 private:
-    PlayModule* find(const std::string& name);
-    bool loadInto(PlayModule& m, std::string* error);
-    void unloadFrom(PlayModule& m);
+    ReloadableModule* find(const std::string& name);
+    bool loadInto(ReloadableModule& m, std::string* error);
+    void unloadFrom(ReloadableModule& m);
     std::string command(const std::vector<std::string>& args);
 
     Arena& arena_;
-    std::vector<PlayModule> modules_;
+    std::vector<ReloadableModule> modules_;
     std::string folder_;
     std::uint64_t copies_ = 0;
     bool watching_ = false;
@@ -86,6 +86,6 @@ private:
 };
 
 // What a file looks like now (exists = false when it cannot be read).
-PlayModule::Stamp stampOf(const std::string& path);
+ReloadableModule::Stamp stampOf(const std::string& path);
 
 }  // namespace arena

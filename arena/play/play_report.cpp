@@ -48,9 +48,9 @@ Json frameJson(const FrameTimes::Summary& s) {
 }
 
 // The modules the session knows, loaded or not, with how often each has loaded.
-Json modulesJson(Arena& arena, const PlayModules& modules) {
+Json modulesJson(Arena& arena, const HotReload& modules) {
     Json list = Json::array();
-    for (const PlayModule& m : modules.modules()) {
+    for (const ReloadableModule& m : modules.modules()) {
         Json p{{"file", m.source}, {"loaded", m.id != 0}, {"loads", m.loads}, {"failures", m.failures}};
         if (const LoadedPlugin* lp = m.id ? arena.plugin(m.id) : nullptr) {
             p["id"] = lp->id;
@@ -64,7 +64,7 @@ Json modulesJson(Arena& arena, const PlayModules& modules) {
 }
 
 // The final state as `arena run` reports it, and what only a live session has.
-Json finalJson(Arena& arena, const PlayModules& modules, const PlayRecord& r) {
+Json finalJson(Arena& arena, const HotReload& modules, const PlayRecord& r) {
     Json final = reporting::finalJson(captureFinal(arena, r.last, cameraName(r.camera)));
     final["scoreboard"] = r.last.scoreboard;
     final["consoleOpen"] = r.consoleOpen;
@@ -81,7 +81,7 @@ Json finalJson(Arena& arena, const PlayModules& modules, const PlayRecord& r) {
 
 // --- playStateJson ------------------------------------------------------------------------------
 
-std::string playStateJson(Arena& arena, const PlayModules& modules, const PlayRecord& record) {
+std::string playStateJson(Arena& arena, const HotReload& modules, const PlayRecord& record) {
     Json state;
     state["frame"] = arena.frameNumber();
     state["time"] = rounded(arena.time());
@@ -95,7 +95,7 @@ std::string playStateJson(Arena& arena, const PlayModules& modules, const PlayRe
 
 // --- playReportJson -----------------------------------------------------------------------------
 
-std::string playReportJson(Arena& arena, const PlayModules& modules, const PlayRecord& record,
+std::string playReportJson(Arena& arena, const HotReload& modules, const PlayRecord& record,
                            const PlayOptions& options) {
     Json report;
     report["session"] = "play";

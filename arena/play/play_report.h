@@ -19,7 +19,7 @@
 namespace arena {
 
 class Arena;
-class PlayModules;
+class HotReload;
 
 struct FrameTimes {
     std::vector<double> interval;  // seconds from one frame's start to the next's
@@ -47,8 +47,8 @@ struct PlayRecord {
     unsigned long windowId = 0;
 };
 
-std::string playStateJson(Arena& arena, const PlayModules& modules, const PlayRecord& record);
-std::string playReportJson(Arena& arena, const PlayModules& modules, const PlayRecord& record,
+std::string playStateJson(Arena& arena, const HotReload& modules, const PlayRecord& record);
+std::string playReportJson(Arena& arena, const HotReload& modules, const PlayRecord& record,
                            const PlayOptions& options);
 
 }  // namespace arena

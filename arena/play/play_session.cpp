@@ -1,7 +1,6 @@
 // `arena play`: the live session.
 //
 // Index
-//  - keys table       what the help overlay lists (the README lists the same)
 //  - Session          arena, window, modules, host windows, controls, record
 //  - host windows     console, variables, help, the status line and messages
 //  - input            host keys always; game controls only while no window wants the input
@@ -32,6 +31,7 @@
 #include "arena/picture/painter.h"
 #include "arena/platform/platform.h"
 #include "arena/play/play_controls.h"
+#include "arena/play/play_keys.h"
 #include "arena/play/hot_reload.h"
 #include "arena/play/play_report.h"
 #include "arena/play/play_window.h"
@@ -49,29 +49,6 @@ double secondsSince(WallClock::time_point t) {
     return std::chrono::duration<double>(WallClock::now() - t).count();
 }
 
-// --- keys table ---------------------------------------------------------------------------------
-
-struct KeyHelp {
-    const char* keys;
-    const char* what;
-};
-constexpr KeyHelp kKeys[] = {
-    {"Left click", "shoot at the point under the cursor (goal mouth or ground)"},
-    {"Mouse wheel, + / -", "shot speed"},
-    {"R", "ball back to kick-off"},
-    {"B", "remove the ball / bring it back"},
-    {"M", "game mode: freeplay, custom training, match"},
-    {"C", "camera: ball, free, net"},
-    {"W A S D, Q E, Shift", "free camera: fly, down / up, faster"},
-    {"Right button + mouse", "free camera: look around"},
-    {"F2", "settings window"},
-    {"F6", "console"},
-    {"F7", "variables"},
-    {"F1", "this help"},
-    {"Esc", "close this help"},
-    {"Ctrl+Q", "quit"},
-};
-
 constexpr double kMaxFrameSeconds = 0.1;
 constexpr double kStateInterval = 0.05;  // seconds between rewrites of the state file
 
@@ -79,7 +56,7 @@ struct Session {
     const PlayOptions& options;
     std::unique_ptr<Arena> arena;
     std::unique_ptr<PlayWindow> window;
-    std::unique_ptr<PlayModules> modules;
+    std::unique_ptr<HotReload> modules;
     std::unique_ptr<PlayControls> controls;
     std::unique_ptr<ConsoleWindow> consoleWindow;
     std::unique_ptr<VariablesPane> variablesPane;
@@ -113,7 +90,7 @@ struct Session {
         ImGui::SetNextWindowBgAlpha(0.85f);
         if (ImGui::Begin("Keys", &record.helpOpen, ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoCollapse)) {
             if (ImGui::BeginTable("keys", 2, ImGuiTableFlags_RowBg)) {
-                for (const KeyHelp& k : kKeys) {
+                for (const KeyHelp& k : kPlayKeys) {
                     ImGui::TableNextRow();
                     ImGui::TableNextColumn();
                     ImGui::TextUnformatted(k.keys);
@@ -274,7 +251,7 @@ int runPlay(const PlayOptions& options, std::ostream& out, std::ostream& err) {
     s.record.windowId = s.window->nativeId();
     s.record.refreshHz = s.window->refreshRate();
 
-    s.modules = std::make_unique<PlayModules>(arena);
+    s.modules = std::make_unique<HotReload>(arena);
     s.modules->setWatching(options.watch);
     if (!s.modules->load(options.modulePath, &why)) return refuse(why);
     s.controls = std::make_unique<PlayControls>(arena.world(), options.size);

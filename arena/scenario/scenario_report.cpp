@@ -111,11 +111,11 @@ std::vector<std::string> removeEarlierOutputs(const std::string& outDir) {
     std::vector<std::string> names;
     for (const Json& s : report["snapshots"])
         if (s.is_object() && s.contains("file") && s["file"].is_string()) names.push_back(s["file"].get<std::string>());
-    // Reports before schema 2 did not name the contact sheet, but every run with snapshots wrote it.
+    // A schema 1 report does not name the contact sheet, but every run with snapshots wrote one.
     if (!report.contains("contactSheet") ? !names.empty() : report["contactSheet"].is_string())
         names.push_back(kContactSheetName);
     for (const std::string& recorded : names) {
-        // Only a plain file name in the folder itself (older reports held "DIR/NAME.png").
+        // Only a plain file name in the folder itself (a schema 1 report holds "DIR/NAME.png").
         const fs::path name = fs::path(recorded).filename();
         if (name.empty() || name == "." || name == ".." || name == kReportName) continue;
         const fs::path file = dir / name;

@@ -184,7 +184,8 @@ int lockTemporary(const std::string& temp, std::string& why) {
     return -1;
 }
 
-// Earlier versions named the temporary file FILE.tmp.PID; removes those whose process is gone.
+// Temporaries named FILE.tmp.PID may lie beside a settings file, left by a save of that naming that was
+// killed half-way; those whose process is gone are removed.
 void removeOldLeftovers(const std::string& file) {
     const std::filesystem::path p(file);
     const std::string prefix = p.filename().string() + ".tmp.";

@@ -395,7 +395,8 @@ void deleteOpenFile(HANDLE file) {
     SetFileInformationByHandle(file, FileDispositionInfo, &dispose, sizeof dispose);
 }
 
-// Earlier versions named the temporary file FILE.tmp.PID; removes those whose process is gone.
+// Temporaries named FILE.tmp.PID may lie beside a settings file, left by a save of that naming that was
+// killed half-way; those whose process is gone are removed.
 void removeOldLeftovers(const std::wstring& file) {
     const std::filesystem::path p(file);
     const std::wstring prefix = p.filename().wstring() + L".tmp.";

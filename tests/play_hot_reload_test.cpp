@@ -17,7 +17,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-using arena::PlayModules;
+using arena::HotReload;
 using test_support::TempDir;
 
 // --- process figures --------------------------------------------------------------------------
@@ -52,7 +52,7 @@ void rewriteInPlace(const std::string& from, const std::string& to) {
     out << in.rdbuf();
 }
 
-class PlayModulesTest : public ::testing::Test {
+class PlayHotReloadTest : public ::testing::Test {
 protected:
     void SetUp() override {
         module = dir.file("Trevanto.so");
@@ -67,13 +67,13 @@ protected:
     arena::Arena a;
 };
 
-TEST_F(PlayModulesTest, LoadsAPrivateCopyThatGoesWithTheModule) {
+TEST_F(PlayHotReloadTest, LoadsAPrivateCopyThatGoesWithTheModule) {
     std::string copyFolder;
     {
-        PlayModules modules(a);
+        HotReload modules(a);
         copyFolder = modules.copyFolder();
         ASSERT_TRUE(modules.load(module));
-        const arena::PlayModule& m = modules.modules().at(0);
+        const arena::ReloadableModule& m = modules.modules().at(0);
         EXPECT_EQ(m.name, "Trevanto");
         ASSERT_NE(m.copy, module);
         EXPECT_EQ(fs::path(m.copy).parent_path(), fs::path(copyFolder));
@@ -89,8 +89,8 @@ TEST_F(PlayModulesTest, LoadsAPrivateCopyThatGoesWithTheModule) {
     EXPECT_FALSE(fs::exists(copyFolder));
 }
 
-TEST_F(PlayModulesTest, ReloadKeepsTheConsoleValuesAndThePluginFollowsThem) {
-    PlayModules modules(a);
+TEST_F(PlayHotReloadTest, ReloadKeepsTheConsoleValuesAndThePluginFollowsThem) {
+    HotReload modules(a);
     ASSERT_TRUE(modules.load(module));
     EXPECT_TRUE(frame().scoreboard);
     ASSERT_TRUE(a.console().execute("show_scoreboard 0"));
@@ -106,8 +106,8 @@ TEST_F(PlayModulesTest, ReloadKeepsTheConsoleValuesAndThePluginFollowsThem) {
     EXPECT_EQ(v.target, 1) << "the new plugin draws";
 }
 
-TEST_F(PlayModulesTest, AFailedLoadLeavesNothingHalfLoadedAndTheNextGoodBuildLoads) {
-    PlayModules modules(a);
+TEST_F(PlayHotReloadTest, AFailedLoadLeavesNothingHalfLoadedAndTheNextGoodBuildLoads) {
+    HotReload modules(a);
     ASSERT_TRUE(modules.load(module));
     const std::size_t drawnBefore = frame().calls;
     ASSERT_GT(drawnBefore, 0u);
@@ -130,8 +130,8 @@ TEST_F(PlayModulesTest, AFailedLoadLeavesNothingHalfLoadedAndTheNextGoodBuildLoa
     EXPECT_EQ(modules.modules().at(0).failures, 1);
 }
 
-TEST_F(PlayModulesTest, TheConsoleCommandLoadsUnloadsAndRefusesClearly) {
-    PlayModules modules(a);
+TEST_F(PlayHotReloadTest, TheConsoleCommandLoadsUnloadsAndRefusesClearly) {
+    HotReload modules(a);
     EXPECT_TRUE(a.console().execute("plugin load " + module));
     EXPECT_EQ(a.plugins().size(), 1u);
     EXPECT_FALSE(a.console().execute("plugin load " + module)) << "already loaded";
@@ -147,8 +147,8 @@ TEST_F(PlayModulesTest, TheConsoleCommandLoadsUnloadsAndRefusesClearly) {
     EXPECT_EQ(h.back().text, "plugin load: the module did not load (the reason is above)");
 }
 
-TEST_F(PlayModulesTest, WatchingReloadsAChangedFileOnceItHasSettled) {
-    PlayModules modules(a);
+TEST_F(PlayHotReloadTest, WatchingReloadsAChangedFileOnceItHasSettled) {
+    HotReload modules(a);
     modules.setWatching(true, 0.3);
     ASSERT_TRUE(modules.load(module));
     ASSERT_TRUE(a.console().execute("show_scoreboard 0"));
@@ -175,12 +175,12 @@ TEST_F(PlayModulesTest, WatchingReloadsAChangedFileOnceItHasSettled) {
 
 // 100 reloads in a row: the process's mappings and open files come back to what they were, and its
 // memory does not grow with the count. The figures are printed for the closing note.
-TEST_F(PlayModulesTest, AHundredReloadsLeaveNoGrowth) {
+TEST_F(PlayHotReloadTest, AHundredReloadsLeaveNoGrowth) {
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "AddressSanitizer keeps freed memory in quarantine and maps shadow memory as it goes; "
                     "growth is measured in the normal build";
 #endif
-    PlayModules modules(a);
+    HotReload modules(a);
     ASSERT_TRUE(modules.load(module));
     auto reloadTimes = [&](int n) {
         for (int i = 0; i < n; ++i) {
