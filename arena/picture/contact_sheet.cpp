@@ -1,10 +1,13 @@
-// A scenario's contact sheet.
+// A run's contact sheet.
 //
 // Index
-//  - makeContactSheet   thumbnails in a grid, each with its time, name and caption
+//  - contactSheetThumbnail   box filter down to the sheet's width
+//  - makeContactSheet        thumbnails in a grid, each with its time, name and caption
 //
 // The contact sheet goes through the same renderer as the snapshots: the pictures become textures,
 // the captions are drawn with the GUI's canvas font, and one draw list of our own holds it all.
+#include "arena/picture/contact_sheet.h"
+
 #include <imgui.h>
 
 #include <algorithm>
@@ -15,7 +18,6 @@
 #include <sstream>
 
 #include "arena/gui/gui.h"
-#include "arena/scenario/scenario.h"
 
 namespace arena {
 
@@ -54,8 +56,8 @@ Image contactSheetThumbnail(const Image& image) {
 
 // --- makeContactSheet ---------------------------------------------------------------------------
 
-Image makeContactSheet(Renderer& renderer, Gui& gui, const std::string& title, const RunResult& result) {
-    const int count = static_cast<int>(result.thumbnails.size());
+Image makeContactSheet(Renderer& renderer, Gui& gui, const ContactSheet& sheetOf) {
+    const int count = static_cast<int>(sheetOf.pictures.size());
     if (count == 0) return {};
     const Vector2 full = renderer.size();
     const int columns = std::min(count, 3);
@@ -72,14 +74,9 @@ Image makeContactSheet(Renderer& renderer, Gui& gui, const std::string& title, c
 
     // A failed run must not look like a passing one: the verdict heads the sheet, and every
     // snapshot carries the outcome of the checks that followed it.
-    int passed = 0;
-    for (const ExpectResult& r : result.expectations) passed += r.passed;
-    const std::string heading = "Arena: " + title + "   ";
-    const std::string verdict = result.exitCode == 0 ? "PASSED" : "FAILED";
-    const std::string counts =
-        "   " + std::to_string(passed) + " of " + std::to_string(result.expectations.size()) + " checks passed" +
-        (result.skipped.empty() ? "" : ", " + std::to_string(result.skipped.size()) + " steps skipped") +
-        (result.problems.empty() ? "" : ", " + std::to_string(result.problems.size()) + " other problems");
+    const std::string heading = "Arena: " + sheetOf.title + "   ";
+    const std::string verdict = sheetOf.passed ? "PASSED" : "FAILED";
+    const std::string counts = "   " + sheetOf.counts;
     auto textWidth = [&](const std::string& text) { return font->CalcTextSizeA(headingSize, FLT_MAX, 0.0f, text.c_str()).x; };
     const float headingWidth = textWidth(heading) + textWidth(verdict) + textWidth(counts);
 
@@ -90,7 +87,8 @@ Image makeContactSheet(Renderer& renderer, Gui& gui, const std::string& title, c
 
     std::vector<unsigned int> textures;
     textures.reserve(count);
-    for (const Image& image : result.thumbnails) textures.push_back(renderer.createTexture(image));
+    for (const ContactSheet::Picture& p : sheetOf.pictures)
+        textures.push_back(p.thumbnail ? renderer.createTexture(*p.thumbnail) : 0u);
 
     Image sheet;
     {
@@ -102,11 +100,11 @@ Image makeContactSheet(Renderer& renderer, Gui& gui, const std::string& title, c
         ImVec2 at(static_cast<float>(margin), 14.0f);
         dl.AddText(font, headingSize, at, IM_COL32(235, 238, 245, 255), heading.c_str());
         at.x += textWidth(heading);
-        dl.AddText(font, headingSize, at, result.exitCode == 0 ? green : red, verdict.c_str());
+        dl.AddText(font, headingSize, at, sheetOf.passed ? green : red, verdict.c_str());
         at.x += textWidth(verdict);
         dl.AddText(font, headingSize, at, IM_COL32(235, 238, 245, 255), counts.c_str());
         for (int i = 0; i < count; ++i) {
-            const SnapshotInfo& info = result.snapshots[i];
+            const ContactSheet::Picture& info = sheetOf.pictures[i];
             float x = static_cast<float>(margin + (i % columns) * (thumbW + margin));
             float y = static_cast<float>(headerH + (i / columns) * (thumbH + captionH + margin));
             dl.AddRectFilled(ImVec2(x - 2, y - 2), ImVec2(x + thumbW + 2, y + thumbH + captionH), IM_COL32(46, 50, 60, 255));

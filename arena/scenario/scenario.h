@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "arena/console/console.h"
+#include "arena/picture/contact_sheet.h"
 #include "arena/picture/renderer.h"
 #include "arena/session/report_writer.h"
 #include "arena/session/timeline.h"
@@ -175,13 +176,5 @@ bool recordRefusal(const std::string& scenarioFile, const RunOptions& options, c
 // Removes, from `outDir`, the files that an earlier run recorded in its report.json there (its
 // snapshots and contact sheet), and nothing else. Returns the names removed.
 std::vector<std::string> removeEarlierOutputs(const std::string& outDir);
-
-// --- outputs (used by runScenario) --------------------------------------------------------------
-
-// One picture of all snapshots, each with its time, caption and the outcome of the checks that
-// followed it, drawn through the renderer with the GUI's canvas font.
-Image makeContactSheet(Renderer& renderer, Gui& gui, const std::string& title, const RunResult& result);
-// A snapshot scaled down (box filter) to the width it has on the contact sheet.
-Image contactSheetThumbnail(const Image& image);
 
 }  // namespace arena

@@ -52,6 +52,27 @@ std::string refusedOptions(const RunOptions& options) {
     return {};
 }
 
+// "N of M checks passed", with what else went wrong: the terminal's summary and the contact sheet's.
+std::string checkCounts(const RunResult& result) {
+    int passed = 0;
+    for (const ExpectResult& r : result.expectations) passed += r.passed;
+    return std::to_string(passed) + " of " + std::to_string(result.expectations.size()) + " checks passed";
+}
+
+ContactSheet contactSheetOf(const std::string& title, const RunResult& result) {
+    ContactSheet sheet;
+    sheet.title = title;
+    sheet.passed = result.exitCode == 0;
+    sheet.counts = checkCounts(result) +
+                   (result.skipped.empty() ? "" : ", " + std::to_string(result.skipped.size()) + " steps skipped") +
+                   (result.problems.empty() ? "" : ", " + std::to_string(result.problems.size()) + " other problems");
+    for (std::size_t i = 0; i < result.thumbnails.size() && i < result.snapshots.size(); ++i) {
+        const SnapshotInfo& s = result.snapshots[i];
+        sheet.pictures.push_back({&result.thumbnails[i], s.name, s.caption, s.time, s.checks, s.failed});
+    }
+    return sheet;
+}
+
 bool anyFailed(const RunResult& result) {
     return std::any_of(result.expectations.begin(), result.expectations.end(),
                        [](const ExpectResult& r) { return !r.passed; }) ||
@@ -154,7 +175,7 @@ void ScenarioSession::writeOutputs() {
     std::string why;
     if (options.contactSheet && !result.thumbnails.empty()) {
         const double t0 = wallSeconds();
-        Image sheet = makeContactSheet(*renderer, arena->gui(), scenario.file, result);
+        Image sheet = makeContactSheet(*renderer, arena->gui(), contactSheetOf(scenario.file, result));
         result.renderSeconds += wallSeconds() - t0;
         const std::string file = (dir / kContactSheetName).string();
         if (writePng(file, sheet, &why)) {
@@ -180,11 +201,8 @@ void ScenarioSession::writeOutputs() {
 }
 
 void ScenarioSession::summarise() const {
-    int passed = 0;
-    for (const ExpectResult& r : result.expectations) passed += r.passed;
     say("arena: " + std::to_string(result.frames) + " frames, " + fixed(result.time, 2) + " s of game time in " +
-        fixed(result.wallSeconds, 2) + " s; " + std::to_string(passed) + " of " +
-        std::to_string(result.expectations.size()) + " checks passed" +
+        fixed(result.wallSeconds, 2) + " s; " + checkCounts(result) +
         (result.skipped.empty() ? std::string() : ", " + std::to_string(result.skipped.size()) + " steps skipped"));
     for (const ExpectResult& r : result.expectations)
         if (!r.passed) say("arena: FAILED line " + std::to_string(r.line) + ": " + r.source + " -- " + r.detail);
