@@ -100,7 +100,7 @@ int runCommand(int argc, char** argv) {
                  "arena");
     app.set_version_flag("--version", std::string("arena ") + arena::arenaVersion() + " (Dear ImGui " IMGUI_VERSION ")");
     app.require_subcommand(1);
-    CLI::App* run = app.add_subcommand("run", "Play SCENARIO (see README.md, \"Scenario format\")");
+    CLI::App* run = app.add_subcommand("run", "Play SCENARIO (see docs/scenario-format.md)");
     const std::string widgetPaths =
         "GUI steps name a widget by its widget path: the label exactly as the plugin wrote it, hidden\n"
         "part after ## included. A widget whose whole label is hidden is named by that hidden ID (the\n"

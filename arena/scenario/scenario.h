@@ -6,7 +6,7 @@
 //  - RunOptions, RunResult         how to run; what came out
 //  - runScenario                   load the module, play the steps, write pictures and report
 //
-// The format (the README documents it for users): one step per line, words separated by blanks,
+// The format (docs/scenario-format.md documents it for users): one step per line, words separated by blanks,
 // "double quotes" around words with blanks (\" and \\ inside). A '#' that starts a word and is
 // followed by a blank or the end of the line starts a comment ("#FF0000" is a colour, not a comment).
 //

@@ -17,10 +17,11 @@ std::vector<TimelineEvent> GoalTracker::see(const SessionView& view, double time
         knownTarget_ = view.target;
         newTargetDue_ = false;
     }
-    const bool bannerAppeared = view.banner && !last_.banner;
-    const bool outlineTurned = view.outlineScored && last_.target != 0 && !last_.outlineScored;
-    const bool countRose = view.scoreboard && last_.scoreboard && view.goals > last_.goals && last_.goals >= 0;
-    if (bannerAppeared || outlineTurned || countRose) {
+    const bool counted = view.scoreboard && last_.scoreboard && view.goals >= 0 && last_.goals >= 0;
+    const bool goal = counted ? view.goals > last_.goals
+                              : (view.banner && !last_.banner) ||
+                                    (view.outlineScored && last_.target != 0 && !last_.outlineScored);
+    if (goal) {
         newTargetDue_ = true;
         TimelineEvent e;
         e.time = time;

@@ -2,11 +2,13 @@
 // what a frame shows becomes goal and target events, for `arena run` and `arena play` alike.
 //
 // A target is announced when the outline first shows, when it moves to another quadrant, and when
-// it turns white again after a goal (the next target may be the same quadrant). A goal is a frame
-// that shows one the frame before did not: the banner appears, the white outline turns green, or
-// the scoreboard's count rises. Any one of them is enough, so a build whose banner reads otherwise,
-// or whose scoreboard is off, still has its goals counted; the plugin shows all three in one frame,
-// so a goal is counted once.
+// it turns white again after a goal (the next target may be the same quadrant).
+//
+// A goal is a frame that shows one the frame before did not. Where the scoreboard shows in both
+// frames, its count says so: it rises. Otherwise the banner appears or the white outline turns
+// green. So a build whose banner reads otherwise still has its goals counted where the scoreboard
+// or the outline shows them, and a banner that comes back with the ball (it is drawn only while
+// there is a ball) is not a second goal while the scoreboard shows the count stayed.
 #pragma once
 
 #include <vector>
