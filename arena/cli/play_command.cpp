@@ -3,10 +3,11 @@
 
 #include <iostream>
 
+#include "options.h"
+
 namespace arena_cli {
 
-void addPlayCommand(CLI::App& app, PlayCommand& play,
-                    std::function<std::string(const std::string&, Vector2&)> parseSize) {
+void addPlayCommand(CLI::App& app, PlayCommand& play) {
     play.options.modulePath = ARENA_DEFAULT_MODULE;
     CLI::App* p = app.add_subcommand(
         "play",
@@ -19,7 +20,7 @@ void addPlayCommand(CLI::App& app, PlayCommand& play,
     p->add_option("--size", play.size, "window and canvas size in pixels")
         ->type_name("WxH")
         ->capture_default_str()
-        ->check([&play, parseSize](const std::string& text) { return parseSize(text, play.options.size); });
+        ->check([&play](const std::string& text) { return parseSize(text, play.options.size); });
     p->add_option("--config", play.options.configPath, "keep the plugin's saved settings in FILE (default: not kept)")
         ->type_name("FILE");
     p->add_flag("--watch", play.options.watch, "reload the module whenever its file changes (a rebuild)");

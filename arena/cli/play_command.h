@@ -13,9 +13,8 @@ struct PlayCommand {
     std::string size = "1920x1080";
 };
 
-// Adds `play` to the command line; `parseSize` checks and reads "WxH".
-void addPlayCommand(CLI::App& app, PlayCommand& play,
-                    std::function<std::string(const std::string&, Vector2&)> parseSize);
+// Adds `play` to the command line.
+void addPlayCommand(CLI::App& app, PlayCommand& play);
 int runPlayCommand(PlayCommand& play);
 
 }  // namespace arena_cli

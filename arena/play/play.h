@@ -5,8 +5,9 @@
 //  - PlayOptions   what the command line asks for
 //  - runPlay       opens the window, loads the module, runs frames until the window closes
 //
-// A frame: window events, the GUI frame's input, one arena frame of the measured wall time (physics
-// in fixed 120 Hz steps, timeouts, the painted world, the plugins' drawables, the settings window,
+// A frame: window events, the GUI frame's input, one arena frame of the measured wall time, at most
+// a tenth of a second of game time (physics in fixed 120 Hz steps, timeouts, the painted world, the
+// plugins' drawables, the settings window,
 // the host's windows, the plugin windows), the game controls (unless a window wants the input), the
 // picture on screen, watched files. Drawing is paced by the display (vsync) or capped at 60 frames
 // per second when the display cannot pace it.

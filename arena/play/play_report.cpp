@@ -104,6 +104,7 @@ std::string playReportJson(Arena& arena, const HotReload& modules, const PlayRec
     report["frames"] = arena.frameNumber();
     report["time"] = rounded(arena.time());
     report["wallTime"] = rounded(record.wallSeconds);
+    report["slowedFrames"] = record.slowedFrames;
     report["renderer"] = record.renderer;
     report["vsync"] = record.vsync;
     report["refreshHz"] = record.refreshHz;

@@ -11,8 +11,11 @@
 //  - Whether Dear ImGui wants the mouse is known only once the frame has started with the new mouse
 //    position, so game controls are applied after the arena frame, with that frame's capture flags.
 //    A click on a window therefore never also shoots.
-//  - Game time follows the wall clock: each arena frame lasts as long as the last frame took (at
-//    most a tenth of a second, so that a stall does not throw the ball through a wall).
+//  - One clock: the plugin's steady clock, its timeouts and the physics all read game time. Game
+//    time follows the wall clock while the machine keeps up: each arena frame lasts as long as the
+//    last frame took, at most a tenth of a second. A slower machine slows the whole session down
+//    together, and the status line says by how much. The session's own timing (pacing, messages,
+//    --exit-after, watched files) reads the machine's clock.
 #include "arena/play/play.h"
 
 #include <imgui.h>
@@ -20,6 +23,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <deque>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -43,14 +47,37 @@ namespace arena {
 
 namespace {
 
-using WallClock = std::chrono::steady_clock;
+// The machine's clock. The process's steady clock is game time while the session runs (the plugin's
+// timer, timeouts and physics all read one clock), so real time is read beside it.
+double wallSeconds() { return static_cast<double>(platform::realSteadyNs()) * 1e-9; }
 
-double secondsSince(WallClock::time_point t) {
-    return std::chrono::duration<double>(WallClock::now() - t).count();
-}
-
+// The longest step of game time one frame takes. A slower frame slows the whole session down with
+// it (game time, the plugin's clock, its timeouts) rather than jump: a goal still shows for as
+// long as the plugin says, in game time.
 constexpr double kMaxFrameSeconds = 0.1;
+// Over the last second of real time, less game time than this share means the session is slowed.
+constexpr double kSlowShare = 0.95;
 constexpr double kStateInterval = 0.05;  // seconds between rewrites of the state file
+
+// Game time against real time over the last second: how much the session is slowed.
+class GamePace {
+public:
+    void add(double wall, double game) {
+        frames_.push_back({wall, game});
+        wall_ += wall;
+        game_ += game;
+        while (frames_.size() > 1 && wall_ - frames_.front().first > 1.0) {
+            wall_ -= frames_.front().first;
+            game_ -= frames_.front().second;
+            frames_.pop_front();
+        }
+    }
+    double share() const { return wall_ > 0.0 ? game_ / wall_ : 1.0; }
+
+private:
+    std::deque<std::pair<double, double>> frames_;  // real and game seconds, frame by frame
+    double wall_ = 0.0, game_ = 0.0;
+};
 
 struct Session {
     const PlayOptions& options;
@@ -61,14 +88,15 @@ struct Session {
     std::unique_ptr<ConsoleWindow> consoleWindow;
     std::unique_ptr<VariablesPane> variablesPane;
     PlayRecord record;
-    WallClock::time_point start = WallClock::now();
+    const double start = wallSeconds();
     bool quit = false;
     GoalTracker tracker;
+    GamePace pace;
     double lastStateWrite = -1.0;
 
     explicit Session(const PlayOptions& o) : options(o) {}
 
-    double now() const { return secondsSince(start); }
+    double now() const { return wallSeconds() - start; }  // real seconds since the session began
 
     OwnerNames owners() {
         return [this](PluginId id) { return ownerName(*arena, id); };
@@ -118,6 +146,10 @@ struct Session {
                              "  |  shot speed " + std::to_string(static_cast<int>(controls->speed())) +
                              (w.ball ? "" : "  |  no ball") + (modules->watching() ? "  |  watching" : "") +
                              "  |  F1 keys";
+        const double share = pace.share();
+        if (share < kSlowShare)
+            status += "  |  slowed: game time runs at " + std::to_string(static_cast<int>(share * 100.0 + 0.5)) +
+                      "% of real time";
         const float size = ImGui::GetFontSize();
         shadowed(ImVec2(12.0f, io.DisplaySize.y - size - 10.0f), IM_COL32(235, 235, 235, 255), size, status);
         if (const PlayMessage* m = controls->message(now())) {
@@ -235,7 +267,7 @@ int runPlay(const PlayOptions& options, std::ostream& out, std::ostream& err) {
     ao.canvasSize = options.size;
     ao.configPath = options.configPath;
     ao.recordCanvas = true;      // the session reads goals and targets from what the plugin draws
-    ao.simulatedClock = false;   // game time is wall time: the plugin's steady clock needs no help
+    ao.simulatedClock = true;    // one clock: the plugin's steady clock, timeouts and physics read game time
     if (!options.fontPath.empty()) ao.fontPath = options.fontPath;
     s.arena = std::make_unique<Arena>(ao);
     Arena& arena = *s.arena;
@@ -263,15 +295,18 @@ int runPlay(const PlayOptions& options, std::ostream& out, std::ostream& err) {
     // Frames are paced by the display when it can (vsync) and never faster than its refresh rate,
     // so a display that only claims to pace frames does not spin the processor.
     const double minFrame = 1.0 / std::max(30.0, s.record.refreshHz);
-    WallClock::time_point last = WallClock::now();
+    double last = wallSeconds();
     double dt = 1.0 / s.record.refreshHz;
     while (!s.quit && !(options.exitAfter > 0.0 && s.now() >= options.exitAfter)) {
-        const WallClock::time_point frameStart = WallClock::now();
-        s.frame(std::min(dt, kMaxFrameSeconds));
-        const double work = secondsSince(frameStart);
+        const double frameStart = wallSeconds();
+        const double step = std::min(dt, kMaxFrameSeconds);
+        s.pace.add(dt, step);
+        s.record.slowedFrames += step < dt ? 1 : 0;
+        s.frame(step);
+        const double work = wallSeconds() - frameStart;
         if (work < minFrame) std::this_thread::sleep_for(std::chrono::duration<double>(minFrame - work));
-        const WallClock::time_point end = WallClock::now();
-        dt = std::chrono::duration<double>(end - last).count();
+        const double end = wallSeconds();
+        dt = end - last;
         last = end;
         s.record.times.work.push_back(work);
         s.record.times.interval.push_back(dt);

@@ -1,0 +1,27 @@
+// Option checks that `arena run` and `arena play` share.
+//
+// Index
+//  - kBadUsage     the exit status of bad usage or input
+//  - parseSize     "WxH", each side 64 to 8192 pixels
+//  - numberFrom    a number within [min, max]
+//
+// CLI11 puts the option's name before a check's message: "--size: must be WxH ...".
+#pragma once
+
+#include <CLI/CLI.hpp>
+
+#include <string>
+
+#include "host/types.h"
+
+namespace arena_cli {
+
+inline constexpr int kBadUsage = 2;
+
+// Empty when `text` is a size, which goes to `size`; else why not.
+std::string parseSize(const std::string& text, Vector2& size);
+
+// CLI11's own range check calls "abc" out of range; this one says it is not a number.
+CLI::Validator numberFrom(double min, double max);
+
+}  // namespace arena_cli
