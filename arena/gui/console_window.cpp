@@ -108,6 +108,11 @@ int ConsoleWindow::onInput(ImGuiInputTextCallbackData* data) {
 
 void ConsoleWindow::draw(bool* open) {
     ImGuiIO& io = ImGui::GetIO();
+    // Every opening, however the window was closed (its close button, a key, a script), starts with
+    // the keyboard on the input line: typing must go to the console, never to the game.
+    const int frame = ImGui::GetFrameCount();
+    const bool opening = drawnFrame_ != frame - 1;
+    drawnFrame_ = frame;
     // Top right: clear of the settings window (top left) and of the plugin's scoreboard and banner
     // (right, from a third of the height down).
     ImGui::SetNextWindowPos(ImVec2(io.DisplaySize.x * 0.5f + 20.0f, 40.0f), ImGuiCond_FirstUseEver);
@@ -132,16 +137,17 @@ void ConsoleWindow::draw(bool* open) {
             ImGui::PopStyleColor();
         }
     }
-    // Follow new lines while the view is at the end; leave it alone while the user reads back.
-    if (log.size() != seenLines_ && ImGui::GetScrollY() >= ImGui::GetScrollMaxY() - 4.0f) ImGui::SetScrollHereY(1.0f);
+    // Follow new lines while the view is at the end, and after every line the user entered (its
+    // answer must show); leave the view alone while the user reads back.
+    if (log.size() != seenLines_ && (followAnswer_ || ImGui::GetScrollY() >= ImGui::GetScrollMaxY() - 4.0f)) {
+        ImGui::SetScrollHereY(1.0f);
+        followAnswer_ = false;
+    }
     seenLines_ = log.size();
     ImGui::EndChild();
 
     ImGui::SetNextItemWidth(-1.0f);
-    if (focusInput_) {
-        ImGui::SetKeyboardFocusHere();
-        focusInput_ = false;
-    }
+    if (opening) ImGui::SetKeyboardFocusHere();
     const ImGuiInputTextFlags flags = ImGuiInputTextFlags_EnterReturnsTrue | ImGuiInputTextFlags_CallbackHistory |
                                       ImGuiInputTextFlags_CallbackCompletion;
     if (ImGui::InputTextWithHint("##input", "NAME VALUE, NAME, togglemenu KEY, plugin reload NAME (Tab completes)",
@@ -150,10 +156,9 @@ void ConsoleWindow::draw(bool* open) {
         input_[0] = '\0';
         submit(line);
         ImGui::SetKeyboardFocusHere(-1);
-        seenLines_ = 0;  // show the answer
+        followAnswer_ = true;
     }
     ImGui::End();
-    if (open && !*open) focusInput_ = true;  // the next opening starts with the keyboard on the input
 }
 
 // --- VariablesPane ------------------------------------------------------------------------------

@@ -50,8 +50,9 @@ private:
     char input_[512] = {};
     std::vector<std::string> history_;
     int historyPos_ = -1;        // -1: editing a new line
-    std::size_t seenLines_ = 0;  // log lines when the window last scrolled to the end
-    bool focusInput_ = true;
+    std::size_t seenLines_ = 0;  // log lines in the last frame
+    bool followAnswer_ = false;  // the user entered a line: scroll to the end when the log grows
+    int drawnFrame_ = -2;        // the GUI frame the window was last drawn in
 };
 
 class VariablesPane {
