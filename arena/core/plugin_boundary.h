@@ -1,8 +1,6 @@
 // The plugin boundary: every call from the arena into plugin code goes through guarded(), so that no
-// exception escapes a plugin, and the boundary knows when such a call is in progress.
-//
-// Loading and unloading a module while plugin code is running would pull code from under the
-// running call; load and unload ask insidePluginCall() and refuse.
+// exception escapes a plugin, and the boundary knows when such a call is in progress: load and
+// unload ask insidePluginCall() and refuse then.
 #pragma once
 
 #include <exception>
