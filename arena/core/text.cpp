@@ -1,10 +1,12 @@
-// Text from outside on its way to a person or into a report: UTF-8 checks, escaping, cutting.
+// Text from outside on its way to a person or into a report: UTF-8 checks, escaping, cutting; and
+// counts in messages.
 //
 // Index
 //  - utf8SequenceLength   the well-formed forms (Unicode's table 3-7)
 //  - validUtf8
 //  - visible
 //  - skipByteOrderMark
+//  - plural
 #include "arena/core/text.h"
 
 #include <cstdio>
@@ -119,6 +121,12 @@ bool skipByteOrderMark(std::string& text) {
     if (text.compare(0, kByteOrderMark.size(), kByteOrderMark) != 0) return false;
     text.erase(0, kByteOrderMark.size());
     return true;
+}
+
+// --- plural -------------------------------------------------------------------------------------
+
+std::string plural(std::size_t n, const char* word) {
+    return std::to_string(n) + " " + word + (n == 1 ? "" : "s");
 }
 
 }  // namespace arena

@@ -1,11 +1,12 @@
 // Text from outside (script and config files, console lines, file names, plugin strings) on its way
-// to a person or into a report.
+// to a person or into a report, and counts in messages.
 //
 // Index
 //  - utf8SequenceLength   how many bytes the UTF-8 character at a position takes (0: not valid)
 //  - validUtf8            valid UTF-8 for a report: bad bytes become U+FFFD
 //  - visible              for a message that quotes outside text: escaped, invisible marks shown, cut
 //  - skipByteOrderMark    the UTF-8 BOM that some editors put at the start of a file
+//  - plural               a count with its word, for messages: "1 byte", "2 bytes"
 #pragma once
 
 #include <cstddef>
@@ -32,5 +33,8 @@ inline constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 // Removes a leading UTF-8 byte-order mark; true when there was one.
 bool skipByteOrderMark(std::string& text);
+
+// `n` and `word`, with an "s" unless n is 1.
+std::string plural(std::size_t n, const char* word);
 
 }  // namespace arena
