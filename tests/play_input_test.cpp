@@ -242,7 +242,7 @@ INSTANTIATE_TEST_SUITE_P(
         StartError{"NoDisplay", {"--module", "MODULE"}, false, false, "xvfb-run", 1},
         StartError{"NoOpenGL", {"--module", "MODULE"}, true, false, "OpenGL", 1},
         StartError{"UnreadableModule", {"--module", "MISSING"}, false, false, "cannot read the module", 1},
-        StartError{"BadSize", {"--size", "12x9000"}, false, false, "--size must be WxH", 2}),
+        StartError{"BadSize", {"--size", "12x9000"}, false, false, "--size: must be WxH", 2}),
     [](const ::testing::TestParamInfo<StartError>& info) { return std::string(info.param.name); });
 
 }  // namespace

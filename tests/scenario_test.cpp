@@ -596,18 +596,17 @@ TEST_F(ScenarioRun, ContactSheetIsWideEnoughForItsHeading) {
     std::string error;
     std::unique_ptr<arena::Renderer> renderer = arena::Renderer::create(sim.gui(), {640, 360}, &error);
     ASSERT_TRUE(renderer) << error;
-    arena::RunResult r;
-    r.exitCode = 1;
-    r.snapshots.push_back({"only", "", "", 0.5, 60, 1, 1});
     arena::Image thumb;
     thumb.width = 600;
     thumb.height = 338;
     thumb.rgba.assign(static_cast<size_t>(thumb.width) * thumb.height * 4, 200);
-    r.thumbnails.push_back(thumb);
-    r.expectations.resize(3);
-    r.skipped.resize(2);
+    arena::ContactSheet description;
+    description.title = "scenarios/a-rather-long-name.scn";
+    description.passed = false;
+    description.counts = "0 of 3 checks passed, 2 steps skipped";
+    description.pictures.push_back({&thumb, "only", "", 0.5, 1, 1});
 
-    const arena::Image sheet = arena::makeContactSheet(*renderer, sim.gui(), "scenarios/a-rather-long-name.scn", r);
+    const arena::Image sheet = arena::makeContactSheet(*renderer, sim.gui(), description);
     ASSERT_GT(sheet.width, 632);  // the grid alone: one 600-pixel picture and its margins
     // The heading's band: its last lit pixel keeps a margin from the right edge.
     int lastLit = -1;
@@ -752,9 +751,9 @@ TEST_F(ArenaCommand, HelpAndBadUsage) {
     EXPECT_NE(Read("stderr").find("SCENARIO is required"), std::string::npos);
     EXPECT_EQ(RunLine("run x.scn --size 10x10"), 2);
     EXPECT_EQ(RunLine("run x.scn --fps fast"), 2);
-    EXPECT_NE(Read("stderr").find("--fps must be a number, not \"fast\""), std::string::npos) << Read("stderr");
+    EXPECT_NE(Read("stderr").find("--fps: must be a number, not \"fast\""), std::string::npos) << Read("stderr");
     EXPECT_EQ(RunLine("run x.scn --fps 0"), 2);
-    EXPECT_NE(Read("stderr").find("--fps must be from 1 to 2000, not 0"), std::string::npos) << Read("stderr");
+    EXPECT_NE(Read("stderr").find("--fps: must be from 1 to 2000, not 0"), std::string::npos) << Read("stderr");
     EXPECT_EQ(RunLine("--version"), 0);
     EXPECT_EQ(Read("stdout").rfind("arena 1.", 0), 0u) << Read("stdout");
     EXPECT_NE(Read("stdout").find("(Dear ImGui 1.86)"), std::string::npos) << Read("stdout");
