@@ -17,6 +17,7 @@
 #include <fstream>
 #include <ostream>
 
+#include "arena/core/text.h"
 #include "arena/picture/painter.h"
 #include "arena/picture/png_writer.h"
 #include "arena/scenario/scenario_run.h"
@@ -52,11 +53,20 @@ std::string refusedOptions(const RunOptions& options) {
     return {};
 }
 
-// "N of M checks passed", with what else went wrong: the terminal's summary and the contact sheet's.
+// "N of M checks passed", with the step that failed: the terminal's summary and the contact sheet's.
+// A failed step is not a check: it stopped the run.
 std::string checkCounts(const RunResult& result) {
-    int passed = 0;
-    for (const ExpectResult& r : result.expectations) passed += r.passed;
-    return std::to_string(passed) + " of " + std::to_string(result.expectations.size()) + " checks passed";
+    int checks = 0, passed = 0, failedSteps = 0;
+    for (const ExpectResult& r : result.expectations) {
+        if (r.step) {
+            ++failedSteps;
+        } else {
+            ++checks;
+            passed += r.passed;
+        }
+    }
+    return std::to_string(passed) + " of " + std::to_string(checks) + " checks passed" +
+           (failedSteps ? ", " + plural(failedSteps, "step") + " failed" : std::string());
 }
 
 ContactSheet contactSheetOf(const std::string& title, const RunResult& result) {
@@ -64,8 +74,8 @@ ContactSheet contactSheetOf(const std::string& title, const RunResult& result) {
     sheet.title = title;
     sheet.passed = result.exitCode == 0;
     sheet.counts = checkCounts(result) +
-                   (result.skipped.empty() ? "" : ", " + std::to_string(result.skipped.size()) + " steps skipped") +
-                   (result.problems.empty() ? "" : ", " + std::to_string(result.problems.size()) + " other problems");
+                   (result.skipped.empty() ? "" : ", " + plural(result.skipped.size(), "step") + " skipped") +
+                   (result.problems.empty() ? "" : ", " + plural(result.problems.size(), "other problem"));
     for (std::size_t i = 0; i < result.thumbnails.size() && i < result.snapshots.size(); ++i) {
         const SnapshotInfo& s = result.snapshots[i];
         sheet.pictures.push_back({&result.thumbnails[i], s.name, s.caption, s.time, s.checks, s.failed});
@@ -203,7 +213,7 @@ void ScenarioSession::writeOutputs() {
 void ScenarioSession::summarise() const {
     say("arena: " + std::to_string(result.frames) + " frames, " + fixed(result.time, 2) + " s of game time in " +
         fixed(result.wallSeconds, 2) + " s; " + checkCounts(result) +
-        (result.skipped.empty() ? std::string() : ", " + std::to_string(result.skipped.size()) + " steps skipped"));
+        (result.skipped.empty() ? std::string() : ", " + plural(result.skipped.size(), "step") + " skipped"));
     for (const ExpectResult& r : result.expectations)
         if (!r.passed) say("arena: FAILED line " + std::to_string(r.line) + ": " + r.source + " -- " + r.detail);
     for (const std::string& p : result.problems) say("arena: FAILED: " + p);
