@@ -1,5 +1,10 @@
 // The config file: reading and parsing it, restore-or-append at registration, atomic saving, and the
 // failures to read or save it.
+//
+// Index
+//  - reading        load, readFile, parseLine (broken lines reported and kept verbatim), failure
+//  - registration   restoreOrAppend
+//  - saving         save, through a temporary file and rename
 #include "arena/console/config_file.h"
 
 #include <algorithm>

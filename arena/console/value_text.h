@@ -2,11 +2,12 @@
 // and how it writes values and quotes text.
 //
 // Index
-//  - CvarKind                 how the console reads a variable's text
-//  - parseBool ... formatColour   the strict reads and the colour format, for the console and its
-//                             users (scenarios, tests; console.h includes this file)
-//  - value_text::             the console's own: the lenient reads plugins get, float text, kind
-//                             words, quoting, trimming
+//  - CvarKind        how the console reads a variable's text
+//  - parseBool, parseInt, parseColour, formatColour
+//                    the strict reads and the colour format, for the console and its users
+//                    (scenarios, tests; console.h includes this file)
+//  - value_text::    the console's own: the lenient reads plugins get, float text, kind words,
+//                    quoting, trimming
 //
 // The strict reads decide what console input a variable takes; the lenient reads are what a plugin
 // gets from a value stored in another shape.

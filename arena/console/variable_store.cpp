@@ -1,5 +1,11 @@
 // The console's variables: kinds and refusals, registration and removal, bound cells, change hooks
 // and the one assignment.
+//
+// Index
+//  - refusal, kindOf, writeCells   what console input a variable takes; its cells following it
+//  - registration and removal
+//  - bindings                      cells, dropped by owner
+//  - changes                       hooks, set (as typed at the console), assign
 #include "arena/console/variable_store.h"
 
 #include <utility>
