@@ -1,8 +1,12 @@
 // The arena's console: variables, commands and the log, as every loaded plugin sees them.
 //
 // Index
-//  - CvarSpec, CvarKind   what a registration says; how the console reads a variable's text
+//  - CvarSpec             what a registration says
+//  - LogEntry             one line of the console's history
 //  - Console              variables (text values, typed reads, bindings), commands, log, config
+//
+// CvarKind (how the console reads a variable's text) and the typed reads parseBool, parseInt,
+// parseColour and formatColour are in value_text.h, which this file includes.
 //
 // Values are text. Typed reads: "1"/"true" are true and "0"/"false" false; decimal integers;
 // colours "#RRGGBB" (opaque) and "#RRGGBBAA" on the 0..255 scale. A variable's kind decides what
@@ -20,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "arena/console/value_text.h"
 #include "arena/core/host_calls.h"
 #include "arena/core/plugin_id.h"
 #include "host/host_api.h"
@@ -37,8 +42,6 @@ struct CvarSpec {
     float max = 0.0f;
     bool saveToCfg = false;
 };
-
-enum class CvarKind { Text, Bool, Int, Colour };
 
 struct LogEntry {
     enum class Kind { Log, Command, Change, Error };
@@ -114,12 +117,5 @@ private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };
-
-// Typed reads shared by the console and its users (scenarios, tests). Return false when the text
-// does not parse.
-bool parseBool(const std::string& text, bool& out);
-bool parseInt(const std::string& text, int& out);
-bool parseColour(const std::string& text, LinearColor& out);  // 0..255 channels
-std::string formatColour(LinearColor colour);  // "#RRGGBBAA", channels rounded and clamped
 
 }  // namespace arena
