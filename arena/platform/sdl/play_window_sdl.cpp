@@ -1,9 +1,9 @@
 // The live session's window: SDL2 + OpenGL (Mesa) + Dear ImGui's SDL2 and OpenGL2 backends.
 //
 // Index
-//  - keys         SDL key -> PlayKey
+//  - keys         SDL key -> PlayKey; the keys Dear ImGui reads as held; Enter; modifiers
 //  - open         video, window, context, vsync, backends, font texture
-//  - events       SDL events to Dear ImGui and to the game
+//  - events       SDL events to Dear ImGui and to the game, in frames Dear ImGui can follow
 //  - frames       newFrame, present, capture
 //
 // Traps:
@@ -58,6 +58,41 @@ std::optional<PlayKey> keyOf(const SDL_Keysym& k) {
     }
 }
 
+// Keys Dear ImGui 1.86 reads as held or not at the start of a frame: editing and navigation keys,
+// modifiers, and the letters of Ctrl shortcuts. A press and release of one of them within a frame
+// (a fast typist, a slow frame, xdotool) would never be seen, so such a release waits for the next
+// frame. Text arrives as text events, queued whole, so typing plain letters never waits.
+bool readAsHeld(const SDL_Keysym& k) {
+    switch (k.scancode) {
+        case SDL_SCANCODE_TAB: case SDL_SCANCODE_LEFT: case SDL_SCANCODE_RIGHT: case SDL_SCANCODE_UP:
+        case SDL_SCANCODE_DOWN: case SDL_SCANCODE_PAGEUP: case SDL_SCANCODE_PAGEDOWN: case SDL_SCANCODE_HOME:
+        case SDL_SCANCODE_END: case SDL_SCANCODE_INSERT: case SDL_SCANCODE_DELETE: case SDL_SCANCODE_BACKSPACE:
+        case SDL_SCANCODE_RETURN: case SDL_SCANCODE_ESCAPE: case SDL_SCANCODE_KP_ENTER:
+        case SDL_SCANCODE_LCTRL: case SDL_SCANCODE_RCTRL: case SDL_SCANCODE_LSHIFT: case SDL_SCANCODE_RSHIFT:
+        case SDL_SCANCODE_LALT: case SDL_SCANCODE_RALT: case SDL_SCANCODE_LGUI: case SDL_SCANCODE_RGUI:
+            return true;
+        case SDL_SCANCODE_A: case SDL_SCANCODE_C: case SDL_SCANCODE_V: case SDL_SCANCODE_X: case SDL_SCANCODE_Y:
+        case SDL_SCANCODE_Z:
+            return (k.mod & (KMOD_CTRL | KMOD_GUI)) != 0;
+        default:
+            return false;
+    }
+}
+
+// Enter ends the console's line: Dear ImGui gives the keyboard back to the input line in the next
+// frame and drops the text typed into that very frame. So the frame after an Enter delivers no
+// more than the Enter's release, and what was typed after it comes the frame after that.
+bool isEnter(SDL_Scancode code) { return code == SDL_SCANCODE_RETURN || code == SDL_SCANCODE_KP_ENTER; }
+
+// The modifiers as they were at this key event. The backend asks SDL for the modifiers now, which
+// is after every event already read: a Ctrl pressed and released within one frame would be lost.
+void takeModifiers(ImGuiIO& io, const SDL_Keysym& k) {
+    io.KeyCtrl = (k.mod & KMOD_CTRL) != 0;
+    io.KeyShift = (k.mod & KMOD_SHIFT) != 0;
+    io.KeyAlt = (k.mod & KMOD_ALT) != 0;
+    io.KeySuper = (k.mod & KMOD_GUI) != 0;
+}
+
 bool haveDisplay() {
     const char* x = std::getenv("DISPLAY");
     const char* wayland = std::getenv("WAYLAND_DISPLAY");
@@ -74,10 +109,10 @@ struct PlayWindow::Impl {
     bool platformBackend = false;
     bool rendererBackend = false;
     bool vsync = false;
-    // Key releases held back to the next frame: Dear ImGui 1.86 reads keys as held or not at the
-    // start of a frame, so a press and release within one frame (a fast typist, a slow frame,
-    // xdotool) would never be seen.
+    // Events held back to the next frame (see events()).
     std::vector<SDL_Event> heldBack;
+    // An Enter was delivered: the next frame delivers up to its release, and what follows waits.
+    SDL_Scancode afterEnter = SDL_SCANCODE_UNKNOWN;
 
     struct Scope {
         ImGuiContext* previous;
@@ -187,22 +222,27 @@ unsigned long PlayWindow::nativeId() const {
 
 PlayInput PlayWindow::events() {
     Impl::Scope scope(*impl_);
+    ImGuiIO& io = ImGui::GetIO();
     PlayInput in;
     std::vector<SDL_Event> batch;
     batch.swap(impl_->heldBack);
     for (SDL_Event e; SDL_PollEvent(&e);) batch.push_back(e);
-    std::vector<SDL_Scancode> pressed;
+    const SDL_Scancode enterReleased = impl_->afterEnter;
+    impl_->afterEnter = SDL_SCANCODE_UNKNOWN;
+    std::vector<SDL_Scancode> pressed;  // keys read as held, pressed in this frame
+    bool rest = false;                  // the rest of the batch waits for the next frame
     for (const SDL_Event& e : batch) {
-        if (e.type == SDL_KEYUP && std::find(pressed.begin(), pressed.end(), e.key.keysym.scancode) != pressed.end()) {
+        if (rest) {
             impl_->heldBack.push_back(e);
             continue;
         }
-        if (e.type == SDL_KEYDOWN) pressed.push_back(e.key.keysym.scancode);
-        // Everything after a held-back release waits with it, so that the order stays as typed.
-        if (!impl_->heldBack.empty()) {
+        const SDL_Scancode code = e.key.keysym.scancode;
+        if (e.type == SDL_KEYUP && std::find(pressed.begin(), pressed.end(), code) != pressed.end()) {
             impl_->heldBack.push_back(e);
+            rest = true;  // what follows waits with it, so that the order stays as typed
             continue;
         }
+        if (e.type == SDL_KEYDOWN && readAsHeld(e.key.keysym)) pressed.push_back(code);
         ImGui_ImplSDL2_ProcessEvent(&e);
         switch (e.type) {
             case SDL_QUIT: in.quit = true; break;
@@ -210,9 +250,18 @@ PlayInput PlayWindow::events() {
                 if (e.window.event == SDL_WINDOWEVENT_CLOSE) in.quit = true;
                 break;
             case SDL_KEYDOWN:
+                takeModifiers(io, e.key.keysym);
                 if (e.key.repeat == 0 || e.key.keysym.sym == SDLK_PLUS || e.key.keysym.sym == SDLK_MINUS ||
                     e.key.keysym.sym == SDLK_EQUALS)
                     if (std::optional<PlayKey> k = keyOf(e.key.keysym)) in.keys.push_back(*k);
+                if (isEnter(code) && e.key.repeat == 0) {
+                    impl_->afterEnter = code;
+                    rest = true;
+                }
+                break;
+            case SDL_KEYUP:
+                takeModifiers(io, e.key.keysym);
+                if (code == enterReleased) rest = true;
                 break;
             case SDL_MOUSEBUTTONDOWN:
                 if (e.button.button == SDL_BUTTON_LEFT)
