@@ -97,9 +97,10 @@ struct Arena::Impl {
 
     // --- loading
 
-    PluginId load(const std::string& path, std::string* error) {
+    PluginId load(const std::string& path, std::string* error, const std::string& shownAs) {
         auto fail = [&](const std::string& why) {
-            std::string message = "Cannot load " + path + ": " + why;
+            std::string message = "Cannot load " + (shownAs.empty() ? path : shownAs + " (loaded from its copy " + path + ")") +
+                                  ": " + why;
             console.log(kArenaOwner, message, LogEntry::Kind::Error);
             if (error) *error = message;
             return PluginId{0};
@@ -253,7 +254,9 @@ Arena::~Arena() {
     }
 }
 
-PluginId Arena::load(const std::string& path, std::string* error) { return impl_->load(path, error); }
+PluginId Arena::load(const std::string& path, std::string* error, const std::string& shownAs) {
+    return impl_->load(path, error, shownAs);
+}
 
 bool Arena::unload(PluginId id) { return impl_->unload(id); }
 

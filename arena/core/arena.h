@@ -55,7 +55,8 @@ public:
     Arena& operator=(const Arena&) = delete;
 
     // Loads a module. On failure returns 0 with the reason in *error and leaves nothing loaded.
-    PluginId load(const std::string& path, std::string* error = nullptr);
+    // `shownAs` names the module in messages when `path` is a copy of the file the user named.
+    PluginId load(const std::string& path, std::string* error = nullptr, const std::string& shownAs = {});
     // Stops calling the plugin, onUnload, drops everything it handed the arena (drawables, pending
     // timeouts, bindings, GUI registrations; variables and values stay), deleteMe, dlclose.
     bool unload(PluginId id);

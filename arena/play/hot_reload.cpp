@@ -124,22 +124,25 @@ bool HotReload::loadInto(ReloadableModule& m, std::string* error) {
             std::string message = "Cannot load " + m.source + ": cannot copy it (" + ec.message() + ")";
             arena_.console().log(kArenaOwner, message, LogEntry::Kind::Error);
             if (error) *error = message;
+            m.lastError = message;
             ++m.failures;
             return false;
         }
         path = copy.string();
     }
     std::string why;
-    PluginId id = arena_.load(path, &why);
+    PluginId id = arena_.load(path, &why, path != m.source ? m.source : std::string());
     if (!id) {
         if (path != m.source) {
             std::error_code ignored;
             fs::remove(path, ignored);
         }
         if (error) *error = why;
+        m.lastError = why;
         ++m.failures;
         return false;
     }
+    m.lastError.clear();
     m.id = id;
     m.copy = path != m.source ? path : std::string();
     const LoadedPlugin* p = arena_.plugin(id);

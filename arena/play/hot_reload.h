@@ -33,6 +33,7 @@ struct ReloadableModule {
     std::string name;         // the plugin's class name once it has loaded
     int loads = 0;            // successful loads so far
     int failures = 0;         // failed loads so far
+    std::string lastError;    // why the last load failed ("" once one succeeds)
     // What the file looked like when it was last loaded or tried; watching compares against it.
     struct Stamp {
         bool exists = false;

@@ -52,6 +52,7 @@ Json modulesJson(Arena& arena, const HotReload& modules) {
     Json list = Json::array();
     for (const ReloadableModule& m : modules.modules()) {
         Json p{{"file", m.source}, {"loaded", m.id != 0}, {"loads", m.loads}, {"failures", m.failures}};
+        if (!m.lastError.empty()) p["error"] = m.lastError;
         if (const LoadedPlugin* lp = m.id ? arena.plugin(m.id) : nullptr) {
             p["id"] = lp->id;
             p["name"] = lp->displayName;
