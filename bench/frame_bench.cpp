@@ -1,4 +1,4 @@
-// Frame cost of the plugin with the arena as host, now against today's code.
+// Frame cost of the plugin with the arena as host: the module against the oracle.
 //
 // Index
 //  - allocation counter   a global operator new that counts; exported, so the module uses it too
@@ -8,13 +8,12 @@
 //  - whole frames         the arena's frame (world, GUI, projection) with the plugin's drawing
 //  - plugin only          the drawing alone, on a ReplayCanvas: the arena's costs are left out
 //  - static copy          pieces of the geometry, from the plugin code linked into this program
-//  - ratios               a table of now / today from this one run
+//  - ratios               a table of module / oracle from this one run
 //
-// "now" is the built module, Trevanto.so (TREVANTO_BENCH_MODULE names another to time instead).
-// "today" is tests/oracle: the per-frame drawing written plainly as its algorithms read, which is
-// what the plugin was before it was made fast, and what the tests prove the module the same as.
-// In whole-frame "today" rows the module is loaded with its drawing switched off and the oracle
-// draws, as a drawable of its own.
+// "module" is the built module, Trevanto.so (TREVANTO_BENCH_MODULE names another to time instead).
+// "oracle" is tests/oracle: the per-frame drawing written plainly as its algorithms read, which the
+// tests prove the module the same as. In whole-frame "oracle" rows the module is loaded with its
+// drawing switched off and the oracle draws, as a drawable of its own.
 //
 // Run: build/bench/trevanto_bench --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 // The counter "allocs" is heap allocations per iteration (module, arena and oracle together).
@@ -106,12 +105,12 @@ Settings SettingsFor(Drawing d) {
     return {};
 }
 
-enum class Code { Now, Today };
+enum class Code { Module, Oracle };
 
 struct Scene {
     arena::Arena sim;
     Trevanto* plugin = nullptr;
-    oracle::Plugin today;
+    oracle::Plugin oraclePlugin;
 
     Scene(arena::GameMode mode, Drawing drawing, Code code) : sim(Options()) {
         std::string error;
@@ -125,15 +124,15 @@ struct Scene {
         sim.console().set("scoreboard_show_background", "1");
         sim.world().mode = mode;
         sim.world().placeBall(kBallInFrontOfTarget);
-        // Today's code works on the module's host views; its drawing settings are its own.
-        today.gameWrapper = *plugin->gameWrapper;
-        today.cvarManager = *plugin->cvarManager;
-        today.shootingEnabled = s.shooting;
-        today.showScoreboard = s.scoreboard;
-        today.showScoreboardBackground = true;
-        today.showBallToNetLine = s.line;
-        today.goalResetTimeMs = *plugin->goalResetTimeMs;
-        if (code == Code::Now) {
+        // The oracle works on the module's host views; its drawing settings are its own.
+        oraclePlugin.gameWrapper = *plugin->gameWrapper;
+        oraclePlugin.cvarManager = *plugin->cvarManager;
+        oraclePlugin.shootingEnabled = s.shooting;
+        oraclePlugin.showScoreboard = s.scoreboard;
+        oraclePlugin.showScoreboardBackground = true;
+        oraclePlugin.showBallToNetLine = s.line;
+        oraclePlugin.goalResetTimeMs = *plugin->goalResetTimeMs;
+        if (code == Code::Module) {
             sim.console().set("shooting_enabled", s.shooting ? "1" : "0");
             sim.console().set("show_scoreboard", s.scoreboard ? "1" : "0");
             sim.console().set("show_ball_to_net_line", s.line ? "1" : "0");
@@ -141,7 +140,7 @@ struct Scene {
             sim.console().set("shooting_enabled", "0");
             sim.console().set("show_scoreboard", "0");
             sim.console().set("show_ball_to_net_line", "0");
-            plugin->gameWrapper->RegisterDrawable([this](CanvasWrapper canvas) { today.OnDrawFrame(canvas); });
+            plugin->gameWrapper->RegisterDrawable([this](CanvasWrapper canvas) { oraclePlugin.OnDrawFrame(canvas); });
         }
         sim.frame();  // the drill starts here
     }
@@ -154,7 +153,7 @@ struct Scene {
         return options;
     }
 
-    bool goalScored() const { return plugin->goalScored != 0 || today.goalScored != 0; }
+    bool goalScored() const { return plugin->goalScored != 0 || oraclePlugin.goalScored != 0; }
 };
 
 void CountAllocations(benchmark::State& state, long long before) {
@@ -230,10 +229,10 @@ void PluginOnly(benchmark::State& state, Drawing drawing, Code code) {
     ReplayCanvas canvas(scene.sim.projector());
     auto draw = [&] {
         canvas.StartFrame();
-        if (code == Code::Now) {
+        if (code == Code::Module) {
             scene.sim.drawPlugins(canvas);
         } else {
-            scene.today.OnDrawFrame(CanvasWrapper(&canvas));
+            scene.oraclePlugin.OnDrawFrame(CanvasWrapper(&canvas));
         }
     };
     draw();  // records the projections
@@ -246,14 +245,14 @@ void PluginOnly(benchmark::State& state, Drawing drawing, Code code) {
 }
 
 // --- static copy ------------------------------------------------------------------------------
-// Not the module: the plugin's geometry as linked into this program (now), and the oracle's
-// (today), one arc piece's work apart.
+// Not the module: the plugin's geometry as linked into this program ("module" rows), and the
+// oracle's, one arc piece's work apart.
 void StaticFrustum(benchmark::State& state, Code code) {
-    Scene scene(arena::GameMode::Freeplay, Drawing::Worst, Code::Now);
+    Scene scene(arena::GameMode::Freeplay, Drawing::Worst, Code::Module);
     ReplayCanvas canvas(scene.sim.projector());
     GameWrapper game = *scene.plugin->gameWrapper;
     for (auto _ : state) {
-        if (code == Code::Now) {
+        if (code == Code::Module) {
             ViewFrustum f = ViewFrustum::FromCamera(CanvasWrapper(&canvas), game.GetCamera(), 50.0f, 20000.0f);
             benchmark::DoNotOptimize(f);
         } else {
@@ -265,26 +264,27 @@ void StaticFrustum(benchmark::State& state, Code code) {
 }
 
 void StaticClip(benchmark::State& state, Code code, Vector start, Vector end) {
-    Scene scene(arena::GameMode::Freeplay, Drawing::Worst, Code::Now);
+    Scene scene(arena::GameMode::Freeplay, Drawing::Worst, Code::Module);
     ReplayCanvas canvas(scene.sim.projector());
     GameWrapper game = *scene.plugin->gameWrapper;
-    const ViewFrustum now = ViewFrustum::FromCamera(CanvasWrapper(&canvas), game.GetCamera(), 50.0f, 20000.0f);
-    const oracle::ViewFrustum today =
+    const ViewFrustum moduleFrustum =
+        ViewFrustum::FromCamera(CanvasWrapper(&canvas), game.GetCamera(), 50.0f, 20000.0f);
+    const oracle::ViewFrustum oracleFrustum =
         oracle::ViewFrustum::FromCamera(CanvasWrapper(&canvas), game.GetCamera(), 50.0f, 20000.0f);
     for (auto _ : state) {
         canvas.StartFrame();
-        if (code == Code::Now) {
-            WorldLine{start, end, 3.0f}.DrawClipped(CanvasWrapper(&canvas), now);
+        if (code == Code::Module) {
+            WorldLine{start, end, 3.0f}.DrawClipped(CanvasWrapper(&canvas), moduleFrustum);
         } else {
-            oracle::WorldLine{start, end, 3.0f}.DrawClipped(CanvasWrapper(&canvas), today);
+            oracle::WorldLine{start, end, 3.0f}.DrawClipped(CanvasWrapper(&canvas), oracleFrustum);
         }
     }
 }
 
 // --- registration -----------------------------------------------------------------------------
 void Pair(const std::string& name, const std::function<void(benchmark::State&, Code)>& run) {
-    benchmark::RegisterBenchmark((name + "/today").c_str(), [run](benchmark::State& s) { run(s, Code::Today); });
-    benchmark::RegisterBenchmark((name + "/now").c_str(), [run](benchmark::State& s) { run(s, Code::Now); });
+    benchmark::RegisterBenchmark((name + "/oracle").c_str(), [run](benchmark::State& s) { run(s, Code::Oracle); });
+    benchmark::RegisterBenchmark((name + "/module").c_str(), [run](benchmark::State& s) { run(s, Code::Module); });
 }
 
 void RegisterAll() {
@@ -292,9 +292,9 @@ void RegisterAll() {
     Pair("WholeFrame/Worst", [](benchmark::State& s, Code c) { WholeFrames(s, GameMode::Freeplay, Drawing::Worst, c); });
     Pair("WholeFrame/WorstWithoutArc",
          [](benchmark::State& s, Code c) { WholeFrames(s, GameMode::Freeplay, Drawing::WorstWithoutArc, c); });
-    // Alone: with today's code the module's own mode check would run beside the oracle's.
-    benchmark::RegisterBenchmark("WholeFrame/OutsidePractice/now",
-                                 [](benchmark::State& s) { WholeFrames(s, GameMode::Other, Drawing::Worst, Code::Now); });
+    // Alone: in an oracle row the module's own mode check would run beside the oracle's.
+    benchmark::RegisterBenchmark("WholeFrame/OutsidePractice/module",
+                                 [](benchmark::State& s) { WholeFrames(s, GameMode::Other, Drawing::Worst, Code::Module); });
     Pair("PluginOnly/Worst", [](benchmark::State& s, Code c) { PluginOnly(s, Drawing::Worst, c); });
     Pair("PluginOnly/Outline8Straight", [](benchmark::State& s, Code c) { PluginOnly(s, Drawing::Outline, c); });
     Pair("PluginOnly/Arc2Calls", [](benchmark::State& s, Code c) { PluginOnly(s, Drawing::Arc, c); });
@@ -326,19 +326,20 @@ public:
     }
 
     void PrintRatios() const {
-        std::printf("\nnow / today (CPU time per iteration; medians when repeated)\n");
-        std::printf("%-32s %12s %12s %8s\n", "row", "today", "now", "ratio");
+        std::printf("\nmodule / oracle (CPU time per iteration; medians when repeated)\n");
+        std::printf("%-32s %12s %12s %8s\n", "row", "oracle", "module", "ratio");
         std::vector<std::string> names;
         for (const auto& entry : medians_) names.push_back(entry.first);
         for (const auto& entry : plain_) names.push_back(entry.first);
         std::sort(names.begin(), names.end());
         names.erase(std::unique(names.begin(), names.end()), names.end());
         for (const std::string& name : names) {
-            const auto slash = name.rfind("/today");
-            if (slash == std::string::npos || slash + 6 != name.size()) continue;
+            const auto slash = name.rfind("/oracle");
+            if (slash == std::string::npos || slash + 7 != name.size()) continue;
             const std::string row = name.substr(0, slash);
-            const double today = Value(row + "/today"), now = Value(row + "/now");
-            if (today > 0 && now > 0) std::printf("%-32s %12.3f %12.3f %8.3f\n", row.c_str(), today, now, now / today);
+            const double oracle = Value(row + "/oracle"), module = Value(row + "/module");
+            if (oracle > 0 && module > 0)
+                std::printf("%-32s %12.3f %12.3f %8.3f\n", row.c_str(), oracle, module, module / oracle);
         }
     }
 
@@ -358,60 +359,62 @@ private:
 }  // namespace
 
 // --- instruction counts -------------------------------------------------------------------------
-// `trevanto_bench --frames=N` draws N plugin-only worst-case frames with each code and nothing else,
-// for counting instructions, which a busy machine does not disturb:
-//   valgrind --tool=callgrind --toggle-collect='*DrawFramesNow*' build/bench/trevanto_bench --frames=200
-//   valgrind --tool=callgrind --toggle-collect='*DrawFramesToday*' build/bench/trevanto_bench --frames=200
-// and divide each total by N. `--whole-frames=N` runs N of the arena's whole worst-case frames
-// instead (toggle on '*WholeFramesNow*' and '*WholeFramesToday*').
+// `trevanto_bench --frames=N` draws N plugin-only worst-case frames with each variant and nothing
+// else, for counting instructions, which a busy machine does not disturb:
+//   valgrind --tool=callgrind --toggle-collect='*DrawFramesModule*' build/bench/trevanto_bench --frames=200:module
+//   valgrind --tool=callgrind --toggle-collect='*DrawFramesOracle*' build/bench/trevanto_bench --frames=200:oracle
+// and divide each total by N. `--whole-frames=N:module|oracle` runs N of the arena's whole
+// worst-case frames instead (toggle on '*WholeFramesModule*' and '*WholeFramesOracle*').
 namespace {
 
-[[gnu::noinline]] void WholeFramesNow(Scene& scene, int frames) { StepWholeFrames(scene, frames); }
-[[gnu::noinline]] void WholeFramesToday(Scene& scene, int frames) { StepWholeFrames(scene, frames); }
+[[gnu::noinline]] void WholeFramesModule(Scene& scene, int frames) { StepWholeFrames(scene, frames); }
+[[gnu::noinline]] void WholeFramesOracle(Scene& scene, int frames) { StepWholeFrames(scene, frames); }
 
+// `which` is "module", "oracle" or empty for both.
 int CountWholeFrames(int frames, const std::string& which) {
-    for (Code code : {Code::Now, Code::Today}) {
-        const bool now = code == Code::Now;
-        if (which == (now ? "today" : "now")) continue;
+    for (Code code : {Code::Module, Code::Oracle}) {
+        const bool ofModule = code == Code::Module;
+        if (which == (ofModule ? "oracle" : "module")) continue;
         Scene scene(arena::GameMode::Freeplay, Drawing::Worst, code);
-        (now ? WholeFramesNow : WholeFramesToday)(scene, frames);
-        std::printf("%s: %d whole worst-case frames\n", now ? "now" : "today", frames);
+        (ofModule ? WholeFramesModule : WholeFramesOracle)(scene, frames);
+        std::printf("%s: %d whole worst-case frames\n", ofModule ? "module" : "oracle", frames);
         if (scene.goalScored()) return 1;
     }
     return 0;
 }
 
-[[gnu::noinline]] void DrawFramesNow(Scene& scene, ReplayCanvas& canvas, int frames) {
+[[gnu::noinline]] void DrawFramesModule(Scene& scene, ReplayCanvas& canvas, int frames) {
     for (int i = 0; i < frames; ++i) {
         canvas.StartFrame();
         scene.sim.drawPlugins(canvas);
     }
 }
 
-[[gnu::noinline]] void DrawFramesToday(Scene& scene, ReplayCanvas& canvas, int frames) {
+[[gnu::noinline]] void DrawFramesOracle(Scene& scene, ReplayCanvas& canvas, int frames) {
     for (int i = 0; i < frames; ++i) {
         canvas.StartFrame();
-        scene.today.OnDrawFrame(CanvasWrapper(&canvas));
+        scene.oraclePlugin.OnDrawFrame(CanvasWrapper(&canvas));
     }
 }
 
-// `which` is "now", "today" or empty for both (`--frames=N:now` counts cycles of one with perf stat).
+// `which` is "module", "oracle" or empty for both (`--frames=N:module` counts cycles of one with
+// perf stat).
 int CountFrames(int frames, const std::string& which) {
-    if (which != "today") {
-        Scene now(arena::GameMode::Freeplay, Drawing::Worst, Code::Now);
-        ReplayCanvas canvas(now.sim.projector());
-        DrawFramesNow(now, canvas, 1);  // records the projections
-        DrawFramesNow(now, canvas, frames);
-        std::printf("now: %d worst-case frames, %d lines in the last\n", frames, canvas.lines);
-        if (now.goalScored()) return 1;
+    if (which != "oracle") {
+        Scene scene(arena::GameMode::Freeplay, Drawing::Worst, Code::Module);
+        ReplayCanvas canvas(scene.sim.projector());
+        DrawFramesModule(scene, canvas, 1);  // records the projections
+        DrawFramesModule(scene, canvas, frames);
+        std::printf("module: %d worst-case frames, %d lines in the last\n", frames, canvas.lines);
+        if (scene.goalScored()) return 1;
     }
-    if (which != "now") {
-        Scene today(arena::GameMode::Freeplay, Drawing::Worst, Code::Today);
-        ReplayCanvas canvas(today.sim.projector());
-        DrawFramesToday(today, canvas, 1);
-        DrawFramesToday(today, canvas, frames);
-        std::printf("today: %d worst-case frames, %d lines in the last\n", frames, canvas.lines);
-        if (today.goalScored()) return 1;
+    if (which != "module") {
+        Scene scene(arena::GameMode::Freeplay, Drawing::Worst, Code::Oracle);
+        ReplayCanvas canvas(scene.sim.projector());
+        DrawFramesOracle(scene, canvas, 1);
+        DrawFramesOracle(scene, canvas, frames);
+        std::printf("oracle: %d worst-case frames, %d lines in the last\n", frames, canvas.lines);
+        if (scene.goalScored()) return 1;
     }
     return 0;
 }
@@ -419,14 +422,19 @@ int CountFrames(int frames, const std::string& which) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc == 2 && std::strncmp(argv[1], "--frames=", 9) == 0) {
+    // The variant after the colon of --frames=N:VARIANT and --whole-frames=N:VARIANT ("" for both).
+    auto variant = [&](std::string& which) {
         const char* colon = std::strchr(argv[1], ':');
-        return CountFrames(std::atoi(argv[1] + 9), colon ? colon + 1 : "");
-    }
-    if (argc == 2 && std::strncmp(argv[1], "--whole-frames=", 15) == 0) {
-        const char* colon = std::strchr(argv[1], ':');
-        return CountWholeFrames(std::atoi(argv[1] + 15), colon ? colon + 1 : "");
-    }
+        which = colon ? colon + 1 : "";
+        if (which.empty() || which == "module" || which == "oracle") return true;
+        std::fprintf(stderr, "trevanto_bench: %s: the variant must be module or oracle\n", argv[1]);
+        return false;
+    };
+    std::string which;
+    if (argc == 2 && std::strncmp(argv[1], "--frames=", 9) == 0)
+        return variant(which) ? CountFrames(std::atoi(argv[1] + 9), which) : 2;
+    if (argc == 2 && std::strncmp(argv[1], "--whole-frames=", 15) == 0)
+        return variant(which) ? CountWholeFrames(std::atoi(argv[1] + 15), which) : 2;
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     RegisterAll();

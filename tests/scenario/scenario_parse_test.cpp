@@ -1,0 +1,163 @@
+// Scenario scripts parsed: bad lines refused with file:line and what is wrong, every bad line
+// reported (the first few and the count), comments, quotes and colours told apart, and the shipped
+// scenarios parse.
+//
+// Index
+//  - ScenarioParse     one bad line each: the first message names its line and what is wrong (table)
+//  - ScenarioParseAll  whole scripts: several bad lines, byte-order mark, huge words, quoting, the
+//                      shipped scenarios
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "arena/scenario/scenario.h"
+#include "support/readable.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// --- ScenarioParse ------------------------------------------------------------------------------
+
+struct Refusal {
+    const char* script;
+    int line;               // the line the first message must name (0: the file itself)
+    const char* message;    // a part of the first message
+};
+void PrintTo(const Refusal& r, std::ostream* os) {
+    *os << "line " << r.line << ": " << test_support::readable(r.message) << ", for " << test_support::readable(r.script, 24);
+}
+
+class ScenarioParse : public testing::TestWithParam<Refusal> {};
+
+TEST_P(ScenarioParse, RefusesWithFileLineAndReason) {
+    const Refusal& r = GetParam();
+    arena::Scenario s;
+    std::vector<std::string> errors;
+    EXPECT_FALSE(arena::parseScenario(r.script, "bad.scn", s, errors));
+    ASSERT_FALSE(errors.empty());
+    std::string where = r.line ? "bad.scn:" + std::to_string(r.line) + ": " : "bad.scn: ";
+    EXPECT_EQ(errors[0].rfind(where, 0), 0u) << errors[0];
+    EXPECT_NE(errors[0].find(r.message), std::string::npos) << errors[0];
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    BadLines, ScenarioParse,
+    testing::Values(
+        Refusal{"jump 1 2", 1, "unknown step \"jump\""},
+        Refusal{"mode freeplay\nball 1 2", 2, "missing ball Z (usage: ball X Y Z | ball none)"},
+        Refusal{"ball 0 0 10", 1, "the ball would be in the ground"},
+        Refusal{"ball 0 zero 93", 1, "ball Y must be a number, not \"zero\""},
+        Refusal{"mode arcade", 1, "mode must be freeplay, training or other"},
+        Refusal{"at 5\nwait 1\nat 5.5", 3, "lies before the time the script has already reached (6 s)"},
+        Refusal{"wait -1", 1, "must not be negative"},
+        Refusal{"wait 1 2", 1, "unexpected \"2\""},
+        Refusal{"wait goal max 0", 1, "max must be above 0"},
+        Refusal{"shoot 0 0 93 to 0 5120 300 speed 100", 1, "speed 100 cannot reach the target; it needs at least"},
+        Refusal{"shoot 0 0 93 to target speed 300", 1, "cannot reach every quadrant"},
+        Refusal{"shoot 0 0 93 0 5120 300 speed 2000", 1, "expected \"to\" after the spot"},
+        Refusal{"shoot 0 0 93 to 0 0 500 speed 2000", 1, "straight above or below"},
+        Refusal{"camera orbit", 1, "camera must be ball or fixed"},
+        Refusal{"camera fixed 1 2 3 look 1 2 3", 1, "cannot look at its own location"},
+        Refusal{"camera ball fov 200", 1, "fov must lie between 1 and 170"},
+        Refusal{"console", 1, "missing command"},
+        Refusal{"settings opened", 1, "settings must be open or close"},
+        Refusal{"gui click \"Top Left", 1, "unterminated \"quoted text\""},
+        Refusal{"gui header \"Settings\" half", 1, "header state must be open or closed"},
+        Refusal{"gui colour \"Text Color\" Q 3", 1, "channel must be R, G, B or A"},
+        Refusal{"gui colour \"Text Color\" A 300", 1, "channel value must be 0 to 255"},
+        Refusal{"gui wiggle \"Top Left\"", 1, "unknown GUI action"},
+        Refusal{"snapshot \"a b\"", 1, "snapshot name must be 1 to 64 letters"},
+        Refusal{"snapshot a\nwait 1\nsnapshot a", 3, "snapshot \"a\" is taken twice"},
+        Refusal{"snapshot contact-sheet", 1, "snapshot name \"contact-sheet\" is reserved for the contact sheet"},
+        Refusal{"expect pixel 1 2 #FFFFFF", 1, "expect pixel needs a snapshot before it"},
+        Refusal{"snapshot a\nexpect pixel 1 2 #FFFFFF over b", 2, "no snapshot of that name"},
+        Refusal{"snapshot a\nexpect pixel 1 2 #GG0000", 2, "colour must be #RRGGBB or #RRGGBBAA"},
+        Refusal{"snapshot a\nexpect pixel 1 2 #FFFFFF tol 999", 2, "tolerance must be 0 to 255"},
+        Refusal{"expect target 7", 1, "quadrant must be 1, 2, 3 or 4"},
+        Refusal{"expect goals many", 1, "goal count must be a whole number, not \"many\""},
+        Refusal{"expect no txt \"SCORE!\"", 1, "expected \"no text\""},
+        Refusal{"expect weather sunny", 1, "unknown expectation \"weather\""},
+        Refusal{"# only a comment\n\n", 0, "the scenario has no steps"},
+        Refusal{"\xEF\xBB\xBF# a byte-order mark, then only a comment\n", 0, "the scenario has no steps"},
+        // What the script says is quoted visibly: a stray byte-order mark, bytes that are not UTF-8,
+        // terminal control sequences.
+        Refusal{"wait 1\n\xEF\xBB\xBFmode other", 2, "unknown step \"\\u{FEFF}mode\""},
+        Refusal{"mode caf\xE9\x1B[2J", 1, "not \"caf\\xE9\\x1B[2J\""}));
+
+TEST(ScenarioParseAll, ReportsEveryBadLineNotOnlyTheFirst) {
+    arena::Scenario s;
+    std::vector<std::string> errors;
+    EXPECT_FALSE(arena::parseScenario("mode freeplay\njump\nwait 1\nball 1\n", "x.scn", s, errors));
+    ASSERT_EQ(errors.size(), 2u);
+    EXPECT_EQ(errors[0].rfind("x.scn:2: ", 0), 0u);
+    EXPECT_EQ(errors[1].rfind("x.scn:4: ", 0), 0u);
+}
+
+TEST(ScenarioParseAll, AByteOrderMarkAtTheStartIsSkipped) {
+    arena::Scenario s;
+    std::vector<std::string> errors;
+    ASSERT_TRUE(arena::parseScenario("\xEF\xBB\xBFmode freeplay\r\nwait 1\r\n", "bom.scn", s, errors)) << errors[0];
+    ASSERT_EQ(s.steps.size(), 2u);
+    EXPECT_EQ(s.steps[0].kind, arena::Step::Kind::Mode);
+    EXPECT_EQ(s.steps[0].source, "mode freeplay");
+}
+
+TEST(ScenarioParseAll, AHugeWordIsQuotedCut) {
+    arena::Scenario s;
+    std::vector<std::string> errors;
+    EXPECT_FALSE(arena::parseScenario("mode " + std::string(1'000'000, 'x') + "\n", "big.scn", s, errors));
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_LT(errors[0].size(), 300u) << errors[0].substr(0, 300);
+    EXPECT_NE(errors[0].find("xxx... (1000000 bytes)\""), std::string::npos) << errors[0];
+}
+
+TEST(ScenarioParseAll, ManyBadLinesGiveTheFirstFewAndTheCount) {
+    std::string script;
+    for (int i = 0; i < 100'000; ++i) script += "jump\n";
+    arena::Scenario s;
+    std::vector<std::string> errors;
+    EXPECT_FALSE(arena::parseScenario(script, "bad.scn", s, errors));
+    ASSERT_EQ(errors.size(), static_cast<size_t>(arena::kRefusalsShown) + 1);
+    EXPECT_EQ(errors[0].rfind("bad.scn:1: unknown step", 0), 0u) << errors[0];
+    EXPECT_EQ(errors[arena::kRefusalsShown - 1].rfind("bad.scn:10: ", 0), 0u);
+    EXPECT_EQ(errors.back(), "bad.scn: 99990 more bad lines not shown (100000 in all)");
+}
+
+TEST(ScenarioParseAll, CommentsQuotesAndColoursAreToldApart) {
+    arena::Scenario s;
+    std::vector<std::string> errors;
+    const char* script =
+        "# a comment line\n"
+        "console scoreboard_color #FF000080   # trailing comment\n"
+        "gui click \"Show \\\"Only\\\" This\"\n"
+        "snapshot one \"a caption # with a hash\"\n"
+        "expect pixel world 1 2 3 not #00FF00 over one tol 10 within 2\n";
+    ASSERT_TRUE(arena::parseScenario(script, "ok.scn", s, errors)) << errors[0];
+    ASSERT_EQ(s.steps.size(), 4u);
+    EXPECT_EQ(s.steps[0].text, "scoreboard_color #FF000080");
+    EXPECT_EQ(s.steps[1].text, "Show \"Only\" This");
+    EXPECT_EQ(s.steps[2].value, "a caption # with a hash");
+    const arena::Expectation& e = s.steps[3].expect;
+    EXPECT_TRUE(e.world);
+    EXPECT_TRUE(e.negate);
+    EXPECT_EQ(e.over, "one");
+    EXPECT_EQ(e.tolerance, 10);
+    EXPECT_EQ(e.within, 2);
+    EXPECT_FLOAT_EQ(e.colour.G, 255.0f);
+    EXPECT_EQ(s.steps[3].line, 5);
+}
+
+TEST(ScenarioParseAll, ShippedScenariosParse) {
+    for (const auto& entry : fs::directory_iterator(SCENARIO_DIR)) {
+        if (entry.path().extension() != ".scn") continue;
+        arena::Scenario s;
+        std::vector<std::string> errors;
+        EXPECT_TRUE(arena::loadScenario(entry.path().string(), s, errors))
+            << entry.path() << ": " << (errors.empty() ? "" : errors[0]);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,324 @@
+// Whole scenarios run through the arena with the real module, checked by their own `expect` lines
+// (pixels included): the outline, the modes, the scoreboard, the ball; the settings page driven by
+// the script; the timeline; the time limit; the contact sheet; a plugin's exceptions.
+//
+// Index
+//  - ScenarioRun              sessions whose expectations must hold, what the run records
+//  - ScenarioRunPluginErrors  a plugin's exceptions fail the run and are named (table)
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "arena/core/arena.h"
+#include "arena/picture/renderer.h"
+#include "arena/scenario/scenario.h"
+#include "support/readable.h"
+#include "support/scenario_script.h"
+
+namespace {
+
+using test_support::ExpectAllHeld;
+using test_support::RunScript;
+
+// --- ScenarioRun --------------------------------------------------------------------------------
+
+class ScenarioRun : public testing::Test {};
+
+TEST_F(ScenarioRun, OutlineIsWhileWaitingAndGreenInTheGoalsFrame) {
+    arena::RunResult r = RunScript(R"(
+        mode freeplay
+        camera fixed 0 3400 300 look 0 5120 300
+        ball 0 3000 93
+        wait 0.1
+        snapshot waiting
+        expect target 1
+        expect pixel world 440 5120 600 #FFFFFF tol 40 within 1
+        expect pixel world 880 5120 450 #FFFFFF tol 40 within 1
+        expect pixel world 0 5120 450 not #00FF00 tol 80 within 2
+        shoot 0 3000 93 to target speed 1900
+        wait goal max 3
+        snapshot goal
+        expect text "SCORE!"
+        expect goals 1
+        expect pixel world 800 5120 600 #00FF00 tol 60 within 1
+        expect pixel world 0 5120 560 #00FF00 tol 60 within 1
+        expect pixel world 800 5120 300 #00FF00 tol 60 within 1
+        expect pixel world 800 5120 600 not #FFFFFF tol 40 within 2
+    )", {1920, 1080});  // the banner and the scoreboard need the full canvas
+    ExpectAllHeld(r);
+    ASSERT_EQ(r.snapshots.size(), 2u);
+    ASSERT_EQ(r.thumbnails.size(), 2u);  // only what the contact sheet needs is kept
+    EXPECT_EQ(r.thumbnails[0].width, 600);
+    EXPECT_EQ(r.thumbnails[0].height, 338);
+    // The goal's own frame: the first frame that showed the banner.
+    ASSERT_GE(r.timeline.size(), 1u);
+    auto goal = std::find_if(r.timeline.begin(), r.timeline.end(), [](const arena::TimelineEvent& e) { return e.kind == "goal"; });
+    ASSERT_NE(goal, r.timeline.end());
+    EXPECT_EQ(goal->quadrant, 1);
+    EXPECT_EQ(goal->goals, 1);
+    EXPECT_DOUBLE_EQ(goal->time, r.snapshots[1].time);
+}
+
+TEST_F(ScenarioRun, NothingFromThePluginOutsideThePracticeModes) {
+    arena::RunResult r = RunScript(R"(
+        mode other
+        camera fixed 0 3400 300 look 0 5120 300
+        ball 0 3000 93
+        wait 0.2
+        snapshot other
+        expect nothing drawn
+        expect pixel world 440 5120 600 not #FFFFFF tol 40 within 1
+        expect pixel world 880 5120 450 not #FFFFFF tol 40 within 1
+        mode training
+        wait 0.1
+        snapshot training
+        expect target 1
+        expect pixel world 880 5120 450 #FFFFFF tol 40 within 1
+        expect text "Goals: 0"
+    )", {1920, 1080});
+    ExpectAllHeld(r);
+}
+
+TEST_F(ScenarioRun, ScoreboardBackgroundIsBlendedInsideItsRectangleOnly) {
+    // The scoreboard sits at fixed pixels of a 1920 x 1080 canvas. (1745, 440) lies on the diagonal
+    // where its two triangles meet: no seam may show there.
+    arena::RunResult r = RunScript(R"(
+        mode freeplay
+        camera fixed 0 3400 300 look 0 5120 300
+        ball 0 3000 93
+        console scoreboard_show_background 0
+        wait 0.2
+        snapshot plain
+        console scoreboard_show_background 1
+        wait 0.02
+        snapshot dark
+        expect pixel 1635 385 #000000CC over plain tol 3
+        expect pixel 1855 495 #000000CC over plain tol 3
+        expect pixel 1745 440 #000000CC over plain tol 3
+        expect pixel 1625 385 #00000000 over plain tol 1
+        expect pixel 1635 505 #00000000 over plain tol 1
+        console scoreboard_color #FF000080
+        wait 0.02
+        snapshot red
+        expect pixel 1635 385 #FF000080 over plain tol 3
+        expect var scoreboard_color #FF000080
+    )", {1920, 1080});
+    ExpectAllHeld(r);
+}
+
+TEST_F(ScenarioRun, OutlineStopsAtTheBallsDisc) {
+    // Low camera, ball in front of the middle of the target's lower edge (z = 300).
+    arena::RunResult r = RunScript(R"(
+        mode freeplay
+        camera fixed 440 3000 95 look 440 5120 300
+        ball 440 3600 91.25
+        wait 0.05
+        snapshot ball
+        expect target 1
+        expect pixel world 440 5120 300 not #FFFFFF tol 25 within 1
+        expect pixel world 840 5120 300 #FFFFFF tol 40 within 1
+        expect pixel world 40 5120 300 #FFFFFF tol 40 within 1
+        expect pixel world 440 5120 600 #FFFFFF tol 40 within 1
+    )", {1920, 1080});
+    ExpectAllHeld(r);
+}
+
+TEST_F(ScenarioRun, GuiListNamesTheShownWidgetsByTheirPaths) {
+    arena::RunResult r = RunScript(R"(
+        mode freeplay
+        gui list
+        settings open
+        gui header "Settings" open
+        gui list
+    )", {1920, 1080});
+    // Before the page is open there is nothing to list: the step fails and stops the run.
+    EXPECT_EQ(r.exitCode, 1);
+    ASSERT_EQ(r.expectations.size(), 1u);
+    EXPECT_EQ(r.expectations[0].line, 3);
+    EXPECT_NE(r.expectations[0].detail.find("no settings page was drawn"), std::string::npos) << r.expectations[0].detail;
+
+    r = RunScript(R"(
+        mode freeplay
+        settings open
+        gui header "Settings" open
+        gui list
+    )", {1920, 1080});
+    EXPECT_EQ(r.exitCode, 0) << r.error;
+    std::vector<std::string> listed;
+    for (const arena::TimelineEvent& e : r.timeline)
+        if (e.kind == "widget") {
+            EXPECT_EQ(e.line, 5);
+            listed.push_back(e.text);
+        }
+    auto has = [&](const std::string& start) {
+        return std::any_of(listed.begin(), listed.end(), [&](const std::string& t) { return t.rfind(start, 0) == 0; });
+    };
+    EXPECT_TRUE(has("\"Enable Shooting Practice\" (0x"));
+    EXPECT_TRUE(has("\"##goal_reset_time\" (0x"));
+    EXPECT_TRUE(has("\"Show Only Certain Quadrants?\" (header, 0x"));
+    EXPECT_FALSE(has("\"Top Left\""));  // inside a closed header
+}
+
+TEST_F(ScenarioRun, TimelineInTheOrderThingsHappenedWithTheirLines) {
+    arena::RunResult r = RunScript(R"(
+        mode freeplay
+        camera fixed 0 3400 300 look 0 5120 300
+        console whitelist_quadrant_2 0
+        console whitelist_quadrant_3 0
+        console whitelist_quadrant_4 0
+        console goal_reset_time 1000
+        ball 0 3000 93
+        wait 0.1
+        shoot 0 3000 93 to target speed 1900
+        wait goal max 3
+        wait 1.2
+        console goal_reset_time
+        snapshot after
+        expect target 1
+    )", {640, 360});
+    ExpectAllHeld(r);
+    std::vector<std::string> seen;
+    for (const arena::TimelineEvent& e : r.timeline) seen.push_back(e.kind + " " + std::to_string(e.line));
+    // The load's log line comes before the first step; the answer to line 13 before the snapshot.
+    ASSERT_GE(r.timeline.size(), 3u);
+    EXPECT_EQ(r.timeline[0].kind, "log");
+    EXPECT_EQ(r.timeline[0].text, "Plugin loaded!");
+    EXPECT_EQ(r.timeline[0].line, 0);
+    auto at = [&](const std::string& kind, const std::string& text) {
+        return std::find_if(r.timeline.begin(), r.timeline.end(), [&](const arena::TimelineEvent& e) {
+                   return e.kind == kind && e.text.find(text) != std::string::npos;
+               }) - r.timeline.begin();
+    };
+    const auto answer = at("log", "goal_reset_time = ");
+    ASSERT_LT(answer, static_cast<long>(r.timeline.size()));
+    EXPECT_EQ(r.timeline[answer].line, 13);
+    EXPECT_LT(answer, at("snapshot", "after"));
+    for (size_t i = 1; i < r.timeline.size(); ++i) EXPECT_LE(r.timeline[i - 1].time, r.timeline[i].time) << i;
+    // Only quadrant 1 is allowed: the next target is the same quadrant, and is announced again.
+    int targets = 0;
+    for (const arena::TimelineEvent& e : r.timeline)
+        if (e.kind == "target") {
+            ++targets;
+            EXPECT_EQ(e.quadrant, 1);
+        }
+    EXPECT_EQ(targets, 2);
+}
+
+TEST_F(ScenarioRun, TimeLimitStopsTheRunWithItsReason) {
+    arena::Scenario s;
+    std::vector<std::string> errors;
+    ASSERT_TRUE(arena::parseScenario("mode freeplay\nwait 3600\nexpect goals 0\n", "long.scn", s, errors));
+    arena::RunOptions o;
+    o.size = {320, 180};
+    o.modulePath = TREVANTO_MODULE_PATH;
+    o.timeoutSeconds = 2.0;  // an hour of game time takes far longer than that
+    arena::RunResult r = arena::runScenario(s, o);
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_LT(r.time, 3600.0);
+    ASSERT_EQ(r.problems.size(), 1u);
+    EXPECT_NE(r.problems[0].find("the run took longer than its time limit of 2.0 s (wall clock); stopped at line "),
+              std::string::npos)
+        << r.problems[0];
+    ASSERT_FALSE(r.skipped.empty());
+    EXPECT_EQ(r.skipped.back().line, 3);
+}
+
+// A sheet of one picture is narrower than its heading: the sheet widens, so the verdict and the
+// counts are not cut off at its right edge.
+TEST_F(ScenarioRun, ContactSheetIsWideEnoughForItsHeading) {
+    arena::Arena sim;
+    std::string error;
+    std::unique_ptr<arena::Renderer> renderer = arena::Renderer::create(sim.gui(), {640, 360}, &error);
+    ASSERT_TRUE(renderer) << error;
+    arena::Image thumb;
+    thumb.width = 600;
+    thumb.height = 338;
+    thumb.rgba.assign(static_cast<size_t>(thumb.width) * thumb.height * 4, 200);
+    arena::ContactSheet description;
+    description.title = "scenarios/a-rather-long-name.scn";
+    description.passed = false;
+    description.counts = "0 of 3 checks passed, 2 steps skipped";
+    description.pictures.push_back({&thumb, "only", "", 0.5, 1, 1});
+
+    const arena::Image sheet = arena::makeContactSheet(*renderer, sim.gui(), description);
+    ASSERT_GT(sheet.width, 632);  // the grid alone: one 600-pixel picture and its margins
+    // The heading's band: its last lit pixel keeps a margin from the right edge.
+    int lastLit = -1;
+    for (int y = 10; y < 50; ++y)
+        for (int x = 0; x < sheet.width; ++x)
+            if (sheet.pixel(x, y).r > 100 || sheet.pixel(x, y).g > 100) lastLit = std::max(lastLit, x);
+    EXPECT_GT(lastLit, 632);
+    EXPECT_LT(lastLit, sheet.width - 8);
+}
+
+TEST_F(ScenarioRun, WhitelistChangedOnThePageTakesEffectAtTheNextGoal) {
+    arena::RunResult r = RunScript(R"(
+        mode freeplay
+        camera fixed 0 3400 300 look 0 5120 300
+        console goal_reset_time 1000
+        ball 0 3000 93
+        settings open
+        gui header "Settings" open
+        gui header "Show Only Certain Quadrants?" open
+        gui click "Top Left"
+        gui click "Top Right"
+        gui click "Bottom Left"
+        settings close
+        expect var whitelist_quadrant_1 0
+        expect var whitelist_quadrant_3 true
+        wait 0.1
+        expect target 1
+        shoot 0 3000 93 to target speed 1900
+        wait goal max 3
+        wait 1.2
+        expect target 3
+        expect goals 1
+    )", {1920, 1080});
+    ExpectAllHeld(r);
+}
+
+// --- ScenarioRunPluginErrors --------------------------------------------------------------------
+
+// A plugin's exceptions fail the run, also those from onUnload and deleteMe, which happen before
+// the result is final.
+struct FailingModule {
+    const char* name;
+    const char* problem;
+};
+void PrintTo(const FailingModule& m, std::ostream* os) { *os << m.name << ": " << test_support::readable(m.problem); }
+
+class ScenarioRunPluginErrors : public testing::TestWithParam<FailingModule> {};
+
+TEST_P(ScenarioRunPluginErrors, FailTheRunAndAreNamed) {
+    arena::Scenario s;
+    std::vector<std::string> errors;
+    ASSERT_TRUE(arena::parseScenario("mode freeplay\nwait 0.1\n", "plain.scn", s, errors));
+    arena::RunOptions o;
+    o.size = {320, 180};
+    o.modulePath = std::string(FIXTURE_MODULE_DIR) + "/" + GetParam().name + MODULE_SUFFIX;
+    std::ostringstream progress;
+    o.progress = &progress;
+    arena::RunResult r = arena::runScenario(s, o);
+    EXPECT_EQ(r.exitCode, 1) << r.error;
+    const std::string want = GetParam().problem;
+    const bool named = std::any_of(r.problems.begin(), r.problems.end(), [&want](const std::string& p) {
+        return p.find(want) != std::string::npos && p.rfind("Loader Fixture: ", 0) == 0;
+    });
+    EXPECT_TRUE(named) << testing::PrintToString(r.problems);
+    EXPECT_NE(progress.str().find("arena: FAILED: Loader Fixture: " + want), std::string::npos) << progress.str();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fixtures, ScenarioRunPluginErrors,
+    testing::Values(FailingModule{"throwing_drawable", "A drawable threw: the fixture cannot draw"},
+                    FailingModule{"throwing_unload", "onUnload threw: the fixture cannot unload"},
+                    FailingModule{"throwing_unload", "the module still holds its plugin object after deleteMe"}),
+    [](const testing::TestParamInfo<FailingModule>& info) {
+        return std::string(info.param.name) + "_" + std::to_string(info.index);
+    });
+
+}  // namespace
