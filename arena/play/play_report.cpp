@@ -3,6 +3,7 @@
 // Index
 //  - FrameTimes
 //  - helpers           frame-time and module summaries, the final state
+//  - moduleNotices
 //  - playStateJson
 //  - playReportJson
 #include "arena/play/play_report.h"
@@ -80,6 +81,24 @@ Json finalJson(Arena& arena, const HotReload& modules, const PlayRecord& r) {
 
 }  // namespace
 
+// --- moduleNotices ------------------------------------------------------------------------------
+
+std::vector<std::string> moduleNotices(const HotReload& modules) {
+    std::vector<std::string> notices;
+    for (const ReloadableModule& m : modules.modules()) {
+        if (m.id || m.lastError.empty()) continue;
+        std::string why = m.lastError;
+        // The loader's message starts "Cannot load FILE ...: "; the notice names the file itself.
+        const std::string lead = "Cannot load " + m.source;
+        if (why.rfind(lead, 0) == 0)
+            if (const std::size_t colon = why.find(": ", lead.size()); colon != std::string::npos) why = why.substr(colon + 2);
+        constexpr std::size_t kLongest = 110;
+        if (why.size() > kLongest) why = why.substr(0, kLongest - 3) + "...";
+        notices.push_back(std::filesystem::path(m.source).filename().string() + " is not loaded: " + why);
+    }
+    return notices;
+}
+
 // --- playStateJson ------------------------------------------------------------------------------
 
 std::string playStateJson(Arena& arena, const HotReload& modules, const PlayRecord& record) {
@@ -90,6 +109,7 @@ std::string playStateJson(Arena& arena, const HotReload& modules, const PlayReco
     state["window"] = record.windowId;
     state["watching"] = modules.watching();
     state["logLines"] = arena.console().history().size();
+    state["notices"] = moduleNotices(modules);
     state["state"] = finalJson(arena, modules, record);
     return reporting::dump(state, 1);
 }

@@ -3,6 +3,7 @@
 // Index
 //  - FrameTimes    every frame's interval and work time; percentiles
 //  - PlayRecord    what the session saw: timeline, last observation, controls, windows
+//  - moduleNotices what the status area says of modules that are not loaded
 //  - playStateJson the live state (--state), small and rewritten while the session runs
 //  - playReportJson report.json on exit, in the layout of `arena run`'s report where it applies
 #pragma once
@@ -48,6 +49,9 @@ struct PlayRecord {
     unsigned long windowId = 0;
 };
 
+// One line for every module that is not loaded, with why ("Trevanto.so is not loaded: ..."): shown
+// above the status line and kept in the state file.
+std::vector<std::string> moduleNotices(const HotReload& modules);
 std::string playStateJson(Arena& arena, const HotReload& modules, const PlayRecord& record);
 std::string playReportJson(Arena& arena, const HotReload& modules, const PlayRecord& record,
                            const PlayOptions& options);

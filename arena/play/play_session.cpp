@@ -59,19 +59,6 @@ constexpr double kMaxFrameSeconds = 0.1;
 constexpr double kSlowShare = 0.95;
 constexpr double kStateInterval = 0.05;  // seconds between rewrites of the state file
 
-// "Trevanto.so is not loaded: REASON", short enough for the status area.
-std::string notLoadedLine(const ReloadableModule& m) {
-    std::string why = m.lastError;
-    // The loader's message starts "Cannot load PATH ...: "; the file's name is said already.
-    if (why.rfind("Cannot load ", 0) == 0) {
-        const std::size_t colon = why.find(": ", std::min(why.size(), std::string("Cannot load ").size() + m.source.size()));
-        if (colon != std::string::npos) why = why.substr(colon + 2);
-    }
-    constexpr std::size_t kLongest = 110;
-    if (why.size() > kLongest) why = why.substr(0, kLongest - 3) + "...";
-    return std::filesystem::path(m.source).filename().string() + " is not loaded: " + why;
-}
-
 // Game time against real time over the last second: how much the session is slowed.
 class GamePace {
 public:
@@ -167,9 +154,8 @@ struct Session {
         shadowed(ImVec2(12.0f, io.DisplaySize.y - size - 10.0f), IM_COL32(235, 235, 235, 255), size, status);
         // A module that is not loaded says so above the status line, with why, until one loads.
         float y = io.DisplaySize.y - 2.0f * size - 16.0f;
-        for (const ReloadableModule& m : modules->modules()) {
-            if (m.id || m.lastError.empty()) continue;
-            shadowed(ImVec2(12.0f, y), IM_COL32(255, 150, 90, 255), size, notLoadedLine(m));
+        for (const std::string& notice : moduleNotices(*modules)) {
+            shadowed(ImVec2(12.0f, y), IM_COL32(255, 150, 90, 255), size, notice);
             y -= size + 6.0f;
         }
         if (const PlayMessage* m = controls->message(now())) {

@@ -179,11 +179,14 @@ class LivePlay {
 public:
     using Json = nlohmann::json;
 
+    // `env`: more environment entries for the session ("NAME=VALUE"), such as a slow renderer's.
     LivePlay(const VirtualDisplay& display, const std::string& statePath, std::vector<std::string> args,
-             const std::string& outputFile)
+             const std::string& outputFile, const std::vector<std::string>& env = {})
         : display_(display), statePath_(statePath), outputFile_(outputFile) {
         args.insert(args.begin(), {ARENA_COMMAND, "play", "--state", statePath});
-        process_ = std::make_unique<Process>(args, sessionEnvironment(display.env()), outputFile);
+        std::vector<std::string> environment = sessionEnvironment(display.env());
+        environment.insert(environment.end(), env.begin(), env.end());
+        process_ = std::make_unique<Process>(args, environment, outputFile);
     }
 
     Process& process() { return *process_; }
@@ -227,7 +230,10 @@ public:
     }
     bool clickAt(float x, float y) { return moveTo(x, y) && waitFrames(2) && xdotool({"click", "1"}); }
     bool key(const std::string& keys) { return xdotool({"key", keys}); }
-    bool type(const std::string& text) { return xdotool({"type", "--delay", "20", text}); }
+    // Typed at `delayMs` between keys: 20 is a fast typist, 80 an ordinary one.
+    bool type(const std::string& text, int delayMs = 20) {
+        return xdotool({"type", "--delay", std::to_string(delayMs), text});
+    }
 
     std::string log() const {
         std::ifstream in(outputFile_);
