@@ -69,6 +69,15 @@ void GuiDriver::frames(int count) {
     ImGui::SetCurrentContext(arena_.gui().context());
 }
 
+// A GUI frame and nothing else: the windows are drawn (the plugin's page too) and answer the mouse,
+// but no game time passes, the world stays and no drawable is called. For looking, never pressing.
+void GuiDriver::lookFrame() {
+    constexpr double kLookSeconds = 1e-3;  // Dear ImGui wants a frame to take some time
+    arena_.gui().beginFrame(kLookSeconds);
+    arena_.gui().endFrame();
+    ImGui::SetCurrentContext(arena_.gui().context());
+}
+
 unsigned int GuiDriver::pageId(const std::string& path) const {
     const Gui::PageScope& scope = arena_.gui().lastPageScope();
     if (!scope.drawn) return 0;
@@ -79,7 +88,7 @@ unsigned int GuiDriver::pageId(const std::string& path) const {
 
 // --- locating --------------------------------------------------------------------------------------
 
-bool GuiDriver::locateId(ImGuiWindow* window, unsigned int id, float rect[4]) {
+bool GuiDriver::locateId(ImGuiWindow* window, unsigned int id, float rect[4], bool look) {
     ImGuiContext& g = ctx(arena_);
     bool scrolled = false;
     for (int attempt = 0; attempt < 4; ++attempt) {
@@ -89,7 +98,8 @@ bool GuiDriver::locateId(ImGuiWindow* window, unsigned int id, float rect[4]) {
         g.NavInitRequest = false;
         g.NavInitResultId = 0;
         ImGui::SetFocusID(id, window);
-        frames(1);
+        if (look) lookFrame();
+        else frames(1);
         if (g.NavId != id || !g.NavIdIsAlive) continue;
         ImRect r = window->NavRectRel[ImGuiNavLayer_Main];
         r.Translate(window->DC.CursorStartPos);
@@ -130,7 +140,7 @@ static std::string hoveredPath(GuiDriver& driver, ImGuiContext& g, unsigned int 
     ImGuiStackTool& tool = g.DebugStackTool;
     for (int i = 0; i < 16; ++i) {
         tool.LastActiveFrame = g.FrameCount;  // "the tool window was shown in the last frame"
-        driver.frames(1);
+        driver.lookFrame();
         if (tool.StackLevel >= tool.Results.Size && tool.Results.Size > 0) break;
     }
     std::string path;
@@ -156,15 +166,13 @@ std::vector<GuiDriver::ShownWidget> GuiDriver::shownWidgets() {
     ImGuiWindow* window = scope.window;
     releaseAll();
     const ImRect area = window->InnerClipRect;
-    const float step = std::max(4.0f, g.FontSize * 0.5f);
-    // Two columns: widgets start at the left (checkboxes, headers, labels) or fill the middle
-    // (sliders, colour fields).
-    const float columns[] = {area.Min.x + g.Style.FramePadding.x + 6.0f, area.Min.x + area.GetWidth() * 0.3f,
-                             area.Min.x + area.GetWidth() * 0.55f};
-    for (float y = area.Min.y + step * 0.5f; y < area.Max.y; y += step)
-        for (float x : columns) {
+    // A grid finer than any widget: rows half a line apart, columns narrower than a checkbox.
+    const float rowStep = std::max(4.0f, g.FontSize * 0.5f);
+    const float columnStep = std::max(8.0f, g.FontSize);
+    for (float y = area.Min.y + rowStep * 0.5f; y < area.Max.y; y += rowStep)
+        for (float x = area.Min.x + columnStep * 0.5f; x < area.Max.x; x += columnStep) {
             g.IO.MousePos = ImVec2(x, y);
-            frames(1);
+            lookFrame();
             const ImGuiID id = g.HoveredId;
             if (!id || std::any_of(found.begin(), found.end(), [id](const ShownWidget& w) { return w.id == id; }))
                 continue;
@@ -174,7 +182,7 @@ std::vector<GuiDriver::ShownWidget> GuiDriver::shownWidgets() {
             if (w.path.empty()) continue;  // the page itself, not a widget on it
             float rect[4];
             // A collapsing header spans the content width; no other widget of a page does.
-            if (locateId(window, id, rect)) w.header = rect[2] - rect[0] >= window->ContentRegionRect.GetWidth() * 0.95f;
+            if (locateId(window, id, rect, true)) w.header = rect[2] - rect[0] >= window->ContentRegionRect.GetWidth() * 0.95f;
             found.push_back(w);
         }
     g.IO.MousePos = ImVec2(-FLT_MAX, -FLT_MAX);

@@ -25,8 +25,9 @@
 // the message lists the page's widgets by path and the closed headers that hold the wanted one.
 //
 // Listing what is shown (shownWidgets): Dear ImGui keeps no list of the items it drew, so the mouse
-// moves down the page and each widget it hovers is asked its path with Dear ImGui's own ID stack
-// tool (the GetID hook that the Stack Tool window uses). This runs frames: game time passes.
+// visits a grid finer than any widget over the page and each widget it hovers is asked its path with
+// Dear ImGui's own ID stack tool (the GetID hook that the Stack Tool window uses). The visits are GUI
+// frames only (lookFrame): no game time passes but for the one frame that ends the listing.
 #pragma once
 
 #include <string>
@@ -91,13 +92,15 @@ public:
     bool locate(const std::string& path, float rect[4]);
     bool moveMouse(float x, float y);  // runs one frame
     void frames(int count);
+    void lookFrame();  // a GUI frame only: no game time, no world step, no drawable
     const std::string& lastError() const { return error_; }
 
 private:
     bool fail(const std::string& message);
     bool pressAt(float x, float y, unsigned int expectHovered, bool ctrl);
     void releaseAll();
-    bool locateId(ImGuiWindow* window, unsigned int id, float rect[4]);
+    // `look`: in GUI frames only (lookFrame), for listing; otherwise in whole frames, as a user would.
+    bool locateId(ImGuiWindow* window, unsigned int id, float rect[4], bool look = false);
 
     Arena& arena_;
     std::string error_;

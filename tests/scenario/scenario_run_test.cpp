@@ -161,6 +161,17 @@ TEST_F(ScenarioRun, GuiListNamesTheShownWidgetsByTheirPaths) {
     EXPECT_TRUE(has("\"##goal_reset_time\" (0x"));
     EXPECT_TRUE(has("\"Show Only Certain Quadrants?\" (header, 0x"));
     EXPECT_FALSE(has("\"Top Left\""));  // inside a closed header
+    // Every part of a colour editor: its four number fields and its swatch.
+    for (const char* part : {"##X", "##Y", "##Z", "##W", "##ColorButton"})
+        EXPECT_TRUE(has(std::string("\"Text Color/") + part + "\" (0x")) << part;
+    // Listing looks without playing: the step costs the game no more than the frame that ends it.
+    double listedAt = -1.0, stepAt = -1.0;
+    for (const arena::TimelineEvent& e : r.timeline) {
+        if (e.kind == "step" && e.text == "gui list") stepAt = e.time;
+        if (e.kind == "widget") listedAt = e.time;
+    }
+    ASSERT_GE(stepAt, 0.0);
+    EXPECT_LE(listedAt - stepAt, 1.5 / 120.0);
 }
 
 TEST_F(ScenarioRun, TimelineInTheOrderThingsHappenedWithTheirLines) {
