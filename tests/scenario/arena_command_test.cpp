@@ -74,6 +74,24 @@ TEST_F(ArenaCommand, HelpAndBadUsage) {
     EXPECT_NE(Read("stdout").find("(Dear ImGui 1.86)"), std::string::npos) << Read("stdout");
     EXPECT_EQ(RunLine("run x.scn --colour red"), 2);
     EXPECT_NE(Read("stderr").find("not expected: red --colour"), std::string::npos) << Read("stderr");
+    // Each command's help is its own: widget paths are `run`'s business, not `play`'s.
+    EXPECT_EQ(RunLine("run --help"), 0);
+    EXPECT_NE(Read("stdout").find("widget path"), std::string::npos) << Read("stdout");
+    EXPECT_EQ(RunLine("play --help"), 0);
+    EXPECT_EQ(Read("stdout").find("widget path"), std::string::npos) << Read("stdout");
+    EXPECT_EQ(RunLine("play --size 100"), 2);
+    EXPECT_NE(Read("stderr").find("--size: must be WxH with each side 64 to 8192, not \"100\""), std::string::npos)
+        << Read("stderr");
+}
+
+// A bare name is a file, or a scenario shipped in arena/scenarios; neither says where it looked.
+TEST_F(ArenaCommand, AScenarioNameThatIsNowhereSaysWhereItLooked) {
+    EXPECT_EQ(RunLine("run nosuch-scenario"), 2);
+    EXPECT_NE(Read("stderr").find("nosuch-scenario: cannot read the scenario"), std::string::npos) << Read("stderr");
+    EXPECT_NE(Read("stderr").find(std::string("no scenario named nosuch-scenario in ") + SCENARIO_DIR +
+                                  "/nosuch-scenario.scn either"),
+              std::string::npos)
+        << Read("stderr");
 }
 
 TEST_F(ArenaCommand, RefusedScenarioNamesFileAndLineAndRunsNothing) {
@@ -125,6 +143,21 @@ TEST_F(ArenaCommand, EchoesWhatThePluginSaysUnlessQuiet) {
     EXPECT_EQ(RunLine(run + " --quiet"), 1);
     EXPECT_EQ(Read("stdout").find("Plugin loaded!"), std::string::npos) << Read("stdout");
     EXPECT_NE(Read("stdout").find("FAILED line 3: console no_such_thing"), std::string::npos) << Read("stdout");
+}
+
+// The summary counts checks apart from the step that failed, and the last line is the verdict.
+TEST_F(ArenaCommand, EndsWithTheCountsAndTheVerdict) {
+    Write("mixed.scn", "mode freeplay\nwait 0.1\nexpect var goal_reset_time 9\nexpect var goal_reset_time 4000\n"
+                       "wait goal max 0.2\nwait 0.1\n");
+    EXPECT_EQ(RunLine("run '" + (dir / "mixed.scn").string() + "' --size 320x180 --quiet"), 1);
+    std::string said = Read("stdout");
+    EXPECT_NE(said.find("1 of 2 checks passed, 1 step failed, 1 step skipped"), std::string::npos) << said;
+    EXPECT_EQ(said.substr(said.size() - std::string("arena: FAILED\n").size()), "arena: FAILED\n") << said;
+    Write("fine.scn", "mode freeplay\nwait 0.1\nexpect var goal_reset_time 4000\n");
+    EXPECT_EQ(RunLine("run '" + (dir / "fine.scn").string() + "' --size 320x180 --quiet"), 0);
+    said = Read("stdout");
+    EXPECT_NE(said.find("1 of 1 checks passed"), std::string::npos) << said;
+    EXPECT_EQ(said.substr(said.size() - std::string("arena: PASSED\n").size()), "arena: PASSED\n") << said;
 }
 
 TEST_F(ArenaCommand, ReportThatIsAFolderIsALostWrite) {
