@@ -236,7 +236,8 @@ PlayInput PlayWindow::events() {
             impl_->heldBack.push_back(e);
             continue;
         }
-        const SDL_Scancode code = e.key.keysym.scancode;
+        const bool key = e.type == SDL_KEYDOWN || e.type == SDL_KEYUP;
+        const SDL_Scancode code = key ? e.key.keysym.scancode : SDL_SCANCODE_UNKNOWN;  // other events hold no key
         if (e.type == SDL_KEYUP && std::find(pressed.begin(), pressed.end(), code) != pressed.end()) {
             impl_->heldBack.push_back(e);
             rest = true;  // what follows waits with it, so that the order stays as typed
@@ -261,7 +262,7 @@ PlayInput PlayWindow::events() {
                 break;
             case SDL_KEYUP:
                 takeModifiers(io, e.key.keysym);
-                if (code == enterReleased) rest = true;
+                if (enterReleased != SDL_SCANCODE_UNKNOWN && code == enterReleased) rest = true;
                 break;
             case SDL_MOUSEBUTTONDOWN:
                 if (e.button.button == SDL_BUTTON_LEFT)
