@@ -88,8 +88,8 @@ TEST_F(ArenaCommand, HelpAndBadUsage) {
 TEST_F(ArenaCommand, AScenarioNameThatIsNowhereSaysWhereItLooked) {
     EXPECT_EQ(RunLine("run nosuch-scenario"), 2);
     EXPECT_NE(Read("stderr").find("nosuch-scenario: cannot read the scenario"), std::string::npos) << Read("stderr");
-    EXPECT_NE(Read("stderr").find(std::string("no scenario named nosuch-scenario in ") + SCENARIO_DIR +
-                                  "/nosuch-scenario.scn either"),
+    EXPECT_NE(Read("stderr").find("no scenario named nosuch-scenario in " +
+                                  (fs::path(SCENARIO_DIR) / "nosuch-scenario.scn").string() + " either"),
               std::string::npos)
         << Read("stderr");
 }
