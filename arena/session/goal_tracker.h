@@ -23,8 +23,7 @@ public:
     // Takes one frame's view; returns the events it adds (a target, then a goal), at `time`.
     std::vector<TimelineEvent> see(const SessionView& view, double time);
 
-    const SessionView& last() const { return last_; }  // the last frame seen
-    int target() const { return knownTarget_; }          // the last target announced, 0: none yet
+    int target() const { return knownTarget_; }  // the last target announced, 0: none yet
 
 private:
     SessionView last_;
