@@ -31,6 +31,7 @@ using value_text::trim;
 namespace {
 
 constexpr const char* kNotFound = "not found";
+constexpr const char* kNotText = "it is not a text file (it holds NUL bytes), so it is not taken as a settings file";
 
 bool isNameChar(char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
@@ -77,6 +78,7 @@ void ConfigFile::load() {
     if (std::string why = readFile(text); !why.empty()) {
         if (why != kNotFound) {
             unreadable_ = true;
+            problem_ = why;
             failure("Cannot read settings from " + path_ + ": " + why +
                     "; the file is left as it is and changes are not saved");
         }
@@ -129,7 +131,18 @@ std::string ConfigFile::readFile(std::string& text) const {
     const int err = errno;
     std::fclose(file);
     if (failed) return err ? std::strerror(err) : "read error";
+    // A settings file is text; a NUL byte says this is something else (a module, a picture), which
+    // a save would destroy.
+    if (text.find('\0') != std::string::npos) return kNotText;
     return {};
+}
+
+std::string settingsFileProblem(const std::string& path) {
+    if (path.empty()) return {};
+    ConsoleLog log;
+    VariableStore variables(log);
+    ConfigFile file(path, log, variables);
+    return file.errors().empty() ? std::string() : file.problem_;
 }
 
 // Fills `cl` for an entry; returns why the line is broken, or empty (entry, blank or comment).

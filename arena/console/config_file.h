@@ -11,6 +11,11 @@
 
 namespace arena {
 
+// Why the file at `path` cannot be used as a settings file, or empty (also when there is none yet):
+// it cannot be read, it is a directory or a device, or it is not text (a module, a picture). For
+// checking a command's options before anything runs.
+std::string settingsFileProblem(const std::string& path);
+
 class ConfigFile {
 public:
     // Reads the file at `path` (empty: nothing is kept). Lines that do not parse are reported and
@@ -47,6 +52,8 @@ private:
     std::vector<ConfigLine> lines_;
     bool unreadable_ = false;       // it exists but could not be read: never written
     std::vector<std::string> errors_;
+    std::string problem_;           // why it could not be read, in a few words
+    friend std::string settingsFileProblem(const std::string& path);
     bool byteOrderMark_ = false;    // it started with one: so does what is saved
     std::string lineEnd_ = "\n";    // the first line's ending, for lines the console adds
 };

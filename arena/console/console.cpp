@@ -108,6 +108,10 @@ void Console::log(PluginId owner, const std::string& text, LogEntry::Kind kind) 
 
 const std::vector<LogEntry>& Console::history() const { return impl_->log.history(); }
 
+std::size_t Console::logDropped() const { return impl_->log.dropped(); }
+
+std::size_t Console::logDroppedBytes() const { return impl_->log.droppedBytes(); }
+
 std::size_t Console::lookups(PluginId owner) const { return impl_->views.lookups(owner); }
 
 void Console::traceInto(HostCallLog* log) { impl_->views.traceInto(log); }

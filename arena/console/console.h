@@ -96,7 +96,11 @@ public:
 
     // --- log
     void log(PluginId owner, const std::string& text, LogEntry::Kind kind = LogEntry::Kind::Log);
+    // The latest entries (kLogKeepLines, kLogKeepBytes in console_log.h); history()[i] is entry
+    // number logDropped() + i of all ever logged.
     const std::vector<LogEntry>& history() const;
+    std::size_t logDropped() const;       // entries dropped from the front to keep within the bound
+    std::size_t logDroppedBytes() const;  // their text
     // How many times the plugin looked a variable up by name: every read or write of a variable
     // that is not bound to a cell starts with one.
     std::size_t lookups(PluginId owner) const;

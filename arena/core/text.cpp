@@ -9,6 +9,7 @@
 //  - plural
 #include "arena/core/text.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace arena {
@@ -104,6 +105,39 @@ std::string visible(std::string_view text, std::size_t limit) {
             std::snprintf(escape, sizeof escape, "\\x%02X", static_cast<unsigned>(c));
             out += escape;
         } else if (invisibleMark(c)) {
+            std::snprintf(escape, sizeof escape, "\\u{%04X}", static_cast<unsigned>(c));
+            out += escape;
+        } else {
+            out.append(text, i, n);
+        }
+        i += n;
+    }
+    if (i < text.size()) out += "... (" + std::to_string(text.size()) + " bytes)";
+    return out;
+}
+
+// --- forTerminal --------------------------------------------------------------------------------
+
+std::string forTerminal(std::string_view text, std::size_t limit) {
+    std::string out;
+    out.reserve(std::min(text.size(), limit) + 16);
+    char escape[16];
+    std::size_t i = 0;
+    while (i < text.size() && i < limit) {
+        const std::size_t n = utf8SequenceLength(text, i);
+        if (n == 0) {
+            std::snprintf(escape, sizeof escape, "\\x%02X", byteAt(text, i));
+            out += escape;
+            ++i;
+            continue;
+        }
+        const char32_t c = decode(text, i, n);
+        if (c == '\n' || c == '\t') {
+            out += static_cast<char>(c);
+        } else if (c < 0x20 || c == 0x7F) {
+            std::snprintf(escape, sizeof escape, "\\x%02X", static_cast<unsigned>(c));
+            out += escape;
+        } else if (c >= 0x80 && c <= 0x9F) {
             std::snprintf(escape, sizeof escape, "\\u{%04X}", static_cast<unsigned>(c));
             out += escape;
         } else {

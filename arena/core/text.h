@@ -5,6 +5,7 @@
 //  - utf8SequenceLength   how many bytes the UTF-8 character at a position takes (0: not valid)
 //  - validUtf8            valid UTF-8 for a report: bad bytes become U+FFFD
 //  - visible              for a message that quotes outside text: escaped, invisible marks shown, cut
+//  - forTerminal          for a line printed on a terminal: control characters escaped, newlines kept
 //  - skipByteOrderMark    the UTF-8 BOM that some editors put at the start of a file
 //  - plural               a count with its word, for messages: "1 byte", "2 bytes"
 #pragma once
@@ -27,6 +28,12 @@ std::string validUtf8(std::string_view text);
 // bytes that are not UTF-8 and invisible marks (BOM, zero-width spaces, direction marks) written as
 // \xNN or \u{XXXX}; more than `limit` bytes of input cut, with how long the whole was.
 std::string visible(std::string_view text, std::size_t limit = 80);
+
+// `text` as it may reach a terminal: newlines and tabs as they are; other control characters (C0,
+// DEL and C1, which start escape sequences that set the title or colours, move the cursor or clear
+// the screen) and bytes that are not UTF-8 written as \xNN or \u{XXXX}; more than `limit` bytes of
+// input cut, with how long the whole was.
+std::string forTerminal(std::string_view text, std::size_t limit = std::string_view::npos);
 
 // The UTF-8 byte-order mark, EF BB BF.
 inline constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";

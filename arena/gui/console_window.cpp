@@ -19,6 +19,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "arena/console/console_log.h"
+
 namespace arena {
 
 namespace {
@@ -122,6 +124,10 @@ void ConsoleWindow::draw(bool* open) {
         return;
     }
     const std::vector<LogEntry>& log = console_.history();
+    // The console keeps only the latest lines; how many went before them is said above them.
+    if (const std::size_t dropped = console_.logDropped())
+        ImGui::TextDisabled("%zu earlier lines (%zu bytes) were dropped: the console keeps the last %zu lines",
+                            dropped, console_.logDroppedBytes(), kLogKeepLines);
     const float inputHeight = ImGui::GetFrameHeightWithSpacing();
     ImGui::BeginChild("log", ImVec2(0.0f, -inputHeight), false, ImGuiWindowFlags_HorizontalScrollbar);
     ImGuiListClipper clipper;
@@ -139,11 +145,12 @@ void ConsoleWindow::draw(bool* open) {
     }
     // Follow new lines while the view is at the end, and after every line the user entered (its
     // answer must show); leave the view alone while the user reads back.
-    if (log.size() != seenLines_ && (followAnswer_ || ImGui::GetScrollY() >= ImGui::GetScrollMaxY() - 4.0f)) {
+    const std::size_t lines = console_.logDropped() + log.size();
+    if (lines != seenLines_ && (followAnswer_ || ImGui::GetScrollY() >= ImGui::GetScrollMaxY() - 4.0f)) {
         ImGui::SetScrollHereY(1.0f);
         followAnswer_ = false;
     }
-    seenLines_ = log.size();
+    seenLines_ = lines;
     ImGui::EndChild();
 
     ImGui::SetNextItemWidth(-1.0f);

@@ -7,7 +7,10 @@
 
 #include <png.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <filesystem>
 #include <limits>
 #include <vector>
 
@@ -82,8 +85,15 @@ bool writePng(const std::string& path, const uint8_t* rgba, int width, int heigh
     }
     const bool opaque = everyPixelOpaque(rgba, static_cast<size_t>(width) * static_cast<size_t>(height));
 
+    // Opening a FIFO would wait for a reader, and a device is no place for a picture.
+    std::error_code ec;
+    const std::filesystem::file_status status = std::filesystem::status(path, ec);
+    if (std::filesystem::is_directory(status)) return fail("cannot write " + path + ": it is a directory");
+    if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status))
+        return fail("cannot write " + path + ": it is not a regular file");
+    errno = 0;
     std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file) return fail("cannot write " + path);
+    if (!file) return fail("cannot write " + path + (errno ? std::string(": ") + std::strerror(errno) : std::string()));
     std::string why;
     bool ok = encode(file, rows.data(), width, height, opaque, &why);
     ok = std::fclose(file) == 0 && ok;

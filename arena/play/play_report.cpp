@@ -108,7 +108,7 @@ std::string playStateJson(Arena& arena, const HotReload& modules, const PlayReco
     state["size"] = {arena.options().canvasSize.X, arena.options().canvasSize.Y};
     state["window"] = record.windowId;
     state["watching"] = modules.watching();
-    state["logLines"] = arena.console().history().size();
+    state["logLines"] = arena.console().logDropped() + arena.console().history().size();
     state["notices"] = moduleNotices(modules);
     state["state"] = finalJson(arena, modules, record);
     return reporting::dump(state, 1);

@@ -154,6 +154,8 @@ struct RunResult {
     FinalState end;
     std::vector<double> pluginFrameSeconds;  // wall time of the plugins' drawables, frame by frame
     std::string moduleSha256;
+    // Console lines the report does not hold (a flood beyond the console's bound), and their text.
+    std::size_t consoleDropped = 0, consoleDroppedBytes = 0;
     int frames = 0;
     double time = 0.0;
     double renderSeconds = 0.0;         // wall time spent rendering and reading back
@@ -170,11 +172,16 @@ RunResult runScenario(const Scenario& scenario, const RunOptions& options);
 std::string reportJson(const std::string& scenarioFile, const RunOptions& options, const RunResult& result);
 // A report for a run that was refused before it began (exit status 2).
 std::string refusalReportJson(const std::string& scenarioFile, const RunOptions& options, const std::string& why);
+// The report a run writes as it begins and keeps until it ends: "status": "in progress", not
+// passed, and `outputs`, every file the run may write in the folder (so that the next run removes
+// them even when this one never ends).
+std::string inProgressReportJson(const std::string& scenarioFile, const RunOptions& options,
+                                 const std::vector<std::string>& outputs);
 // After a refusal: an earlier report in the output folder must not stand for this run, so it and
 // the files it lists are replaced by a refusal report. Nothing is created where there was no report.
 bool recordRefusal(const std::string& scenarioFile, const RunOptions& options, const std::string& why);
 // Removes, from `outDir`, the files that an earlier run recorded in its report.json there (its
-// snapshots and contact sheet), and nothing else. Returns the names removed.
+// snapshots and contact sheet, or every output an unfinished run named), and nothing else. Returns the names removed.
 std::vector<std::string> removeEarlierOutputs(const std::string& outDir);
 
 }  // namespace arena

@@ -232,13 +232,13 @@ void ScenarioSession::expect(const Step& s) {
         result.snapshots.back().failed += !ok;
     }
     if (ok) {
-        say(stamp() + " ok     line " + std::to_string(s.line) + ": " + s.source);
+        say(stamp() + " ok     line " + std::to_string(s.line) + ": " + shortened(s.source));
     } else {
         TimelineEvent ev;
         ev.kind = "failure";
         ev.text = s.source + ": " + detail;
         event(ev);
-        say(stamp() + " FAILED line " + std::to_string(s.line) + ": " + s.source + " -- " + detail);
+        say(stamp() + " FAILED line " + std::to_string(s.line) + ": " + shortened(s.source) + " -- " + shortened(detail));
     }
 }
 

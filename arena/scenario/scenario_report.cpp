@@ -1,7 +1,8 @@
 // The report: report.json, everything a run found, for people and for tools.
 //
 // Index
-//  - reportJson                   a finished run; refusalReportJson: a run that never began
+//  - reportJson                   a finished run; refusalReportJson: a run that never began;
+//                                 inProgressReportJson: a run that has begun and not ended
 //  - removeEarlierOutputs         what an earlier run listed in its report, and nothing else
 //
 // Texts in the report come from outside (scenario lines, console input, plugin log lines, file
@@ -49,6 +50,7 @@ Json header(const std::string& scenarioFile, const RunOptions& options) {
 
 std::string reportJson(const std::string& scenarioFile, const RunOptions& options, const RunResult& result) {
     Json report = header(scenarioFile, options);
+    report["status"] = "finished";
     report["moduleSha256"] = result.moduleSha256;
     report["passed"] = result.exitCode == 0;
     report["exitCode"] = result.exitCode;
@@ -65,6 +67,7 @@ std::string reportJson(const std::string& scenarioFile, const RunOptions& option
                     {"max", *std::max_element(frameTimes.begin(), frameTimes.end())}};
     }
     report["problems"] = result.problems;
+    report["consoleDropped"] = {{"lines", result.consoleDropped}, {"bytes", result.consoleDroppedBytes}};
     report["contactSheet"] = result.contactSheetFile.empty() ? Json() : Json(kContactSheetName);
 
     Json& snapshots = report["snapshots"] = Json::array();
@@ -87,9 +90,24 @@ std::string reportJson(const std::string& scenarioFile, const RunOptions& option
 
 std::string refusalReportJson(const std::string& scenarioFile, const RunOptions& options, const std::string& why) {
     Json report = header(scenarioFile, options);
+    report["status"] = "refused";
     report["passed"] = false;
     report["exitCode"] = 2;
     report["refused"] = why;
+    report["snapshots"] = Json::array();
+    report["expectations"] = Json::array();
+    report["timeline"] = Json::array();
+    return dump(report);
+}
+
+std::string inProgressReportJson(const std::string& scenarioFile, const RunOptions& options,
+                                 const std::vector<std::string>& outputs) {
+    Json report = header(scenarioFile, options);
+    report["status"] = "in progress";
+    report["passed"] = false;
+    report["exitCode"] = nullptr;
+    report["problems"] = Json::array();
+    report["outputs"] = outputs;
     report["snapshots"] = Json::array();
     report["expectations"] = Json::array();
     report["timeline"] = Json::array();
@@ -111,6 +129,10 @@ std::vector<std::string> removeEarlierOutputs(const std::string& outDir) {
     std::vector<std::string> names;
     for (const Json& s : report["snapshots"])
         if (s.is_object() && s.contains("file") && s["file"].is_string()) names.push_back(s["file"].get<std::string>());
+    // A run that did not finish names every file it may have written.
+    if (report.contains("outputs") && report["outputs"].is_array())
+        for (const Json& o : report["outputs"])
+            if (o.is_string()) names.push_back(o.get<std::string>());
     // A schema 1 report does not name the contact sheet, but every run with snapshots wrote one.
     if (!report.contains("contactSheet") ? !names.empty() : report["contactSheet"].is_string())
         names.push_back(kContactSheetName);

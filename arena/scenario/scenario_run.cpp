@@ -17,6 +17,7 @@
 #include <fstream>
 #include <ostream>
 
+#include "arena/console/config_file.h"
 #include "arena/core/text.h"
 #include "arena/picture/painter.h"
 #include "arena/picture/png_writer.h"
@@ -44,12 +45,39 @@ std::string sha256Hex(const std::string& path) {
     return hex;
 }
 
-// Why the options cannot make a run, or empty.
-std::string refusedOptions(const RunOptions& options) {
+// Every file the run may write in the output folder: its snapshots and contact sheet (the report
+// aside).
+std::vector<std::string> plannedOutputs(const Scenario& scenario, const RunOptions& options) {
+    std::vector<std::string> files;
+    for (const Step& step : scenario.steps)
+        if (step.kind == Step::Kind::Snapshot) files.push_back(step.text + ".png");
+    if (options.contactSheet && !files.empty()) files.push_back(kContactSheetName);
+    return files;
+}
+
+// Why the options cannot make a run, or empty. No two of the files a run reads and writes may be
+// one file: a settings file saved over the report, a snapshot over the module.
+std::string refusedOptions(const Scenario& scenario, const RunOptions& options) {
     if (options.size.X < 64 || options.size.Y < 64 || options.size.X > 8192 || options.size.Y > 8192)
         return "picture size must be between 64x64 and 8192x8192";
     if (!(options.fps >= 1.0 && options.fps <= 2000.0)) return "frames per second must be between 1 and 2000";
     if (options.timeoutSeconds < 0.0) return "the time limit must not be negative";
+    if (std::string why = settingsFileProblem(options.configPath); !why.empty())
+        return "--config " + options.configPath + ": " + why;
+    std::vector<std::pair<std::string, std::string>> files;  // what, path
+    if (!options.configPath.empty()) files.push_back({"--config", options.configPath});
+    files.push_back({"--module", options.modulePath});
+    if (!options.outDir.empty()) {
+        const std::filesystem::path dir(options.outDir);
+        if (options.report) files.push_back({"the report (--out)", (dir / kReportName).string()});
+        for (const std::string& f : plannedOutputs(scenario, options))
+            files.push_back({"the output " + f + " (--out)", (dir / f).string()});
+    }
+    for (std::size_t i = 0; i < files.size(); ++i)
+        for (std::size_t j = i + 1; j < files.size(); ++j)
+            if (sameFile(files[i].second, files[j].second))
+                return files[i].first + " " + files[i].second + " is also " + files[j].first +
+                       ": one file cannot be both";
     return {};
 }
 
@@ -92,6 +120,7 @@ bool anyFailed(const RunResult& result) {
 }  // namespace
 
 bool recordRefusal(const std::string& scenarioFile, const RunOptions& options, const std::string& why) {
+    setReportInProgress({});
     if (options.outDir.empty() || !options.report) return true;
     const std::filesystem::path report = std::filesystem::path(options.outDir) / kReportName;
     std::error_code ec;
@@ -118,16 +147,18 @@ std::string ScenarioSession::start() {
     std::string why;
     renderer = Renderer::create(a.gui(), options.size, &why);
     if (!renderer) return "cannot render: " + why;
+    // From its first moment the run's folder says it is in progress: a module that crashes or ends
+    // the process while loading leaves that, never an earlier run's verdict. A folder that is not
+    // there yet is made once the module has loaded (a refused run makes none).
+    std::error_code ec;
+    if (!options.outDir.empty() && std::filesystem::is_directory(options.outDir, ec)) beginOutputs();
     plugin = a.load(options.modulePath, &why);
     if (!plugin) return why;
     result.moduleSha256 = sha256Hex(options.modulePath);
-    // The run begins: the output folder is made now, and what an earlier run left there goes.
-    if (!options.outDir.empty()) {
-        std::error_code ec;
+    if (!options.outDir.empty() && !outputsBegun) {
         std::filesystem::create_directories(options.outDir, ec);
         if (ec) return "cannot create " + options.outDir + ": " + ec.message();
-        for (const std::string& gone : removeEarlierOutputs(options.outDir))
-            say("arena: removed " + (std::filesystem::path(options.outDir) / gone).string() + " (from an earlier run)");
+        beginOutputs();
     }
     if (!options.echo)
         if (const LoadedPlugin* p = a.plugin(plugin))
@@ -139,6 +170,21 @@ std::string ScenarioSession::start() {
     return {};
 }
 
+// What an earlier run left in the folder goes, and the report says "in progress" (listing every
+// file this run may write, so that the next run removes them even if this one never ends).
+void ScenarioSession::beginOutputs() {
+    outputsBegun = true;
+    for (const std::string& gone : removeEarlierOutputs(options.outDir))
+        say("arena: removed " + (std::filesystem::path(options.outDir) / gone).string() + " (from an earlier run)");
+    if (!options.report) return;
+    const std::string file = (std::filesystem::path(options.outDir) / kReportName).string();
+    std::string why;
+    if (writeFileAtomically(file, inProgressReportJson(scenario.file, options, plannedOutputs(scenario, options)), &why))
+        setReportInProgress(file);
+    else
+        say("arena: --out " + options.outDir + ": " + why + " (the run goes on; it fails when the report is lost)");
+}
+
 // --- ScenarioSession::playSteps -----------------------------------------------------------------
 
 void ScenarioSession::playSteps() {
@@ -148,7 +194,8 @@ void ScenarioSession::playSteps() {
             result.skipped.push_back({step.line, step.source});
             continue;
         }
-        if (step.kind != Step::Kind::Expect && step.kind != Step::Kind::Snapshot) say(stamp() + " " + step.source);
+        if (step.kind != Step::Kind::Expect && step.kind != Step::Kind::Snapshot)
+            say(stamp() + " " + shortened(step.source));
         run(step);
         drainConsole();
     }
@@ -159,7 +206,7 @@ void ScenarioSession::playSteps() {
         e.text = s.source;
         event(e);
         result.timeline.back().line = s.line;
-        say("arena: skipped line " + std::to_string(s.line) + ": " + s.source);
+        say("arena: skipped line " + std::to_string(s.line) + ": " + shortened(s.source));
     }
 }
 
@@ -201,6 +248,7 @@ void ScenarioSession::writeOutputs() {
         result.wallSeconds = wallSeconds() - startedAt;
         // A report that cannot be written fails the run; the terminal says why.
         if (writeFileAtomically(file, reportJson(scenario.file, options, result), &why)) {
+            setReportInProgress({});
             result.reportFile = file;
             say("arena: report -> " + file);
         } else {
@@ -215,8 +263,9 @@ void ScenarioSession::summarise() const {
         fixed(result.wallSeconds, 2) + " s; " + checkCounts(result) +
         (result.skipped.empty() ? std::string() : ", " + plural(result.skipped.size(), "step") + " skipped"));
     for (const ExpectResult& r : result.expectations)
-        if (!r.passed) say("arena: FAILED line " + std::to_string(r.line) + ": " + r.source + " -- " + r.detail);
-    for (const std::string& p : result.problems) say("arena: FAILED: " + p);
+        if (!r.passed)
+            say("arena: FAILED line " + std::to_string(r.line) + ": " + shortened(r.source) + " -- " + shortened(r.detail));
+    for (const std::string& p : result.problems) say("arena: FAILED: " + shortened(p));
 }
 
 // --- runScenario --------------------------------------------------------------------------------
@@ -231,7 +280,7 @@ RunResult runScenario(const Scenario& scenario, const RunOptions& options) {
         recordRefusal(scenario.file, options, why);
         return result;
     };
-    if (std::string why = refusedOptions(options); !why.empty()) return cannotRun(why);
+    if (std::string why = refusedOptions(scenario, options); !why.empty()) return cannotRun(why);
     if (std::string why = session.start(); !why.empty()) return cannotRun(why);
     session.playSteps();
     session.captureEnd();

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "arena/core/arena.h"
+#include "arena/core/text.h"
 #include "arena/gui/gui_driver.h"
 #include "arena/platform/platform.h"
 #include "arena/scenario/scenario.h"
@@ -27,6 +28,10 @@ inline std::string fixed(double v, int digits = 2) {
     s << std::fixed << std::setprecision(digits) << v;
     return s.str();
 }
+
+// A step or a finding as the terminal shows it: cut after a few hundred bytes (a 1 MB console
+// line is shown whole at most once, where the console echoes it; the report keeps it all).
+inline std::string shortened(const std::string& text) { return forTerminal(text, 300); }
 
 struct ScenarioSession {
     const Scenario& scenario;
@@ -45,6 +50,10 @@ struct ScenarioSession {
     int paintedFrame = -1;
     bool goalSeen = false;  // set by look() when a frame shows a goal the frame before did not
     bool stopped = false;   // a step failed or the time ran out: the rest is skipped
+    bool outputsBegun = false;  // the folder's report says "in progress"
+    bool logFlooded = false;    // the timeline's share of console lines is spent
+    std::size_t consoleSeenBytes = 0;  // text of the console entries already in the timeline
+    std::size_t timelineLogLines = 0, timelineLogBytes = 0;
     int line = 0;           // the scenario line being run (0: loading, unloading)
     size_t consoleSeen = 0; // console history entries already in the timeline
     double startedAt = wallSeconds();
@@ -52,8 +61,11 @@ struct ScenarioSession {
 
     ScenarioSession(const Scenario& s, const RunOptions& o, RunResult& r) : scenario(s), options(o), result(r) {}
 
+    // A line on the terminal: control characters from scripts and plugins escaped, so that they
+    // cannot set the title or colours. A closed output (`arena run ... | head`) ends the printing,
+    // not the run.
     void say(const std::string& text) const {
-        if (options.progress) *options.progress << text << std::endl;
+        if (options.progress && *options.progress) *options.progress << forTerminal(text) << std::endl;
     }
     std::string stamp() const { return stampAt(arena->time()); }
     static std::string stampAt(double t) { return "[" + fixed(t, 2) + " s]"; }
@@ -66,6 +78,7 @@ struct ScenarioSession {
 
     // --- the run's phases (scenario_run.cpp) ----------------------------------------------------
     std::string start();  // arena, renderer, module, output folder; why it cannot run, or empty
+    void beginOutputs();  // earlier outputs removed, the report "in progress"
     void playSteps();
     void captureEnd();    // what the report's "final" holds, then the unload
     void writeOutputs();  // contact sheet and report

@@ -15,6 +15,7 @@
 #include <ostream>
 
 
+#include "arena/console/console_log.h"
 #include "arena/picture/png_writer.h"
 #include "arena/scenario/scenario_run.h"
 #include "arena/session/owner_names.h"
@@ -24,11 +25,22 @@ namespace arena {
 // --- frames -------------------------------------------------------------------------------------
 
 // What the console received since the last call joins the timeline, and is echoed live, marked by
-// who said it. The scenario's own console lines are shown as steps already.
+// who said it. The scenario's own console lines are shown as steps already. A flood is bounded twice:
+// the console keeps only its latest lines (what it dropped before this saw it is counted), and the
+// timeline takes console lines up to the same bound for the whole run (the rest is counted, not kept).
 void ScenarioSession::drainConsole() {
-    const std::vector<LogEntry>& history = arena->console().history();
-    for (; consoleSeen < history.size(); ++consoleSeen) {
-        const LogEntry& l = history[consoleSeen];
+    const Console& console = arena->console();
+    const std::vector<LogEntry>& history = console.history();
+    const std::size_t first = console.logDropped();
+    if (consoleSeen < first) {
+        result.consoleDropped += first - consoleSeen;
+        result.consoleDroppedBytes += console.logDroppedBytes() - consoleSeenBytes;
+        consoleSeenBytes = console.logDroppedBytes();
+        consoleSeen = first;
+    }
+    for (; consoleSeen < first + history.size(); ++consoleSeen) {
+        const LogEntry& l = history[consoleSeen - first];
+        consoleSeenBytes += l.text.size();
         TimelineEvent e = timelineEventOf(*arena, l);
         e.line = line;
         // A plugin's error, and a settings file the arena could not read or write, fail the run.
@@ -36,6 +48,17 @@ void ScenarioSession::drainConsole() {
             (l.owner != kArenaOwner || l.text.rfind("Cannot save settings", 0) == 0 ||
              l.text.rfind("Cannot read settings", 0) == 0))
             result.problems.push_back((l.owner != kArenaOwner ? e.by + ": " : std::string()) + l.text);
+        if (timelineLogLines >= kLogKeepLines || timelineLogBytes + l.text.size() > kLogKeepBytes) {
+            if (!logFlooded)
+                say("arena: the report keeps the first " + std::to_string(timelineLogLines) +
+                    " console lines; later ones are counted in consoleDropped, not kept or echoed");
+            logFlooded = true;
+            ++result.consoleDropped;
+            result.consoleDroppedBytes += l.text.size();
+            continue;
+        }
+        ++timelineLogLines;
+        timelineLogBytes += l.text.size();
         const bool fromScript = l.owner == kArenaOwner && (l.kind == LogEntry::Kind::Command || l.kind == LogEntry::Kind::Change);
         if (options.echo && !fromScript) {
             const char* mark = l.kind == LogEntry::Kind::Error     ? ": error: "
@@ -111,7 +134,7 @@ void ScenarioSession::failStep(const Step& s, const std::string& why) {
     e.kind = "failure";
     e.text = s.source + ": " + why;
     event(e);
-    say(stamp() + " FAILED line " + std::to_string(s.line) + ": " + s.source + " -- " + why);
+    say(stamp() + " FAILED line " + std::to_string(s.line) + ": " + shortened(s.source) + " -- " + shortened(why));
     stopped = true;
 }
 

@@ -1,11 +1,27 @@
-// The one way a session writes its files.
+// The one way a session writes its files, and the report of the run in progress.
+//
+// Index
+//  - writeFileAtomically
+//  - outputFileProblem, sameFile
+//  - reportInProgress
+//  - markReportFailed
 #include "arena/session/output_files.h"
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <mutex>
+
+#include <nlohmann/json.hpp>
 
 #include "arena/platform/platform.h"
 
 namespace arena {
+
+// --- writeFileAtomically ------------------------------------------------------------------------
 
 bool writeFileAtomically(const std::string& file, const std::string& text, std::string* why) {
     std::error_code ec;
@@ -14,6 +30,100 @@ bool writeFileAtomically(const std::string& file, const std::string& text, std::
     else if (platform::replaceFile(file, text, &reason)) return true;
     if (why) *why = "cannot write " + file + ": " + reason;
     return false;
+}
+
+// --- outputFileProblem, sameFile ---------------------------------------------------------------
+
+namespace {
+
+// Opens `file` for appending (creating it when there is none, and removing it again); why not, or empty.
+std::string openable(const std::string& file) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const bool existed = fs::exists(fs::symlink_status(file, ec));
+    errno = 0;
+    std::FILE* f = std::fopen(file.c_str(), "ab");
+    if (!f) return errno ? std::strerror(errno) : "it cannot be opened";
+    std::fclose(f);
+    if (!existed) fs::remove(file, ec);
+    return {};
+}
+
+}  // namespace
+
+std::string outputFileProblem(const std::string& file) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::file_status status = fs::status(file, ec);
+    if (fs::is_directory(status)) return "it is a directory";
+    if (fs::exists(status) && !fs::is_regular_file(status))
+        return fs::is_fifo(status) ? "it is a FIFO, not a regular file" : "it is not a regular file";
+    if (std::string why = openable(file); !why.empty()) return why;
+    // The atomic write goes through FILE.saving beside the file (see platform::replaceFile).
+    if (std::string why = openable(file + ".saving"); !why.empty())
+        return "cannot create a file beside it (" + why + ")";
+    return {};
+}
+
+bool sameFile(const std::string& a, const std::string& b) {
+    namespace fs = std::filesystem;
+    if (a.empty() || b.empty()) return false;
+    std::error_code ec;
+    if (fs::equivalent(a, b, ec) && !ec) return true;
+    std::error_code ea, eb;
+    const fs::path pa = fs::weakly_canonical(fs::absolute(a, ea), ea);
+    const fs::path pb = fs::weakly_canonical(fs::absolute(b, eb), eb);
+    return !ea && !eb && pa == pb;
+}
+
+// --- reportInProgress ---------------------------------------------------------------------------
+
+namespace {
+
+std::mutex& inProgressLock() {
+    static std::mutex lock;
+    return lock;
+}
+
+std::string& inProgressFile() {
+    static std::string file;
+    return file;
+}
+
+}  // namespace
+
+void setReportInProgress(const std::string& file) {
+    std::lock_guard<std::mutex> hold(inProgressLock());
+    inProgressFile() = file;
+}
+
+std::string reportInProgress() {
+    std::lock_guard<std::mutex> hold(inProgressLock());
+    return inProgressFile();
+}
+
+// --- markReportFailed ---------------------------------------------------------------------------
+
+bool markReportFailed(const std::string& message, int exitCode) {
+    const std::string file = reportInProgress();
+    return file.empty() || markReportFailed(file, message, exitCode, nullptr);
+}
+
+bool markReportFailed(const std::string& file, const std::string& message, int exitCode, std::string* why) {
+    using Json = nlohmann::ordered_json;
+    std::ifstream in(file, std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    Json report = Json::parse(text, nullptr, false);
+    // A report that cannot be read is replaced by one that says no more than this.
+    if (report.is_discarded() || !report.is_object()) report = Json::object();
+    report["status"] = "did not finish";
+    report["passed"] = false;
+    report["exitCode"] = exitCode;
+    report["ended"] = message;
+    if (!report.contains("problems") || !report["problems"].is_array()) report["problems"] = Json::array();
+    report["problems"].push_back(message);
+    const std::string out = report.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
+    return writeFileAtomically(file, out, why);
 }
 
 }  // namespace arena
