@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "arena/platform/platform.h"
 #include "arena/session/versions.h"
 #include "options.h"
 #include "play_command.h"
@@ -58,6 +59,8 @@ int dispatch(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // `arena run ... | head`: a closed output stops the printing, not the run and its outputs.
+    arena::platform::ignoreBrokenPipe();
     // Nothing may end the program with an uncaught exception (which aborts without a word).
     try {
         return dispatch(argc, argv);

@@ -4,7 +4,9 @@
 // Index
 //  - modules          open a plugin module, find its symbols, close it; errors in the loader's words
 //  - steady clock     the simulated time that loaded modules read from std::chrono::steady_clock
-//  - files            replace a file's contents atomically, make a private temporary folder
+//  - files            replace a file's contents atomically, make a private temporary folder, a file's
+//                     identity, folders this user owns
+//  - processes        this process, whether another still runs, a closed output pipe
 #pragma once
 
 #include <cstdint>
@@ -64,6 +66,29 @@ bool replaceFile(const std::string& path, const std::string& contents, std::stri
 // Creates a new, empty folder only this user can enter, under the system's temporary folder, named
 // `prefix` plus a unique suffix. Returns its path, or empty on failure.
 std::string makeTempFolder(const std::string& prefix);
+
+// What tells one file from another that has the same size and modification time: its device and
+// file number (a file put in its place by a rename has another) and the time its contents or
+// attributes last changed, which a program cannot set back (a rewrite in place changes it).
+struct FileIdentity {
+    std::uint64_t device = 0, number = 0;
+    std::int64_t changed = 0;  // nanoseconds, in the system's own epoch
+    bool operator==(const FileIdentity&) const = default;
+};
+// False when the file cannot be looked at.
+bool fileIdentity(const std::string& path, FileIdentity& identity);
+
+// Whether `path` is a folder (not a link to one) that belongs to this user.
+bool ownFolder(const std::string& path);
+
+// --- processes
+
+unsigned long currentProcessId();
+// Whether a process with this id is running (a process of another user counts).
+bool processRunning(unsigned long id);
+// A write to a closed pipe (`arena run ... | head`) fails with an error instead of ending the
+// process, so that the run still writes its outputs.
+void ignoreBrokenPipe();
 
 // --- hashing
 // SHA-256 of `bytes` with the system's crypto library (OpenSSL here, CNG on Windows).

@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <fstream>
 #include <system_error>
 
 namespace arena {
@@ -47,12 +48,50 @@ ReloadableModule::Stamp stampOf(const std::string& path) {
     s.exists = true;
     s.size = size;
     s.modified = static_cast<std::int64_t>(modified.time_since_epoch().count());
+    platform::fileIdentity(path, s.identity);
     return s;
+}
+
+std::vector<std::string> removeAbandonedCopyFolders(const std::string& base) {
+    std::vector<std::string> removed;
+    std::error_code ec;
+    const std::string prefix = kCopyFolderPrefix;
+    for (fs::directory_iterator it(base, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        // Our names: the prefix and 6 to 16 letters or digits (mkdtemp's, or a hexadecimal tag).
+        if (name.size() < prefix.size() + 6 || name.size() > prefix.size() + 16 || name.compare(0, prefix.size(), prefix) != 0)
+            continue;
+        if (!std::all_of(name.begin() + static_cast<std::ptrdiff_t>(prefix.size()), name.end(),
+                         [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; }))
+            continue;
+        const std::string folder = it->path().string();
+        if (!platform::ownFolder(folder)) continue;
+        // A folder without an owner file may belong to a session that is just starting: left alone.
+        std::ifstream in(it->path() / kCopyFolderOwner);
+        unsigned long owner = 0;
+        if (!(in >> owner) || owner == 0 || owner == platform::currentProcessId() || platform::processRunning(owner))
+            continue;
+        in.close();
+        std::error_code ignored;
+        if (fs::remove_all(it->path(), ignored) != static_cast<std::uintmax_t>(-1) && !fs::exists(it->path(), ignored))
+            removed.push_back(folder);
+    }
+    return removed;
 }
 
 // --- HotReload --------------------------------------------------------------------------------
 
-HotReload::HotReload(Arena& arena) : arena_(arena), folder_(platform::makeTempFolder("arena-play-")) {
+HotReload::HotReload(Arena& arena) : arena_(arena) {
+    std::error_code ec;
+    const fs::path base = fs::temp_directory_path(ec);
+    if (!ec)
+        for (const std::string& gone : removeAbandonedCopyFolders(base.string()))
+            arena_.console().log(kArenaOwner, "Removed " + gone + ", left by a session that ended without removing it");
+    folder_ = platform::makeTempFolder(kCopyFolderPrefix);
+    if (!folder_.empty()) {
+        std::ofstream owner(fs::path(folder_) / kCopyFolderOwner);
+        owner << platform::currentProcessId() << "\n";
+    }
     if (folder_.empty())
         arena_.console().log(kArenaOwner,
                              "Cannot make a folder for private copies of modules; modules are loaded "

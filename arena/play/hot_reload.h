@@ -14,8 +14,13 @@
 // leaves the session running without that module, with the reason in the console; the file stays
 // known, so the next reload or the next change of a watched file tries again.
 //
-// Watching: a watched file that changed (size or modification time) and then stayed
-// unchanged for a short settling time is reloaded. The settling time lets a build finish writing.
+// Watching: a watched file that changed (size, modification time, or its identity: another file
+// renamed into its place, or contents rewritten, which changes the file's change time even when
+// the modification time is set back) and then stayed unchanged for a short settling time is
+// reloaded. The settling time lets a build finish writing.
+//
+// The copy folder holds a file naming the process that made it ("owner"); a session that starts
+// removes the copy folders of sessions whose process is gone (a crash leaves them).
 #pragma once
 
 #include <cstdint>
@@ -23,6 +28,7 @@
 #include <vector>
 
 #include "arena/core/arena.h"
+#include "arena/platform/platform.h"
 
 namespace arena {
 
@@ -39,6 +45,7 @@ struct ReloadableModule {
         bool exists = false;
         std::uintmax_t size = 0;
         std::int64_t modified = 0;   // file clock ticks
+        platform::FileIdentity identity;
         bool operator==(const Stamp&) const = default;
     };
     Stamp stamp;
@@ -88,5 +95,14 @@ private:
 
 // What a file looks like now (exists = false when it cannot be read).
 ReloadableModule::Stamp stampOf(const std::string& path);
+
+// The name prefix of a session's copy folder, and the file in it that names the owning process.
+inline constexpr const char* kCopyFolderPrefix = "arena-play-";
+inline constexpr const char* kCopyFolderOwner = "owner";
+
+// Removes, under `base` (the system's temporary folder), the copy folders that a session left when
+// its process ended without removing them: only folders named like ours, that belong to this user
+// and whose owner file names a process that is not running. Returns the folders removed.
+std::vector<std::string> removeAbandonedCopyFolders(const std::string& base);
 
 }  // namespace arena

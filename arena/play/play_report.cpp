@@ -5,7 +5,7 @@
 //  - helpers           frame-time and module summaries, the final state
 //  - moduleNotices
 //  - playStateJson
-//  - playReportJson
+//  - playFinalJson, playReportJson
 #include "arena/play/play_report.h"
 
 #include <algorithm>
@@ -116,8 +116,11 @@ std::string playStateJson(Arena& arena, const HotReload& modules, const PlayReco
 
 // --- playReportJson -----------------------------------------------------------------------------
 
-std::string playReportJson(Arena& arena, const HotReload& modules, const PlayRecord& record,
-                           const PlayOptions& options) {
+Json playFinalJson(Arena& arena, const HotReload& modules, const PlayRecord& record) {
+    return finalJson(arena, modules, record);
+}
+
+std::string playReportJson(Arena& arena, Json final, const PlayRecord& record, const PlayOptions& options) {
     Json report;
     report["session"] = "play";
     report["module"] = options.modulePath;
@@ -132,9 +135,10 @@ std::string playReportJson(Arena& arena, const HotReload& modules, const PlayRec
     report["frameTimes"] = {{"interval", frameJson(FrameTimes::summarise(record.times.interval))},
                             {"work", frameJson(FrameTimes::summarise(record.times.work))}};
 
+    report["consoleDropped"] = {{"lines", arena.console().logDropped()}, {"bytes", arena.console().logDroppedBytes()}};
     report["timeline"] = reporting::timelineJson(withConsoleHistory(arena, record.timeline));
-    report["final"] = finalJson(arena, modules, record);
-    return report.dump(2) + "\n";
+    report["final"] = std::move(final);
+    return reporting::dump(report);
 }
 
 }  // namespace arena

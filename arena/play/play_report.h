@@ -5,6 +5,7 @@
 //  - PlayRecord    what the session saw: timeline, last observation, controls, windows
 //  - moduleNotices what the status area says of modules that are not loaded
 //  - playStateJson the live state (--state), small and rewritten while the session runs
+//  - playFinalJson  the session's final state, taken while its modules are still loaded
 //  - playReportJson report.json on exit, in the layout of `arena run`'s report where it applies
 #pragma once
 
@@ -15,6 +16,7 @@
 #include "arena/play/play.h"
 #include "arena/play/play_controls.h"
 #include "arena/session/drawing_observer.h"
+#include "arena/session/report_writer.h"
 #include "arena/session/timeline.h"
 
 namespace arena {
@@ -53,7 +55,9 @@ struct PlayRecord {
 // above the status line and kept in the state file.
 std::vector<std::string> moduleNotices(const HotReload& modules);
 std::string playStateJson(Arena& arena, const HotReload& modules, const PlayRecord& record);
-std::string playReportJson(Arena& arena, const HotReload& modules, const PlayRecord& record,
-                           const PlayOptions& options);
+reporting::Json playFinalJson(Arena& arena, const HotReload& modules, const PlayRecord& record);
+// `final`: playFinalJson before the modules were unloaded, so that the report holds the final state
+// and, in its timeline, what unloading said (an onUnload that threw).
+std::string playReportJson(Arena& arena, reporting::Json final, const PlayRecord& record, const PlayOptions& options);
 
 }  // namespace arena

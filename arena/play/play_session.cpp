@@ -30,9 +30,11 @@
 #include <ostream>
 #include <thread>
 
+#include "arena/console/config_file.h"
 #include "arena/core/arena.h"
 #include "arena/gui/console_window.h"
 #include "arena/picture/painter.h"
+#include "arena/picture/png_writer.h"
 #include "arena/platform/platform.h"
 #include "arena/play/play_controls.h"
 #include "arena/play/play_keys.h"
@@ -81,6 +83,8 @@ private:
 
 struct Session {
     const PlayOptions& options;
+    std::ostream& err;
+    bool stateFailed = false;  // a write of --state failed: said once
     std::unique_ptr<Arena> arena;
     std::unique_ptr<PlayWindow> window;
     std::unique_ptr<HotReload> modules;
@@ -94,7 +98,7 @@ struct Session {
     GamePace pace;
     double lastStateWrite = -1.0;
 
-    explicit Session(const PlayOptions& o) : options(o) {}
+    Session(const PlayOptions& o, std::ostream& e) : options(o), err(e) {}
 
     double now() const { return wallSeconds() - start; }  // real seconds since the session began
 
@@ -234,7 +238,13 @@ struct Session {
         lastStateWrite = t;
         record.speed = controls->speed();
         record.camera = controls->camera();
-        writeFileAtomically(options.statePath, playStateJson(*arena, *modules, record), nullptr);
+        std::string why;
+        if (writeFileAtomically(options.statePath, playStateJson(*arena, *modules, record), &why)) {
+            stateFailed = false;
+        } else if (!stateFailed) {
+            stateFailed = true;
+            err << "arena play: --state " << options.statePath << ": " << why << "\n" << std::flush;
+        }
     }
 
     void frame(double dt) {
@@ -256,6 +266,34 @@ struct Session {
 
 // --- runPlay ------------------------------------------------------------------------------------
 
+namespace {
+
+// Why the files named on the command line cannot make a session, or empty: a settings file that is
+// not one, an output that cannot be written (a FIFO, a folder, a path that cannot be created), and
+// two options naming one file. Each message names the option and the path.
+std::string refusedFiles(const PlayOptions& options) {
+    if (std::string why = settingsFileProblem(options.configPath); !why.empty())
+        return "--config " + options.configPath + ": " + why;
+    const std::pair<const char*, const std::string*> outputs[] = {
+        {"--report", &options.reportPath}, {"--screenshot", &options.screenshotPath}, {"--state", &options.statePath}};
+    for (const auto& [option, path] : outputs)
+        if (!path->empty())
+            if (std::string why = outputFileProblem(*path); !why.empty()) return std::string(option) + " " + *path + ": " + why;
+    const std::pair<const char*, const std::string*> files[] = {{"--module", &options.modulePath},
+                                                                {"--config", &options.configPath},
+                                                                {"--report", &options.reportPath},
+                                                                {"--screenshot", &options.screenshotPath},
+                                                                {"--state", &options.statePath}};
+    for (std::size_t i = 0; i < std::size(files); ++i)
+        for (std::size_t j = i + 1; j < std::size(files); ++j)
+            if (sameFile(*files[i].second, *files[j].second))
+                return std::string(files[i].first) + " and " + files[j].first + " name one file, " + *files[i].second +
+                       ": each needs its own";
+    return {};
+}
+
+}  // namespace
+
 int runPlay(const PlayOptions& options, std::ostream& out, std::ostream& err) {
     constexpr int kCannotStart = 2;
     auto refuse = [&](const std::string& why) {
@@ -267,8 +305,9 @@ int runPlay(const PlayOptions& options, std::ostream& out, std::ostream& err) {
         if (!f) return refuse("cannot read the module " + options.modulePath + ": " + std::strerror(errno));
         std::fclose(f);
     }
+    if (std::string why = refusedFiles(options); !why.empty()) return refuse(why);
 
-    Session s(options);
+    Session s(options, err);
     ArenaOptions ao;
     ao.canvasSize = options.size;
     ao.configPath = options.configPath;
@@ -324,15 +363,20 @@ int runPlay(const PlayOptions& options, std::ostream& out, std::ostream& err) {
     if (!options.screenshotPath.empty()) {
         Image image = s.window->capture();
         if (!writePng(options.screenshotPath, image, &why)) {
-            err << "arena play: " << why << "\n";
+            err << "arena play: --screenshot " << options.screenshotPath << ": " << why << "\n";
             status = kCannotStart;
         } else {
             out << "arena play: last frame -> " << options.screenshotPath << "\n";
         }
     }
+    // The report is written after the modules are unloaded, so that what onUnload says (or throws) is
+    // in it; the final state is taken before, while they are loaded.
+    reporting::Json final = options.reportPath.empty() ? reporting::Json() : playFinalJson(arena, *s.modules, s.record);
+    arena.gui().setHostWindows(nullptr);
+    s.modules.reset();
     if (!options.reportPath.empty()) {
-        if (!platform::replaceFile(options.reportPath, playReportJson(arena, *s.modules, s.record, options), &why)) {
-            err << "arena play: " << why << "\n";
+        if (!writeFileAtomically(options.reportPath, playReportJson(arena, std::move(final), s.record, options), &why)) {
+            err << "arena play: --report " << options.reportPath << ": " << why << "\n";
             status = kCannotStart;
         } else {
             out << "arena play: report -> " << options.reportPath << "\n";
@@ -344,9 +388,7 @@ int runPlay(const PlayOptions& options, std::ostream& out, std::ostream& err) {
                   f.frames, s.record.wallSeconds, f.medianMs, f.p99Ms);
     out << line;
 
-    // The host windows and modules go before the window and the arena they use.
-    arena.gui().setHostWindows(nullptr);
-    s.modules.reset();
+    // The host windows and modules went before; the window goes before the arena it uses.
     s.window.reset();
     return status;
 }

@@ -29,9 +29,9 @@ inline std::string fixed(double v, int digits = 2) {
     return s.str();
 }
 
-// A step or a finding as the terminal shows it: cut after a few hundred bytes (a 1 MB console
+// A step or a finding as the terminal shows it: cut after a few kilobytes (a 1 MB console
 // line is shown whole at most once, where the console echoes it; the report keeps it all).
-inline std::string shortened(const std::string& text) { return forTerminal(text, 300); }
+inline std::string shortened(const std::string& text) { return forTerminal(text, 4096); }
 
 struct ScenarioSession {
     const Scenario& scenario;

@@ -5,6 +5,7 @@
 //  - ConsoleInput      NAME / NAME VALUE, refusals that keep the old value
 //  - Bindings          cells written at bind time and on every change, from anywhere
 //  - Commands          registerCommand, plugin commands in the history
+//  - ConsoleLogBound   a flood keeps the latest lines within the bound and counts what went
 //  - Config            save after a change, restore on registration, broken and unknown lines; the
 //                      file never lost (unreadable). How it is saved (links, read-only, the
 //                      temporary name): console_config_save_test.cpp; what one system alone has:
@@ -19,6 +20,7 @@
 #include <sstream>
 
 #include "arena/console/console.h"
+#include "arena/console/console_log.h"
 #include "support/console_test_support.h"
 #include "support/temp_dir.h"
 #include "support/readable.h"
@@ -268,6 +270,42 @@ TEST(ConsoleCommands, RunWithArgumentsAndPluginCommandsAreRecorded) {
     view->executeCommand("n 5", true);  // a plugin may set variables through the console too
     EXPECT_EQ(console.value("n"), "5");
     EXPECT_EQ(console.history().back().owner, 7);
+}
+
+// --- ConsoleLogBound ----------------------------------------------------------------------------
+
+// A plugin that logs a flood keeps the console within its bound: the latest lines, whole and in
+// order, and a count of the lines and bytes that went before them. Short lines are bounded by their
+// number, long ones by their bytes.
+TEST(ConsoleLogBound, AFloodKeepsTheLatestLinesAndCountsWhatWent) {
+    struct Flood {
+        std::size_t lines, bytes;
+    };
+    for (const Flood f : {Flood{100'000, 8}, Flood{20'000, 1024}}) {
+        arena::Console console;
+        console.log(1, "first");
+        std::size_t bytes = 5;
+        for (std::size_t i = 0; i < f.lines; ++i) {
+            std::string line = std::to_string(i);
+            line.resize(f.bytes, 'x');
+            console.log(1, line);
+            bytes += line.size();
+        }
+        const auto& history = console.history();
+        std::size_t kept = 0;
+        for (const arena::LogEntry& e : history) kept += e.text.size();
+        EXPECT_LE(history.size(), arena::kLogKeepLines + arena::kLogKeepLines / 4);
+        EXPECT_LE(kept, arena::kLogKeepBytes + arena::kLogKeepBytes / 4);
+        EXPECT_GE(history.size(), std::min<std::size_t>(arena::kLogKeepLines, arena::kLogKeepBytes / f.bytes));
+        EXPECT_EQ(console.logDropped() + history.size(), f.lines + 1) << "every line is kept or counted";
+        EXPECT_EQ(console.logDroppedBytes() + kept, bytes);
+        std::string last = std::to_string(f.lines - 1);
+        last.resize(f.bytes, 'x');
+        EXPECT_EQ(history.back().text, last);
+        std::string firstKept = std::to_string(console.logDropped() - 1);
+        firstKept.resize(f.bytes, 'x');
+        EXPECT_EQ(history.front().text, firstKept) << "the latest lines, in order";
+    }
 }
 
 // --- Config -----------------------------------------------------------------------------------

@@ -4,6 +4,8 @@
 //  - TextUtf8Forms     which byte sequences are well-formed UTF-8, and what validUtf8 makes of them
 //  - TextVisible       what a message shows of a word: escapes, invisible marks named, long words
 //                      cut
+//  - TextForTerminal   what reaches a terminal: controls that start escape sequences escaped, lines
+//                      and tabs kept, long text cut
 //  - TextByteOrderMark skipped at the start only
 #include <gtest/gtest.h>
 
@@ -79,6 +81,20 @@ TEST(TextVisible, ALongWordIsCutAndItsLengthGiven) {
     // Never in the middle of a character.
     EXPECT_EQ(arena::visible("\xC3\xA9\xC3\xA9", 3), "\xC3\xA9\xC3\xA9");
     EXPECT_EQ(arena::visible("\xC3\xA9\xC3\xA9\xC3\xA9", 3), "\xC3\xA9\xC3\xA9... (6 bytes)");
+}
+
+// --- TextForTerminal ----------------------------------------------------------------------------
+
+TEST(TextForTerminal, ControlsThatStartEscapeSequencesAreEscaped) {
+    // The window title (OSC ... BEL), colours (CSI), the C1 CSI as UTF-8, DEL, a NUL, a cut UTF-8 byte.
+    EXPECT_EQ(arena::forTerminal(std::string("\x1B]0;title\x07\x1B[31mred\x1B[0m \xC2\x9B" "2J\x7F\0\xC3", 30)),
+              "\\x1B]0;title\\x07\\x1B[31mred\\x1B[0m \\u{009B}2J\\x7F\\x00\\xC3");
+    // Lines, tabs and printable text of every script stay as they are; a carriage return does not
+    // (it would let a line overwrite the one shown before it).
+    EXPECT_EQ(arena::forTerminal("two\nlines\tand caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x8E\xAF"),
+              "two\nlines\tand caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x8E\xAF");
+    EXPECT_EQ(arena::forTerminal("over\rwritten"), "over\\x0Dwritten");
+    EXPECT_EQ(arena::forTerminal(std::string(1'000'000, 'q'), 4), "qqqq... (1000000 bytes)");
 }
 
 // --- TextByteOrderMark ------------------------------------------------------------------------

@@ -1,10 +1,12 @@
-// Modules of a live session: private copies, reload with values kept, failed loads, watching, and
-// 100 reloads in a row without growth, measured in a child process of its own.
+// Modules of a live session: private copies, reload with values kept, failed loads, watching (also a
+// replacement with the same size and time), copy folders left by sessions that are gone, and 100
+// reloads in a row without growth, measured in a child process of its own.
 #include <gtest/gtest.h>
 
 #include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -175,6 +177,74 @@ TEST_F(PlayHotReloadTest, WatchingReloadsAChangedFileOnceItHasSettled) {
     EXPECT_EQ(a.plugins().at(0)->displayName, "Shooting by Quon");
     EXPECT_EQ(a.console().value("show_scoreboard"), "0");
     EXPECT_FALSE(frame().scoreboard);
+}
+
+// A build that leaves a file of the same size with the same modification time (a rename of a fresh
+// file into place, or contents rewritten and the time set back) is still seen, and reloaded.
+TEST_F(PlayHotReloadTest, WatchingSeesAReplacementWithTheSameSizeAndTime) {
+    HotReload modules(a);
+    modules.setWatching(true, 0.3);
+    ASSERT_TRUE(modules.load(module));
+    const fs::file_time_type time = fs::last_write_time(module);
+    double now = 1.0;
+    auto settle = [&] {
+        for (int i = 0; i < 5; ++i) modules.poll(now += 0.2);
+    };
+    settle();
+    ASSERT_EQ(modules.modules().at(0).loads, 1) << "nothing changed";
+
+    const std::string fresh = dir.file("fresh.so");
+    fs::copy_file(TREVANTO_MODULE_PATH, fresh);
+    fs::last_write_time(fresh, time);
+    ASSERT_EQ(fs::file_size(fresh), fs::file_size(module));
+    fs::rename(fresh, module);
+    ASSERT_EQ(fs::last_write_time(module), time);
+    settle();
+    EXPECT_EQ(modules.modules().at(0).loads, 2) << "another file renamed into place";
+
+    rewriteInPlace(TREVANTO_MODULE_PATH, module);
+    fs::last_write_time(module, time);
+    settle();
+    EXPECT_EQ(modules.modules().at(0).loads, 3) << "rewritten in place, its time set back";
+    EXPECT_EQ(a.plugins().size(), 1u);
+}
+
+// A session that crashed left its copy folder with a module copy in it; the next session removes
+// it, and only folders that are ours and whose process is gone: not a running session's, not one
+// without an owner, not one named otherwise.
+TEST_F(PlayHotReloadTest, ASessionRemovesTheCopyFoldersOfSessionsThatAreGone) {
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) ::_exit(0);
+    ASSERT_EQ(::waitpid(child, nullptr, 0), child);  // a process id that no process has now
+    struct Folder {
+        const char* name;
+        std::string owner;  // "" : no owner file
+        bool removed;
+    };
+    const Folder folders[] = {{"arena-play-AbC123", std::to_string(child), true},
+                              {"arena-play-0123456789abcdef", std::to_string(child), true},
+                              {"arena-play-Live01", std::to_string(::getpid()), false},
+                              {"arena-play-NoOwnr", "", false},
+                              {"arena-play-Junk01", "not a number", false},
+                              {"arena-play-x", std::to_string(child), false},
+                              {"arena-plays-AbC12", std::to_string(child), false},
+                              {"mine-AbC123", std::to_string(child), false}};
+    for (const Folder& f : folders) {
+        fs::create_directories(dir.path / f.name);
+        std::ofstream(dir.path / f.name / "Trevanto-1.so") << "copy";
+        if (!f.owner.empty()) std::ofstream(dir.path / f.name / arena::kCopyFolderOwner) << f.owner << "\n";
+    }
+    const std::vector<std::string> removed = arena::removeAbandonedCopyFolders(dir.path.string());
+    for (const Folder& f : folders) EXPECT_EQ(!fs::exists(dir.path / f.name), f.removed) << f.name;
+    EXPECT_EQ(removed.size(), 2u);
+
+    // A session's own folder names its process.
+    HotReload modules(a);
+    std::ifstream owner(fs::path(modules.copyFolder()) / arena::kCopyFolderOwner);
+    unsigned long pid = 0;
+    EXPECT_TRUE(owner >> pid);
+    EXPECT_EQ(pid, static_cast<unsigned long>(::getpid()));
 }
 
 // 100 reloads in a row: the process's mappings and open files come back to what they were, and its

@@ -1,6 +1,6 @@
 // `arena play` in a person's hands, with real X input: the console takes what is typed into it
-// (never the game), the plugin's timer keeps to game time on a slow renderer, and a module that
-// failed to load says so outside the console.
+// (never the game), the plugin's timer keeps to game time on a slow renderer, a module that failed
+// to load says so outside the console, and the report holds what unloading said.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -131,6 +131,27 @@ TEST_F(PlaySessionTest, AFailedReloadIsShownOutsideTheConsole) {
     EXPECT_EQ(state["state"]["consoleOpen"], false);
     ASSERT_TRUE(play.key("ctrl+q"));
     ASSERT_TRUE(play.process().wait(30.0));
+}
+
+// The report is written once the modules are unloaded: what onUnload throws is in its timeline, and
+// its final state is the session's before the unload.
+TEST_F(PlaySessionTest, TheReportHoldsWhatUnloadingSaid) {
+    VirtualDisplay display(640, 480, dir.file("xvfb.log"));
+    ASSERT_TRUE(display.ready()) << "Xvfb did not start (is it installed? scripts/install-deps)";
+    const std::string report = dir.file("report.json");
+    LivePlay play(display, dir.file("state.json"),
+                  {"--size", "640x480", "--module", FIXTURE_MODULE_DIR "/throwing_unload" MODULE_SUFFIX, "--report", report,
+                   "--exit-after", "1"},
+                  dir.file("play.log"));
+    ASSERT_TRUE(play.process().wait(90.0)) << play.log();
+    EXPECT_EQ(play.process().exitCode(), 0) << play.log();
+    const Json r = readJson(report);
+    ASSERT_TRUE(r.is_object()) << play.log();
+    bool said = false;
+    for (const Json& e : r["timeline"])
+        said = said || e["text"].get<std::string>().find("the fixture cannot unload") != std::string::npos;
+    EXPECT_TRUE(said) << r["timeline"].dump(1);
+    EXPECT_EQ(r["final"]["modules"][0]["loaded"], true) << r["final"].dump(1);
 }
 
 }  // namespace

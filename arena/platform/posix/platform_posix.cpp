@@ -255,6 +255,31 @@ std::string makeTempFolder(const std::string& prefix) {
     return ::mkdtemp(pattern.data()) ? pattern : std::string();
 }
 
+bool fileIdentity(const std::string& path, FileIdentity& identity) {
+    struct stat st{};
+    if (::stat(path.c_str(), &st) != 0) return false;
+    identity.device = static_cast<std::uint64_t>(st.st_dev);
+    identity.number = static_cast<std::uint64_t>(st.st_ino);
+    identity.changed = static_cast<std::int64_t>(st.st_ctim.tv_sec) * 1'000'000'000 + st.st_ctim.tv_nsec;
+    return true;
+}
+
+bool ownFolder(const std::string& path) {
+    struct stat st{};
+    return ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::getuid();
+}
+
+// --- processes -----------------------------------------------------------------------------------
+
+unsigned long currentProcessId() { return static_cast<unsigned long>(::getpid()); }
+
+bool processRunning(unsigned long id) {
+    if (id == 0 || id > 0x7fffffffUL) return false;
+    return ::kill(static_cast<pid_t>(id), 0) == 0 || errno == EPERM;
+}
+
+void ignoreBrokenPipe() { ::signal(SIGPIPE, SIG_IGN); }
+
 // --- hashing -------------------------------------------------------------------------------------
 
 bool sha256(const std::string& bytes, unsigned char digest[32]) {

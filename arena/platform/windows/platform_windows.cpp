@@ -464,6 +464,45 @@ std::string makeTempFolder(const std::string& prefix) {
     return {};
 }
 
+bool fileIdentity(const std::string& path, FileIdentity& identity) {
+    HANDLE file = CreateFileW(wide(path).c_str(), FILE_READ_ATTRIBUTES,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                              FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    BY_HANDLE_FILE_INFORMATION info{};
+    FILE_BASIC_INFO basic{};
+    const bool ok = GetFileInformationByHandle(file, &info) &&
+                    GetFileInformationByHandleEx(file, FileBasicInfo, &basic, sizeof basic);
+    CloseHandle(file);
+    if (!ok) return false;
+    identity.device = info.dwVolumeSerialNumber;
+    identity.number = (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+    identity.changed = basic.ChangeTime.QuadPart;
+    return true;
+}
+
+bool ownFolder(const std::string& path) {
+    // The user's temporary folder is the user's own; only a real folder (no link) counts.
+    const DWORD attributes = GetFileAttributesW(wide(path).c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) &&
+           !(attributes & FILE_ATTRIBUTE_REPARSE_POINT);
+}
+
+// --- processes -----------------------------------------------------------------------------------
+
+unsigned long currentProcessId() { return static_cast<unsigned long>(GetCurrentProcessId()); }
+
+bool processRunning(unsigned long id) {
+    HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(id));
+    if (!process) return GetLastError() == ERROR_ACCESS_DENIED;
+    DWORD code = 0;
+    const bool running = GetExitCodeProcess(process, &code) && code == STILL_ACTIVE;
+    CloseHandle(process);
+    return running;
+}
+
+void ignoreBrokenPipe() {}  // Windows sends no signal for a closed pipe; the write fails
+
 // --- hashing -------------------------------------------------------------------------------------
 
 bool sha256(const std::string& bytes, unsigned char digest[32]) {
