@@ -1,7 +1,7 @@
 // The modules of a live session.
 //
 // Index
-//  - files          stampOf, the session's copy folder, private copies
+//  - files          stampOf, copy folders left by sessions that are gone, private copies
 //  - HotReload    construction (the "plugin" command), load, unload, reload
 //  - watching       poll
 //
@@ -19,7 +19,6 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
-#include <fstream>
 #include <system_error>
 
 namespace arena {
@@ -56,25 +55,27 @@ std::vector<std::string> removeAbandonedCopyFolders(const std::string& base) {
     std::vector<std::string> removed;
     std::error_code ec;
     const std::string prefix = kCopyFolderPrefix;
+    auto alnum = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; };
+    auto digit = [](char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; };
     for (fs::directory_iterator it(base, ec), end; !ec && it != end; it.increment(ec)) {
         const std::string name = it->path().filename().string();
-        // Our names: the prefix and 6 to 16 letters or digits (mkdtemp's, or a hexadecimal tag).
-        if (name.size() < prefix.size() + 6 || name.size() > prefix.size() + 16 || name.compare(0, prefix.size(), prefix) != 0)
+        if (name.compare(0, prefix.size(), prefix) != 0) continue;
+        // Ours: the prefix, the owner's process id, '-', and mkdtemp's 6 characters (or a 16-digit
+        // hexadecimal tag).
+        const std::size_t dash = name.find('-', prefix.size());
+        if (dash == std::string::npos || dash == prefix.size() || dash - prefix.size() > 10) continue;
+        const std::string id = name.substr(prefix.size(), dash - prefix.size());
+        const std::string unique = name.substr(dash + 1);
+        if (!std::all_of(id.begin(), id.end(), digit) || unique.size() < 6 || unique.size() > 16 ||
+            !std::all_of(unique.begin(), unique.end(), alnum))
             continue;
-        if (!std::all_of(name.begin() + static_cast<std::ptrdiff_t>(prefix.size()), name.end(),
-                         [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; }))
-            continue;
+        const unsigned long owner = std::stoul(id);
+        if (owner == 0 || owner == platform::currentProcessId() || platform::processRunning(owner)) continue;
         const std::string folder = it->path().string();
         if (!platform::ownFolder(folder)) continue;
-        // A folder without an owner file may belong to a session that is just starting: left alone.
-        std::ifstream in(it->path() / kCopyFolderOwner);
-        unsigned long owner = 0;
-        if (!(in >> owner) || owner == 0 || owner == platform::currentProcessId() || platform::processRunning(owner))
-            continue;
-        in.close();
         std::error_code ignored;
-        if (fs::remove_all(it->path(), ignored) != static_cast<std::uintmax_t>(-1) && !fs::exists(it->path(), ignored))
-            removed.push_back(folder);
+        fs::remove_all(it->path(), ignored);
+        if (!fs::exists(it->path(), ignored)) removed.push_back(folder);
     }
     return removed;
 }
@@ -87,11 +88,7 @@ HotReload::HotReload(Arena& arena) : arena_(arena) {
     if (!ec)
         for (const std::string& gone : removeAbandonedCopyFolders(base.string()))
             arena_.console().log(kArenaOwner, "Removed " + gone + ", left by a session that ended without removing it");
-    folder_ = platform::makeTempFolder(kCopyFolderPrefix);
-    if (!folder_.empty()) {
-        std::ofstream owner(fs::path(folder_) / kCopyFolderOwner);
-        owner << platform::currentProcessId() << "\n";
-    }
+    folder_ = platform::makeTempFolder(kCopyFolderPrefix + std::to_string(platform::currentProcessId()) + "-");
     if (folder_.empty())
         arena_.console().log(kArenaOwner,
                              "Cannot make a folder for private copies of modules; modules are loaded "

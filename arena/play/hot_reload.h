@@ -19,8 +19,9 @@
 // the modification time is set back) and then stayed unchanged for a short settling time is
 // reloaded. The settling time lets a build finish writing.
 //
-// The copy folder holds a file naming the process that made it ("owner"); a session that starts
-// removes the copy folders of sessions whose process is gone (a crash leaves them).
+// The copy folder's name holds the id of the process that made it ("arena-play-PID-XXXXXX"); a
+// session that starts removes the copy folders of sessions whose process is gone (a crash leaves
+// them).
 #pragma once
 
 #include <cstdint>
@@ -96,13 +97,13 @@ private:
 // What a file looks like now (exists = false when it cannot be read).
 ReloadableModule::Stamp stampOf(const std::string& path);
 
-// The name prefix of a session's copy folder, and the file in it that names the owning process.
+// The name prefix of a session's copy folder; the owning process's id and a unique part follow.
 inline constexpr const char* kCopyFolderPrefix = "arena-play-";
-inline constexpr const char* kCopyFolderOwner = "owner";
 
 // Removes, under `base` (the system's temporary folder), the copy folders that a session left when
-// its process ended without removing them: only folders named like ours, that belong to this user
-// and whose owner file names a process that is not running. Returns the folders removed.
+// its process ended without removing them: only folders named like ours ("arena-play-PID-" and 6 to
+// 16 letters or digits), that belong to this user and whose PID is not a running process. Returns
+// the folders removed.
 std::vector<std::string> removeAbandonedCopyFolders(const std::string& base);
 
 }  // namespace arena

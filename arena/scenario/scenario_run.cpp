@@ -3,7 +3,9 @@
 // sum it all up on the terminal.
 //
 // Index
-//  - helpers                      the module's SHA-256; refusals that replace an earlier report
+//  - helpers                      the module's SHA-256, the files a run may write, options that name
+//                                 one file; refusals that replace an earlier report
+//  - ScenarioSession::beginOutputs the report "in progress" from the run's first moment
 //  - ScenarioSession::start
 //  - ScenarioSession::playSteps   steps in order; after a failed step or the time limit, skipped
 //  - ScenarioSession::captureEnd  the final state, then the unload (whose errors still count)
@@ -286,6 +288,7 @@ RunResult runScenario(const Scenario& scenario, const RunOptions& options) {
     session.captureEnd();
     result.exitCode = anyFailed(result) ? 1 : 0;
     session.writeOutputs();
+    setReportInProgress({});  // the run is over, whether its report could be written or not
     result.wallSeconds = wallSeconds() - session.startedAt;
     session.summarise();
     session.renderer.reset();

@@ -75,6 +75,9 @@ Json readJson(const fs::path& path) { return Json::parse(readFile(path), nullptr
 // `arena run ... | head` becomes once head has read its lines); stderr goes to `errFile`. The exit
 // code, -1 for a signal, -2 when it did not end within `seconds` (then it is killed).
 int runIntoClosedPipe(const std::vector<std::string>& args, const std::string& errFile, double seconds) {
+    std::vector<char*> argv{const_cast<char*>(ARENA_COMMAND)};
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
     int fds[2];
     if (::pipe(fds) != 0) return -3;
     const pid_t child = ::fork();
@@ -82,10 +85,7 @@ int runIntoClosedPipe(const std::vector<std::string>& args, const std::string& e
         ::close(fds[0]);
         const int err = ::open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         if (err < 0 || ::dup2(fds[1], 1) < 0 || ::dup2(err, 2) < 0) ::_exit(127);
-        signal(SIGPIPE, SIG_DFL);  // as a shell starts a command
-        std::vector<char*> argv{const_cast<char*>(ARENA_COMMAND)};
-        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
+        ::signal(SIGPIPE, SIG_DFL);  // as a shell starts a command
         ::execv(ARENA_COMMAND, argv.data());
         ::_exit(127);
     }
@@ -171,7 +171,7 @@ TEST_F(ArenaOutputsPosix, ARunKilledMidWayLeavesAReportInProgressNeverAnEarlierV
 
     // What the killed run may have written is removed by the next run, which finishes.
     Write("out/late.png", "half a picture");
-    const std::string shortRun = Write("short.scn", "mode freeplay\nwait 0.1\nexpect goals 0\n");
+    const std::string shortRun = Write("short.scn", "mode freeplay\nwait 0.1\nexpect var goal_reset_time 4000\n");
     EXPECT_EQ(Arena({"run", shortRun, "--out", out.string(), "--size", "320x180", "--quiet"}), 0) << Out() << Err();
     EXPECT_FALSE(fs::exists(out / "late.png"));
     report = readJson(out / "report.json");
@@ -233,7 +233,7 @@ INSTANTIATE_TEST_SUITE_P(
 // `arena run ... | head`: once nobody reads the output, the run still ends with its own exit status
 // and writes its report.
 TEST_F(ArenaOutputsPosix, AClosedOutputStopsThePrintingNotTheRun) {
-    const std::string scenario = Write("ok.scn", "mode freeplay\nwait 0.2\nsnapshot one\nexpect goals 0\n");
+    const std::string scenario = Write("ok.scn", "mode freeplay\nwait 0.2\nsnapshot one\nexpect var goal_reset_time 4000\n");
     EXPECT_EQ(runIntoClosedPipe({"run", scenario, "--out", out.string(), "--size", "320x180"}, dir.file("err.log"), 120.0), 0)
         << Err();
     const Json report = readJson(out / "report.json");
@@ -241,7 +241,7 @@ TEST_F(ArenaOutputsPosix, AClosedOutputStopsThePrintingNotTheRun) {
     EXPECT_EQ(report["passed"], true);
     EXPECT_TRUE(fs::exists(out / "one.png"));
     EXPECT_TRUE(fs::exists(out / "contact-sheet.png"));
-    const std::string failing = Write("bad.scn", "mode freeplay\nwait 0.1\nexpect goals 3\n");
+    const std::string failing = Write("bad.scn", "mode freeplay\nwait 0.1\nexpect var goal_reset_time 3\n");
     EXPECT_EQ(runIntoClosedPipe({"run", failing, "--out", out.string(), "--size", "320x180"}, dir.file("err.log"), 120.0), 1)
         << Err();
     EXPECT_EQ(readJson(out / "report.json")["passed"], false);

@@ -218,33 +218,36 @@ TEST_F(PlayHotReloadTest, ASessionRemovesTheCopyFoldersOfSessionsThatAreGone) {
     if (child == 0) ::_exit(0);
     ASSERT_EQ(::waitpid(child, nullptr, 0), child);  // a process id that no process has now
     struct Folder {
-        const char* name;
-        std::string owner;  // "" : no owner file
+        std::string name;
         bool removed;
     };
-    const Folder folders[] = {{"arena-play-AbC123", std::to_string(child), true},
-                              {"arena-play-0123456789abcdef", std::to_string(child), true},
-                              {"arena-play-Live01", std::to_string(::getpid()), false},
-                              {"arena-play-NoOwnr", "", false},
-                              {"arena-play-Junk01", "not a number", false},
-                              {"arena-play-x", std::to_string(child), false},
-                              {"arena-plays-AbC12", std::to_string(child), false},
-                              {"mine-AbC123", std::to_string(child), false}};
+    const std::string gone = std::to_string(child), live = std::to_string(::getpid());
+    const Folder folders[] = {{"arena-play-" + gone + "-AbC123", true},
+                              {"arena-play-" + gone + "-0123456789abcdef", true},
+                              {"arena-play-" + live + "-Live01", false},
+                              {"arena-play-AbC123", false},
+                              {"arena-play-" + gone + "-x", false},
+                              {"arena-play-" + gone + "-AbC12", false},
+                              {"arena-play-x" + gone + "-AbC123", false},
+                              {"arena-plays-" + gone + "-AbC123", false},
+                              {"mine-" + gone + "-AbC123", false}};
     for (const Folder& f : folders) {
         fs::create_directories(dir.path / f.name);
         std::ofstream(dir.path / f.name / "Trevanto-1.so") << "copy";
-        if (!f.owner.empty()) std::ofstream(dir.path / f.name / arena::kCopyFolderOwner) << f.owner << "\n";
     }
+    // A link to a folder is not a folder of ours.
+    fs::create_directory_symlink(dir.path / "mine-elsewhere", dir.path / ("arena-play-" + gone + "-Link01"));
+    fs::create_directories(dir.path / "mine-elsewhere");
     const std::vector<std::string> removed = arena::removeAbandonedCopyFolders(dir.path.string());
     for (const Folder& f : folders) EXPECT_EQ(!fs::exists(dir.path / f.name), f.removed) << f.name;
     EXPECT_EQ(removed.size(), 2u);
+    EXPECT_TRUE(fs::exists(dir.path / "mine-elsewhere"));
 
     // A session's own folder names its process.
     HotReload modules(a);
-    std::ifstream owner(fs::path(modules.copyFolder()) / arena::kCopyFolderOwner);
-    unsigned long pid = 0;
-    EXPECT_TRUE(owner >> pid);
-    EXPECT_EQ(pid, static_cast<unsigned long>(::getpid()));
+    EXPECT_EQ(fs::path(modules.copyFolder()).filename().string().rfind("arena-play-" + live + "-", 0), 0u)
+        << modules.copyFolder();
+    EXPECT_TRUE(fs::is_empty(modules.copyFolder()));
 }
 
 // 100 reloads in a row: the process's mappings and open files come back to what they were, and its

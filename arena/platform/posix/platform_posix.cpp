@@ -4,7 +4,8 @@
 //  - modules          dlopen / dlsym / dladdr / dlclose
 //  - steady clock     two constant-initialised atomics and the clock_gettime override
 //  - files            through links, one locked temporary name, keep mode and owner, fsync + rename;
-//                     mkdtemp
+//                     mkdtemp; a file's identity (device, inode, ctime); folders this user owns
+//  - processes        getpid, kill(pid, 0), SIGPIPE ignored
 //
 // Traps:
 //  - clock_gettime may be called before main (sanitizer runtimes, static constructors) and from any

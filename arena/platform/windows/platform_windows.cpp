@@ -6,7 +6,8 @@
 //  - steady clock     QueryPerformanceCounter/-Frequency replaced in a module's import table
 //  - files            through links (final path, reparse data), one temporary name held exclusively,
 //                     attributes and own access rules kept, FlushFileBuffers + rename of the open
-//                     file; CreateDirectoryW
+//                     file; CreateDirectoryW; a file's identity (volume, file index, change time)
+//  - processes        GetCurrentProcessId, OpenProcess + GetExitCodeProcess
 //
 // Traps:
 //  - Each module binds its own imports, so no override in the arena can reach a module's
