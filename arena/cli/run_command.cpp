@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <iostream>
 
+#include "arena/core/text.h"
 #include "options.h"
 
 namespace arena_cli {
@@ -85,7 +86,7 @@ int runRunCommand(RunCommand& r) {
     arena::Scenario scenario;
     std::vector<std::string> errors;
     if (!arena::loadScenario(scenarioPath, scenario, errors)) {
-        for (const std::string& e : errors) std::cerr << e << "\n";
+        for (const std::string& e : errors) std::cerr << arena::forTerminal(e) << "\n";
         if (!looked.empty()) std::cerr << "arena: no scenario named " << r.scenarioPath << " in " << looked << " either\n";
         std::cerr << "arena: the scenario was refused; nothing ran\n";
         arena::recordRefusal(scenarioPath, options, errors.empty() ? "the scenario was refused" : errors.front());
@@ -93,7 +94,7 @@ int runRunCommand(RunCommand& r) {
     }
     arena::RunResult result = arena::runScenario(scenario, options);
     if (result.exitCode == kBadUsage) {
-        std::cerr << "arena: " << result.error << "\n";
+        std::cerr << "arena: " << arena::forTerminal(result.error) << "\n";
         return kBadUsage;
     }
     std::cout << "arena: pictures in " << options.outDir << "/ (contact sheet: "

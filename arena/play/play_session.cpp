@@ -32,6 +32,7 @@
 
 #include "arena/console/config_file.h"
 #include "arena/core/arena.h"
+#include "arena/core/text.h"
 #include "arena/gui/console_window.h"
 #include "arena/picture/painter.h"
 #include "arena/picture/png_writer.h"
@@ -297,7 +298,7 @@ std::string refusedFiles(const PlayOptions& options) {
 int runPlay(const PlayOptions& options, std::ostream& out, std::ostream& err) {
     constexpr int kCannotStart = 2;
     auto refuse = [&](const std::string& why) {
-        err << "arena play: " << why << "\n";
+        err << "arena play: " << forTerminal(why) << "\n";
         return kCannotStart;
     };
     {

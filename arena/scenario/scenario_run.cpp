@@ -75,7 +75,10 @@ std::string refusedOptions(const Scenario& scenario, const RunOptions& options) 
         for (const std::string& f : plannedOutputs(scenario, options))
             files.push_back({"the output " + f + " (--out)", (dir / f).string()});
     }
-    for (std::size_t i = 0; i < files.size(); ++i)
+    // The files the run reads (the first one or two) against every other; the outputs have names
+    // of their own in one folder.
+    const std::size_t inputs = options.configPath.empty() ? 1 : 2;
+    for (std::size_t i = 0; i < inputs; ++i)
         for (std::size_t j = i + 1; j < files.size(); ++j)
             if (sameFile(files[i].second, files[j].second))
                 return files[i].first + " " + files[i].second + " is also " + files[j].first +

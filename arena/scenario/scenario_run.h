@@ -33,6 +33,9 @@ inline std::string fixed(double v, int digits = 2) {
 // line is shown whole at most once, where the console echoes it; the report keeps it all).
 inline std::string shortened(const std::string& text) { return forTerminal(text, 4096); }
 
+// Errors from the console (a plugin's, a settings file's) listed one by one among the problems.
+inline constexpr std::size_t kMaxConsoleProblems = 1000;
+
 struct ScenarioSession {
     const Scenario& scenario;
     const RunOptions& options;
@@ -54,6 +57,8 @@ struct ScenarioSession {
     bool logFlooded = false;    // the timeline's share of console lines is spent
     std::size_t consoleSeenBytes = 0;  // text of the console entries already in the timeline
     std::size_t timelineLogLines = 0, timelineLogBytes = 0;
+    std::size_t consoleProblems = 0;   // errors from the console that fail the run
+    std::size_t unlistedProblems = 0;  // the entry of `problems` that counts those not listed
     int line = 0;           // the scenario line being run (0: loading, unloading)
     size_t consoleSeen = 0; // console history entries already in the timeline
     double startedAt = wallSeconds();

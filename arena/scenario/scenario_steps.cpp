@@ -44,10 +44,22 @@ void ScenarioSession::drainConsole() {
         TimelineEvent e = timelineEventOf(*arena, l);
         e.line = line;
         // A plugin's error, and a settings file the arena could not read or write, fail the run.
+        // A flood of errors is listed up to kMaxConsoleProblems; the rest are counted in one entry.
         if (l.kind == LogEntry::Kind::Error &&
             (l.owner != kArenaOwner || l.text.rfind("Cannot save settings", 0) == 0 ||
-             l.text.rfind("Cannot read settings", 0) == 0))
-            result.problems.push_back((l.owner != kArenaOwner ? e.by + ": " : std::string()) + l.text);
+             l.text.rfind("Cannot read settings", 0) == 0)) {
+            if (consoleProblems < kMaxConsoleProblems) {
+                result.problems.push_back((l.owner != kArenaOwner ? e.by + ": " : std::string()) + l.text);
+            } else {
+                if (consoleProblems == kMaxConsoleProblems) {
+                    unlistedProblems = result.problems.size();
+                    result.problems.emplace_back();
+                }
+                result.problems[unlistedProblems] = plural(consoleProblems + 1 - kMaxConsoleProblems, "more error") +
+                                                     " from the plugins and the console, not listed here";
+            }
+            ++consoleProblems;
+        }
         if (timelineLogLines >= kLogKeepLines || timelineLogBytes + l.text.size() > kLogKeepBytes) {
             if (!logFlooded)
                 say("arena: the report keeps the first " + std::to_string(timelineLogLines) +

@@ -215,7 +215,9 @@ TEST_P(ArenaOutputsRunRefusalsPosix, RefusedAtStartNamingTheOptionAndTheFile) {
     EXPECT_NE(Err().find(GetParam().message), std::string::npos) << Err();
     EXPECT_NE(Err().find(named), std::string::npos) << Err();
     // (An earlier report is replaced by the refusal, whatever else names it.)
-    if (fs::path(named) != out / "report.json") EXPECT_EQ(readFile(named), before) << "the file is left as it was";
+    if (fs::path(named) != out / "report.json") {
+        EXPECT_EQ(readFile(named), before) << "the file is left as it was";
+    }
     EXPECT_FALSE(fs::exists(out / "shot.png") && readFile(out / "shot.png") != "a picture");
     const Json report = readJson(out / "report.json");
     EXPECT_EQ(report["passed"], false) << "the earlier report is replaced by the refusal";
@@ -268,7 +270,7 @@ TEST_F(ArenaOutputsPosix, EscapeSequencesReachTheTerminalEscaped) {
 }
 
 // A plugin that logs 100,000 lines of 1 KB in one frame: the report keeps a bounded part and says
-// how much it dropped; the terminal says so too.
+// how much it dropped; the terminal says so too. A flood of errors is listed up to a bound.
 TEST_F(ArenaOutputsPosix, AFloodOfLogLinesIsBoundedAndCounted) {
     const std::string scenario = Write("flood.scn", "mode freeplay\nwait 0.1\n");
     EXPECT_EQ(Arena({"run", scenario, "--out", out.string(), "--size", "320x180", "--quiet", "--module",
@@ -287,6 +289,18 @@ TEST_F(ArenaOutputsPosix, AFloodOfLogLinesIsBoundedAndCounted) {
     EXPECT_EQ(kept + dropped, 100000u) << "every line is kept or counted";
     EXPECT_GE(report["consoleDropped"]["bytes"].get<std::size_t>(), dropped * 1024);
     EXPECT_LT(Out().size(), 64u << 10) << "--quiet echoes none of it";
+
+    // 1,200 errors in one frame: the first 1,000 are listed, the rest counted in one more entry.
+    const std::string errors = Write("errors.scn", "mode freeplay\nwait 0.1\n");
+    EXPECT_EQ(Arena({"run", errors, "--out", out.string(), "--size", "320x180", "--quiet", "--module",
+                     Fixture("noisy_log")},
+                    {"NOISY_LOG=throws"}),
+              1)
+        << Err();
+    const Json failed = readJson(out / "report.json");
+    ASSERT_EQ(failed["problems"].size(), 1001u);
+    EXPECT_NE(failed["problems"][0].get<std::string>().find("noisy: a drawable threw"), std::string::npos);
+    EXPECT_EQ(failed["problems"][1000], "200 more errors from the plugins and the console, not listed here");
 }
 
 // A 1 MB console line in a script is shown whole at most once (the console's answer quoting it),
