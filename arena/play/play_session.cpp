@@ -31,6 +31,7 @@
 #include <thread>
 
 #include "arena/core/arena.h"
+#include "arena/core/process_guard.h"
 #include "arena/gui/console_window.h"
 #include "arena/picture/painter.h"
 #include "arena/platform/platform.h"
@@ -284,6 +285,22 @@ int runPlay(const PlayOptions& options, std::ostream& out, std::ostream& err) {
     std::string why;
     s.window = PlayWindow::open(arena.gui(), options.size, "arena play - Trevanto", &why);
     if (!s.window) return refuse(why);
+    // A module that exits, a plugin call that outlasts --exit-after or a SIGTERM/SIGINT: the
+    // session ends with what happened in the timeline and the report.
+    ProcessGuard guard("arena play", [&](const std::string& what) {
+        TimelineEvent e;
+        e.time = arena.time();
+        e.kind = "error";
+        e.text = what;
+        e.by = "arena";
+        s.record.timeline.push_back(e);
+        if (!options.reportPath.empty() && s.modules &&
+            platform::replaceFile(options.reportPath, playReportJson(arena, *s.modules, s.record, options), &why))
+            out << "arena play: report -> " << options.reportPath << std::endl;
+        return 1;
+    });
+    if (options.exitAfter > 0.0) guard.setDeadline(s.start + options.exitAfter);
+    guard.catchTermination();
     s.record.vsync = s.window->vsync();
     s.record.renderer = s.window->renderer();
     s.record.windowId = s.window->nativeId();
@@ -303,7 +320,7 @@ int runPlay(const PlayOptions& options, std::ostream& out, std::ostream& err) {
     const double minFrame = 1.0 / std::max(30.0, s.record.refreshHz);
     double last = wallSeconds();
     double dt = 1.0 / s.record.refreshHz;
-    while (!s.quit && !(options.exitAfter > 0.0 && s.now() >= options.exitAfter)) {
+    while (!s.quit && !guard.terminationSignal() && !(options.exitAfter > 0.0 && s.now() >= options.exitAfter)) {
         const double frameStart = wallSeconds();
         const double step = std::min(dt, kMaxFrameSeconds);
         s.pace.add(dt, step);

@@ -115,6 +115,10 @@ struct RunOptions {
     std::vector<std::string> commandLine;  // recorded in the report
     bool contactSheet = true;
     bool report = true;
+    // The run answers for the whole process (the `arena run` command): a module that calls exit(),
+    // a plugin call that outlasts the time limit, or a fatal signal in a plugin call ends the
+    // process, said on stderr and (but for the signal) in a failed report.
+    bool guardProcess = false;
 };
 
 struct ExpectResult {
