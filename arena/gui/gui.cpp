@@ -26,7 +26,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <imgui.h>
@@ -183,6 +185,8 @@ struct Gui::Impl {
         bool pageThrew = false;    // DrawSettingsPanel threw: the page is not drawn again
         bool windowThrew = false;  // DrawWindow threw: the window is closed and not drawn again
     };
+    // Slots that returned with something still begun, said once each: (plugin, slot).
+    std::set<std::pair<PluginId, std::string>> leftOpen;
 
     Console& console;
     std::unique_ptr<PluginBoundary> ownBoundary;
@@ -230,11 +234,12 @@ struct Gui::Impl {
             });
         makeCurrent();
         if (ok && marked) {
-            if (const int ended = unwindTo(mark, false))
+            const int ended = unwindTo(mark, false);
+            if (ended && leftOpen.emplace(id, what).second)
                 console.log(id,
                             std::string(what) + " returned with " + std::to_string(ended) +
                                 " Dear ImGui scope(s) still open (Begin without End, a push without a pop); "
-                                "the arena closed them",
+                                "the arena closes them (said once)",
                             LogEntry::Kind::Error);
         }
         return ok;
