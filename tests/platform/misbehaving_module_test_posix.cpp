@@ -138,7 +138,9 @@ TEST_P(MisbehavingRunPosix, ExitStatusMessageAndReport) {
         EXPECT_EQ(p.exitCode(), c.exitCode) << output;
     }
     EXPECT_NE(output.find(c.message), std::string::npos) << output;
-    if (c.exitCode == 1) EXPECT_NE(output.find("arena: FAILED"), std::string::npos) << output;
+    if (c.exitCode == 1) {
+        EXPECT_NE(output.find("arena: FAILED"), std::string::npos) << output;
+    }
     if (c.problem) {
         const Json report = readJson(out / "report.json");
         ASSERT_TRUE(report.is_object()) << output;
@@ -146,7 +148,9 @@ TEST_P(MisbehavingRunPosix, ExitStatusMessageAndReport) {
         EXPECT_EQ(report["exitCode"], 1);
         EXPECT_TRUE(listed(report["problems"], c.problem)) << report["problems"].dump(1);
     }
-    if (c.exitCode == 0) EXPECT_EQ(readJson(out / "report.json")["passed"], true) << output;
+    if (c.exitCode == 0) {
+        EXPECT_EQ(readJson(out / "report.json")["passed"], true) << output;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(BehaviourBySlot, MisbehavingRunPosix, testing::ValuesIn(kRunCases),
@@ -231,6 +235,30 @@ TEST_F(MisbehavingPlayPosix, AModuleThatExitsInItsWindowFailsTheSession) {
     EXPECT_NE(Output().find("arena play: the module called exit(0) during a plugin call: " CALL("The window")),
               std::string::npos)
         << Output();
+}
+
+TEST_F(MisbehavingPlayPosix, AWindowThatUnloadsOrReloadsItsOwnModuleHasItDoneAfterTheCall) {
+    for (const char* verb : {"unload", "reload"}) {
+        SCOPED_TRACE(verb);
+        auto p = Play(std::string(verb) + "@window", {"--exit-after", "3"});
+        ASSERT_TRUE(p->wait(kBound)) << Output();
+        EXPECT_EQ(p->endSignal(), 0) << Output();
+        EXPECT_EQ(p->exitCode(), 0) << Output();
+        const Json report = readJson(temp.file("report.json"));
+        ASSERT_TRUE(report.is_object()) << Output();
+        const Json& m = report["final"]["modules"].at(0);
+        const bool reloaded = std::string(verb) == "reload";
+        EXPECT_EQ(m["loaded"], reloaded) << m.dump();
+        EXPECT_EQ(m["loads"], reloaded ? 2 : 1) << m.dump();
+        bool deferred = false, goneOn = false;
+        for (const Json& e : report["timeline"]) {
+            const std::string text = e.value("text", "");
+            if (text.find(std::string("plugin ") + verb + " misbehaving: asked for from inside a plugin call") == 0) deferred = true;
+            if (text == std::string("misbehaving: still running after asking to ") + verb) goneOn = true;
+        }
+        EXPECT_TRUE(deferred) << report["timeline"].dump(1);
+        EXPECT_TRUE(goneOn) << report["timeline"].dump(1);
+    }
 }
 
 TEST_F(MisbehavingPlayPosix, ATerminationSignalEndsABehavingSessionNormally) {
