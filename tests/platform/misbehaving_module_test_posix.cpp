@@ -36,6 +36,19 @@ using test_support::Process;
 
 const std::string kModule = std::string(FIXTURE_MODULE_DIR) + "/misbehaving" + MODULE_SUFFIX;
 constexpr double kBound = 60.0;  // seconds any one command may take before the test gives up
+// Under AddressSanitizer a segmentation fault goes on to the sanitizer's own handler (the arena's
+// notice hands it on), which reports it and exits with a failure status instead.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitizerTakesFaults = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kSanitizerTakesFaults = true;
+#else
+constexpr bool kSanitizerTakesFaults = false;
+#endif
+#else
+constexpr bool kSanitizerTakesFaults = false;
+#endif
 
 std::string readFile(const fs::path& path) {
     std::ifstream in(path);
@@ -131,7 +144,9 @@ TEST_P(MisbehavingRunPosix, ExitStatusMessageAndReport) {
     Process p(argv, {std::string("MISBEHAVE=") + c.order}, (temp.path / "output").string());
     ASSERT_TRUE(p.wait(kBound)) << c.order << " did not end";
     const std::string output = readFile(temp.path / "output");
-    if (c.signal) {
+    if (c.signal == SIGSEGV && kSanitizerTakesFaults) {
+        EXPECT_TRUE(p.endSignal() == SIGSEGV || p.exitCode() > 0) << output;
+    } else if (c.signal) {
         EXPECT_EQ(p.endSignal(), c.signal) << output;
     } else {
         EXPECT_EQ(p.endSignal(), 0) << output;
