@@ -59,6 +59,9 @@ constexpr double kMaxFrameSeconds = 0.1;
 // Over the last second of real time, less game time than this share means the session is slowed.
 constexpr double kSlowShare = 0.95;
 constexpr double kStateInterval = 0.05;  // seconds between rewrites of the state file
+// With --exit-after: how long writing the outputs and unloading may take once the session ended,
+// before a plugin call still running then counts as hung.
+constexpr double kWindDownSeconds = 10.0;
 
 // Game time against real time over the last second: how much the session is slowed.
 class GamePace {
@@ -335,6 +338,8 @@ int runPlay(const PlayOptions& options, std::ostream& out, std::ostream& err) {
         s.record.times.interval.push_back(dt);
     }
     s.record.wallSeconds = s.now();
+    // The session ended in time: the outputs and the unload get a bound of their own.
+    if (options.exitAfter > 0.0) guard.setDeadline(wallSeconds() + kWindDownSeconds);
     s.writeState(true);
 
     int status = 0;
