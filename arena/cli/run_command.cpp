@@ -81,6 +81,7 @@ void addRunCommand(CLI::App& app, RunCommand& r, std::vector<std::string> comman
 int runRunCommand(RunCommand& r) {
     arena::RunOptions& options = r.options;
     options.echo = !r.quiet;
+    options.guardProcess = true;
     std::string looked;
     const std::string scenarioPath = findScenario(r.scenarioPath, &looked);
     arena::Scenario scenario;

@@ -51,7 +51,7 @@ struct Arena::Impl {
     PluginBoundary boundary{console};
     Scheduler scheduler;
     World world;
-    Gui gui;
+    Gui gui{console, options.canvasSize, options.fontPath, &boundary};
     HostCallLog hostCalls;
     GameViews gameViews{world, hostCalls, scheduler, boundary, clock};
     Projector projector;
@@ -73,7 +73,6 @@ struct Arena::Impl {
         : options(checked(requested)),
           clock(options.simulatedClock),
           console(options.configPath),
-          gui(console, options.canvasSize, options.fontPath),
           projector(world.camera, options.canvasSize),
           canvas(projector, options.recordCanvas) {
         console.setTimeSource([this] { return clock.seconds(); });
@@ -119,6 +118,7 @@ struct Arena::Impl {
         const PluginInfo& info = module.info;
 
         const PluginId id = nextId++;
+        boundary.name(id, info.displayName ? info.displayName : "");
         std::shared_ptr<BakkesMod::Plugin::BakkesModPlugin>* slot = nullptr;
         std::string why;
         if (!boundary.guarded(id, "getPlugin", [&] { slot = info.createPlugin(); }, &why))
@@ -166,6 +166,7 @@ struct Arena::Impl {
                         plural(r.drawables.size(), "drawable") +
                         (r.info.settings ? ", settings page" : "") + (r.info.window ? ", window" : ""),
                     LogEntry::Kind::Log);
+        boundary.runDeferred();
         return id;
     }
 
@@ -193,6 +194,7 @@ struct Arena::Impl {
         std::erase_if(plugins, [r](const auto& p) { return p.get() == r; });
         console.log(kArenaOwner, "Unloaded " + name + " (plugin " + std::to_string(id) + ")",
                     LogEntry::Kind::Log);
+        boundary.runDeferred();
         return true;
     }
 
@@ -221,6 +223,7 @@ struct Arena::Impl {
         lastDrawSeconds = wallClockSeconds() - drawStart;
         gui.endFrame();
         ++frameNumber;
+        boundary.runDeferred();
     }
 
     // Calls every live drawable of every active plugin, each with the canvas `canvasFor` hands out
@@ -276,6 +279,10 @@ std::vector<const LoadedPlugin*> Arena::plugins() const {
     for (const auto& r : impl_->plugins) out.push_back(&r->info);
     return out;
 }
+
+bool Arena::insidePluginCall() const { return impl_->boundary.insidePluginCall(); }
+
+void Arena::afterPluginCalls(std::function<void()> work) { impl_->boundary.defer(std::move(work)); }
 
 void Arena::frame(bool render) { impl_->frame(1.0 / impl_->options.framesPerSecond, render, paintWorld); }
 

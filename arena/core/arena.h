@@ -66,6 +66,12 @@ public:
     std::string pluginName(PluginId id) const;
     std::vector<const LoadedPlugin*> plugins() const;
 
+    // True while a call into a plugin is in progress (load and unload refuse then).
+    bool insidePluginCall() const;
+    // Runs `work` once no plugin call is in progress: at once outside one, else right after the
+    // frame, load or unload during which the plugin asked for it (in the order asked).
+    void afterPluginCalls(std::function<void()> work);
+
     // Runs one frame of 1 / framesPerSecond game seconds; `render` also paints into the GUI's draw
     // lists so that a renderer can turn the frame into a picture.
     void frame(bool render = false);

@@ -2,6 +2,7 @@
 //
 // Index
 //  - fonts            the GUI font and the canvas font, both from one TrueType file
+//  - unwinding        what a plugin's GUI slot left begun, ended (GuiMark, unwindTo)
 //  - Impl             pages and windows of the loaded plugins, pending toggles, the input block
 //  - construction     context, IO set-up, the "togglemenu" command
 //  - plugins          addPlugin, removePlugin
@@ -15,13 +16,19 @@
 //  - A plugin closes its window by sending "togglemenu KEY" from inside DrawWindow. Opening and
 //    closing are therefore deferred while the plugin windows are being drawn, so that
 //    OnWindowClosed never runs inside the plugin's own DrawWindow call.
+//  - A slot that throws leaves Dear ImGui in the middle of what it was drawing (a window begun, a
+//    style pushed). The state is marked before every slot call in a frame and unwound to the mark
+//    after a throw, so the frame still ends (Dear ImGui would otherwise assert "Missing End()").
+//    A slot that returns with something still begun is unwound the same way and said so.
 
 #include "arena/gui/gui.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <imgui.h>
@@ -54,6 +61,119 @@ bool fileReadable(const std::string& path) {
     return true;
 }
 
+
+// --- unwinding -------------------------------------------------------------------------------------
+
+// The Dear ImGui stacks a plugin's slot may push to, as they were before the call.
+struct GuiMark {
+    int windows = 0;
+    ImGuiWindow* window = nullptr;
+    int ids = 0, colors = 0, styleVars = 0, fonts = 0, focusScopes = 0, groups = 0, itemFlags = 0,
+        disabled = 0, treeDepth = 0, itemWidths = 0, textWraps = 0;
+    ImGuiTable* table = nullptr;
+    ImGuiTabBar* tabBar = nullptr;
+    ImGuiOldColumns* columns = nullptr;
+    float indent = 0.0f;
+};
+
+GuiMark markGui() {
+    ImGuiContext& g = *ImGui::GetCurrentContext();
+    GuiMark m;
+    m.windows = g.CurrentWindowStack.Size;
+    m.window = g.CurrentWindow;
+    if (m.window) {
+        m.ids = m.window->IDStack.Size;
+        m.treeDepth = m.window->DC.TreeDepth;
+        m.itemWidths = m.window->DC.ItemWidthStack.Size;
+        m.textWraps = m.window->DC.TextWrapPosStack.Size;
+        m.columns = m.window->DC.CurrentColumns;
+        m.indent = m.window->DC.Indent.x;
+    }
+    m.colors = g.ColorStack.Size;
+    m.styleVars = g.StyleVarStack.Size;
+    m.fonts = g.FontStack.Size;
+    m.focusScopes = g.FocusScopeStack.Size;
+    m.groups = g.GroupStack.Size;
+    m.itemFlags = g.ItemFlagsStack.Size;
+    m.disabled = g.DisabledStackSize;
+    m.table = g.CurrentTable;
+    m.tabBar = g.CurrentTabBar;
+    return m;
+}
+
+// Ends, in the current window, what was pushed or begun since `m`; returns how many things.
+int unwindWindowTo(const GuiMark& m) {
+    ImGuiContext& g = *ImGui::GetCurrentContext();
+    ImGuiWindow* w = g.CurrentWindow;
+    int ended = 0;
+    while (g.CurrentTable && g.CurrentTable != m.table &&
+           (g.CurrentTable->OuterWindow == w || g.CurrentTable->InnerWindow == w)) {
+        ImGui::EndTable();
+        ++ended;
+    }
+    while (g.CurrentTabBar && g.CurrentTabBar != m.tabBar) {
+        ImGui::EndTabBar();
+        ++ended;
+    }
+    while (w->DC.CurrentColumns && w->DC.CurrentColumns != m.columns) {
+        ImGui::EndColumns();
+        ++ended;
+    }
+    for (; w->DC.TreeDepth > m.treeDepth; ++ended) ImGui::TreePop();
+    for (; g.GroupStack.Size > m.groups; ++ended) ImGui::EndGroup();
+    for (; w->IDStack.Size > m.ids; ++ended) ImGui::PopID();
+    for (; g.DisabledStackSize > m.disabled; ++ended) ImGui::EndDisabled();
+    for (; g.ColorStack.Size > m.colors; ++ended) ImGui::PopStyleColor();
+    for (; g.ItemFlagsStack.Size > m.itemFlags; ++ended) ImGui::PopItemFlag();
+    for (; g.StyleVarStack.Size > m.styleVars; ++ended) ImGui::PopStyleVar();
+    for (; g.FocusScopeStack.Size > m.focusScopes; ++ended) ImGui::PopFocusScope();
+    for (; g.FontStack.Size > m.fonts; ++ended) ImGui::PopFont();
+    for (; w->DC.ItemWidthStack.Size > m.itemWidths; ++ended) ImGui::PopItemWidth();
+    for (; w->DC.TextWrapPosStack.Size > m.textWraps; ++ended) ImGui::PopTextWrapPos();
+    return ended;
+}
+
+// Ends the windows begun since `m` (with what each still had open), then what was pushed in the
+// window current at the mark. `restoreLayout` also puts that window's indentation back and drops
+// what was set for the next window or item (after a throw). Returns how many things were ended.
+int unwindTo(const GuiMark& m, bool restoreLayout) {
+    ImGuiContext& g = *ImGui::GetCurrentContext();
+    int ended = 0;
+    while (g.CurrentWindowStack.Size > m.windows) {
+        ImGuiWindow* w = g.CurrentWindow;
+        const ImGuiStackSizes& sizes = g.CurrentWindowStack.back().StackSizesOnBegin;
+        GuiMark atBegin;
+        atBegin.window = w;
+        atBegin.ids = sizes.SizeOfIDStack;
+        atBegin.colors = sizes.SizeOfColorStack;
+        atBegin.styleVars = sizes.SizeOfStyleVarStack;
+        atBegin.fonts = sizes.SizeOfFontStack;
+        atBegin.focusScopes = sizes.SizeOfFocusScopeStack;
+        atBegin.groups = sizes.SizeOfGroupStack;
+        atBegin.itemFlags = sizes.SizeOfItemFlagsStack;
+        atBegin.disabled = sizes.SizeOfDisabledStack;
+        atBegin.table = m.table;
+        atBegin.tabBar = m.tabBar;
+        ended += unwindWindowTo(atBegin);
+        if (w->Flags & ImGuiWindowFlags_Popup)
+            ImGui::EndPopup();
+        else if (w->Flags & ImGuiWindowFlags_ChildWindow)
+            ImGui::EndChild();
+        else
+            ImGui::End();
+        ++ended;
+    }
+    if (g.CurrentWindow == m.window && m.window) {
+        ended += unwindWindowTo(m);
+        if (restoreLayout) m.window->DC.Indent.x = m.indent;
+    }
+    if (restoreLayout) {
+        g.NextWindowData.ClearFlags();
+        g.NextItemData.ClearFlags();
+    }
+    return ended;
+}
+
 }  // namespace
 
 struct Gui::Impl {
@@ -62,9 +182,15 @@ struct Gui::Impl {
         PluginSettingsWindow* settings = nullptr;
         PluginWindow* window = nullptr;
         bool windowOpen = false;
+        bool pageThrew = false;    // DrawSettingsPanel threw: the page is not drawn again
+        bool windowThrew = false;  // DrawWindow threw: the window is closed and not drawn again
     };
+    // Slots that returned with something still begun, said once each: (plugin, slot).
+    std::set<std::pair<PluginId, std::string>> leftOpen;
 
     Console& console;
+    std::unique_ptr<PluginBoundary> ownBoundary;
+    PluginBoundary* boundary = nullptr;
     ImGuiContext* context = nullptr;
     ImFont* guiFont = nullptr;
     ImFont* canvasFont = nullptr;
@@ -79,59 +205,91 @@ struct Gui::Impl {
     PageScope pageScope;
     std::function<void()> hostWindows;
 
-    explicit Impl(Console& c) : console(c) {}
+    Impl(Console& c, PluginBoundary* b) : console(c) {
+        if (!b) ownBoundary = std::make_unique<PluginBoundary>(c);
+        boundary = b ? b : ownBoundary.get();
+    }
 
     void makeCurrent() const { ImGui::SetCurrentContext(context); }
 
-    // The slot calls below hand over the context first, every time: some other module may have
-    // been handed the context since, and a module that never got it has a null current context.
-    static void handOver(ImGuiContext* ctx, PluginSettingsWindow* s) {
-        s->SetUiContext(reinterpret_cast<uintptr_t>(ctx));
+    // Calls one GUI slot of plugin `id` through the boundary: the context is handed over first,
+    // every time (some other module may have been handed it since, and a module that never got it
+    // has a null current context), and the arena's context is current again afterwards. In a frame,
+    // what the slot left begun is ended: after a throw silently (the throw is the error), after a
+    // normal return with an error line. Returns false when the slot threw.
+    template <class Slot, class F>
+    bool call(PluginId id, Slot* slot, const char* what, F&& f) {
+        makeCurrent();
+        const bool marked = inFrame;
+        const GuiMark mark = marked ? markGui() : GuiMark{};
+        const bool ok = boundary->guarded(
+            id, what,
+            [&] {
+                slot->SetUiContext(reinterpret_cast<uintptr_t>(context));
+                f();
+            },
+            [&] {
+                makeCurrent();
+                if (marked) unwindTo(mark, true);
+            });
+        makeCurrent();
+        if (ok && marked) {
+            const int ended = unwindTo(mark, false);
+            if (ended && leftOpen.emplace(id, what).second)
+                console.log(id,
+                            std::string(what) + " returned with " + std::to_string(ended) +
+                                " Dear ImGui scope(s) still open (Begin without End, a push without a pop); "
+                                "the arena closes them (said once)",
+                            LogEntry::Kind::Error);
+        }
+        return ok;
     }
-    static void handOver(ImGuiContext* ctx, PluginWindow* w) {
-        w->SetUiContext(reinterpret_cast<uintptr_t>(ctx));
+
+    std::string menuKey(Entry& e) {
+        std::string key;
+        if (!call(e.id, e.window, "GetMenuKey", [&] { key = e.window->GetMenuKey(); })) return {};
+        return key;
     }
 
     Entry* findByKey(const std::string& key) {
         for (Entry& e : entries) {
             if (!e.window) continue;
-            handOver(context, e.window);
-            if (e.window->GetMenuKey() == key) return &e;
+            if (menuKey(e) == key && !key.empty()) return &e;
         }
         return nullptr;
     }
 
-    std::string pageTitle(const Entry& e) const {
-        handOver(context, e.settings);
-        return e.settings->GetSettingsTitle();
+    std::string pageTitle(const Entry& e) {
+        std::string title;
+        if (!call(e.id, e.settings, "GetSettingsTitle", [&] { title = e.settings->GetSettingsTitle(); }))
+            title = "plugin " + std::to_string(e.id);
+        return title;
     }
 
     void applyToggle(Entry& e) {
-        handOver(context, e.window);
         if (e.windowOpen) {
             e.windowOpen = false;
-            e.window->OnWindowClosed();
+            call(e.id, e.window, "OnWindowClosed", [&] { e.window->OnWindowClosed(); });
         } else {
             e.windowOpen = true;
-            e.window->OnWindowOpened();
+            call(e.id, e.window, "OnWindowOpened", [&] { e.window->OnWindowOpened(); });
         }
-        makeCurrent();
     }
 
     std::string toggle(const std::string& key) {
         Entry* e = findByKey(key);
-        makeCurrent();
         if (!e) {
             std::string known;
             for (Entry& other : entries) {
                 if (!other.window) continue;
-                handOver(context, other.window);
-                known += (known.empty() ? "" : ", ") + other.window->GetMenuKey();
+                known += (known.empty() ? "" : ", ") + menuKey(other);
             }
-            makeCurrent();
             return "togglemenu: no window has the menu key \"" + key + "\"" +
                    (known.empty() ? " (no plugin window is loaded)" : " (known: " + known + ")");
         }
+        if (e->windowThrew && !e->windowOpen)
+            return "togglemenu: the window \"" + key +
+                   "\" threw an exception while drawing and stays closed until its module is loaded again";
         if (drawingWindows) {
             pendingToggles.push_back(key);
         } else {
@@ -146,8 +304,8 @@ struct Gui::Impl {
 
 // --- construction ---------------------------------------------------------------------------------
 
-Gui::Gui(Console& console, Vector2 displaySize, const std::string& fontPath)
-    : impl_(std::make_unique<Impl>(console)) {
+Gui::Gui(Console& console, Vector2 displaySize, const std::string& fontPath, PluginBoundary* boundary)
+    : impl_(std::make_unique<Impl>(console, boundary)) {
     IMGUI_CHECKVERSION();
     ImGuiContext* previous = ImGui::GetCurrentContext();
     impl_->context = ImGui::CreateContext();
@@ -232,9 +390,9 @@ void Gui::removePlugin(PluginId id) {
     if (it == impl_->entries.end()) return;
     if (it->window && it->windowOpen) {
         it->windowOpen = false;
-        Impl::handOver(impl_->context, it->window);
-        it->window->OnWindowClosed();
-        impl_->makeCurrent();
+        const PluginId id = it->id;
+        PluginWindow* window = it->window;
+        impl_->call(id, window, "OnWindowClosed", [&] { window->OnWindowClosed(); });
     }
     if (it->settings && impl_->pageScope.drawn) {
         // The scope's window is the arena's, but a driver must not aim at a page that is gone.
@@ -297,9 +455,16 @@ void Gui::Impl::drawSettingsWindow() {
         pageScope.window = window;
         pageScope.idSeed = window->IDStack.back();
         pageScope.cursorXBefore = ImGui::GetCursorPosX();
-        handOver(context, entry->settings);
-        entry->settings->DrawSettingsPanel();
-        makeCurrent();
+        if (entry->pageThrew) {
+            ImGui::TextWrapped("This page threw an exception (see the console) and is not drawn again until its "
+                               "module is loaded again.");
+        } else {
+            PluginSettingsWindow* page = entry->settings;
+            if (!call(entry->id, page, "The settings page", [&] { page->DrawSettingsPanel(); })) {
+                entry->pageThrew = true;
+                console.log(entry->id, "That settings page is no longer drawn", LogEntry::Kind::Error);
+            }
+        }
         pageScope.cursorXAfter = ImGui::GetCursorPosX();
         pageScope.drawn = true;
         ImGui::PopID();
@@ -322,26 +487,33 @@ void Gui::Impl::drawPluginWindows() {
         ImGui::SetNextWindowPos(ImVec2(640.0f + 40.0f * float(&e - entries.data()), 40.0f),
                                 ImGuiCond_FirstUseEver);
         ImGui::SetNextWindowSize(ImVec2(420.0f, 240.0f), ImGuiCond_FirstUseEver);
-        handOver(context, e.window);
-        e.window->DrawWindow();
-        makeCurrent();
+        PluginWindow* window = e.window;
+        if (!call(e.id, window, "The window", [&] { window->DrawWindow(); })) {
+            // Closed the ordinary way once the windows are drawn; not drawn again.
+            e.windowThrew = true;
+            const std::string key = menuKey(e);
+            if (std::find(pendingToggles.begin(), pendingToggles.end(), key) == pendingToggles.end())
+                pendingToggles.push_back(key);
+            console.log(e.id, "That window is closed and no longer drawn", LogEntry::Kind::Error);
+        }
     }
     drawingWindows = false;
     std::vector<std::string> toggles;
     toggles.swap(pendingToggles);
     for (const std::string& key : toggles) {
         Entry* e = findByKey(key);
-        if (e) applyToggle(*e);
+        // A window that threw is only ever closed.
+        if (e && !(e->windowThrew && !e->windowOpen)) applyToggle(*e);
     }
-    makeCurrent();
 
     bool blocked = false;
     for (Entry& e : entries) {
         if (!e.window || !e.windowOpen) continue;
-        handOver(context, e.window);
-        if (e.window->WantsInputBlocked()) blocked = true;
+        PluginWindow* window = e.window;
+        bool wants = false;
+        if (call(e.id, window, "WantsInputBlocked", [&] { wants = window->WantsInputBlocked(); }) && wants)
+            blocked = true;
     }
-    makeCurrent();
     inputBlocked = blocked;
 }
 
@@ -404,8 +576,8 @@ std::string Gui::toggleMenu(const std::string& menuKey) { return impl_->toggle(m
 
 std::string Gui::windowTitle(const std::string& menuKey) const {
     Impl::Entry* e = impl_->findByKey(menuKey);
-    std::string title = e ? e->window->GetWindowTitle() : std::string();
-    impl_->makeCurrent();
+    std::string title;
+    if (e) impl_->call(e->id, e->window, "GetWindowTitle", [&] { title = e->window->GetWindowTitle(); });
     return title;
 }
 

@@ -8,7 +8,8 @@
 // slot of a plugin it calls that plugin's SetUiContext. It shows a settings window with one page per
 // loaded plugin (titled by GetSettingsTitle, DrawSettingsPanel inside), the plugins' own windows
 // (console command "togglemenu KEY"), and asks every open plugin window whether game input is
-// blocked.
+// blocked. Every call into a plugin goes through the plugin boundary; after a slot threw, what it
+// left begun in Dear ImGui is ended, and the slot is not called again (its page shows why).
 #pragma once
 
 #include <functional>
@@ -17,6 +18,7 @@
 #include <vector>
 
 #include "arena/console/console.h"
+#include "arena/core/plugin_boundary.h"
 #include "host/host_api.h"
 #include "host/types.h"
 
@@ -33,8 +35,9 @@ namespace arena {
 class Gui {
 public:
     // Registers the "togglemenu" command with the console. A missing font file is reported in the
-    // console's log and Dear ImGui's built-in font is used instead.
-    Gui(Console& console, Vector2 displaySize, const std::string& fontPath);
+    // console's log and Dear ImGui's built-in font is used instead. Calls into plugins go through
+    // `boundary` (the arena's); without one the GUI keeps a boundary of its own.
+    Gui(Console& console, Vector2 displaySize, const std::string& fontPath, PluginBoundary* boundary = nullptr);
     ~Gui();
     Gui(const Gui&) = delete;
     Gui& operator=(const Gui&) = delete;

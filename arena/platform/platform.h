@@ -7,6 +7,8 @@
 //  - files            replace a file's contents atomically, make a private temporary folder, a file's
 //                     identity, folders this user owns
 //  - processes        this process, whether another still runs, a closed output pipe
+//  - hashing          SHA-256
+//  - process ends     exit hook, fatal-signal notice, SIGTERM/SIGINT as a request, ending at once
 #pragma once
 
 #include <cstdint>
@@ -93,5 +95,25 @@ void ignoreBrokenPipe();
 // --- hashing
 // SHA-256 of `bytes` with the system's crypto library (OpenSSL here, CNG on Windows).
 bool sha256(const std::string& bytes, unsigned char digest[32]);
+
+// --- process ends
+
+// Runs `hook` with the exit status when the process calls exit() (from the arena or a module); -1
+// where the system does not pass the status on.
+void onProcessExit(void (*hook)(int status));
+// On a fatal signal (SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL), writes "arena: <signal> during
+// <notice>" and a line end to stderr when notice() returns text, then hands the signal to the
+// handler that was there before (the default action: the process ends as the signal says).
+// notice() runs inside the signal handler: it may only read memory.
+void installFatalSignalNotice(const char* (*notice)());
+// The first SIGTERM or SIGINT calls onSignal(number) from the signal handler (it may only set a
+// flag); a second one has the default action.
+void catchTerminationSignals(void (*onSignal)(int signal));
+// Writes `text` to stderr without buffering or allocating.
+void writeError(const char* text);
+// Ends the process at once with `status` (no exit hooks, no destructors), or as signal `signal`
+// would by default.
+[[noreturn]] void endProcess(int status);
+[[noreturn]] void endProcessBySignal(int signal);
 
 }  // namespace arena::platform

@@ -10,8 +10,11 @@
 //    for a path it has open, and a module it could not close (it still owned its plugin object) stays
 //    open; a fresh name always gets the new build.
 //  - The "plugin" command runs from the console, which may be reached from inside a plugin call
-//    (a plugin's executeCommand). Arena::load and Arena::unload refuse to work there; the refusal
-//    is reported like any other failure.
+//    (a plugin's executeCommand, from its settings page or window too). Unmapping the module whose
+//    code is running would crash, so Arena::load and Arena::unload refuse to work there; load,
+//    unload and reload asked for there are done once the call has returned (Arena::afterPluginCalls),
+//    and the console says so. A refused unload changes nothing here: the module stays listed as
+//    loaded, with its copy.
 #include "arena/play/hot_reload.h"
 
 #include "arena/platform/platform.h"
@@ -98,6 +101,7 @@ HotReload::HotReload(Arena& arena) : arena_(arena) {
 }
 
 HotReload::~HotReload() {
+    *alive_ = false;  // work deferred by this object is dropped
     arena_.console().registerCommand("plugin", [](const std::vector<std::string>&) {
         return std::string("plugin: the session is over");
     });
@@ -187,17 +191,36 @@ bool HotReload::loadInto(ReloadableModule& m, std::string* error) {
     return true;
 }
 
-void HotReload::unloadFrom(ReloadableModule& m) {
-    if (m.id) arena_.unload(m.id);
+bool HotReload::deferred(const std::string& verb, const std::string& name) {
+    if (!arena_.insidePluginCall()) return false;
+    arena_.console().log(kArenaOwner, "plugin " + verb + " " + name +
+                                          ": asked for from inside a plugin call; done once the call has returned");
+    std::weak_ptr<bool> alive = alive_;
+    arena_.afterPluginCalls([this, alive, verb, name] {
+        const std::shared_ptr<bool> live = alive.lock();
+        if (!live || !*live) return;
+        std::string error;
+        const bool ok = verb == "load" ? load(name, &error) : verb == "unload" ? unload(name, &error) : reload(name, &error);
+        if (!ok && !error.empty() && error.rfind("Cannot load ", 0) != 0)
+            arena_.console().log(kArenaOwner, error, LogEntry::Kind::Error);
+    });
+    return true;
+}
+
+bool HotReload::unloadFrom(ReloadableModule& m) {
+    // A refused unload leaves the module loaded: it stays listed, with its copy.
+    if (m.id && !arena_.unload(m.id) && arena_.plugin(m.id)) return false;
     m.id = 0;
     if (!m.copy.empty()) {
         std::error_code ignored;
         fs::remove(m.copy, ignored);
         m.copy.clear();
     }
+    return true;
 }
 
 bool HotReload::load(const std::string& path, std::string* error) {
+    if (deferred("load", path)) return true;
     if (ReloadableModule* known = find(path); known && known->source == path) {
         if (known->id) {
             std::string message = path + " is already loaded as plugin " + std::to_string(known->id) +
@@ -224,7 +247,11 @@ bool HotReload::unload(const std::string& name, std::string* error) {
         if (error) *error = "plugin: no loaded plugin is called \"" + name + "\"";
         return false;
     }
-    unloadFrom(*m);
+    if (deferred("unload", name)) return true;
+    if (!unloadFrom(*m)) {
+        if (error) *error = "plugin unload: plugin " + std::to_string(m->id) + " stays loaded (the reason is above)";
+        return false;
+    }
     return true;
 }
 
@@ -234,8 +261,12 @@ bool HotReload::reload(const std::string& name, std::string* error) {
         if (error) *error = "plugin: no plugin is called \"" + name + "\"";
         return false;
     }
+    if (deferred("reload", name)) return true;
     arena_.console().log(kArenaOwner, "Reloading " + m->source);
-    unloadFrom(*m);
+    if (!unloadFrom(*m)) {
+        if (error) *error = "plugin reload: plugin " + std::to_string(m->id) + " stays loaded (the reason is above)";
+        return false;
+    }
     return loadInto(*m, error);
 }
 

@@ -25,6 +25,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -64,6 +65,8 @@ public:
     HotReload(const HotReload&) = delete;
     HotReload& operator=(const HotReload&) = delete;
 
+    // Asked for from inside a plugin call (a plugin's own command), load, unload and reload are done
+    // once that call has returned, and return true at once.
     // Loads a module file; false with the reason in *error (also in the console's log).
     bool load(const std::string& path, std::string* error = nullptr);
     // NAME: the plugin's class name (any case), the file name with or without its extension, or the
@@ -82,7 +85,9 @@ public:
 private:
     ReloadableModule* find(const std::string& name);
     bool loadInto(ReloadableModule& m, std::string* error);
-    void unloadFrom(ReloadableModule& m);
+    bool unloadFrom(ReloadableModule& m);  // false when the arena refused (nothing changed)
+    // Inside a plugin call: has `verb NAME` done once the call has returned, says so, true.
+    bool deferred(const std::string& verb, const std::string& name);
     std::string command(const std::vector<std::string>& args);
 
     Arena& arena_;
@@ -92,6 +97,7 @@ private:
     bool watching_ = false;
     double settle_ = 0.3;
     double lastPoll_ = -1.0;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 // What a file looks like now (exists = false when it cannot be read).

@@ -32,6 +32,7 @@
 
 #include "arena/console/config_file.h"
 #include "arena/core/arena.h"
+#include "arena/core/process_guard.h"
 #include "arena/core/text.h"
 #include "arena/gui/console_window.h"
 #include "arena/picture/painter.h"
@@ -61,6 +62,9 @@ constexpr double kMaxFrameSeconds = 0.1;
 // Over the last second of real time, less game time than this share means the session is slowed.
 constexpr double kSlowShare = 0.95;
 constexpr double kStateInterval = 0.05;  // seconds between rewrites of the state file
+// With --exit-after: how long writing the outputs and unloading may take once the session ended,
+// before a plugin call still running then counts as hung.
+constexpr double kWindDownSeconds = 10.0;
 
 // Game time against real time over the last second: how much the session is slowed.
 class GamePace {
@@ -324,6 +328,22 @@ int runPlay(const PlayOptions& options, std::ostream& out, std::ostream& err) {
     std::string why;
     s.window = PlayWindow::open(arena.gui(), options.size, "arena play - Trevanto", &why);
     if (!s.window) return refuse(why);
+    // A module that exits, a plugin call that outlasts --exit-after or a SIGTERM/SIGINT: the
+    // session ends with what happened in the timeline and the report.
+    ProcessGuard guard("arena play", [&](const std::string& what) {
+        TimelineEvent e;
+        e.time = arena.time();
+        e.kind = "error";
+        e.text = what;
+        e.by = "arena";
+        s.record.timeline.push_back(e);
+        if (!options.reportPath.empty() && s.modules &&
+            platform::replaceFile(options.reportPath, playReportJson(arena, *s.modules, s.record, options), &why))
+            out << "arena play: report -> " << options.reportPath << std::endl;
+        return 1;
+    });
+    if (options.exitAfter > 0.0) guard.setDeadline(s.start + options.exitAfter);
+    guard.catchTermination();
     s.record.vsync = s.window->vsync();
     s.record.renderer = s.window->renderer();
     s.record.windowId = s.window->nativeId();
@@ -343,7 +363,7 @@ int runPlay(const PlayOptions& options, std::ostream& out, std::ostream& err) {
     const double minFrame = 1.0 / std::max(30.0, s.record.refreshHz);
     double last = wallSeconds();
     double dt = 1.0 / s.record.refreshHz;
-    while (!s.quit && !(options.exitAfter > 0.0 && s.now() >= options.exitAfter)) {
+    while (!s.quit && !guard.terminationSignal() && !(options.exitAfter > 0.0 && s.now() >= options.exitAfter)) {
         const double frameStart = wallSeconds();
         const double step = std::min(dt, kMaxFrameSeconds);
         s.pace.add(dt, step);
@@ -358,6 +378,8 @@ int runPlay(const PlayOptions& options, std::ostream& out, std::ostream& err) {
         s.record.times.interval.push_back(dt);
     }
     s.record.wallSeconds = s.now();
+    // The session ended in time: the outputs and the unload get a bound of their own.
+    if (options.exitAfter > 0.0) guard.setDeadline(wallSeconds() + kWindDownSeconds);
     s.writeState(true);
 
     int status = 0;

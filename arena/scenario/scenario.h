@@ -115,6 +115,10 @@ struct RunOptions {
     std::vector<std::string> commandLine;  // recorded in the report
     bool contactSheet = true;
     bool report = true;
+    // The run answers for the whole process (the `arena run` command): a module that calls exit(),
+    // a plugin call that outlasts the time limit, or a fatal signal in a plugin call ends the
+    // process, said on stderr and (but for the signal) in a failed report.
+    bool guardProcess = false;
 };
 
 struct ExpectResult {
@@ -142,6 +146,7 @@ struct SnapshotInfo {
 
 struct RunResult {
     int exitCode = 2;                   // 0 everything held, 1 a check, step or write failed, 2 could not run
+    bool finished = true;               // false when the module ended the run (exit, a call that hung)
     std::string error;                  // why it could not run
     std::vector<ExpectResult> expectations;
     std::vector<SkippedStep> skipped;   // steps after a failed step or the timeout, not run

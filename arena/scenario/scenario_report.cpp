@@ -50,7 +50,7 @@ Json header(const std::string& scenarioFile, const RunOptions& options) {
 
 std::string reportJson(const std::string& scenarioFile, const RunOptions& options, const RunResult& result) {
     Json report = header(scenarioFile, options);
-    report["status"] = "finished";
+    report["status"] = result.finished ? "finished" : "did not finish";
     report["moduleSha256"] = result.moduleSha256;
     report["passed"] = result.exitCode == 0;
     report["exitCode"] = result.exitCode;

@@ -9,7 +9,7 @@
 //  - ScenarioSession::start
 //  - ScenarioSession::playSteps   steps in order; after a failed step or the time limit, skipped
 //  - ScenarioSession::captureEnd  the final state, then the unload (whose errors still count)
-//  - ScenarioSession::writeOutputs, summarise
+//  - ScenarioSession::writeOutputs, summarise, endedBy
 //  - runScenario
 //
 // Nothing here includes plugin headers. Everything the arena knows comes from the host side: the
@@ -20,6 +20,7 @@
 #include <ostream>
 
 #include "arena/console/config_file.h"
+#include "arena/core/process_guard.h"
 #include "arena/core/text.h"
 #include "arena/picture/painter.h"
 #include "arena/picture/png_writer.h"
@@ -273,6 +274,33 @@ void ScenarioSession::summarise() const {
     for (const std::string& p : result.problems) say("arena: FAILED: " + shortened(p));
 }
 
+int ScenarioSession::endedBy(const std::string& what) {
+    const std::string where = line ? " (scenario line " + std::to_string(line) + ")" : std::string();
+    result.problems.push_back(what + where);
+    result.exitCode = 1;
+    result.finished = false;
+    result.wallSeconds = wallSeconds() - startedAt;
+    if (arena) {
+        result.frames = arena->frameNumber();
+        result.time = arena->time();
+    }
+    if (!options.outDir.empty() && options.report) {
+        std::error_code ec;
+        std::filesystem::create_directories(options.outDir, ec);
+        const std::string file = (std::filesystem::path(options.outDir) / kReportName).string();
+        std::string why;
+        if (writeFileAtomically(file, reportJson(scenario.file, options, result), &why)) {
+            setReportInProgress({});
+            say("arena: report -> " + file);
+        }
+        else
+            say("arena: FAILED: " + why);
+    }
+    say("arena: FAILED: " + what + where);
+    say("arena: FAILED");
+    return 1;
+}
+
 // --- runScenario --------------------------------------------------------------------------------
 
 RunResult runScenario(const Scenario& scenario, const RunOptions& options) {
@@ -286,6 +314,11 @@ RunResult runScenario(const Scenario& scenario, const RunOptions& options) {
         return result;
     };
     if (std::string why = refusedOptions(scenario, options); !why.empty()) return cannotRun(why);
+    std::unique_ptr<ProcessGuard> guard;
+    if (options.guardProcess) {
+        guard = std::make_unique<ProcessGuard>("arena", [&session](const std::string& what) { return session.endedBy(what); });
+        if (options.timeoutSeconds > 0.0) guard->setDeadline(session.startedAt + options.timeoutSeconds);
+    }
     if (std::string why = session.start(); !why.empty()) return cannotRun(why);
     session.playSteps();
     session.captureEnd();

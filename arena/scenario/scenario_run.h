@@ -88,6 +88,9 @@ struct ScenarioSession {
     void captureEnd();    // what the report's "final" holds, then the unload
     void writeOutputs();  // contact sheet and report
     void summarise() const;
+    // The process ends during a plugin call (ProcessGuard): `what` becomes a problem of a failed
+    // report, written with what the run has so far. Returns the exit status.
+    int endedBy(const std::string& what);
 
     // --- frames and steps (scenario_steps.cpp) --------------------------------------------------
     void drainConsole();

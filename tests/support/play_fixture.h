@@ -86,6 +86,10 @@ public:
         return true;
     }
     int exitCode() const { return status_; }  // -1 when killed by a signal or not ended
+    int endSignal() const { return signal_; }  // the signal that ended it, 0 when none did
+    void signal(int sig) {
+        if (pid_ > 0 && !reaped_) ::kill(pid_, sig);
+    }
 
     // Asks the process (and its group) to end, then forces it.
     void stop() {
@@ -105,12 +109,14 @@ private:
         if (r != pid_) return false;
         reaped_ = true;
         status_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        signal_ = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
         return true;
     }
 
     pid_t pid_ = -1;
     bool reaped_ = false;
     int status_ = -1;
+    int signal_ = 0;
 };
 
 // Runs a short command to its end within `seconds`; its exit code, or -1 when it did not end.

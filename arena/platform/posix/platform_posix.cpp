@@ -6,6 +6,8 @@
 //  - files            through links, one locked temporary name, keep mode and owner, fsync + rename;
 //                     mkdtemp; a file's identity (device, inode, ctime); folders this user owns
 //  - processes        getpid, kill(pid, 0), SIGPIPE ignored
+//  - process ends     on_exit, sigaction (fatal signals on their own stack, chained to the
+//                     handler before), write(2), _exit
 //
 // Traps:
 //  - clock_gettime may be called before main (sanitizer runtimes, static constructors) and from any
@@ -286,6 +288,118 @@ void ignoreBrokenPipe() { ::signal(SIGPIPE, SIG_IGN); }
 bool sha256(const std::string& bytes, unsigned char digest[32]) {
     unsigned int length = 0;
     return EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_sha256(), nullptr) == 1 && length == 32;
+}
+
+// --- process ends
+
+namespace {
+
+void (*g_exitHook)(int) = nullptr;
+const char* (*g_fatalNotice)() = nullptr;
+void (*g_onTermination)(int) = nullptr;
+constexpr int kFatalSignals[] = {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL};
+struct sigaction g_previous[sizeof kFatalSignals / sizeof kFatalSignals[0]];
+
+const char* signalName(int sig) {
+    switch (sig) {
+        case SIGSEGV: return "SIGSEGV (segmentation fault)";
+        case SIGABRT: return "SIGABRT (abort)";
+        case SIGBUS: return "SIGBUS (bus error)";
+        case SIGFPE: return "SIGFPE (arithmetic error)";
+        case SIGILL: return "SIGILL (illegal instruction)";
+        default: return "a fatal signal";
+    }
+}
+
+void onExitCall(int status, void*) {
+    if (g_exitHook) g_exitHook(status);
+}
+
+void onFatalSignal(int sig, siginfo_t* info, void*) {
+    const char* notice = g_fatalNotice ? g_fatalNotice() : nullptr;
+    if (notice && *notice) {
+        writeError("arena: ");
+        writeError(signalName(sig));
+        writeError(" during a plugin call: ");
+        writeError(notice);
+        writeError("\n");
+    }
+    for (std::size_t i = 0; i < sizeof kFatalSignals / sizeof kFatalSignals[0]; ++i)
+        if (kFatalSignals[i] == sig) sigaction(sig, &g_previous[i], nullptr);
+    // A fault returns to the instruction and faults again, now into the previous handler; a signal
+    // sent by raise, abort or kill is sent again.
+    if (!info || info->si_code <= 0) raise(sig);
+}
+
+void onTerminationSignal(int sig) {
+    if (g_onTermination) g_onTermination(sig);
+}
+
+}  // namespace
+
+void onProcessExit(void (*hook)(int status)) {
+    static bool registered = false;
+    g_exitHook = hook;
+    if (!registered) registered = on_exit(onExitCall, nullptr) == 0;
+}
+
+void installFatalSignalNotice(const char* (*notice)()) {
+    g_fatalNotice = notice;
+    // A stack of its own, so that a stack overflow still gets its notice (unless one is set).
+    static char altStack[64 * 1024];
+    stack_t current{};
+    if (sigaltstack(nullptr, &current) == 0 && (current.ss_flags & SS_DISABLE)) {
+        stack_t ss{};
+        ss.ss_sp = altStack;
+        ss.ss_size = sizeof altStack;
+        sigaltstack(&ss, nullptr);
+    }
+    for (std::size_t i = 0; i < sizeof kFatalSignals / sizeof kFatalSignals[0]; ++i) {
+        struct sigaction sa{};
+        sa.sa_sigaction = onFatalSignal;
+        sigemptyset(&sa.sa_mask);
+        sa.sa_flags = SA_ONSTACK | SA_NODEFER | SA_SIGINFO;
+        struct sigaction before{};
+        if (sigaction(kFatalSignals[i], &sa, &before) == 0 && before.sa_sigaction != onFatalSignal)
+            g_previous[i] = before;
+    }
+}
+
+void catchTerminationSignals(void (*onSignal)(int signal)) {
+    g_onTermination = onSignal;
+    for (int sig : {SIGTERM, SIGINT}) {
+        struct sigaction sa{};
+        sa.sa_handler = onTerminationSignal;
+        sigemptyset(&sa.sa_mask);
+        sa.sa_flags = SA_RESETHAND;
+        sigaction(sig, &sa, nullptr);
+    }
+}
+
+void writeError(const char* text) {
+    std::size_t left = std::strlen(text);
+    while (left > 0) {
+        const ssize_t n = ::write(2, text, left);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return;
+        text += n;
+        left -= static_cast<std::size_t>(n);
+    }
+}
+
+void endProcess(int status) { ::_exit(status); }
+
+void endProcessBySignal(int signal) {
+    struct sigaction sa{};
+    sa.sa_handler = SIG_DFL;
+    sigemptyset(&sa.sa_mask);
+    sigaction(signal, &sa, nullptr);
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, signal);
+    pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+    ::kill(::getpid(), signal);
+    ::_exit(128 + signal);
 }
 
 }  // namespace arena::platform

@@ -8,6 +8,7 @@
 //                     attributes and own access rules kept, FlushFileBuffers + rename of the open
 //                     file; CreateDirectoryW; a file's identity (volume, file index, change time)
 //  - processes        GetCurrentProcessId, OpenProcess + GetExitCodeProcess
+//  - process ends     atexit (the status is not passed on), the C runtime's signal(), _write, _exit
 //
 // Traps:
 //  - Each module binds its own imports, so no override in the arena can reach a module's
@@ -27,8 +28,12 @@
 #include <bcrypt.h>
 #include <winioctl.h>
 
+#include <io.h>
+
 #include <algorithm>
 #include <atomic>
+#include <csignal>
+#include <cstdlib>
 #include <cstdio>
 #include <cstddef>
 #include <cstring>
@@ -517,6 +522,77 @@ bool sha256(const std::string& bytes, unsigned char digest[32]) {
     if (hash) BCryptDestroyHash(hash);
     BCryptCloseAlgorithmProvider(algorithm, 0);
     return ok;
+}
+
+// --- process ends
+
+namespace {
+
+void (*g_exitHook)(int) = nullptr;
+const char* (*g_fatalNotice)() = nullptr;
+void (*g_onTermination)(int) = nullptr;
+
+void onExitCall() {
+    if (g_exitHook) g_exitHook(-1);
+}
+
+const char* signalName(int sig) {
+    switch (sig) {
+        case SIGSEGV: return "SIGSEGV (access violation)";
+        case SIGABRT: return "SIGABRT (abort)";
+        case SIGFPE: return "SIGFPE (arithmetic error)";
+        case SIGILL: return "SIGILL (illegal instruction)";
+        default: return "a fatal signal";
+    }
+}
+
+void onFatalSignal(int sig) {
+    const char* notice = g_fatalNotice ? g_fatalNotice() : nullptr;
+    if (notice && *notice) {
+        writeError("arena: ");
+        writeError(signalName(sig));
+        writeError(" during a plugin call: ");
+        writeError(notice);
+        writeError("\n");
+    }
+    std::signal(sig, SIG_DFL);
+    std::raise(sig);
+}
+
+void onTerminationSignal(int sig) {
+    std::signal(sig, SIG_DFL);  // a second one ends the process
+    if (g_onTermination) g_onTermination(sig);
+}
+
+}  // namespace
+
+void onProcessExit(void (*hook)(int status)) {
+    static bool registered = false;
+    g_exitHook = hook;
+    if (!registered) registered = std::atexit(onExitCall) == 0;
+}
+
+void installFatalSignalNotice(const char* (*notice)()) {
+    g_fatalNotice = notice;
+    for (int sig : {SIGSEGV, SIGABRT, SIGFPE, SIGILL}) std::signal(sig, onFatalSignal);
+}
+
+void catchTerminationSignals(void (*onSignal)(int signal)) {
+    g_onTermination = onSignal;
+    for (int sig : {SIGTERM, SIGINT}) std::signal(sig, onTerminationSignal);
+}
+
+void writeError(const char* text) {
+    const std::size_t length = std::strlen(text);
+    if (length) _write(2, text, static_cast<unsigned int>(length));
+}
+
+void endProcess(int status) { _exit(status); }
+
+void endProcessBySignal(int signal) {
+    std::signal(signal, SIG_DFL);
+    std::raise(signal);
+    _exit(3);
 }
 
 }  // namespace arena::platform

@@ -1,0 +1,127 @@
+// What ends the process while a plugin call runs.
+//
+// Index
+//  - state      the one guard of the process, who is ending it, the termination signal
+//  - hooks      exit() during a plugin call
+//  - watchdog   calls that outlast the time limit or a SIGTERM/SIGINT
+//  - ending     the message, lastWords, the end
+#include "arena/core/process_guard.h"
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <iostream>
+
+#include "arena/core/plugin_boundary.h"
+#include "arena/platform/platform.h"
+
+namespace arena {
+
+// --- state --------------------------------------------------------------------------------------
+
+namespace {
+
+std::atomic<ProcessGuard*> gGuard{nullptr};
+std::atomic<bool> gEnding{false};          // someone is ending the process: everyone else waits
+std::atomic<int> gTermination{0};          // SIGTERM or SIGINT that arrived, 0 before
+constexpr auto kWatchStep = std::chrono::milliseconds(20);
+
+void onTermination(int signal) { gTermination.store(signal); }
+
+std::string seconds(std::int64_t ns) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f s", static_cast<double>(ns) * 1e-9);
+    return text;
+}
+
+const char* signalName(int signal) { return signal == SIGINT ? "SIGINT" : "SIGTERM"; }
+
+}  // namespace
+
+ProcessGuard::ProcessGuard(std::string program, LastWords lastWords)
+    : program_(std::move(program)), lastWords_(std::move(lastWords)) {
+    gGuard.store(this);
+    platform::onProcessExit(&ProcessGuard::onExit);
+    platform::installFatalSignalNotice(&fatalSignalNotice);
+    watchdog_ = std::thread([this] { watch(); });
+}
+
+ProcessGuard::~ProcessGuard() {
+    stop_.store(true);
+    if (watchdog_.joinable()) watchdog_.join();
+    ProcessGuard* self = this;
+    gGuard.compare_exchange_strong(self, nullptr);
+}
+
+void ProcessGuard::setDeadline(double machineSeconds) {
+    deadlineNs_.store(machineSeconds > 0.0 ? static_cast<std::int64_t>(machineSeconds * 1e9) : 0);
+}
+
+void ProcessGuard::catchTermination() { platform::catchTerminationSignals(&onTermination); }
+
+int ProcessGuard::terminationSignal() const { return gTermination.load(); }
+
+// --- hooks --------------------------------------------------------------------------------------
+
+void ProcessGuard::onExit(int status) {
+    ProcessGuard* guard = gGuard.load();
+    PluginCall call;
+    if (!guard || !pluginCallInProgress(&call)) return;
+    guard->end("the module called exit(" + (status < 0 ? std::string("?") : std::to_string(status)) +
+                   ") during a plugin call: " + call.describe(),
+               0);
+}
+
+// --- watchdog -----------------------------------------------------------------------------------
+
+void ProcessGuard::watch() {
+    std::int64_t signalSeenNs = 0;
+    while (!stop_.load()) {
+        std::this_thread::sleep_for(kWatchStep);
+        const std::int64_t now = platform::realSteadyNs();
+        PluginCall call;
+        const bool inCall = pluginCallInProgress(&call);
+
+        const std::int64_t deadline = deadlineNs_.load();
+        if (inCall && deadline > 0 && now >= deadline) {
+            const std::int64_t since = std::max(deadline, call.startNs);
+            if (now - since >= static_cast<std::int64_t>(kGraceSeconds * 1e9))
+                end("a plugin call did not return within the time limit (it has run " +
+                        seconds(now - call.startNs) + "): " + call.describe(),
+                    0);
+        }
+
+        const int signal = gTermination.load();
+        if (signal && !signalSeenNs) signalSeenNs = now;
+        if (signal && inCall) {
+            const std::int64_t since = std::max(signalSeenNs, call.startNs);
+            if (now - since >= static_cast<std::int64_t>(kTerminationGraceSeconds * 1e9))
+                end(std::string(signalName(signal)) + " arrived while a plugin call did not return (it has run " +
+                        seconds(now - call.startNs) + "): " + call.describe(),
+                    signal);
+        }
+    }
+}
+
+// --- ending -------------------------------------------------------------------------------------
+
+void ProcessGuard::end(const std::string& what, int signal) {
+    bool expected = false;
+    if (!gEnding.compare_exchange_strong(expected, true)) {
+        // Another thread is ending the process already.
+        for (;;) std::this_thread::sleep_for(std::chrono::seconds(1));
+    }
+    std::cout.flush();
+    std::fflush(stdout);
+    platform::writeError((program_ + ": " + what + "\n").c_str());
+    int status = 1;
+    if (lastWords_) status = lastWords_(what);
+    std::cout.flush();
+    std::cerr.flush();
+    std::fflush(nullptr);
+    if (signal) platform::endProcessBySignal(signal);
+    platform::endProcess(status);
+}
+
+}  // namespace arena

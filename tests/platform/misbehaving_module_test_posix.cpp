@@ -1,0 +1,303 @@
+// A module that misbehaves in each slot, run by the `arena` command as a real process: exit status,
+// what stderr and stdout say, and the report, for every behaviour and slot in one table; `arena
+// play` ended by SIGTERM/SIGINT or its time limit while a plugin call hangs, on a display of its own.
+//
+// Index
+//  - running      the command with MISBEHAVE set, bounded in time; its output and report
+//  - the table    behaviour x slot -> exit status or signal, message, report (`arena run`)
+//  - live         `arena play`: signals and --exit-after while a call hangs, exit() in the window
+//
+// The module is tests/fixtures/misbehaving.cpp; every run is bounded (a run that does not end
+// fails its test and is killed).
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "support/play_fixture.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Json = nlohmann::json;
+using test_support::Process;
+
+#ifdef ARENA_COMMAND
+
+// --- running -------------------------------------------------------------------------------------
+
+const std::string kModule = std::string(FIXTURE_MODULE_DIR) + "/misbehaving" + MODULE_SUFFIX;
+constexpr double kBound = 60.0;  // seconds any one command may take before the test gives up
+// Under AddressSanitizer a segmentation fault goes on to the sanitizer's own handler (the arena's
+// notice hands it on), which reports it and exits with a failure status instead.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitizerTakesFaults = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kSanitizerTakesFaults = true;
+#else
+constexpr bool kSanitizerTakesFaults = false;
+#endif
+#else
+constexpr bool kSanitizerTakesFaults = false;
+#endif
+
+std::string readFile(const fs::path& path) {
+    std::ifstream in(path);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+Json readJson(const fs::path& path) {
+    std::ifstream in(path);
+    if (!in) return Json();
+    return Json::parse(in, nullptr, false);
+}
+
+bool listed(const Json& list, const std::string& text) {
+    if (!list.is_array()) return false;
+    for (const Json& item : list)
+        if (item.is_string() && item.get<std::string>().find(text) != std::string::npos) return true;
+    return false;
+}
+
+// --- the table -----------------------------------------------------------------------------------
+
+struct RunCase {
+    const char* order;    // MISBEHAVE
+    int exitCode;         // when it exits; -1 when a signal ends it
+    int signal;           // the signal that ends it, or 0
+    const char* message;  // in the output (both streams)
+    // In report.json's problems; null: the report is not the run's to write (the run was refused,
+    // or a signal ended it: the report is left as it was).
+    const char* problem;
+};
+
+std::ostream& operator<<(std::ostream& o, const RunCase& c) { return o << c.order; }
+
+// How the arena names the calls.
+#define CALL(what) "plugin 1 \"Misbehaving Fixture\", " what
+
+const RunCase kRunCases[] = {
+    // throw: the error, the slot is not called again, the run goes on and fails.
+    {"throw@onload", 2, 0, "onLoad threw: misbehaving in onload; the module was unloaded again", nullptr},
+    {"throw@drawable", 1, 0, "A drawable threw: misbehaving in drawable", "A drawable threw: misbehaving in drawable"},
+    {"throw@timeout", 1, 0, "A timeout callback threw: misbehaving in timeout", "A timeout callback threw"},
+    {"throw@settings", 1, 0, "The settings page threw: misbehaving in settings", "The settings page threw"},
+    {"throw@window", 1, 0, "The window threw: misbehaving in window", "The window threw"},
+    {"throw@onunload", 1, 0, "onUnload threw: misbehaving in onunload", "onUnload threw"},
+    {"open@settings", 1, 0, "The settings page returned with 4 Dear ImGui scope(s) still open", "still open"},
+    {"open@window", 1, 0, "The window returned with 5 Dear ImGui scope(s) still open", "still open"},
+    // exit(): a failure with the call that was running, whatever the status.
+    {"exit0@onload", 1, 0, "arena: the module called exit(0) during a plugin call: " CALL("onLoad"),
+     "the module called exit(0) during a plugin call: " CALL("onLoad")},
+    {"exit0@drawable", 1, 0, "arena: the module called exit(0) during a plugin call: " CALL("A drawable"),
+     "the module called exit(0) during a plugin call: " CALL("A drawable") " (scenario line"},
+    {"exit0@timeout", 1, 0, "arena: the module called exit(0) during a plugin call: " CALL("A timeout callback"),
+     "exit(0) during a plugin call: " CALL("A timeout callback")},
+    {"exit0@settings", 1, 0, "arena: the module called exit(0) during a plugin call: " CALL("The settings page"),
+     "exit(0) during a plugin call: " CALL("The settings page")},
+    {"exit0@window", 1, 0, "arena: the module called exit(0) during a plugin call: " CALL("The window"),
+     "exit(0) during a plugin call: " CALL("The window")},
+    {"exit3@onunload", 1, 0, "arena: the module called exit(3) during a plugin call: " CALL("onUnload"),
+     "exit(3) during a plugin call: " CALL("onUnload")},
+    // hang, with --timeout 3: the watchdog ends the run.
+    {"hang@onload", 1, 0, "arena: a plugin call did not return within the time limit (it has run",
+     "did not return within the time limit (it has run"},
+    {"hang@drawable", 1, 0, "did not return within the time limit (it has run", "s): " CALL("A drawable")},
+    {"hang@timeout", 1, 0, "did not return within the time limit (it has run", "s): " CALL("A timeout callback")},
+    {"hang@settings", 1, 0, "did not return within the time limit (it has run", "s): " CALL("The settings page")},
+    {"hang@window", 1, 0, "did not return within the time limit (it has run", "s): " CALL("The window")},
+    {"hang@onunload", 1, 0, "did not return within the time limit (it has run", "s): " CALL("onUnload")},
+    // Fatal signals: which call was running, then the signal's own end.
+    {"segv@onload", -1, SIGSEGV, "arena: SIGSEGV (segmentation fault) during a plugin call: " CALL("onLoad"), nullptr},
+    {"segv@drawable", -1, SIGSEGV, "arena: SIGSEGV (segmentation fault) during a plugin call: " CALL("A drawable"), nullptr},
+    {"segv@settings", -1, SIGSEGV, "during a plugin call: " CALL("The settings page"), nullptr},
+    {"segv@window", -1, SIGSEGV, "during a plugin call: " CALL("The window"), nullptr},
+    {"abort@timeout", -1, SIGABRT, "arena: SIGABRT (abort) during a plugin call: " CALL("A timeout callback"), nullptr},
+    {"abort@onunload", -1, SIGABRT, "arena: SIGABRT (abort) during a plugin call: " CALL("onUnload"), nullptr},
+    // Behaving: the same script passes.
+    {"none@drawable", 0, 0, "arena: PASSED", nullptr},
+};
+
+class MisbehavingRunPosix : public testing::TestWithParam<RunCase> {};
+
+TEST_P(MisbehavingRunPosix, ExitStatusMessageAndReport) {
+    const RunCase& c = GetParam();
+    test_support::TempDir temp;
+    const fs::path out = temp.path / "out";
+    const fs::path script = temp.path / "faults.scn";
+    // The settings window on the module's page; the module opens its own window at 0.05 s.
+    std::ofstream(script) << "settings open \"Misbehaving\"\nwait 0.5\n";
+    // The folder holds a passing report of an earlier run, which no end of this one may leave.
+    fs::create_directories(out);
+    std::ofstream(out / "report.json") << R"({"status": "finished", "passed": true, "exitCode": 0})";
+    std::vector<std::string> argv = {ARENA_COMMAND, "run", script.string(), "--module", kModule, "--out", out.string()};
+    // A time limit only where the module hangs: a busy machine may take longer over the rest.
+    if (std::string(c.order).rfind("hang@", 0) == 0) argv.insert(argv.end(), {"--timeout", "3"});
+    Process p(argv, {std::string("MISBEHAVE=") + c.order}, (temp.path / "output").string());
+    ASSERT_TRUE(p.wait(kBound)) << c.order << " did not end";
+    const std::string output = readFile(temp.path / "output");
+    if (c.signal == SIGSEGV && kSanitizerTakesFaults) {
+        EXPECT_TRUE(p.endSignal() == SIGSEGV || p.exitCode() > 0) << output;
+    } else if (c.signal) {
+        EXPECT_EQ(p.endSignal(), c.signal) << output;
+    } else {
+        EXPECT_EQ(p.endSignal(), 0) << output;
+        EXPECT_EQ(p.exitCode(), c.exitCode) << output;
+    }
+    EXPECT_NE(output.find(c.message), std::string::npos) << output;
+    if (c.exitCode == 1) {
+        EXPECT_NE(output.find("arena: FAILED"), std::string::npos) << output;
+    }
+    if (c.problem) {
+        const Json report = readJson(out / "report.json");
+        ASSERT_TRUE(report.is_object()) << output;
+        EXPECT_EQ(report["passed"], false);
+        EXPECT_EQ(report["exitCode"], 1);
+        EXPECT_TRUE(listed(report["problems"], c.problem)) << report["problems"].dump(1);
+    }
+    // What the report says of the run's end: a refusal, a finished run, a run the module ended, or,
+    // after a fatal signal, the "in progress" report the run wrote at its start.
+    const std::string order = c.order;
+    const bool endedByModule = order.rfind("exit", 0) == 0 || order.rfind("hang", 0) == 0;
+    const char* status = c.exitCode == 2 ? "refused"
+                         : c.signal      ? "in progress"
+                         : endedByModule ? "did not finish"
+                                         : "finished";
+    const Json report = readJson(out / "report.json");
+    ASSERT_TRUE(report.is_object()) << output;
+    EXPECT_EQ(report["status"], status) << output;
+    EXPECT_EQ(report["passed"], c.exitCode == 0) << output;
+}
+
+INSTANTIATE_TEST_SUITE_P(BehaviourBySlot, MisbehavingRunPosix, testing::ValuesIn(kRunCases),
+                         [](const testing::TestParamInfo<RunCase>& info) {
+                             std::string name = info.param.order;
+                             for (char& ch : name)
+                                 if (ch == '@') ch = '_';
+                             return name;
+                         });
+
+// --- live ----------------------------------------------------------------------------------------
+
+class MisbehavingPlayPosix : public testing::Test {
+protected:
+    void SetUp() override {
+        display = std::make_unique<test_support::VirtualDisplay>(640, 480, temp.file("xvfb.log"));
+        if (!display->ready()) GTEST_SKIP() << "Xvfb did not start: " << readFile(temp.file("xvfb.log"));
+    }
+    std::unique_ptr<Process> Play(const std::string& order, std::vector<std::string> more) {
+        std::vector<std::string> argv = {ARENA_COMMAND, "play", "--module", kModule, "--size", "640x480",
+                                         "--report", temp.file("report.json")};
+        argv.insert(argv.end(), more.begin(), more.end());
+        std::vector<std::string> env = test_support::sessionEnvironment(display->env());
+        env.push_back("MISBEHAVE=" + order);
+        env.push_back("MISBEHAVE_MARK=" + temp.file("mark"));
+        env.push_back("LP_NUM_THREADS=1");
+        return std::make_unique<Process>(argv, env, temp.file("output"));
+    }
+    // Waits until the module's slot has begun to misbehave.
+    bool WaitForMark(Process& p) {
+        const double until = test_support::realSeconds() + kBound;
+        while (test_support::realSeconds() < until) {
+            if (fs::exists(temp.file("mark"))) return true;
+            if (!p.running()) return false;
+            test_support::pause(0.02);
+        }
+        return false;
+    }
+    std::string Output() { return readFile(temp.file("output")); }
+
+    test_support::TempDir temp;
+    std::unique_ptr<test_support::VirtualDisplay> display;
+};
+
+TEST_F(MisbehavingPlayPosix, TerminationSignalsEndASessionStuckInAPluginCall) {
+    for (int sig : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(sig);
+        fs::remove(temp.file("mark"));
+        auto p = Play("hang@timeout", {});
+        ASSERT_TRUE(WaitForMark(*p)) << Output();
+        p->signal(sig);
+        ASSERT_TRUE(p->wait(kBound)) << Output();
+        EXPECT_EQ(p->endSignal(), sig) << Output();
+        EXPECT_NE(Output().find(std::string("arena play: ") + (sig == SIGTERM ? "SIGTERM" : "SIGINT") +
+                                " arrived while a plugin call did not return (it has run"),
+                  std::string::npos)
+            << Output();
+        EXPECT_NE(Output().find(CALL("A timeout callback")), std::string::npos) << Output();
+    }
+}
+
+TEST_F(MisbehavingPlayPosix, TheTimeLimitEndsASessionStuckInAPluginCall) {
+    auto p = Play("hang@drawable", {"--exit-after", "2"});
+    ASSERT_TRUE(p->wait(kBound)) << Output();
+    EXPECT_EQ(p->endSignal(), 0) << Output();
+    EXPECT_EQ(p->exitCode(), 1) << Output();
+    EXPECT_NE(Output().find("arena play: a plugin call did not return within the time limit (it has run"),
+              std::string::npos)
+        << Output();
+    const Json report = readJson(temp.file("report.json"));
+    ASSERT_TRUE(report.is_object()) << Output();
+    bool said = false;
+    for (const Json& e : report["timeline"])
+        if (e["kind"] == "error" && e["text"].get<std::string>().find(CALL("A drawable")) != std::string::npos) said = true;
+    EXPECT_TRUE(said) << report["timeline"].dump(1);
+}
+
+TEST_F(MisbehavingPlayPosix, AModuleThatExitsInItsWindowFailsTheSession) {
+    auto p = Play("exit0@window", {"--exit-after", "30"});
+    ASSERT_TRUE(p->wait(kBound)) << Output();
+    EXPECT_EQ(p->exitCode(), 1) << Output();
+    EXPECT_NE(Output().find("arena play: the module called exit(0) during a plugin call: " CALL("The window")),
+              std::string::npos)
+        << Output();
+}
+
+TEST_F(MisbehavingPlayPosix, AWindowThatUnloadsOrReloadsItsOwnModuleHasItDoneAfterTheCall) {
+    for (const char* verb : {"unload", "reload"}) {
+        SCOPED_TRACE(verb);
+        auto p = Play(std::string(verb) + "@window", {"--exit-after", "3"});
+        ASSERT_TRUE(p->wait(kBound)) << Output();
+        EXPECT_EQ(p->endSignal(), 0) << Output();
+        EXPECT_EQ(p->exitCode(), 0) << Output();
+        const Json report = readJson(temp.file("report.json"));
+        ASSERT_TRUE(report.is_object()) << Output();
+        const Json& m = report["final"]["modules"].at(0);
+        const bool reloaded = std::string(verb) == "reload";
+        EXPECT_EQ(m["loaded"], reloaded) << m.dump();
+        EXPECT_EQ(m["loads"], reloaded ? 2 : 1) << m.dump();
+        bool deferred = false, goneOn = false;
+        for (const Json& e : report["timeline"]) {
+            const std::string text = e.value("text", "");
+            if (text.find(std::string("plugin ") + verb + " misbehaving: asked for from inside a plugin call") == 0) deferred = true;
+            if (text == std::string("misbehaving: still running after asking to ") + verb) goneOn = true;
+        }
+        EXPECT_TRUE(deferred) << report["timeline"].dump(1);
+        EXPECT_TRUE(goneOn) << report["timeline"].dump(1);
+    }
+}
+
+TEST_F(MisbehavingPlayPosix, ATerminationSignalEndsABehavingSessionNormally) {
+    auto p = Play("none@timeout", {});  // marks at 0.1 s and does nothing wrong
+    ASSERT_TRUE(WaitForMark(*p)) << Output();
+    p->signal(SIGTERM);
+    ASSERT_TRUE(p->wait(kBound)) << Output();
+    EXPECT_EQ(p->endSignal(), 0) << Output();
+    EXPECT_EQ(p->exitCode(), 0) << Output();
+    EXPECT_TRUE(readJson(temp.file("report.json")).is_object()) << Output();
+}
+
+#endif  // ARENA_COMMAND
+
+}  // namespace
