@@ -28,6 +28,7 @@ constexpr ImU32 kGrassB = IM_COL32(54, 126, 66, 255);
 constexpr ImU32 kMarking = IM_COL32(222, 232, 222, 255);
 constexpr ImU32 kWall = IM_COL32(40, 52, 84, 255);
 constexpr ImU32 kWallTrim = IM_COL32(92, 124, 196, 255);
+constexpr ImU32 kWallSeam = IM_COL32(70, 86, 128, 255);
 constexpr ImU32 kNetFill = IM_COL32(30, 34, 44, 255);
 constexpr ImU32 kNetFloor = IM_COL32(38, 70, 44, 255);
 constexpr ImU32 kNetMesh = IM_COL32(170, 176, 190, 150);
@@ -94,13 +95,17 @@ struct Painter {
         dl.AddLine(sa, sb, colour, width * px);
     }
 
-    // A flat strip on the ground (a painted line), `width` world units wide.
+    // A flat strip on the ground (a painted line), `width` world units wide, with square ends half
+    // its width beyond a and b: lines that meet at a corner or a bend cover it whole, with no notch
+    // on the outside and no gap between the pieces of a curve.
     void groundStrip(Vector a, Vector b, float width, ImU32 colour) const {
         float dx = b.X - a.X, dy = b.Y - a.Y;
         float len = std::sqrt(dx * dx + dy * dy);
         if (len <= 0.0f) return;
-        Vector n{-dy / len * width * 0.5f, dx / len * width * 0.5f, 0.0f};
-        polygon({a + n, b + n, b - n, a - n}, colour);
+        const float half = width * 0.5f;
+        Vector n{-dy / len * half, dx / len * half, 0.0f};
+        Vector e{dx / len * half, dy / len * half, 0.0f};
+        polygon({a - e + n, b + e + n, b + e - n, a - e - n}, colour);
     }
 
     // --- pieces -------------------------------------------------------------------------------
@@ -159,6 +164,23 @@ struct Painter {
         polygon({{-w, l, gh}, {w, l, gh}, {w, l, h}, {-w, l, h}}, kWall);
         polygon({{-w, l, 0}, {-gw, l, 0}, {-gw, l, gh + 20.0f}, {-w, l, gh + 20.0f}}, kWall);
         polygon({{gw, l, 0}, {w, l, 0}, {w, l, gh + 20.0f}, {gw, l, gh + 20.0f}}, kWall);
+        // Panel seams: a wall reads as a wall, not as sky, also where it fills the picture. Seams
+        // every 1024 units along each wall and at two heights; none across the goal's opening.
+        const float seam = 1024.0f, top = gh + 40.0f;
+        for (float z : {h / 3.0f, 2.0f * h / 3.0f}) {
+            line({-w, -l, z}, {w, -l, z}, kWallSeam, 1.5f);
+            line({-w, l, z}, {w, l, z}, kWallSeam, 1.5f);
+            line({-w, -l, z}, {-w, l, z}, kWallSeam, 1.5f);
+            line({w, -l, z}, {w, l, z}, kWallSeam, 1.5f);
+        }
+        for (float x = -w + seam; x < w - 1.0f; x += seam) {
+            line({x, -l, 0}, {x, -l, h}, kWallSeam, 1.5f);
+            line({x, l, std::fabs(x) <= gw + 40.0f ? top : 0.0f}, {x, l, h}, kWallSeam, 1.5f);
+        }
+        for (float y = -l + seam; y < l - 1.0f; y += seam) {
+            line({-w, y, 0}, {-w, y, h}, kWallSeam, 1.5f);
+            line({w, y, 0}, {w, y, h}, kWallSeam, 1.5f);
+        }
         // Trim along the top and the foot of the walls shows their shape.
         for (float z : {0.0f, h}) {
             line({-w, -l, z}, {w, -l, z}, kWallTrim, 2.0f);
