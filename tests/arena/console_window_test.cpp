@@ -7,7 +7,7 @@
 //  - completion
 //  - submitted lines
 //  - the log drawn          glyph rows read from the window's draw list
-//  - the variables pane     its text read with Dear ImGui's own text capture (LogToBuffer)
+//  - the variables pane     its text read with Dear ImGui's own text capture
 #include <gtest/gtest.h>
 
 #include <imgui.h>
@@ -72,23 +72,24 @@ TEST(ConsoleWindow, SubmittedLinesRunOnTheConsoleAndAreKeptOnceInTheHistory) {
 
 // --- the log drawn ------------------------------------------------------------------------------
 
-// Where the text of a window's draw list lies: the top of every row of glyphs, and the rightmost
-// glyph's right edge. Glyphs are the vertices that do not sample the font atlas's white pixel.
+// Where the text of a window's draw list lies: the top of every row of tall glyphs (capitals and
+// digits, which share one top: the tests write in capitals), and the rightmost glyph's right edge.
+// Glyphs are the quads that do not sample the font atlas's white pixel.
 struct GlyphRows {
     std::set<float> tops;
     float right = 0.0f;
 };
 
-GlyphRows glyphRows(const ImGuiWindow& window) {
+GlyphRows glyphRows(const ImGuiWindow& window, float lineHeight) {
     GlyphRows rows;
     const ImVec2 white = ImGui::GetIO().Fonts->TexUvWhitePixel;
     const ImDrawList& dl = *window.DrawList;
-    // Glyphs are quads of four vertices, the first one top left.
+    // Glyphs are quads of four vertices: top left, top right, bottom right, bottom left.
     for (int i = 0; i + 3 < dl.VtxBuffer.Size; i += 4) {
         const ImDrawVert& v = dl.VtxBuffer[i];
         if (v.uv.x == white.x && v.uv.y == white.y) continue;
-        rows.tops.insert(v.pos.y);
         for (int k = 0; k < 4; ++k) rows.right = std::max(rows.right, dl.VtxBuffer[i + k].pos.x);
+        if (dl.VtxBuffer[i + 2].pos.y - v.pos.y >= 0.5f * lineHeight) rows.tops.insert(v.pos.y);
     }
     return rows;
 }
@@ -112,24 +113,25 @@ protected:
     float spacing() const { return a.gui().context()->Style.ItemSpacing.y; }
 
     arena::Arena a;
-    arena::ConsoleWindow window{a.console(), [](arena::PluginId) { return std::string("arena"); }};
+    arena::ConsoleWindow window{a.console(), [](arena::PluginId) { return std::string("ARENA"); }};
     bool open = true;
 };
 
 // A line far longer than the window is wide wraps onto as many rows as it needs, every glyph inside
 // the window; nothing scrolls sideways, and the view follows to the newest line.
 TEST_F(ConsoleWindowDrawn, ALongLineWrapsInsideTheWindow) {
-    std::string path = "/tmp/arena-play-0123456789abcdef/some/deep/folder/of/the/build/Trevanto-3.so";
-    std::string line = "Cannot load " + path + ": ";
-    while (line.size() < 900) line += "it is cut short (the file ends before its program headers say) ";
+    // Capitals, digits and dashes only: their glyphs share one top (see glyphRows).
+    std::string path = "TMP-ARENA-PLAY-0123456789ABCDEF-SOME-DEEP-FOLDER-OF-THE-BUILD-TREVANTO-3";
+    std::string line = "CANNOT LOAD " + path + " ";
+    while (line.size() < 900) line += "IT IS CUT SHORT THE FILE ENDS BEFORE ITS PROGRAM HEADERS SAY ";
     a.console().log(arena::kArenaOwner, line, arena::LogEntry::Kind::Error);
-    a.console().log(arena::kArenaOwner, "the newest line");
+    a.console().log(arena::kArenaOwner, "THE NEWEST LINE");
     a.frames(3);
     ImGuiWindow* log = logWindow();
     ASSERT_NE(log, nullptr);
     EXPECT_EQ(log->ScrollMax.x, 0.0f) << "the log scrolls sideways";
     EXPECT_LE(log->ContentSize.x, log->InnerRect.GetWidth());
-    const GlyphRows rows = glyphRows(*log);
+    const GlyphRows rows = glyphRows(*log, lineHeight());
     EXPECT_LE(rows.right, log->InnerRect.Max.x) << "a glyph runs off the window's right edge";
     ImGui::SetCurrentContext(a.gui().context());
     const float textWidth = ImGui::CalcTextSize(line.c_str()).x;
@@ -137,6 +139,9 @@ TEST_F(ConsoleWindowDrawn, ALongLineWrapsInsideTheWindow) {
     const std::size_t needed = static_cast<std::size_t>(std::ceil(textWidth / log->InnerRect.GetWidth()));
     EXPECT_GE(rows.tops.size(), needed + 1) << "text width " << textWidth << ", window " << log->InnerRect.GetWidth();
     ASSERT_FALSE(rows.tops.empty());
+    const std::vector<float> tops(rows.tops.begin(), rows.tops.end());
+    for (std::size_t k = 1; k < tops.size(); ++k)
+        EXPECT_GE(tops[k] - tops[k - 1], lineHeight()) << "rows overlap";
     EXPECT_LE(*rows.tops.rbegin() + lineHeight(), log->InnerRect.Max.y + 1.0f) << "the newest line is below the view";
     EXPECT_GE(*rows.tops.rbegin(), log->InnerRect.Min.y);
 }
@@ -146,9 +151,9 @@ TEST_F(ConsoleWindowDrawn, ALongLineWrapsInsideTheWindow) {
 // none overlapping; only the lines in view are drawn.
 TEST_F(ConsoleWindowDrawn, RowsFollowOneAnotherWhereverTheViewIs) {
     for (int i = 0; i < 400; ++i) {
-        std::string text = "line " + std::to_string(i);
+        std::string text = "LINE " + std::to_string(i);
         if (i % 7 == 3)
-            while (text.size() < static_cast<std::size_t>(150 + 40 * (i % 5))) text += " and more words to wrap";
+            while (text.size() < static_cast<std::size_t>(150 + 40 * (i % 5))) text += " AND MORE WORDS TO WRAP";
         a.console().log(arena::kArenaOwner, text);
     }
     a.frames(3);
@@ -161,17 +166,19 @@ TEST_F(ConsoleWindowDrawn, RowsFollowOneAnotherWhereverTheViewIs) {
         ImGui::SetCurrentContext(a.gui().context());
         ImGui::SetScrollY(log, std::floor(log->ScrollMax.y * share));
         a.frames(2);
-        const GlyphRows rows = glyphRows(*log);
+        const GlyphRows rows = glyphRows(*log, h);
         ASSERT_GE(rows.tops.size(), 3u);
         const std::vector<float> tops(rows.tops.begin(), rows.tops.end());
         for (std::size_t k = 1; k < tops.size(); ++k) {
             const float step = tops[k] - tops[k - 1];
             EXPECT_TRUE(step == h || step == h + gap) << "rows " << tops[k - 1] << " and " << tops[k];
         }
-        EXPECT_LE(tops.front(), log->InnerRect.Min.y + gap) << "a gap at the top of the view";
+        // A glyph's top lies a little below its row's top.
+        EXPECT_LE(tops.front(), log->InnerRect.Min.y + h) << "a gap at the top of the view";
         EXPECT_GE(tops.back() + h, log->InnerRect.Max.y - gap - h) << "a gap at the bottom of the view";
-        // Only what is in view (and a row on either side) is drawn.
-        EXPECT_GE(tops.front(), log->InnerRect.Min.y - 2.0f * (h + gap));
+        // Only what is in view is drawn: the lines that reach into it, whole (the longest here has
+        // five rows).
+        EXPECT_GE(tops.front(), log->InnerRect.Min.y - 5.0f * (h + gap));
         EXPECT_LE(tops.back(), log->InnerRect.Max.y + 2.0f * (h + gap));
         EXPECT_LE(rows.right, log->InnerRect.Max.x);
     }
@@ -179,15 +186,17 @@ TEST_F(ConsoleWindowDrawn, RowsFollowOneAnotherWhereverTheViewIs) {
 
 // --- the variables pane -------------------------------------------------------------------------
 
-// What the pane shows, captured as Dear ImGui logs the text it renders.
+// What the pane shows, captured as Dear ImGui logs the text it renders (LogToClipboard).
 class VariablesPaneDrawn : public ::testing::Test {
 protected:
     void SetUp() override {
         a.gui().setHostWindows([this] {
-            ImGui::LogToBuffer();
+            // The pane's End() finishes the capture and hands it to the clipboard, Dear ImGui's own
+            // in this context.
+            ImGui::LogToClipboard();
             pane.draw(&open);
-            shown = GImGui->LogBuffer.c_str();
             ImGui::LogFinish();
+            shown = ImGui::GetClipboardText();
         });
     }
     void TearDown() override { a.gui().setHostWindows(nullptr); }

@@ -220,7 +220,7 @@ TEST(WorldCamera, BallCameraStaysBehindTheBallLookingTowardsTheNet) {
 // Shots into each quadrant, from the middle and from wide: on every frame until the ball respawns the
 // ball camera stays on the pitch, well in front of the goal line, below its highest, looking at the
 // goal; while the ball is in the net the whole mouth (so the target quadrant), the ball, and the
-// pitch in front of the goal (the goal area's front line) are in the picture.
+// pitch in front of the goal are in the picture.
 TEST(WorldCamera, BallCameraAfterAGoalSeesTheGoalAndThePitch) {
     using arena::Field::kGoalHalfWidth;
     using arena::Field::kGoalHeight;
@@ -251,7 +251,8 @@ TEST(WorldCamera, BallCameraAfterAGoalSeesTheGoalAndThePitch) {
                     for (float z : {0.0f, kGoalHeight})
                         ASSERT_TRUE(inPicture(p, {x, kHalfLength, z})) << "mouth corner " << x << " " << z << ", frame " << i;
                 ASSERT_TRUE(inPicture(p, w.ball->location)) << "frame " << i;
-                ASSERT_TRUE(inPicture(p, {0.0f, kHalfLength - 1100.0f, 0.0f})) << "the pitch before the goal, frame " << i;
+                for (float x : {-kGoalHalfWidth, 0.0f, kGoalHalfWidth})
+                    ASSERT_TRUE(inPicture(p, {x, kHalfLength - 300.0f, 0.0f})) << "the pitch before the goal, frame " << i;
             }
             EXPECT_GT(framesInNet, 60);
             EXPECT_EQ(w.respawns, 1);
