@@ -340,7 +340,8 @@ void RegisterAll() {
     // Alone: in an oracle row the module's own mode check would run beside the oracle's.
     benchmark::RegisterBenchmark("WholeFrame/OutsidePractice/module",
                                  [](benchmark::State& s) { WholeFrames(s, GameMode::Other, Drawing::Worst, Code::Module); });
-    benchmark::RegisterBenchmark("RenderedFrame/1920x1080/module", RenderedFrames)->Unit(benchmark::kMillisecond);
+    // The renderer works on threads of its own: real time, not this thread's CPU time.
+    benchmark::RegisterBenchmark("RenderedFrame/1920x1080/module", RenderedFrames)->Unit(benchmark::kMillisecond)->UseRealTime();
     Pair("PluginOnly/Worst", [](benchmark::State& s, Code c) { PluginOnly(s, Drawing::Worst, c); });
     Pair("PluginOnly/Outline8Straight", [](benchmark::State& s, Code c) { PluginOnly(s, Drawing::Outline, c); });
     Pair("PluginOnly/Arc2Calls", [](benchmark::State& s, Code c) { PluginOnly(s, Drawing::Arc, c); });
