@@ -1,7 +1,11 @@
-// The world painter leaves out what a later opaque piece covers whole rows of (the sky under the
-// pitch and the walls, the pitch under its stripes), and the picture stays the same to the bit:
-// each view is rendered by Mesa twice, painted with every piece whole and with the covered rows
-// left out, and the two pictures are compared byte for byte.
+// The world painter, rendered by Mesa.
+//
+// Index
+//  - PainterTest        what a later opaque piece covers whole rows of (the sky under the pitch and
+//                       the walls, the pitch under its stripes) is left out, and the picture stays
+//                       the same to the bit: each view painted with every piece whole and with the
+//                       covered rows left out, the two pictures compared byte for byte
+//  - PainterMarkings    field lines meet in whole corners: no notch, no fork
 #include <gtest/gtest.h>
 
 #include <imgui.h>
@@ -44,6 +48,20 @@ const View kViews[] = {
 
 void PrintTo(const View& v, std::ostream* os) { *os << v.name; }
 
+// Paints `world` seen through `projector` alone into a draw list of its own and renders it.
+arena::Image Render(arena::Renderer& renderer, const arena::Projector& projector, const arena::World& world,
+                    bool skipCovered, int* rowsLeftOut) {
+    const Vector2 size = projector.canvasSize();
+    ImDrawList dl(ImGui::GetDrawListSharedData());
+    dl._ResetForNewFrame();
+    dl.PushClipRect(ImVec2(0, 0), ImVec2(static_cast<float>(size.X), static_cast<float>(size.Y)));
+    dl.PushTextureID(ImGui::GetIO().Fonts->TexID);
+    *rowsLeftOut = arena::paintWorld(dl, projector, world, skipCovered);
+    return renderer.renderDrawList(dl, size, {0, 0, 0, 255});
+}
+
+// --- PainterTest --------------------------------------------------------------------------------
+
 class PainterTest : public ::testing::TestWithParam<View> {};
 
 TEST_P(PainterTest, LeavingOutCoveredRowsKeepsThePictureToTheBit) {
@@ -70,17 +88,9 @@ TEST_P(PainterTest, LeavingOutCoveredRowsKeepsThePictureToTheBit) {
         const arena::Projector projector(world.camera, size);
 
         ImGui::SetCurrentContext(sim.gui().context());
-        auto render = [&](bool skipCovered, int* rowsLeftOut) {
-            ImDrawList dl(ImGui::GetDrawListSharedData());
-            dl._ResetForNewFrame();
-            dl.PushClipRect(ImVec2(0, 0), ImVec2(static_cast<float>(size.X), static_cast<float>(size.Y)));
-            dl.PushTextureID(ImGui::GetIO().Fonts->TexID);
-            *rowsLeftOut = arena::paintWorld(dl, projector, world, skipCovered);
-            return renderer->renderDrawList(dl, size, {0, 0, 0, 255});
-        };
         int plainLeftOut = -1, leftOut = -1;
-        const arena::Image plain = render(false, &plainLeftOut);
-        const arena::Image skipping = render(true, &leftOut);
+        const arena::Image plain = Render(*renderer, projector, world, false, &plainLeftOut);
+        const arena::Image skipping = Render(*renderer, projector, world, true, &leftOut);
         EXPECT_EQ(plainLeftOut, 0);
         ASSERT_EQ(plain.rgba.size(), static_cast<size_t>(size.X) * size.Y * 4);
         ASSERT_EQ(skipping.rgba.size(), plain.rgba.size());
@@ -89,11 +99,49 @@ TEST_P(PainterTest, LeavingOutCoveredRowsKeepsThePictureToTheBit) {
             if (plain.rgba[i] != skipping.rgba[i] && differing++ == 0) first = i;
         EXPECT_EQ(differing, 0u) << "first at pixel " << (first / 4) % size.X << ", " << (first / 4) / size.X;
         // Where the pitch or a wall covers whole rows, they were left out.
-        if (v.rowsCovered) EXPECT_GT(leftOut, size.Y / 4) << "rows left out";
+        if (v.rowsCovered) {
+            EXPECT_GT(leftOut, size.Y / 4) << "rows left out";
+        }
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(Views, PainterTest, ::testing::ValuesIn(kViews),
                          [](const ::testing::TestParamInfo<View>& info) { return std::string(info.param.name); });
+
+// --- PainterMarkings ----------------------------------------------------------------------------
+
+// Seen from above, each corner of the pitch's boundary line is whole: just outside the point where
+// the two lines' middles meet (where lines ending there would leave a notch of grass) the picture
+// shows the line's colour.
+TEST(PainterMarkings, FieldLinesMeetInWholeCorners) {
+    const Vector2 size{640, 360};
+    arena::ArenaOptions options;
+    options.canvasSize = size;
+    arena::Arena sim(options);
+    std::string error;
+    auto renderer = arena::Renderer::create(sim.gui(), size, &error);
+    ASSERT_TRUE(renderer) << error;
+    sim.frame();
+    ImGui::SetCurrentContext(sim.gui().context());
+    const float x = arena::Field::kHalfWidth - 40.0f, y = arena::Field::kHalfLength - 40.0f;  // the line's middle
+    for (float sx : {-1.0f, 1.0f}) {
+        for (float sy : {-1.0f, 1.0f}) {
+            SCOPED_TRACE(testing::Message() << "corner " << sx * x << " " << sy * y);
+            arena::World world;
+            world.ball.reset();
+            const Vector corner{sx * x, sy * y, 0.0f};
+            world.camera = arena::lookAt({corner.X - sx * 150.0f, corner.Y - sy * 150.0f, 500.0f}, corner);
+            const arena::Projector projector(world.camera, size);
+            int leftOut = 0;
+            const arena::Image picture = Render(*renderer, projector, world, true, &leftOut);
+            // 9 units out from both middles: inside the corner, outside both lines were they to end there.
+            const Vector2F p = projector.projectF({corner.X + sx * 9.0f, corner.Y + sy * 9.0f, 0.0f});
+            const arena::Rgba c = picture.pixel(static_cast<int>(p.X), static_cast<int>(p.Y));
+            EXPECT_GE(c.r, 200) << "at " << p.X << ", " << p.Y;
+            EXPECT_GE(c.g, 210);
+            EXPECT_GE(c.b, 200);
+        }
+    }
+}
 
 }  // namespace
