@@ -7,6 +7,8 @@
 //  - ReplayCanvas         answers projections as a real canvas answered them once, draws nothing
 //  - whole frames         the arena's frame (world, GUI, projection) with the plugin's drawing
 //  - plugin only          the drawing alone, on a ReplayCanvas: the arena's costs are left out
+//  - rendered frames      the live window's frame at 1920x1080: world painted, plugin, GUI, rendered
+//                         by Mesa's software renderer (offscreen: the live window's rasterizer)
 //  - static copy          pieces of the geometry, from the plugin code linked into this program
 //  - ratios               a table of module / oracle from this one run
 //
@@ -23,6 +25,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <string>
 
@@ -33,6 +36,8 @@
 
 #include "Trevanto/Trevanto.h"
 #include "arena/core/arena.h"
+#include "arena/picture/painter.h"
+#include "arena/picture/renderer.h"
 #include "oracle/oracle.h"
 #include "overlay/view_geometry.h"
 
@@ -244,6 +249,46 @@ void PluginOnly(benchmark::State& state, Drawing drawing, Code code) {
     if (scene.goalScored()) state.SkipWithError("a goal was scored: the scene is not the intended one");
 }
 
+// --- rendered frames ----------------------------------------------------------------------------
+// The arena's whole frame as the live window makes it at 1920x1080: the world painted with the
+// ball camera behind the ball, the plugin's worst-case drawing, the GUI; then rendered and read
+// back (the window swaps instead of reading back). Mesa's software renderer rasterizes on
+// LP_NUM_THREADS threads; 0 rasterizes on the calling thread, for counting instructions.
+struct RenderedScene {
+    Scene scene{arena::GameMode::Freeplay, Drawing::Worst, Code::Module};
+    std::unique_ptr<arena::Renderer> renderer;
+    arena::Image image;
+
+    RenderedScene() {
+        arena::Arena& sim = scene.sim;
+        sim.paintWorld = [&sim](ImDrawList& drawList, const arena::Projector& projector) {
+            arena::paintWorld(drawList, projector, sim.world());
+        };
+        sim.world().cameraMode = arena::CameraMode::Ball;
+        std::string why;
+        renderer = arena::Renderer::create(sim.gui(), sim.options().canvasSize, &why);
+        if (!renderer) std::fprintf(stderr, "no offscreen OpenGL: %s\n", why.c_str());
+    }
+    void frame() {
+        scene.sim.world().placeBall(kBallInFrontOfTarget);
+        scene.sim.frame(true);
+        renderer->capture(image);
+    }
+};
+
+void RenderedFrames(benchmark::State& state) {
+    RenderedScene r;
+    if (!r.renderer) {
+        state.SkipWithError("no offscreen OpenGL");
+        return;
+    }
+    r.frame();
+    const long long before = g_allocations.load();
+    for (auto _ : state) r.frame();
+    CountAllocations(state, before);
+    if (r.scene.goalScored()) state.SkipWithError("a goal was scored: the scene is not the intended one");
+}
+
 // --- static copy ------------------------------------------------------------------------------
 // Not the module: the plugin's geometry as linked into this program ("module" rows), and the
 // oracle's, one arc piece's work apart.
@@ -295,6 +340,8 @@ void RegisterAll() {
     // Alone: in an oracle row the module's own mode check would run beside the oracle's.
     benchmark::RegisterBenchmark("WholeFrame/OutsidePractice/module",
                                  [](benchmark::State& s) { WholeFrames(s, GameMode::Other, Drawing::Worst, Code::Module); });
+    // The renderer works on threads of its own: real time, not this thread's CPU time.
+    benchmark::RegisterBenchmark("RenderedFrame/1920x1080/module", RenderedFrames)->Unit(benchmark::kMillisecond)->UseRealTime();
     Pair("PluginOnly/Worst", [](benchmark::State& s, Code c) { PluginOnly(s, Drawing::Worst, c); });
     Pair("PluginOnly/Outline8Straight", [](benchmark::State& s, Code c) { PluginOnly(s, Drawing::Outline, c); });
     Pair("PluginOnly/Arc2Calls", [](benchmark::State& s, Code c) { PluginOnly(s, Drawing::Arc, c); });
@@ -383,6 +430,24 @@ int CountWholeFrames(int frames, const std::string& which) {
     return 0;
 }
 
+// `--rendered-frames=N`: N rendered 1920x1080 frames, for callgrind (with LP_NUM_THREADS=0 the
+// rasterizer runs on this thread and is counted):
+//   LP_NUM_THREADS=0 valgrind --tool=callgrind --toggle-collect='*RenderFrames*' build/bench/trevanto_bench --rendered-frames=10
+// callgrind_annotate --inclusive=yes then splits it: arena::paintWorld, the plugin's drawables,
+// Gui::endFrame, ImGui_ImplOpenGL2_RenderDrawData, glFinish (rasterizing) and the read back.
+[[gnu::noinline]] void RenderFrames(RenderedScene& r, int frames) {
+    for (int i = 0; i < frames; ++i) r.frame();
+}
+
+int CountRenderedFrames(int frames) {
+    RenderedScene r;
+    if (!r.renderer) return 1;
+    r.frame();  // the first frame compiles the renderer's shaders
+    RenderFrames(r, frames);
+    std::printf("%d rendered 1920x1080 frames\n", frames);
+    return r.scene.goalScored() ? 1 : 0;
+}
+
 [[gnu::noinline]] void DrawFramesModule(Scene& scene, ReplayCanvas& canvas, int frames) {
     for (int i = 0; i < frames; ++i) {
         canvas.StartFrame();
@@ -435,6 +500,7 @@ int main(int argc, char** argv) {
         return variant(which) ? CountFrames(std::atoi(argv[1] + 9), which) : 2;
     if (argc == 2 && std::strncmp(argv[1], "--whole-frames=", 15) == 0)
         return variant(which) ? CountWholeFrames(std::atoi(argv[1] + 15), which) : 2;
+    if (argc == 2 && std::strncmp(argv[1], "--rendered-frames=", 18) == 0) return CountRenderedFrames(std::atoi(argv[1] + 18));
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     RegisterAll();

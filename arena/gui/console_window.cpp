@@ -2,8 +2,9 @@
 //
 // Index
 //  - completeLine
-//  - ConsoleWindow   log (clipped to the visible lines), input line, history, completion
-//  - VariablesPane   a table: name (description on hover), value editor, default, owner
+//  - ConsoleWindow   log (lines wrapped, only those in view drawn), input line, history, completion
+//  - VariablesPane   a table: name (description on hover), value editor (the value as the console
+//                    shows it; colours also with a swatch), default, owner
 //
 // Traps (Dear ImGui 1.86):
 //  - While a text field is active it edits its own copy of the text; the buffer handed in is read
@@ -16,6 +17,7 @@
 #include <imgui.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -39,6 +41,17 @@ void copyInto(char* buffer, std::size_t size, const std::string& text) {
     std::size_t n = std::min(text.size(), size - 1);
     std::memcpy(buffer, text.data(), n);
     buffer[n] = '\0';
+}
+
+// The value as the console shows it, editable; applied on Enter. A refusal (not a number, out of
+// range, not a colour) lands in the console's log.
+void valueField(Console& console, const std::string& name, const std::string& value) {
+    char buffer[256];
+    copyInto(buffer, sizeof buffer, value);
+    if (ImGui::InputText("##value", buffer, sizeof buffer, ImGuiInputTextFlags_EnterReturnsTrue)) {
+        std::string why = console.set(name, buffer);
+        if (!why.empty()) console.log(kArenaOwner, why, LogEntry::Kind::Error);
+    }
 }
 
 }  // namespace
@@ -129,28 +142,8 @@ void ConsoleWindow::draw(bool* open) {
         ImGui::TextDisabled("%zu earlier lines (%zu bytes) were dropped: the console keeps the last %zu lines",
                             dropped, console_.logDroppedBytes(), kLogKeepLines);
     const float inputHeight = ImGui::GetFrameHeightWithSpacing();
-    ImGui::BeginChild("log", ImVec2(0.0f, -inputHeight), false, ImGuiWindowFlags_HorizontalScrollbar);
-    ImGuiListClipper clipper;
-    clipper.Begin(static_cast<int>(log.size()));
-    while (clipper.Step()) {
-        for (int i = clipper.DisplayStart; i < clipper.DisplayEnd; ++i) {
-            const LogEntry& e = log[static_cast<std::size_t>(i)];
-            const char* prefix = e.kind == LogEntry::Kind::Command ? "> " : e.kind == LogEntry::Kind::Change ? "= " : "";
-            ImGui::TextDisabled("%8.2f %-12s", e.time, owners_(e.owner).c_str());
-            ImGui::SameLine();
-            ImGui::PushStyleColor(ImGuiCol_Text, colourOf(e.kind));
-            ImGui::TextUnformatted((prefix + e.text).c_str());
-            ImGui::PopStyleColor();
-        }
-    }
-    // Follow new lines while the view is at the end, and after every line the user entered (its
-    // answer must show); leave the view alone while the user reads back.
-    const std::size_t lines = console_.logDropped() + log.size();
-    if (lines != seenLines_ && (followAnswer_ || ImGui::GetScrollY() >= ImGui::GetScrollMaxY() - 4.0f)) {
-        ImGui::SetScrollHereY(1.0f);
-        followAnswer_ = false;
-    }
-    seenLines_ = lines;
+    ImGui::BeginChild("log", ImVec2(0.0f, -inputHeight), false);
+    drawLog(log);
     ImGui::EndChild();
 
     ImGui::SetNextItemWidth(-1.0f);
@@ -166,6 +159,79 @@ void ConsoleWindow::draw(bool* open) {
         followAnswer_ = true;
     }
     ImGui::End();
+}
+
+// Each line: when and who (dimmed), then the text, wrapped at the window's right edge with its
+// continuation lines under its first. Only the lines in view are drawn; where each line starts is
+// kept for the width it was laid out at, and laid out again when the width or the font changes.
+void ConsoleWindow::drawLog(const std::vector<LogEntry>& log) {
+    const ImGuiStyle& style = ImGui::GetStyle();
+    const float width = ImGui::GetContentRegionAvail().x;
+    const float fontSize = ImGui::GetFontSize();
+    // The console drops its oldest lines past its bound: their rows leave the top of the layout.
+    const std::size_t dropped = console_.logDropped();
+    if (dropped != layoutDropped_) {
+        const std::size_t gone = dropped - layoutDropped_;
+        if (dropped > layoutDropped_ && gone < tops_.size()) {
+            const float shift = tops_[gone];
+            tops_.erase(tops_.begin(), tops_.begin() + static_cast<std::ptrdiff_t>(gone));
+            for (float& top : tops_) top -= shift;
+        } else {
+            tops_.assign(1, 0.0f);
+        }
+        layoutDropped_ = dropped;
+    }
+    if (width != layoutWidth_ || fontSize != layoutFontSize_ || log.size() + 1 < tops_.size()) {
+        layoutWidth_ = width;
+        layoutFontSize_ = fontSize;
+        tops_.assign(1, 0.0f);
+    }
+    // As Dear ImGui lays a row out: its tallest item, then the spacing, in whole pixels.
+    while (tops_.size() < log.size() + 1) {
+        const LogEntry& e = log[tops_.size() - 1];
+        const float textWidth = width - ImGui::CalcTextSize(whoAndWhen(e).c_str()).x - style.ItemSpacing.x;
+        const std::string text = said(e);
+        const float height = std::max(fontSize, ImGui::CalcTextSize(text.c_str(), nullptr, false, std::max(textWidth, 1.0f)).y);
+        tops_.push_back(std::floor(tops_.back() + height + style.ItemSpacing.y));
+    }
+    const float start = ImGui::GetCursorPosY();
+    const float viewTop = ImGui::GetScrollY() - start, viewBottom = viewTop + ImGui::GetWindowHeight();
+    std::size_t i = static_cast<std::size_t>(std::upper_bound(tops_.begin(), tops_.end(), viewTop) - tops_.begin());
+    i = i > 0 ? i - 1 : 0;
+    if (i < log.size()) ImGui::SetCursorPosY(start + tops_[i]);
+    for (; i < log.size() && tops_[i] < viewBottom; ++i) {
+        const LogEntry& e = log[i];
+        ImGui::TextDisabled("%s", whoAndWhen(e).c_str());
+        ImGui::SameLine();
+        ImGui::PushTextWrapPos(0.0f);
+        ImGui::PushStyleColor(ImGuiCol_Text, colourOf(e.kind));
+        ImGui::TextUnformatted(said(e).c_str());
+        ImGui::PopStyleColor();
+        ImGui::PopTextWrapPos();
+    }
+    const float end = start + std::max(0.0f, tops_.back() - style.ItemSpacing.y);
+    ImGui::SetCursorPosY(end);
+    // Follow new lines while the view is at the end, and after every line the user entered (its
+    // answer must show); leave the view alone while the user reads back.
+    const std::size_t lines = dropped + log.size();
+    if (lines != seenLines_ && (followAnswer_ || ImGui::GetScrollY() >= ImGui::GetScrollMaxY() - 4.0f)) {
+        ImGui::SetScrollY(end);  // as far down as it goes
+        followAnswer_ = false;
+    }
+    seenLines_ = lines;
+}
+
+std::string ConsoleWindow::whoAndWhen(const LogEntry& e) const {
+    char time[32];
+    std::snprintf(time, sizeof time, "%8.2f ", e.time);
+    std::string who = owners_(e.owner);
+    if (who.size() < 12) who.resize(12, ' ');
+    return time + who;
+}
+
+std::string ConsoleWindow::said(const LogEntry& e) {
+    const char* prefix = e.kind == LogEntry::Kind::Command ? "> " : e.kind == LogEntry::Kind::Change ? "= " : "";
+    return prefix + e.text;
 }
 
 // --- VariablesPane ------------------------------------------------------------------------------
@@ -211,25 +277,20 @@ void VariablesPane::draw(bool* open) {
                     break;
                 }
                 case CvarKind::Colour: {
+                    // A swatch (a click opens the picker), then the value as the console shows it.
                     LinearColor c{};
                     parseColour(value, c);
                     float rgba[4] = {c.R / 255.0f, c.G / 255.0f, c.B / 255.0f, c.A / 255.0f};
-                    if (ImGui::ColorEdit4("##value", rgba, ImGuiColorEditFlags_AlphaBar | ImGuiColorEditFlags_DisplayHex))
+                    if (ImGui::ColorEdit4("##swatch", rgba, ImGuiColorEditFlags_AlphaBar | ImGuiColorEditFlags_NoInputs))
                         console_.set(name, formatColour(LinearColor{rgba[0] * 255.0f, rgba[1] * 255.0f,
                                                                     rgba[2] * 255.0f, rgba[3] * 255.0f}));
+                    ImGui::SameLine();
+                    ImGui::SetNextItemWidth(-1.0f);
+                    valueField(console_, name, value);
                     break;
                 }
                 case CvarKind::Int:
-                case CvarKind::Text: {
-                    char buffer[256];
-                    copyInto(buffer, sizeof buffer, value);
-                    // Applied on Enter; a refusal (not a number, out of range) lands in the console's log.
-                    if (ImGui::InputText("##value", buffer, sizeof buffer, ImGuiInputTextFlags_EnterReturnsTrue)) {
-                        std::string why = console_.set(name, buffer);
-                        if (!why.empty()) console_.log(kArenaOwner, why, LogEntry::Kind::Error);
-                    }
-                    break;
-                }
+                case CvarKind::Text: valueField(console_, name, value); break;
             }
             ImGui::TableNextColumn();
             ImGui::TextUnformatted(spec ? spec->defaultValue.c_str() : "");

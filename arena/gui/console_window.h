@@ -2,7 +2,8 @@
 //
 // Index
 //  - OwnerNames      how a log line or variable names who it belongs to
-//  - ConsoleWindow   the log, and an input line with history (Up/Down) and completion (Tab)
+//  - ConsoleWindow   the log (lines wrapped at the window's edge), and an input line with history
+//                    (Up/Down) and completion (Tab)
 //  - VariablesPane   every console variable: value (editable), default, owner
 //  - completeLine    what Tab does to a console line (used by the window; testable alone)
 //
@@ -44,15 +45,23 @@ public:
 
 private:
     static int onInput(ImGuiInputTextCallbackData* data);
+    void drawLog(const std::vector<LogEntry>& log);
+    std::string whoAndWhen(const LogEntry& e) const;  // "    1.25 arena       "
+    static std::string said(const LogEntry& e);        // the text, a command's after "> ", a change's after "= "
 
     Console& console_;
     OwnerNames owners_;
     char input_[512] = {};
     std::vector<std::string> history_;
     int historyPos_ = -1;        // -1: editing a new line
-    std::size_t seenLines_ = 0;  // log lines in the last frame
+    std::size_t seenLines_ = 0;  // lines ever logged, as of the last frame (dropped ones too)
     bool followAnswer_ = false;  // the user entered a line: scroll to the end when the log grows
     int drawnFrame_ = -2;        // the GUI frame the window was last drawn in
+    // The log's layout: where each kept line starts (one more entry: where the next would), for a
+    // width and font size, and how many lines the console had dropped when it was laid out.
+    std::vector<float> tops_;
+    float layoutWidth_ = -1.0f, layoutFontSize_ = 0.0f;
+    std::size_t layoutDropped_ = 0;
 };
 
 class VariablesPane {

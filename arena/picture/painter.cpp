@@ -3,6 +3,7 @@
 // Index
 //  - palette
 //  - clipping and projection    near-plane clipping of polygons and segments, then projection
+//  - covered rows               rows an opaque polygon covers from edge to edge: nothing under it there
 //  - pieces                     sky, ground, markings, walls, net, goal frame, ball
 //  - paintWorld, ballScreenDisc
 #include "arena/picture/painter.h"
@@ -28,6 +29,7 @@ constexpr ImU32 kGrassB = IM_COL32(54, 126, 66, 255);
 constexpr ImU32 kMarking = IM_COL32(222, 232, 222, 255);
 constexpr ImU32 kWall = IM_COL32(40, 52, 84, 255);
 constexpr ImU32 kWallTrim = IM_COL32(92, 124, 196, 255);
+constexpr ImU32 kWallSeam = IM_COL32(70, 86, 128, 255);
 constexpr ImU32 kNetFill = IM_COL32(30, 34, 44, 255);
 constexpr ImU32 kNetFloor = IM_COL32(38, 70, 44, 255);
 constexpr ImU32 kNetMesh = IM_COL32(170, 176, 190, 150);
@@ -39,6 +41,49 @@ constexpr float kNear = 5.0f;  // world units in front of the camera
 // --- clipping and projection ------------------------------------------------------------------
 
 Vector lerp(Vector a, Vector b, float t) { return a + (b - a) * t; }
+
+// --- covered rows ------------------------------------------------------------------------------
+// What is painted under an opaque polygon's inside never shows: Dear ImGui fills a convex polygon's
+// inside (all but a fringe of half a pixel along its edges) with its colour at full alpha, which
+// blending turns into exactly that colour whatever lay under it. So rows of the picture that such a
+// polygon covers from edge to edge need nothing painted there before it. The band is found with a
+// margin of two pixels inside every edge and beyond both sides of the picture, and only whole
+// pixel rows count; everything else is painted as before. The picture stays the same to the bit
+// (PainterTest compares it with the painting of every piece whole).
+
+constexpr float kCoverMargin = 2.0f;  // pixels
+
+struct RowBand {
+    int top = 0, bottom = 0;  // rows [top, bottom)
+    bool empty() const { return bottom <= top; }
+};
+
+// The rows on which the convex polygon `s` (clockwise, y down) covers the picture's full width.
+RowBand coveredRows(const std::vector<ImVec2>& s, Vector2 size) {
+    if (s.size() < 3) return {};
+    double lo = 0.0, hi = static_cast<double>(size.Y);
+    // Both ends of a row, beyond the picture's sides, must lie inside every edge by the margin.
+    for (const double x : {-static_cast<double>(kCoverMargin), static_cast<double>(size.X) + kCoverMargin}) {
+        for (size_t i = 0; i < s.size(); ++i) {
+            const double ax = s[i].x, ay = s[i].y;
+            const double bx = s[(i + 1) % s.size()].x, by = s[(i + 1) % s.size()].y;
+            const double ex = bx - ax, ey = by - ay;
+            const double len = std::hypot(ex, ey);
+            if (!(len > 0.0)) continue;
+            // Clockwise on screen (y down): inside lies where ex * (y - ay) - ey * (x - ax) >= 0,
+            // at least the margin from the edge: ex * (y - ay) >= ey * (x - ax) + margin * len.
+            const double rhs = ey * (x - ax) + kCoverMargin * len;
+            if (ex > 0.0) lo = std::max(lo, ay + rhs / ex);
+            else if (ex < 0.0) hi = std::min(hi, ay + rhs / ex);
+            else if (rhs > 0.0) return {};
+        }
+    }
+    if (!(hi > lo)) return {};
+    RowBand band{static_cast<int>(std::ceil(lo)), static_cast<int>(std::floor(hi))};
+    band.top = std::clamp(band.top, 0, size.Y);
+    band.bottom = std::clamp(band.bottom, 0, size.Y);
+    return band;
+}
 
 struct Painter {
     ImDrawList& dl;
@@ -52,7 +97,15 @@ struct Painter {
 
     // Sutherland-Hodgman against the near plane, then projection. Polygons are convex and planar,
     // so the projected outline is the projection of the clipped polygon.
-    void polygon(const std::vector<Vector>& points, ImU32 colour) const {
+    void polygon(const std::vector<Vector>& points, ImU32 colour) const { fill(outline(points), colour); }
+
+    void fill(const std::vector<ImVec2>& s, ImU32 colour) const {
+        if (s.size() >= 3) dl.AddConvexPolyFilled(s.data(), static_cast<int>(s.size()), colour);
+    }
+
+    // The polygon on screen, clockwise (y down), as Dear ImGui's anti-aliased fill wants it; empty
+    // when nothing of it lies in front of the camera.
+    std::vector<ImVec2> outline(const std::vector<Vector>& points) const {
         std::vector<Vector> clipped;
         clipped.reserve(points.size() + 2);
         for (size_t i = 0; i < points.size(); ++i) {
@@ -63,15 +116,14 @@ struct Painter {
             if (da >= 0.0) clipped.push_back(a);
             if ((da >= 0.0) != (db >= 0.0)) clipped.push_back(lerp(a, b, static_cast<float>(da / (da - db))));
         }
-        if (clipped.size() < 3) return;
+        if (clipped.size() < 3) return {};
         std::vector<ImVec2> s;
         s.reserve(clipped.size());
         for (const Vector& p : clipped) {
             ImVec2 q = screen(p);
-            if (!std::isfinite(q.x) || !std::isfinite(q.y)) return;
+            if (!std::isfinite(q.x) || !std::isfinite(q.y)) return {};
             s.push_back(q);
         }
-        // Dear ImGui's anti-aliased fill wants clockwise order on screen (y down).
         double area = 0.0;
         for (size_t i = 0; i < s.size(); ++i) {
             const ImVec2& a = s[i];
@@ -79,7 +131,7 @@ struct Painter {
             area += static_cast<double>(a.x) * b.y - static_cast<double>(b.x) * a.y;
         }
         if (area < 0.0) std::reverse(s.begin(), s.end());
-        dl.AddConvexPolyFilled(s.data(), static_cast<int>(s.size()), colour);
+        return s;
     }
 
     // A segment in screen space, clipped to the near plane.
@@ -94,32 +146,80 @@ struct Painter {
         dl.AddLine(sa, sb, colour, width * px);
     }
 
-    // A flat strip on the ground (a painted line), `width` world units wide.
+    // A flat strip on the ground (a painted line), `width` world units wide, with square ends half
+    // its width beyond a and b: lines that meet at a corner or a bend cover it whole, with no notch
+    // on the outside and no gap between the pieces of a curve.
     void groundStrip(Vector a, Vector b, float width, ImU32 colour) const {
         float dx = b.X - a.X, dy = b.Y - a.Y;
         float len = std::sqrt(dx * dx + dy * dy);
         if (len <= 0.0f) return;
-        Vector n{-dy / len * width * 0.5f, dx / len * width * 0.5f, 0.0f};
-        polygon({a + n, b + n, b - n, a - n}, colour);
+        const float half = width * 0.5f;
+        Vector n{-dy / len * half, dx / len * half, 0.0f};
+        Vector e{dx / len * half, dy / len * half, 0.0f};
+        polygon({a - e + n, b + e + n, b + e - n, a - e - n}, colour);
     }
 
     // --- pieces -------------------------------------------------------------------------------
 
-    void sky() const {
+    // The whole picture's gradient, drawn only on the rows outside the bands of `skip` (clip
+    // rectangles: the gradient, and so every pixel drawn, is that of the whole picture).
+    void sky(const std::vector<RowBand>& skip) const {
         Vector2 size = proj.canvasSize();
-        dl.AddRectFilledMultiColor({0, 0}, {static_cast<float>(size.X), static_cast<float>(size.Y)}, kSkyTop, kSkyTop,
-                                   kSkyHorizon, kSkyHorizon);
+        const float w = static_cast<float>(size.X), h = static_cast<float>(size.Y);
+        const RowBand whole{0, size.Y};
+        for (const RowBand& rows : rowsOutside(skip)) {
+            const bool clipped = rows.top != whole.top || rows.bottom != whole.bottom;
+            if (clipped) dl.PushClipRect({0.0f, static_cast<float>(rows.top)}, {w, static_cast<float>(rows.bottom)});
+            dl.AddRectFilledMultiColor({0, 0}, {w, h}, kSkyTop, kSkyTop, kSkyHorizon, kSkyHorizon);
+            if (clipped) dl.PopClipRect();
+        }
+    }
+
+    // The picture's rows outside every band of `skip`, top to bottom.
+    std::vector<RowBand> rowsOutside(std::vector<RowBand> skip) const {
+        const int height = proj.canvasSize().Y;
+        skip.erase(std::remove_if(skip.begin(), skip.end(), [](const RowBand& b) { return b.empty(); }), skip.end());
+        std::sort(skip.begin(), skip.end(), [](const RowBand& a, const RowBand& b) { return a.top < b.top; });
+        std::vector<RowBand> rows;
+        int from = 0;
+        for (const RowBand& b : skip) {
+            if (b.top > from) rows.push_back({from, b.top});
+            from = std::max(from, b.bottom);
+        }
+        if (height > from) rows.push_back({from, height});
+        return rows;
     }
 
     // One polygon for the whole pitch, then every other stripe on top: adjacent anti-aliased
     // polygons would leave a faint seam of whatever lies behind them along their shared edge.
-    void ground() const {
+    // Where one stripe covers whole rows, the pitch's polygon under it is left out (skipCovered).
+    // Returns the rows of the pitch's polygon left out.
+    int ground(const std::vector<ImVec2>& pitch, bool skipCovered) const {
         const float w = Field::kHalfWidth, l = Field::kHalfLength;
-        polygon({{-w, -l, 0}, {w, -l, 0}, {w, l, 0}, {-w, l, 0}}, kGrassA);
         const int bands = 10;
+        std::vector<std::vector<ImVec2>> stripes;
+        std::vector<RowBand> covered;
         for (int i = 0; i < bands; i += 2) {
             float y0 = -l + 2.0f * l * i / bands, y1 = -l + 2.0f * l * (i + 1) / bands;
-            polygon({{-w, y0, 0}, {w, y0, 0}, {w, y1, 0}, {-w, y1, 0}}, kGrassB);
+            stripes.push_back(outline({{-w, y0, 0}, {w, y0, 0}, {w, y1, 0}, {-w, y1, 0}}));
+            if (skipCovered) covered.push_back(coveredRows(stripes.back(), proj.canvasSize()));
+        }
+        fillOutside(pitch, kGrassA, covered);
+        for (const std::vector<ImVec2>& stripe : stripes) fill(stripe, kGrassB);
+        int left = proj.canvasSize().Y;
+        for (const RowBand& rows : rowsOutside(covered)) left -= rows.bottom - rows.top;
+        return left;
+    }
+
+    // Fills `s` on the rows outside every band of `skip`.
+    void fillOutside(const std::vector<ImVec2>& s, ImU32 colour, const std::vector<RowBand>& skip) const {
+        const Vector2 size = proj.canvasSize();
+        const float w = static_cast<float>(size.X);
+        for (const RowBand& rows : rowsOutside(skip)) {
+            const bool clipped = rows.top != 0 || rows.bottom != size.Y;
+            if (clipped) dl.PushClipRect({0.0f, static_cast<float>(rows.top)}, {w, static_cast<float>(rows.bottom)});
+            fill(s, colour);
+            if (clipped) dl.PopClipRect();
         }
     }
 
@@ -148,17 +248,41 @@ struct Painter {
         }
     }
 
-    void walls() const {
+    std::vector<std::vector<ImVec2>> wallOutlines() const {
         const float w = Field::kHalfWidth, l = Field::kHalfLength, h = Field::kCeiling;
         const float gw = Field::kGoalHalfWidth, gh = Field::kGoalHeight;
-        polygon({{-w, -l, 0}, {w, -l, 0}, {w, -l, h}, {-w, -l, h}}, kWall);
-        polygon({{-w, -l, 0}, {-w, l, 0}, {-w, l, h}, {-w, -l, h}}, kWall);
-        polygon({{w, -l, 0}, {w, l, 0}, {w, l, h}, {w, -l, h}}, kWall);
-        // The end wall around the goal's opening, in three convex pieces. The pieces beside the
-        // opening reach a little above the crossbar, under the piece above it, so that no seam shows.
-        polygon({{-w, l, gh}, {w, l, gh}, {w, l, h}, {-w, l, h}}, kWall);
-        polygon({{-w, l, 0}, {-gw, l, 0}, {-gw, l, gh + 20.0f}, {-w, l, gh + 20.0f}}, kWall);
-        polygon({{gw, l, 0}, {w, l, 0}, {w, l, gh + 20.0f}, {gw, l, gh + 20.0f}}, kWall);
+        return {outline({{-w, -l, 0}, {w, -l, 0}, {w, -l, h}, {-w, -l, h}}),
+                outline({{-w, -l, 0}, {-w, l, 0}, {-w, l, h}, {-w, -l, h}}),
+                outline({{w, -l, 0}, {w, l, 0}, {w, l, h}, {w, -l, h}}),
+                // The end wall around the goal's opening, in three convex pieces. The pieces beside
+                // the opening reach a little above the crossbar, under the piece above it, so that
+                // no seam shows.
+                outline({{-w, l, gh}, {w, l, gh}, {w, l, h}, {-w, l, h}}),
+                outline({{-w, l, 0}, {-gw, l, 0}, {-gw, l, gh + 20.0f}, {-w, l, gh + 20.0f}}),
+                outline({{gw, l, 0}, {w, l, 0}, {w, l, gh + 20.0f}, {gw, l, gh + 20.0f}})};
+    }
+
+    void walls(const std::vector<std::vector<ImVec2>>& outlines) const {
+        const float w = Field::kHalfWidth, l = Field::kHalfLength, h = Field::kCeiling;
+        const float gw = Field::kGoalHalfWidth, gh = Field::kGoalHeight;
+        for (const std::vector<ImVec2>& o : outlines) fill(o, kWall);
+        // Panel seams: a wall reads as a wall, not as sky, also where it fills the picture. Seams
+        // every 1024 units along each wall and at two heights; none across the goal's opening.
+        const float seam = 1024.0f, top = gh + 40.0f;
+        for (float z : {h / 3.0f, 2.0f * h / 3.0f}) {
+            line({-w, -l, z}, {w, -l, z}, kWallSeam, 1.5f);
+            line({-w, l, z}, {w, l, z}, kWallSeam, 1.5f);
+            line({-w, -l, z}, {-w, l, z}, kWallSeam, 1.5f);
+            line({w, -l, z}, {w, l, z}, kWallSeam, 1.5f);
+        }
+        for (float x = -w + seam; x < w - 1.0f; x += seam) {
+            line({x, -l, 0}, {x, -l, h}, kWallSeam, 1.5f);
+            line({x, l, std::fabs(x) <= gw + 40.0f ? top : 0.0f}, {x, l, h}, kWallSeam, 1.5f);
+        }
+        for (float y = -l + seam; y < l - 1.0f; y += seam) {
+            line({-w, y, 0}, {-w, y, h}, kWallSeam, 1.5f);
+            line({w, y, 0}, {w, y, h}, kWallSeam, 1.5f);
+        }
         // Trim along the top and the foot of the walls shows their shape.
         for (float z : {0.0f, h}) {
             line({-w, -l, z}, {w, -l, z}, kWallTrim, 2.0f);
@@ -261,26 +385,39 @@ ScreenDisc ballScreenDisc(const Projector& projector, const World& world) {
     return disc;
 }
 
-void paintWorld(ImDrawList& drawList, const Projector& projector, const World& world) {
+int paintWorld(ImDrawList& drawList, const Projector& projector, const World& world, bool skipCovered) {
     Vector2 size = projector.canvasSize();
     Painter p{drawList, projector, size.Y > 0 ? static_cast<float>(size.Y) / 1080.0f : 1.0f};
     const ScreenDisc disc = ballScreenDisc(projector, world);
     const bool ballBehindWall = world.ball && world.ball->location.Y > Field::kHalfLength;
+    const float w = Field::kHalfWidth, l = Field::kHalfLength;
+    const std::vector<ImVec2> pitch = p.outline({{-w, -l, 0}, {w, -l, 0}, {w, l, 0}, {-w, l, 0}});
 
-    p.sky();
+    const std::vector<std::vector<ImVec2>> walls = p.wallOutlines();
+    // The pitch and the walls are painted after the sky (and the net), so the sky is left out
+    // where one of them covers whole rows.
+    std::vector<RowBand> coveredSky;
+    if (skipCovered) {
+        coveredSky.push_back(coveredRows(pitch, size));
+        for (const std::vector<ImVec2>& wall : walls) coveredSky.push_back(coveredRows(wall, size));
+    }
+    p.sky(coveredSky);
+    int rowsLeftOut = size.Y;
+    for (const RowBand& rows : p.rowsOutside(coveredSky)) rowsLeftOut -= rows.bottom - rows.top;
     p.net();
     if (ballBehindWall) {
         p.ballShadow(*world.ball);
         p.ball(disc);
     }
-    p.ground();
+    rowsLeftOut += p.ground(pitch, skipCovered);
     p.markings();
-    p.walls();
+    p.walls(walls);
     p.goalFrame();
     if (world.ball && !ballBehindWall) {
         p.ballShadow(*world.ball);
         p.ball(disc);
     }
+    return rowsLeftOut;
 }
 
 }  // namespace arena

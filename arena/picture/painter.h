@@ -22,7 +22,11 @@ namespace arena {
 
 class Projector;
 
-void paintWorld(ImDrawList& drawList, const Projector& projector, const World& world);
+// `skipCovered`: leave out what a later opaque piece covers whole rows of (the sky under the pitch,
+// the pitch under its stripes), which spares the renderer most of a full-screen layer; the picture
+// is the same to the bit. False paints every piece whole (the plain painting, for comparison).
+// Returns the rows of full-picture layers left out (0 when painting every piece whole).
+int paintWorld(ImDrawList& drawList, const Projector& projector, const World& world, bool skipCovered = true);
 
 struct ScreenDisc {
     bool visible = false;  // false when the ball is absent or not in front of the camera

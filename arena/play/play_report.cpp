@@ -65,9 +65,11 @@ Json modulesJson(Arena& arena, const HotReload& modules) {
     return list;
 }
 
-// The final state as `arena run` reports it, and what only a live session has.
+// The final state as `arena run` reports it (the mode in the status line's words), and what only a
+// live session has.
 Json finalJson(Arena& arena, const HotReload& modules, const PlayRecord& r) {
     Json final = reporting::finalJson(captureFinal(arena, r.last, cameraName(r.camera)));
+    final["mode"] = modeName(arena.world().mode);  // the status line's word for it
     final["scoreboard"] = r.last.scoreboard;
     final["consoleOpen"] = r.consoleOpen;
     final["variablesOpen"] = r.variablesOpen;

@@ -338,7 +338,8 @@ int runPlay(const PlayOptions& options, std::ostream& out, std::ostream& err) {
         e.by = "arena";
         s.record.timeline.push_back(e);
         if (!options.reportPath.empty() && s.modules &&
-            platform::replaceFile(options.reportPath, playReportJson(arena, *s.modules, s.record, options), &why))
+            writeFileAtomically(options.reportPath,
+                                playReportJson(arena, playFinalJson(arena, *s.modules, s.record), s.record, options), &why))
             out << "arena play: report -> " << options.reportPath << std::endl;
         return 1;
     });

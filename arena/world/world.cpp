@@ -31,6 +31,11 @@ constexpr float kBallCamLead = 1000.0f;
 // The ball camera stands on the line from this point through the ball. The point lies far behind the
 // net, so the camera stays behind the ball (never beside it) also while the ball is in the net.
 const Vector kBallCamAim{0.0f, Field::kHalfLength + 7000.0f, 0.0f};
+// As the game's ball camera keeps the goal in view: the camera stays at least this far in front of
+// the goal line (the whole mouth fits the picture from there, with the pitch before it), it never
+// looks at a point behind the goal line (the back of the net), and it stays below this height.
+constexpr float kBallCamGoalDistance = 2000.0f;
+constexpr float kBallCamHighest = 1400.0f;
 
 int toUnits(double radians) {
     double units = radians * 32768.0 / kPi;
@@ -64,15 +69,19 @@ void World::updateBallCamera() {
     if (len < 1.0) { dx = 0.0; dy = 1.0; len = 1.0; }
     dx /= len;
     dy /= len;
-    Vector location{static_cast<float>(b.X - dx * kBallCamDistance),
-                    static_cast<float>(b.Y - dy * kBallCamDistance),
-                    std::max(b.Z + kBallCamHeight, 60.0f)};
+    // Back along the line far enough to stay in front of the goal; the aim point lies beyond the
+    // goal, so dy > 0 here.
+    const double frontmost = Field::kHalfLength - kBallCamGoalDistance;
+    const double distance = std::max(static_cast<double>(kBallCamDistance), (b.Y - frontmost) / dy);
+    Vector location{static_cast<float>(b.X - dx * distance), static_cast<float>(b.Y - dy * distance),
+                    std::clamp(b.Z + kBallCamHeight, 60.0f, kBallCamHighest)};
     // Keep the camera inside the arena.
     location.X = std::clamp(location.X, -Field::kHalfWidth + 50.0f, Field::kHalfWidth - 50.0f);
-    location.Y = std::clamp(location.Y, -Field::kHalfLength + 50.0f, Field::kHalfLength - 50.0f);
-    // Look over the ball along the same line, slightly down: verticals stay nearly upright.
-    Vector ahead{static_cast<float>(b.X + dx * kBallCamLead), static_cast<float>(b.Y + dy * kBallCamLead),
-                 b.Z + kBallCamHeight * 0.25f};
+    location.Y = std::clamp(location.Y, -Field::kHalfLength + 50.0f, static_cast<float>(frontmost));
+    // Look over the ball along the same line, slightly down (verticals stay nearly upright), at
+    // most as far as the goal line.
+    const double lead = std::min(static_cast<double>(kBallCamLead), (Field::kHalfLength - b.Y) / dy);
+    Vector ahead{static_cast<float>(b.X + dx * lead), static_cast<float>(b.Y + dy * lead), b.Z + kBallCamHeight * 0.25f};
     float fov = camera.fov;
     camera = lookAt(location, ahead, fov);
 }

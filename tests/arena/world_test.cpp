@@ -4,7 +4,8 @@
 //  - WorldPhysics     gravity, step-size independence, bounces, walls
 //  - WorldShot        solved shots pass through their target; unreachable ones are refused
 //  - WorldNet         shots into each quadrant rest inside the plugin's detection slab, then respawn
-//  - WorldCamera      ball camera behind the ball; lookAt puts its target in the middle of the canvas
+//  - WorldCamera      ball camera behind the ball, and after a goal still in front of the goal with
+//                     the mouth and the pitch in view; lookAt puts its target in the middle of the canvas
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -214,6 +215,49 @@ TEST(WorldCamera, BallCameraStaysBehindTheBallLookingTowardsTheNet) {
     EXPECT_LT(ball.X, 1920.0f);
     EXPECT_GT(ball.Y, 540.0f);  // below the middle: the camera looks over it
     EXPECT_LT(ball.Y, 1080.0f);
+}
+
+// Shots into each quadrant, from the middle and from wide: on every frame until the ball respawns the
+// ball camera stays on the pitch, well in front of the goal line, below its highest, looking at the
+// goal; while the ball is in the net the whole mouth (so the target quadrant), the ball, and the
+// pitch in front of the goal are in the picture.
+TEST(WorldCamera, BallCameraAfterAGoalSeesTheGoalAndThePitch) {
+    using arena::Field::kGoalHalfWidth;
+    using arena::Field::kGoalHeight;
+    using arena::Field::kHalfLength;
+    const Vector2 size{1920, 1080};
+    auto inPicture = [&](const arena::Projector& p, Vector point) {
+        Vector2F s = p.projectF(point);
+        return p.depth(point) > 0.0 && s.X >= 0.0f && s.X <= size.X && s.Y >= 0.0f && s.Y <= size.Y;
+    };
+    for (int q = 1; q <= 4; ++q) {
+        for (Vector from : {Vector{0, 3000, 93}, Vector{-900, 2600, 93}, Vector{2500, 3800, 93}}) {
+            SCOPED_TRACE(testing::Message() << "quadrant " << q << " from " << from.X << " " << from.Y);
+            World w;
+            w.cameraMode = arena::CameraMode::Ball;
+            ASSERT_TRUE(w.shoot(from, kCentres[q - 1], 1900));
+            int framesInNet = 0;
+            for (int i = 0; i < 120 * 6 && w.respawns == 0; ++i) {
+                w.step(kFrame);
+                const arena::Camera& c = w.camera;
+                ASSERT_LE(c.location.Y, kHalfLength - 1500.0f) << "frame " << i;
+                ASSERT_LE(c.location.Z, 1400.0f) << "frame " << i;
+                ASSERT_LE(std::fabs(c.location.X), arena::Field::kHalfWidth) << "frame " << i;
+                const arena::Projector p(c, size);
+                ASSERT_GT(p.axes().forward[1], 0.7) << "frame " << i;
+                if (!w.ballInNet()) continue;
+                ++framesInNet;
+                for (float x : {-kGoalHalfWidth, kGoalHalfWidth})
+                    for (float z : {0.0f, kGoalHeight})
+                        ASSERT_TRUE(inPicture(p, {x, kHalfLength, z})) << "mouth corner " << x << " " << z << ", frame " << i;
+                ASSERT_TRUE(inPicture(p, w.ball->location)) << "frame " << i;
+                for (float x : {-kGoalHalfWidth, 0.0f, kGoalHalfWidth})
+                    ASSERT_TRUE(inPicture(p, {x, kHalfLength - 300.0f, 0.0f})) << "the pitch before the goal, frame " << i;
+            }
+            EXPECT_GT(framesInNet, 60);
+            EXPECT_EQ(w.respawns, 1);
+        }
+    }
 }
 
 TEST(WorldCamera, LookAtPutsItsTargetInTheMiddle) {
