@@ -17,6 +17,7 @@
 #include <cmath>
 #include <set>
 
+#include "arena/console/console_log.h"
 #include "arena/core/arena.h"
 #include "arena/gui/console_window.h"
 
@@ -194,9 +195,10 @@ TEST_F(ConsoleWindowDrawn, RowsFollowOneAnotherAsTheOldestLinesGo) {
         a.console().log(arena::kArenaOwner, text);
     };
     std::size_t n = 0;
-    for (; n < arena::kLogKeepLines; ++n) logLine(n);
+    // The console trims in batches, once it holds a quarter more than it keeps.
+    for (; n < arena::kLogKeepLines + arena::kLogKeepLines / 4; ++n) logLine(n);
     a.frames(2);
-    for (const std::size_t more : {300u, 1u, 45u}) {
+    for (const std::size_t more : {1u, 2501u, 700u}) {
         SCOPED_TRACE(more);
         for (const std::size_t end = n + more; n < end; ++n) logLine(n);
         a.frames(2);
