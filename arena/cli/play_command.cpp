@@ -32,6 +32,9 @@ void addPlayCommand(CLI::App& app, PlayCommand& play) {
         ->type_name("FILE");
     p->add_option("--screenshot", play.options.screenshotPath, "write the last frame as a PNG on exit")
         ->type_name("FILE");
+    p->add_option("--record", play.options.recordPath,
+                  "write the session as a scenario that `arena run` plays back (F12 marks a moment in it)")
+        ->type_name("FILE.scn");
     p->add_option("--state", play.options.statePath,
                   "keep FILE up to date with the session's state as JSON while it runs (for scripts and tests)")
         ->type_name("FILE");

@@ -30,6 +30,7 @@ struct PlayOptions {
     std::string screenshotPath;     // the last frame as a PNG, written on exit
     std::string statePath;          // kept up to date with the session's state (JSON), for scripts
     std::string fontPath;           // empty: the arena's default font
+    std::string recordPath;         // the session written as a scenario on exit (play_recorder.h)
 };
 
 // Exit status: 0 the session ended normally, 2 it could not start (no display, no OpenGL, the

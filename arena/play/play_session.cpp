@@ -36,9 +36,11 @@
 #include "arena/platform/platform.h"
 #include "arena/play/play_controls.h"
 #include "arena/play/play_keys.h"
+#include "arena/play/play_recorder.h"
 #include "arena/play/hot_reload.h"
 #include "arena/play/play_report.h"
 #include "arena/play/play_window.h"
+#include "arena/session/frame_length.h"
 #include "arena/session/goal_tracker.h"
 #include "arena/session/output_files.h"
 #include "arena/session/owner_names.h"
@@ -87,6 +89,7 @@ struct Session {
     std::unique_ptr<PlayControls> controls;
     std::unique_ptr<ConsoleWindow> consoleWindow;
     std::unique_ptr<VariablesPane> variablesPane;
+    std::unique_ptr<PlayRecorder> recorder;  // with --record
     PlayRecord record;
     const double start = wallSeconds();
     bool quit = false;
@@ -176,6 +179,14 @@ struct Session {
             case PlayKey::Variables: record.variablesOpen = !record.variablesOpen; break;
             case PlayKey::Quit: quit = true; break;
             case PlayKey::Close: record.helpOpen = false; break;
+            case PlayKey::Mark:
+                if (recorder) {
+                    recorder->mark(record.last);
+                    controls->say("Marked: mark " + std::to_string(recorder->marks()) + " is in the recording", now());
+                } else {
+                    controls->say("F12 marks a moment in a recording: start with --record FILE.scn", now(), true);
+                }
+                break;
             default: break;
         }
     }
@@ -195,7 +206,7 @@ struct Session {
 
     static bool isHostKey(PlayKey k) {
         return k == PlayKey::Help || k == PlayKey::Settings || k == PlayKey::Console || k == PlayKey::Variables ||
-               k == PlayKey::Quit || k == PlayKey::Close;
+               k == PlayKey::Quit || k == PlayKey::Close || k == PlayKey::Mark;
     }
 
     // After the arena frame: the game sees the input unless a window wanted it in this frame.
@@ -207,17 +218,25 @@ struct Session {
         const bool keysFree = !io.WantCaptureKeyboard && !blocked;
         record.gameInputBlocked = !mouseFree || !keysFree;
         if (keysFree) {
-            for (PlayKey k : in.keys)
-                if (!isHostKey(k)) gameKey(k);
+            for (PlayKey k : in.keys) {
+                if (isHostKey(k)) continue;
+                if (recorder) recorder->beforeAction();
+                gameKey(k);
+                if (recorder) recorder->afterAction(*controls, false);
+            }
             controls->fly(in.forward, in.right, in.up, dt, in.fast);
         }
         if (mouseFree) {
             for (const PlayInput::Click& c : in.clicks) {
-                record.shots += controls->shootAt(c.x, c.y, now()) ? 1 : 0;
+                if (recorder) recorder->beforeAction();
+                const bool shot = controls->shootAt(c.x, c.y, now());
+                record.shots += shot ? 1 : 0;
+                if (recorder) recorder->afterAction(*controls, shot);
             }
             if (in.wheel) controls->changeSpeed(in.wheel, now());
             controls->look(in.lookX, in.lookY);
         }
+        if (recorder) recorder->afterGameInput(*controls);
     }
 
     // --- frame ----------------------------------------------------------------------------------
@@ -242,12 +261,18 @@ struct Session {
         if (in.quit) quit = true;
         for (PlayKey k : in.keys)
             if (isHostKey(k)) hostKey(k);
+        if (recorder) recorder->beforeFrame();
         window->newFrame();
         arena->frame(dt, true);
         look();
+        if (recorder) {
+            recorder->frameRan(frameMicros(dt));
+            recorder->afterFrame();
+        }
         applyGameInput(in, dt);
         window->present();
         modules->poll(now());
+        if (recorder) recorder->afterFrame();
         writeState(false);
     }
 };
@@ -267,6 +292,9 @@ int runPlay(const PlayOptions& options, std::ostream& out, std::ostream& err) {
         if (!f) return refuse("cannot read the module " + options.modulePath + ": " + std::strerror(errno));
         std::fclose(f);
     }
+
+    if (!options.recordPath.empty())
+        if (std::string why; !checkRecordPath(options.recordPath, &why)) return refuse(why);
 
     Session s(options);
     ArenaOptions ao;
@@ -297,6 +325,10 @@ int runPlay(const PlayOptions& options, std::ostream& out, std::ostream& err) {
     s.variablesPane = std::make_unique<VariablesPane>(arena.console(), s.owners());
     arena.gui().setHostWindows([&s] { s.drawHostWindows(); });
     s.controls->say("F1 shows the keys. Click on the net to shoot.", 0.0);
+    if (!options.recordPath.empty()) {
+        s.recorder = std::make_unique<PlayRecorder>(arena, options.recordPath, options.modulePath, options.size);
+        s.recorder->start(*s.controls);
+    }
 
     // Frames are paced by the display when it can (vsync) and never faster than its refresh rate,
     // so a display that only claims to pace frames does not spin the processor.
@@ -305,7 +337,9 @@ int runPlay(const PlayOptions& options, std::ostream& out, std::ostream& err) {
     double dt = 1.0 / s.record.refreshHz;
     while (!s.quit && !(options.exitAfter > 0.0 && s.now() >= options.exitAfter)) {
         const double frameStart = wallSeconds();
-        const double step = std::min(dt, kMaxFrameSeconds);
+        double step = std::min(dt, kMaxFrameSeconds);
+        // A recorded frame lasts whole microseconds, so that its replay runs exactly the same.
+        if (s.recorder) step = frameSeconds(frameMicros(step));
         s.pace.add(dt, step);
         s.record.slowedFrames += step < dt ? 1 : 0;
         s.frame(step);
@@ -336,6 +370,14 @@ int runPlay(const PlayOptions& options, std::ostream& out, std::ostream& err) {
             status = kCannotStart;
         } else {
             out << "arena play: report -> " << options.reportPath << "\n";
+        }
+    }
+    if (s.recorder) {
+        if (!s.recorder->finish(s.record.last, &why)) {
+            err << "arena play: " << why << "\n";
+            status = kCannotStart;
+        } else {
+            out << "arena play: recording -> " << options.recordPath << " (" << s.recorder->marks() << " marks)\n";
         }
     }
     const FrameTimes::Summary f = FrameTimes::summarise(s.record.times.interval);

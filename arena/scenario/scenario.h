@@ -21,6 +21,7 @@
 #include "arena/console/console.h"
 #include "arena/picture/contact_sheet.h"
 #include "arena/picture/renderer.h"
+#include "arena/session/frame_length.h"
 #include "arena/session/report_writer.h"
 #include "arena/session/timeline.h"
 #include "arena/world/world.h"
@@ -61,17 +62,20 @@ struct Expectation {
 
 struct Step {
     enum class Kind {
-        At, Wait, WaitGoal, Mode, Event, Ball, NoBall, Shoot, CameraBall, CameraFixed, Console,
+        At, Wait, WaitGoal, Frames, Mode, Event, Ball, NoBall, Shoot, CameraBall, CameraFixed, Console,
         SettingsOpen, SettingsClose, GuiHeader, GuiClick, GuiSet, GuiColour, GuiCloseWindow, GuiList,
-        Snapshot, Expect,
+        GuiInstant, Snapshot, Expect,
     };
     Kind kind = Kind::Wait;
     int line = 0;
     std::string source;       // the line as written, without its comment
     double seconds = 0.0;     // At, Wait; WaitGoal: the longest wait
     GameMode mode = GameMode::Freeplay;
-    bool on = false;          // Event; GuiHeader (open)
+    bool on = false;          // Event; GuiHeader (open); GuiInstant
     Vector a{}, b{};          // Ball (a); Shoot (a -> b); CameraFixed (location a, look at b)
+    bool rotationGiven = false;  // CameraFixed: `rotation P Y R` instead of `look`
+    Rotator rotation{};
+    std::vector<int> micros;  // Frames: each frame's length in microseconds of game time
     float speed = 0.0f;       // Shoot
     bool toTarget = false;    // Shoot at the centre of the quadrant the outline shows
     float fov = 90.0f;        // Camera*

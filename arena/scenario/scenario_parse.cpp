@@ -252,6 +252,11 @@ void parseGui(LineParser& p, Step& s) {
         if (s.channelValue < 0 || s.channelValue > 255) p.fail("channel value must be 0 to 255");
     } else if (action == "list") {
         s.kind = Step::Kind::GuiList;
+    } else if (action == "instant") {
+        s.kind = Step::Kind::GuiInstant;
+        std::string v = p.word("on or off");
+        if (v != "on" && v != "off") p.fail("instant must be on or off");
+        s.on = v == "on";
     } else if (action == "close-window") {
         s.kind = Step::Kind::GuiCloseWindow;
         s.text = p.word("menu key");
@@ -265,15 +270,16 @@ const std::map<std::string, std::string>& usages() {
     static const std::map<std::string, std::string> u{
         {"at", "at SECONDS"},
         {"wait", "wait SECONDS | wait goal [max SECONDS]"},
+        {"frames", "frames MICROSECONDS..."},
         {"mode", "mode freeplay|training|other"},
         {"event", "event on|off"},
         {"ball", "ball X Y Z | ball none"},
         {"shoot", "shoot X Y Z to X Y Z|target speed S"},
-        {"camera", "camera ball [fov F] | camera fixed X Y Z look X Y Z [fov F]"},
+        {"camera", "camera ball [fov F] | camera fixed X Y Z look X Y Z|rotation PITCH YAW ROLL [fov F]"},
         {"console", "console COMMAND..."},
         {"settings", "settings open [\"PAGE\"] | settings close"},
         {"gui", "gui header \"LABEL\" open|closed | gui click \"PATH\" | gui set \"PATH\" VALUE | "
-                "gui colour \"LABEL\" R|G|B|A 0..255 | gui close-window KEY | gui list"},
+                "gui colour \"LABEL\" R|G|B|A 0..255 | gui close-window KEY | gui list | gui instant on|off"},
         {"snapshot", "snapshot NAME [\"CAPTION\"]"},
         {"expect", "expect goals N | target N | var NAME VALUE | log \"TEXT\" | command \"TEXT\" | "
                    "text \"TEXT\" | no text \"TEXT\" | nothing drawn | "
@@ -313,6 +319,15 @@ Step parseStep(const Words& w, const std::string& line) {
         if (s.seconds < 0.0) p.fail("seconds must not be negative");
         if (s.seconds > 86400.0) p.fail("seconds must be at most 86400");
         p.done();
+    } else if (key == "frames") {
+        // frames US...: one frame of each length, as a live session ran them (see Step::micros).
+        s.kind = Step::Kind::Frames;
+        if (!p.more()) p.fail("missing frame lengths");
+        while (p.more()) {
+            const int us = p.integer("frame length");
+            if (us < 1 || us > kMaxFrameMicros) p.fail("a frame lasts 1 to " + std::to_string(kMaxFrameMicros) + " microseconds");
+            s.micros.push_back(us);
+        }
     } else if (key == "mode") {
         s.kind = Step::Kind::Mode;
         std::string m = p.word("mode");
@@ -368,10 +383,20 @@ Step parseStep(const Words& w, const std::string& line) {
         } else if (mode == "fixed") {
             s.kind = Step::Kind::CameraFixed;
             s.a = p.point("camera");
-            if (!p.accept("look")) p.fail("expected \"look\" and the point the camera looks at");
-            s.b = p.point("look-at point");
-            Vector d = s.b - s.a;
-            if (d.X == 0.0f && d.Y == 0.0f && d.Z == 0.0f) p.fail("the camera cannot look at its own location");
+            if (p.accept("rotation")) {
+                // The rotation exactly, in the game's units (65536 a turn), as a recording writes it.
+                s.rotationGiven = true;
+                s.rotation.Pitch = p.integer("pitch");
+                s.rotation.Yaw = p.integer("yaw");
+                s.rotation.Roll = p.integer("roll");
+                for (int v : {s.rotation.Pitch, s.rotation.Yaw, s.rotation.Roll})
+                    if (v < -65536 || v > 65536) p.fail("rotation units must lie between -65536 and 65536");
+            } else {
+                if (!p.accept("look")) p.fail("expected \"look\" and the point the camera looks at, or \"rotation\"");
+                s.b = p.point("look-at point");
+                Vector d = s.b - s.a;
+                if (d.X == 0.0f && d.Y == 0.0f && d.Z == 0.0f) p.fail("the camera cannot look at its own location");
+            }
         } else {
             p.fail("camera must be ball or fixed, not " + quote(mode));
         }
@@ -452,6 +477,8 @@ bool parseScenario(const std::string& text, const std::string& file, Scenario& o
                 reached = s.seconds;
             } else if (s.kind == Step::Kind::Wait) {
                 reached += s.seconds;
+            } else if (s.kind == Step::Kind::Frames) {
+                for (int us : s.micros) reached += frameSeconds(us);
             } else if (s.kind == Step::Kind::Snapshot) {
                 if (!snapshots.insert(s.text).second) throw Refusal{"snapshot " + quote(s.text) + " is taken twice"};
             } else if (s.kind == Step::Kind::Expect && s.expect.what == Expectation::What::Pixel) {

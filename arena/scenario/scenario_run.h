@@ -75,6 +75,7 @@ struct ScenarioSession {
     void drainConsole();
     void look();
     void frame(bool paint = true);
+    void frameOf(double seconds, bool paint);  // a frame of `seconds` game seconds
     bool timedOut();
     void runUntil(double t);
     void failStep(const Step& s, const std::string& why);

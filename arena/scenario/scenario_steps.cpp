@@ -67,8 +67,10 @@ void ScenarioSession::look() {
 // A painted frame fills the draw lists (no OpenGL yet), so that a snapshot can show exactly the
 // frame the steps before it ended on, such as the frame of a goal. Painting costs about as much
 // as the rest of the frame, so waits paint only their last frame.
-void ScenarioSession::frame(bool paint) {
-    arena->frame(paint);
+void ScenarioSession::frame(bool paint) { frameOf(1.0 / options.fps, paint); }
+
+void ScenarioSession::frameOf(double seconds, bool paint) {
+    arena->frame(seconds, paint);
     result.pluginFrameSeconds.push_back(arena->lastDrawSeconds());
     if (paint) paintedFrame = arena->frameNumber();
     look();
@@ -150,6 +152,12 @@ void ScenarioSession::run(const Step& s) {
         if (!goalSeen) failStep(s, "no goal within " + fixed(s.seconds) + " s");
         break;
     }
+    case Step::Kind::Frames:
+        // Frames as a live session ran them: the same lengths, so the same physics steps, plugin
+        // frames and timeouts. The last one is painted, for a snapshot of it.
+        for (std::size_t i = 0; i < s.micros.size() && !timedOut(); ++i)
+            frameOf(frameSeconds(s.micros[i]), i + 1 == s.micros.size());
+        break;
     case Step::Kind::Mode:
         world.mode = s.mode;
         break;
@@ -180,7 +188,8 @@ void ScenarioSession::run(const Step& s) {
         break;
     case Step::Kind::CameraFixed:
         world.cameraMode = CameraMode::Fixed;
-        world.camera = lookAt(s.a, s.b, s.fov);
+        if (s.rotationGiven) world.camera = Camera{s.a, s.rotation, s.fov};
+        else world.camera = lookAt(s.a, s.b, s.fov);
         break;
     case Step::Kind::Console:
         if (!arena->console().execute(s.text)) {
@@ -193,6 +202,9 @@ void ScenarioSession::run(const Step& s) {
         // draw the page for real, so that the steps after this one find its widgets.
         if (!driver->openSettingsPage(s.text)) {
             failStep(s, driver->lastError());
+        } else if (driver->instant()) {
+            driver->frames(2);
+            look();
         } else {
             frame();
             frame();
@@ -224,6 +236,9 @@ void ScenarioSession::run(const Step& s) {
         break;
     case Step::Kind::GuiList:
         listWidgets(s);
+        break;
+    case Step::Kind::GuiInstant:
+        driver->setInstant(s.on);
         break;
     case Step::Kind::Snapshot:
         snapshot(s);

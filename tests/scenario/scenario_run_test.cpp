@@ -63,6 +63,44 @@ TEST_F(ScenarioRun, OutlineIsWhileWaitingAndGreenInTheGoalsFrame) {
     EXPECT_DOUBLE_EQ(goal->time, r.snapshots[1].time);
 }
 
+// What a recording of a live session relies on: `frames` runs frames of exactly the lengths given
+// (the same game time, summed the same way), and with `gui instant on` settings-window steps run
+// between two plugin frames without spending game time or calling a drawable; a camera placed by
+// its exact rotation keeps it.
+TEST_F(ScenarioRun, RecordedFramesAndInstantGuiStepsSpendExactlyTheRecordedTime) {
+    arena::RunResult r = RunScript(R"(
+        camera fixed 0 3400 300 rotation -1200 16384 0 fov 80
+        frames 10000 20000 16667
+        gui instant on
+        settings open
+        gui header "Settings" open
+        gui click "Show Scoreboard"
+        gui set "##goal_reset_time" 2500
+        expect var show_scoreboard 0
+        expect var goal_reset_time 2500
+        frames 3
+        expect var show_scoreboard 0
+    )", {1280, 720});
+    ExpectAllHeld(r);
+    EXPECT_EQ(r.frames, 4) << "the GUI steps ran no plugin frame";
+    double sum = 0.0;
+    for (int us : {10000, 20000, 16667}) sum += arena::frameSeconds(us);
+    int guiSteps = 0;
+    for (const arena::TimelineEvent& e : r.timeline)
+        if (e.kind == "step" && (e.text.rfind("gui ", 0) == 0 || e.text.rfind("settings", 0) == 0)) {
+            EXPECT_EQ(e.time, sum) << e.text;
+            ++guiSteps;
+        }
+    EXPECT_EQ(guiSteps, 5);
+    ASSERT_EQ(r.expectations.size(), 3u);
+    EXPECT_EQ(r.expectations[1].time, sum) << "no game time passed in the GUI steps";
+    sum += arena::frameSeconds(3);
+    EXPECT_EQ(r.time, sum) << "the same sum, bit for bit, as a live session's clock";
+    EXPECT_EQ(r.end.world.camera.rotation.Pitch, -1200);
+    EXPECT_EQ(r.end.world.camera.rotation.Yaw, 16384);
+    EXPECT_EQ(r.end.world.camera.fov, 80.0f);
+}
+
 TEST_F(ScenarioRun, NothingFromThePluginOutsideThePracticeModes) {
     arena::RunResult r = RunScript(R"(
         mode other
