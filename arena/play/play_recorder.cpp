@@ -24,6 +24,7 @@
 #include <imgui_internal.h>
 
 #include <cerrno>
+#include <cfloat>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -115,9 +116,14 @@ bool checkRecordPath(const std::string& path, std::string* why) {
     for (int i = 0; i < 100; ++i) {
         const fs::path probe = folder / (".record-probe-" + std::to_string(i) + "-" + file.filename().string());
         if (fs::exists(probe, ec)) continue;
-        std::FILE* f = std::fopen(probe.string().c_str(), "wx");
-        if (!f) return refuse("cannot create a file in " + folder.string() + ": " + std::strerror(errno));
-        std::fclose(f);
+        errno = 0;
+        bool made = false;
+        {
+            std::ofstream f(probe, std::ios::binary);
+            made = static_cast<bool>(f);
+        }
+        if (!made)
+            return refuse("cannot create a file in " + folder.string() + (errno ? std::string(": ") + std::strerror(errno) : ""));
         fs::remove(probe, ec);
         return true;
     }
@@ -364,9 +370,25 @@ std::string PlayRecorder::guiLine(const GuiChange& c) const {
 
 // --- marks and end -------------------------------------------------------------------------------
 
+// Whether a text the plugin drew lies wholly on the canvas, as `expect goals` wants it.
+bool PlayRecorder::wholeOnCanvas(std::size_t call) const {
+    const std::vector<CanvasCall>& calls = arena_.canvasCalls();
+    if (call >= calls.size()) return false;
+    const CanvasCall& c = calls[call];
+    const Gui& gui = arena_.gui();
+    const ImFont* font = gui.canvasFont();
+    const ImVec2 size = font ? font->CalcTextSizeA(gui.canvasFontSize(), FLT_MAX, 0.0f, c.text.c_str())
+                             : ImVec2(0.0f, gui.canvasFontSize());
+    const float x0 = static_cast<float>(c.position.X), y0 = static_cast<float>(c.position.Y);
+    return x0 >= 0.0f && y0 >= 0.0f && x0 + size.x * c.xScale <= size_.X && y0 + size.y * c.yScale <= size_.Y;
+}
+
 void PlayRecorder::expectState(const SessionView& last, const char* why) {
     add(std::string("# ") + why);
-    if (last.goals >= 0) add("expect goals " + std::to_string(last.goals));
+    if (last.goals >= 0 && last.goalsCall >= 0 && wholeOnCanvas(static_cast<std::size_t>(last.goalsCall)))
+        add("expect goals " + std::to_string(last.goals));
+    else if (last.goals >= 0)
+        add("# goals " + std::to_string(last.goals) + ": the scoreboard lies outside this canvas, so `expect goals` cannot see it");
     if (last.target > 0) add("expect target " + std::to_string(last.target));
     Console& console = arena_.console();
     for (const std::string& name : console.names())

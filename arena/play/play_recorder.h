@@ -79,6 +79,7 @@ private:
     void addGui(const GuiChange& change);
     void flushFrames();
     void expectState(const SessionView& last, const char* why);
+    bool wholeOnCanvas(std::size_t call) const;
     void readConsole();
     void watchWidgets();
     void watchSettings();

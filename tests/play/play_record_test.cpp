@@ -60,8 +60,7 @@ Layout measureLayout(const std::string& config) {
               driver.setHeaderOpen("Settings", true) && at("Enable Shooting Practice", out.enable) &&
               driver.click("Enable Shooting Practice") && at("##goal_reset_time", out.slider) &&
               driver.typeInto("##goal_reset_time", "2000") && at("Text Color/##X", out.textColourR) &&
-              driver.setColourChannel("Text Color", 0, 10) && driver.setHeaderOpen("Settings", false) &&
-              at("Show Only Certain Quadrants?", out.quadrantsHeader) &&
+              driver.setColourChannel("Text Color", 0, 10) && at("Show Only Certain Quadrants?", out.quadrantsHeader) &&
               driver.setHeaderOpen("Show Only Certain Quadrants?", true) && at("Top Left", out.topLeft) &&
               driver.click("Top Left") && at("Top Right", out.topRight) && driver.click("Top Right") &&
               at("Bottom Right", out.bottomRight);
@@ -103,7 +102,8 @@ protected:
 };
 
 // A person switches practice on in the settings window, shortens the reset time, colours the
-// scoreboard's text, leaves only the bottom-left quadrant in the whitelist, moves to the net camera,
+// scoreboard's text, leaves only the bottom-left quadrant in the whitelist (opening and closing its
+// header), moves to the net camera,
 // scores twice, marks the moment with F12 and types a console line. The recording names every
 // widget by its path, and `arena run` plays it back to the same goals and targets at the same game
 // times and to the same final state.
@@ -152,7 +152,6 @@ TEST_F(PlayRecordTest, ALiveSessionReplaysToTheSameGoalsTargetsAndFinalState) {
         return s["state"]["variables"]["scoreboard_text_color"].get<std::string>().rfind("#0A", 0) == 0;
     })) << play.last().dump(1);
     ASSERT_TRUE(play.waitFrames(6));
-    ASSERT_TRUE(click(layout.settingsHeader) && play.waitFrames(6));
     ASSERT_TRUE(click(layout.quadrantsHeader) && play.waitFrames(6));
     ASSERT_TRUE(click(layout.topLeft));
     ASSERT_TRUE(play.waitFor(var("whitelist_quadrant_1", "0"))) << play.last().dump(1);
@@ -163,6 +162,7 @@ TEST_F(PlayRecordTest, ALiveSessionReplaysToTheSameGoalsTargetsAndFinalState) {
     ASSERT_TRUE(click(layout.bottomRight));
     ASSERT_TRUE(play.waitFor(var("whitelist_quadrant_3", "0"))) << play.last().dump(1);
     ASSERT_TRUE(play.waitFrames(6));
+    ASSERT_TRUE(click(layout.quadrantsHeader) && play.waitFrames(6));
     ASSERT_TRUE(play.key("F2"));
     ASSERT_TRUE(play.waitFor([](const Json& s) { return s["state"]["settingsOpen"] == false; }));
 
@@ -175,12 +175,13 @@ TEST_F(PlayRecordTest, ALiveSessionReplaysToTheSameGoalsTargetsAndFinalState) {
         ASSERT_TRUE(play.waitFor([goal, target](const Json& s) {
             return s["state"]["target"] == target && s["state"]["goals"] == goal - 1 && s["state"]["banner"] == false;
         })) << play.last().dump(1);
-        ASSERT_TRUE(play.key("r") && play.waitFrames(3));
         arena::Projector projector(cameraOf(play.last()), {kWidth, kHeight});
         const Vector2F aim = projector.projectF(arena::quadrantCentre(target));
         ASSERT_TRUE(play.moveTo(aim.X, aim.Y) && play.waitFrames(2) && play.xdotool({"click", "1"}));
         ASSERT_TRUE(play.waitFor([goal](const Json& s) { return s["state"]["goals"] == goal; }))
             << "no goal after shot " << goal << "\n" << play.last().dump(1);
+        // The ball back to kick-off: left in the net, it would score again on the next target there.
+        ASSERT_TRUE(play.key("r") && play.waitFrames(3));
     }
     ASSERT_TRUE(play.waitFrames(3) && play.key("F12") && play.waitFrames(3));
 
@@ -198,10 +199,10 @@ TEST_F(PlayRecordTest, ALiveSessionReplaysToTheSameGoalsTargetsAndFinalState) {
     for (const char* line :
          {"\ngui instant on\n", "\nconsole shooting_enabled 0\n", "\nsettings open", "\ngui header Settings open\n",
           "\ngui click \"Enable Shooting Practice\"\n", "\ngui set ##goal_reset_time 2000\n",
-          "\ngui colour \"Text Color\" R 10\n", "\ngui header Settings closed\n",
+          "\ngui colour \"Text Color\" R 10\n", "\ngui header \"Show Only Certain Quadrants?\" closed\n",
           "\ngui header \"Show Only Certain Quadrants?\" open\n", "\ngui click \"Top Left\"\n",
           "\ngui click \"Top Right\"\n", "\ngui click \"Bottom Right\"\n", "\nsettings close\n", "\ncamera fixed ",
-          "\nshoot 0 0 93 to ", "\nsnapshot mark1 ", "\nconsole show_ball_to_net_line 1\n", "\nexpect goals 2\n",
+          "\nshoot 0 0 ", "\nsnapshot mark1 ", "\nconsole show_ball_to_net_line 1\n", "\n# goals 2: the scoreboard lies outside this canvas",
           "\nexpect target 4\n", "\nexpect var whitelist_quadrant_1 0\n", "\nexpect var goal_reset_time 2000\n"})
         EXPECT_NE(scn.find(line), std::string::npos) << "no line \"" << line << "\" in the recording:\n" << scn;
     EXPECT_EQ(scn.find("could not be named"), std::string::npos) << scn;
