@@ -148,7 +148,9 @@ void ScenarioSession::playSteps() {
             result.skipped.push_back({step.line, step.source});
             continue;
         }
-        if (step.kind != Step::Kind::Expect && step.kind != Step::Kind::Snapshot) say(stamp() + " " + step.source);
+        // A recording's `frames` lines are long lists of numbers; the `at` line after each says the time.
+        if (step.kind != Step::Kind::Expect && step.kind != Step::Kind::Snapshot && step.kind != Step::Kind::Frames)
+            say(stamp() + " " + step.source);
         run(step);
         drainConsole();
     }
