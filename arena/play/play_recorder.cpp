@@ -414,6 +414,12 @@ bool PlayRecorder::finish(const SessionView& last, std::string* why) {
         if (why) *why = "--record " + path_ + ": " + error;
         return false;
     }
+    // arena run reads scenario files of at most 1 MiB (kMaxScenarioBytes): the file is kept whole,
+    // and the person told why it will be refused.
+    constexpr std::size_t kLongestScenario = 1 << 20;
+    if (text.size() > kLongestScenario)
+        warning_ = path_ + " has " + std::to_string(text.size()) +
+                   " bytes, more than the 1 MiB that arena run reads; record shorter sessions to replay them";
     return true;
 }
 

@@ -62,6 +62,7 @@ public:
     bool finish(const SessionView& last, std::string* why);
 
     int marks() const { return marks_; }
+    const std::string& warning() const { return warning_; }  // after finish: "" or why it cannot be replayed
     const std::string& path() const { return path_; }
 
 private:
@@ -109,6 +110,7 @@ private:
     Camera recordedCamera_{};
     int marks_ = 0;
     int frames_ = 0;
+    std::string warning_;
 };
 
 }  // namespace arena

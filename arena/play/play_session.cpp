@@ -378,6 +378,7 @@ int runPlay(const PlayOptions& options, std::ostream& out, std::ostream& err) {
             status = kCannotStart;
         } else {
             out << "arena play: recording -> " << options.recordPath << " (" << s.recorder->marks() << " marks)\n";
+            if (!s.recorder->warning().empty()) err << "arena play: " << s.recorder->warning() << "\n";
         }
     }
     const FrameTimes::Summary f = FrameTimes::summarise(s.record.times.interval);
