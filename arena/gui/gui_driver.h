@@ -2,7 +2,10 @@
 //
 // Index
 //  - GuiDriver          settings window and pages, headers, checkboxes, the slider, colour fields,
-//                       plugin windows' close buttons; low-level locate/hover/click/drag/type
+//                       plugin windows' close buttons; low-level locate/hover/click/drag/type;
+//                       instant (GUI frames only)
+//  - stackToolPath      the path of the widget Dear ImGui's ID stack tool resolved (a live session's
+//                       recorder names widgets with it)
 //
 // In the spirit of Dear ImGui's own test engine. Input goes only through ImGuiIO (mouse position,
 // buttons, keys, characters); nothing ever calls a plugin to pretend that a widget changed. Every
