@@ -67,16 +67,24 @@ void ScenarioSession::look() {
 // A painted frame fills the draw lists (no OpenGL yet), so that a snapshot can show exactly the
 // frame the steps before it ended on, such as the frame of a goal. Painting costs about as much
 // as the rest of the frame, so waits paint only their last frame.
+// A live session paints and shows every frame.
 void ScenarioSession::frame(bool paint) {
-    arena->frame(paint);
+    if (live) live->frame(1.0 / options.fps);
+    else arena->frame(paint);
     result.pluginFrameSeconds.push_back(arena->lastDrawSeconds());
-    if (paint) paintedFrame = arena->frameNumber();
+    if (paint || live) paintedFrame = arena->frameNumber();
     look();
 }
 
-// The wall-clock budget (--timeout): once spent, the run stops where it is.
+// The wall-clock budget (--timeout): once spent, the run stops where it is. A live session also
+// stops when the person ends it.
 bool ScenarioSession::timedOut() {
     if (stopped) return true;
+    if (live && live->ended && live->ended()) {
+        stopped = true;
+        result.problems.push_back("the session ended at line " + std::to_string(line) + ", before the scenario did");
+        return true;
+    }
     if (deadline <= 0.0 || wallSeconds() < deadline) return false;
     stopped = true;
     const std::string why = "the run took longer than its time limit of " + fixed(options.timeoutSeconds, 1) +
@@ -146,8 +154,8 @@ void ScenarioSession::run(const Step& s) {
         const double until = arena->time() + s.seconds;
         const double dt = 1.0 / options.fps;
         goalSeen = false;
-        while (!goalSeen && arena->time() < until - dt * 1e-3) frame();
-        if (!goalSeen) failStep(s, "no goal within " + fixed(s.seconds) + " s");
+        while (!goalSeen && arena->time() < until - dt * 1e-3 && !timedOut()) frame();
+        if (!goalSeen && !stopped) failStep(s, "no goal within " + fixed(s.seconds) + " s");
         break;
     }
     case Step::Kind::Mode:
@@ -261,7 +269,7 @@ void ScenarioSession::snapshot(const Step& s) {
     // GUI steps run their frames through the driver, unpainted; paint one more then.
     if (paintedFrame != arena->frameNumber()) frame();
     double t0 = wallSeconds();
-    Image image = renderer->capture();
+    Image image = live ? live->capture() : renderer->capture();
     result.renderSeconds += wallSeconds() - t0;
     if (image.width == 0) {
         failStep(s, "the frame could not be rendered");
