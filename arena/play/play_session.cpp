@@ -268,6 +268,7 @@ struct Session {
     // frame rate and real speed however fast the display draws.
     double scenarioWallStart = 0.0, scenarioGameStart = 0.0, lastShown = 0.0;
     void scenarioFrame(double dt) {
+        const double frameStart = wallSeconds();
         PlayInput in = window->events();
         if (in.quit) quit = true;
         for (PlayKey k : in.keys)
@@ -284,7 +285,12 @@ struct Session {
         }
         modules->poll(now());
         writeState(false);
+        const double end = wallSeconds();
+        record.times.work.push_back(end - frameStart);
+        record.times.interval.push_back(end - (lastFrameEnd > 0.0 ? lastFrameEnd : frameStart));
+        lastFrameEnd = end;
     }
+    double lastFrameEnd = 0.0;
 
     void frame(double dt) {
         PlayInput in = window->events();
@@ -334,6 +340,9 @@ int playScenario(Session& s, const Scenario& scenario, const std::string& seedFr
     s.scenarioGameStart = s.arena->time();
     const RunResult result = playScenarioLive(scenario, ro, *s.arena, seedFrom, hooks);
     p.done = true;
+    // The person takes over the camera the scenario left: the ball camera, or a free one where a
+    // fixed camera stood.
+    s.controls->setCamera(s.arena->world().cameraMode == CameraMode::Ball ? PlayCamera::Ball : PlayCamera::Free);
     // A step that did not run, or a problem (a plugin's error), fails it as in `arena run`.
     if (result.exitCode != 0 && p.failed == 0) {
         p.failed = 1;

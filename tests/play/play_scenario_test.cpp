@@ -120,7 +120,7 @@ TEST_F(PlayScenarioTest, PlaysLiveWithTheTargetsOfArenaRunAndExitsWithItsVerdict
     EXPECT_EQ(live["scenario"]["failed"], 0);
     EXPECT_EQ(live["scenario"]["passed"], true);
     const std::vector<std::string> timeline = GoalsAndTargets(live);
-    EXPECT_EQ(timeline.size(), 6u);  // three goals, and the target after each
+    EXPECT_EQ(timeline.size(), 7u);  // the first target, then three goals and the target after each
     EXPECT_EQ(timeline, GoalsAndTargets(run));
     // Real speed: the game time it played took at least as long on the wall clock.
     EXPECT_GE(live["wallTime"].get<double>(), live["time"].get<double>() - 0.1);
