@@ -176,6 +176,8 @@ void PlayRecorder::start(const PlayControls& controls) {
                         std::to_string(static_cast<int>(size_.Y)) + " --module " + word(modulePath_)});
     entries_.push_back({"# Frames are the live session's, in microseconds of game time; settings-window"});
     entries_.push_back({"# actions run between the same two frames as they did live (gui instant on)."});
+    // The seed first: the replay's random device says what this session's did, so the same targets come.
+    if (const std::optional<std::uint32_t> seed = arena_.randomSeed()) entries_.push_back({"seed " + std::to_string(*seed)});
     entries_.push_back({"mode " + std::string(modeWord(w.mode))});
     entries_.push_back({std::string("event ") + (w.hasGameEvent ? "on" : "off")});
     entries_.push_back({w.ball ? "ball " + point(w.ball->location) : "ball none"});

@@ -4,7 +4,8 @@
 //  - words           splitting a line (quotes, escapes, comments)
 //  - LineParser      reading the words of one step, with messages that say what was expected
 //  - steps           one function per step keyword
-//  - parseScenario   whole-script checks: time never goes back, snapshots named once and before use
+//  - parseScenario   whole-script checks: time never goes back, snapshots named once and before use,
+//                    the seed once and before every step
 //  - loadScenario    only a regular file of a sane size is read
 //
 // Refusals quote what the script says through visible(): a word of a megabyte or of raw binary
@@ -24,6 +25,7 @@
 #include <sstream>
 
 #include "arena/console/console.h"
+#include "arena/core/random_device.h"
 #include "arena/core/text.h"
 #include "arena/session/output_files.h"
 
@@ -281,6 +283,7 @@ const std::map<std::string, std::string>& usages() {
         {"gui", "gui header \"LABEL\" open|closed | gui click \"PATH\" | gui set \"PATH\" VALUE | "
                 "gui colour \"LABEL\" R|G|B|A 0..255 | gui close-window KEY | gui list | gui instant on|off"},
         {"snapshot", "snapshot NAME [\"CAPTION\"]"},
+        {"seed", "seed N (0 to 4294967295; before every other step)"},
         {"expect", "expect goals N | target N | var NAME VALUE | log \"TEXT\" | command \"TEXT\" | "
                    "text \"TEXT\" | no text \"TEXT\" | nothing drawn | "
                    "pixel X Y|world X Y Z [not] #RRGGBB[AA] [over SNAPSHOT] [tol N] [within R]"},
@@ -429,6 +432,11 @@ Step parseStep(const Words& w, const std::string& line) {
     } else if (key == "expect") {
         s.kind = Step::Kind::Expect;
         parseExpect(p, s.expect);
+    } else if (key == "seed") {
+        // Not a step that runs: parseScenario keeps it as the scenario's seed.
+        const std::string text = p.word("seed");
+        if (std::string why = parseSeed(text, s.seed); !why.empty()) p.fail("the seed " + why);
+        p.done();
     }
     return s;
 }
@@ -466,6 +474,15 @@ bool parseScenario(const std::string& text, const std::string& file, Scenario& o
         }
         if (w.words.empty()) continue;
         try {
+            if (w.words[0] == "seed") {
+                const Step s = parseStep(w, line);
+                if (out.seed) throw Refusal{"the seed is already given on line " + std::to_string(out.seedLine)};
+                if (!out.steps.empty())
+                    throw Refusal{"seed must come before every other step: the random device is seeded before anything runs"};
+                out.seed = s.seed;
+                out.seedLine = number;
+                continue;
+            }
             Step s = parseStep(w, line);
             s.line = number;
             if (s.kind == Step::Kind::At) {

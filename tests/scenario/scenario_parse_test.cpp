@@ -47,6 +47,12 @@ INSTANTIATE_TEST_SUITE_P(
     BadLines, ScenarioParse,
     testing::Values(
         Refusal{"jump 1 2", 1, "unknown step \"jump\""},
+        Refusal{"mode freeplay\nseed 3", 2, "seed must come before every other step"},
+        Refusal{"seed 3\nseed 4", 2, "the seed is already given on line 1"},
+        Refusal{"seed 4294967296", 1, "the seed must be a whole number from 0 to 4294967295, not \"4294967296\""},
+        Refusal{"seed -1", 1, "the seed must be a whole number from 0 to 4294967295"},
+        Refusal{"seed", 1, "missing seed (usage: seed N"},
+        Refusal{"seed 1 2", 1, "unexpected \"2\""},
         Refusal{"mode freeplay\nball 1 2", 2, "missing ball Z (usage: ball X Y Z | ball none)"},
         Refusal{"ball 0 0 10", 1, "the ball would be in the ground"},
         Refusal{"ball 0 zero 93", 1, "ball Y must be a number, not \"zero\""},
