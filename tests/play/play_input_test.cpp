@@ -249,7 +249,9 @@ INSTANTIATE_TEST_SUITE_P(
         StartError{"RecordIntoAMissingFolder", {"--module", "MODULE", "--record", "NOWHERE"}, false, false,
                    "no-such-folder does not exist", 1},
         StartError{"RecordOverAFolder", {"--module", "MODULE", "--record", "DIR"}, false, false,
-                   "is a directory; name the scenario file to write", 1}),
+                   "is a directory; name the scenario file to write", 1},
+        StartError{"RecordWhileAScenarioPlays", {"demo", "--module", "MODULE", "--record", "NOWHERE"}, false, false,
+                   "it cannot record while a SCENARIO plays", 1}),
     [](const ::testing::TestParamInfo<StartError>& info) { return std::string(info.param.name); });
 
 }  // namespace

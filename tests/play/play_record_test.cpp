@@ -38,7 +38,7 @@ struct Point {
 // The clicks the person makes, in order, and where each widget is at that moment: measured with the
 // GUI driver, which makes the same changes, in an arena with the session's size and settings.
 struct Layout {
-    Point settingsHeader, enable, slider, textColourR, quadrantsHeader, topLeft, topRight, bottomRight;
+    Point settingsHeader, enable, slider, textColourR, quadrantsHeader, topLeft, topRight;
     std::string error;
 };
 
@@ -62,8 +62,7 @@ Layout measureLayout(const std::string& config) {
               driver.typeInto("##goal_reset_time", "2000") && at("Text Color/##X", out.textColourR) &&
               driver.setColourChannel("Text Color", 0, 10) && at("Show Only Certain Quadrants?", out.quadrantsHeader) &&
               driver.setHeaderOpen("Show Only Certain Quadrants?", true) && at("Top Left", out.topLeft) &&
-              driver.click("Top Left") && at("Top Right", out.topRight) && driver.click("Top Right") &&
-              at("Bottom Right", out.bottomRight);
+              driver.click("Top Left") && at("Top Right", out.topRight);
     if (!ok) out.error = driver.lastError();
     return out;
 }
@@ -101,9 +100,9 @@ protected:
     TempDir dir;
 };
 
-// A person switches practice on in the settings window, shortens the reset time, colours the
-// scoreboard's text, leaves only the bottom-left quadrant in the whitelist (opening and closing its
-// header), moves to the net camera,
+// A person with a seeded session switches practice on in the settings window, shortens the reset
+// time, colours the scoreboard's text, leaves the bottom two quadrants in the whitelist (opening and
+// closing its header), moves to the net camera,
 // scores twice, marks the moment with F12 and types a console line. The recording names every
 // widget by its path, and `arena run` plays it back to the same goals and targets at the same game
 // times and to the same final state.
@@ -121,7 +120,7 @@ TEST_F(PlayRecordTest, ALiveSessionReplaysToTheSameGoalsTargetsAndFinalState) {
     const std::string liveReport = dir.file("live.json");
     LivePlay play(display, dir.file("state.json"),
                   {"--module", TREVANTO_MODULE_PATH, "--size", "1280x720", "--config", config, "--report", liveReport,
-                   "--record", recording, "--exit-after", "240"},
+                   "--record", recording, "--seed", "4242", "--exit-after", "240"},
                   dir.file("play.log"), {"LP_NUM_THREADS=1"});
     ASSERT_TRUE(play.waitFor([](const Json& s) { return s["frame"].get<int>() >= 3 && s["window"].get<unsigned long>() != 0; }))
         << play.log();
@@ -159,9 +158,6 @@ TEST_F(PlayRecordTest, ALiveSessionReplaysToTheSameGoalsTargetsAndFinalState) {
     ASSERT_TRUE(click(layout.topRight));
     ASSERT_TRUE(play.waitFor(var("whitelist_quadrant_2", "0"))) << play.last().dump(1);
     ASSERT_TRUE(play.waitFrames(6));
-    ASSERT_TRUE(click(layout.bottomRight));
-    ASSERT_TRUE(play.waitFor(var("whitelist_quadrant_3", "0"))) << play.last().dump(1);
-    ASSERT_TRUE(play.waitFrames(6));
     ASSERT_TRUE(click(layout.quadrantsHeader) && play.waitFrames(6));
     ASSERT_TRUE(play.key("F2"));
     ASSERT_TRUE(play.waitFor([](const Json& s) { return s["state"]["settingsOpen"] == false; }));
@@ -169,12 +165,15 @@ TEST_F(PlayRecordTest, ALiveSessionReplaysToTheSameGoalsTargetsAndFinalState) {
     // The net camera (C twice: free, then net), and two goals on the target outlined.
     ASSERT_TRUE(play.key("c") && play.waitFrames(2) && play.key("c"));
     ASSERT_TRUE(play.waitFor([](const Json& s) { return s["state"]["camera"]["mode"] == "net"; })) << play.last().dump(1);
-    // The first target is the top left; the whitelist leaves only the bottom left after it.
+    // The first target is the top left; after it the seed picks among the bottom two, which the
+    // whitelist leaves.
     for (int goal = 1; goal <= 2; ++goal) {
-        const int target = goal == 1 ? 1 : 4;
-        ASSERT_TRUE(play.waitFor([goal, target](const Json& s) {
-            return s["state"]["target"] == target && s["state"]["goals"] == goal - 1 && s["state"]["banner"] == false;
+        ASSERT_TRUE(play.waitFor([goal](const Json& s) {
+            const Json& t = s["state"]["target"];
+            return t.is_number() && (goal == 1 ? t == 1 : t == 3 || t == 4) && s["state"]["goals"] == goal - 1 &&
+                   s["state"]["banner"] == false;
         })) << play.last().dump(1);
+        const int target = play.last()["state"]["target"].get<int>();
         arena::Projector projector(cameraOf(play.last()), {kWidth, kHeight});
         const Vector2F aim = projector.projectF(arena::quadrantCentre(target));
         ASSERT_TRUE(play.moveTo(aim.X, aim.Y) && play.waitFrames(2) && play.xdotool({"click", "1"}));
@@ -201,11 +200,12 @@ TEST_F(PlayRecordTest, ALiveSessionReplaysToTheSameGoalsTargetsAndFinalState) {
           "\ngui click \"Enable Shooting Practice\"\n", "\ngui set ##goal_reset_time 2000\n",
           "\ngui colour \"Text Color\" R 10\n", "\ngui header \"Show Only Certain Quadrants?\" closed\n",
           "\ngui header \"Show Only Certain Quadrants?\" open\n", "\ngui click \"Top Left\"\n",
-          "\ngui click \"Top Right\"\n", "\ngui click \"Bottom Right\"\n", "\nsettings close\n", "\ncamera fixed ",
+          "\ngui click \"Top Right\"\n", "\nsettings close\n", "\ncamera fixed ",
           "\nshoot 0 0 ", "\nsnapshot mark1 ", "\nconsole show_ball_to_net_line 1\n", "\n# goals 2: the scoreboard lies outside this canvas",
-          "\nexpect target 4\n", "\nexpect var whitelist_quadrant_1 0\n", "\nexpect var goal_reset_time 2000\n"})
+          "\nexpect target ", "\nexpect var whitelist_quadrant_1 0\n", "\nexpect var goal_reset_time 2000\n"})
         EXPECT_NE(scn.find(line), std::string::npos) << "no line \"" << line << "\" in the recording:\n" << scn;
     EXPECT_EQ(scn.find("could not be named"), std::string::npos) << scn;
+    EXPECT_LT(scn.find("\nseed 4242\n"), scn.find("\nmode ")) << "the seed comes before every other step\n" << scn;
 
     // The replay: every expectation holds, and goals and targets come at the same game times.
     const std::string out = dir.file("replay");
@@ -222,6 +222,8 @@ TEST_F(PlayRecordTest, ALiveSessionReplaysToTheSameGoalsTargetsAndFinalState) {
     EXPECT_EQ(replay["final"]["goals"], live["final"]["goals"]);
     EXPECT_EQ(replay["final"]["target"], live["final"]["target"]);
     EXPECT_EQ(replay["time"], live["time"]);
+    EXPECT_EQ(replay["seed"], 4242);
+    EXPECT_EQ(live["seed"], 4242);
     // `arena run` reports booleans and whole numbers typed, a live session as the console's text.
     for (auto& [name, value] : live["final"]["variables"].items()) {
         const Json& got = replay["final"]["variables"][name];
