@@ -31,7 +31,7 @@ int dispatch(int argc, char** argv) {
     arena_cli::RunCommand run;
     arena_cli::addRunCommand(app, run, std::vector<std::string>(argv, argv + argc));
     arena_cli::PlayCommand play;
-    arena_cli::addPlayCommand(app, play);
+    arena_cli::addPlayCommand(app, play, std::vector<std::string>(argv, argv + argc));
 
     // CLI11 would call an unknown word "not expected" after complaining that no command was given.
     if (argc > 1 && argv[1][0] != '-' && run.app->get_name() != argv[1] && play.app->get_name() != argv[1]) {

@@ -3,6 +3,9 @@
 
 #include <cstdio>
 #include <exception>
+#include <filesystem>
+
+#include "arena/core/random_device.h"
 
 namespace arena_cli {
 
@@ -34,6 +37,34 @@ CLI::Validator numberFrom(double min, double max) {
             return {};
         },
         "");
+}
+
+void addSeedOption(CLI::App& command, std::optional<std::uint32_t>& seed) {
+    command
+        .add_option_function<std::string>(
+            "--seed",
+            [&seed](const std::string& text) {
+                std::uint32_t value = 0;
+                arena::parseSeed(text, value);
+                seed = value;
+            },
+            "seed the random device the module reads, 0 to 4294967295: the same seed gives the same "
+            "targets (default: the scenario's `seed`, else a new one, written in the report)")
+        ->type_name("N")
+        ->check([](const std::string& text) {
+            std::uint32_t value = 0;
+            return arena::parseSeed(text, value);
+        });
+}
+
+std::string findScenario(const std::string& given, std::string* looked) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    if (fs::exists(given, ec) || given.find('/') != std::string::npos) return given;
+    const fs::path shipped = fs::path(ARENA_SCENARIO_DIR) / (given + ".scn");
+    if (fs::is_regular_file(shipped, ec)) return shipped.string();
+    *looked = shipped.string();
+    return given;
 }
 
 }  // namespace arena_cli

@@ -4,12 +4,16 @@
 //  - kBadUsage     the exit status of bad usage or input
 //  - parseSize     "WxH", each side 64 to 8192 pixels
 //  - numberFrom    a number within [min, max]
+//  - addSeedOption --seed N
+//  - findScenario  a file, or the name of one in arena/scenarios
 //
 // CLI11 puts the option's name before a check's message: "--size: must be WxH ...".
 #pragma once
 
 #include <CLI/CLI.hpp>
 
+#include <cstdint>
+#include <optional>
 #include <string>
 
 #include "host/types.h"
@@ -23,5 +27,12 @@ std::string parseSize(const std::string& text, Vector2& size);
 
 // CLI11's own range check calls "abc" out of range; this one says it is not a number.
 CLI::Validator numberFrom(double min, double max);
+
+// --seed N, for `run` and `play`: the random device the module reads follows N.
+void addSeedOption(CLI::App& command, std::optional<std::uint32_t>& seed);
+
+// `arena run demo` finds arena/scenarios/demo.scn: a bare name that is not a file. *looked says
+// where else it looked when the name is neither.
+std::string findScenario(const std::string& given, std::string* looked);
 
 }  // namespace arena_cli

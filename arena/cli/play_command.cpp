@@ -1,4 +1,5 @@
-// The `play` subcommand: options (CLI11) and the hand-over to arena::runPlay.
+// The `play` subcommand: options (CLI11), the scenario it plays first, and the hand-over to
+// arena::runPlay.
 #include "play_command.h"
 
 #include <iostream>
@@ -7,13 +8,24 @@
 
 namespace arena_cli {
 
-void addPlayCommand(CLI::App& app, PlayCommand& play) {
+void addPlayCommand(CLI::App& app, PlayCommand& play, std::vector<std::string> commandLine) {
     play.options.modulePath = ARENA_DEFAULT_MODULE;
+    play.options.commandLine = std::move(commandLine);
     CLI::App* p = app.add_subcommand(
         "play",
         "Open a window and practise live: the simulated freeplay in real time with the plugin loaded, "
         "the host's settings window (F2), console (F6) and variables (F7); F1 lists the keys");
     play.app = p;
+    p->add_option("SCENARIO", play.scenarioPath,
+                  "play this script first, live at real speed (its steps drive the session, its checks show as "
+                  "they pass or fail), then hand the session over: a file, or the name of one in arena/scenarios")
+        ->type_name("");
+    p->add_option("--fps", play.options.fps, "the scenario's plugin frames per second of game time, 1 to 2000")
+        ->type_name("N")
+        ->capture_default_str()
+        ->check(numberFrom(1.0, 2000.0));
+    p->add_flag("--exit", play.options.exitAtEnd,
+                "end the session when the scenario ends; the exit status says whether its checks passed");
     p->add_option("--module", play.options.modulePath, "the plugin module to load")
         ->type_name("PATH")
         ->capture_default_str();
@@ -23,6 +35,7 @@ void addPlayCommand(CLI::App& app, PlayCommand& play) {
         ->check([&play](const std::string& text) { return parseSize(text, play.options.size); });
     p->add_option("--config", play.options.configPath, "keep the plugin's saved settings in FILE (default: not kept)")
         ->type_name("FILE");
+    addSeedOption(*p, play.options.seed);
     p->add_flag("--watch", play.options.watch, "reload the module whenever its file changes (a rebuild)");
     p->add_option("--exit-after", play.options.exitAfter, "end the session after SECONDS of wall time")
         ->type_name("SECONDS")
@@ -32,11 +45,40 @@ void addPlayCommand(CLI::App& app, PlayCommand& play) {
         ->type_name("FILE");
     p->add_option("--screenshot", play.options.screenshotPath, "write the last frame as a PNG on exit")
         ->type_name("FILE");
+    p->add_option("--record", play.options.recordPath,
+                  "write the session as a scenario that `arena run` plays back (F12 marks a moment in it)")
+        ->type_name("FILE.scn");
     p->add_option("--state", play.options.statePath,
                   "keep FILE up to date with the session's state as JSON while it runs (for scripts and tests)")
         ->type_name("FILE");
 }
 
-int runPlayCommand(PlayCommand& play) { return arena::runPlay(play.options, std::cout, std::cerr); }
+int runPlayCommand(PlayCommand& play) {
+    if (play.options.exitAtEnd && play.scenarioPath.empty()) {
+        std::cerr << "arena play: --exit ends the session when its scenario ends; name a SCENARIO\n";
+        return kBadUsage;
+    }
+    // A recording replays a session from its start; one that began with a scenario's steps would
+    // need those steps written into it as they ran.
+    if (!play.scenarioPath.empty() && !play.options.recordPath.empty()) {
+        std::cerr << "arena play: --record records a session played by hand from its start; it cannot record "
+                     "while a SCENARIO plays (run the scenario with arena run, or record without it)\n";
+        return kBadUsage;
+    }
+    if (!play.scenarioPath.empty()) {
+        std::string looked;
+        const std::string path = findScenario(play.scenarioPath, &looked);
+        std::vector<std::string> errors;
+        if (!arena::loadScenario(path, play.scenario, errors)) {
+            for (const std::string& e : errors) std::cerr << e << "\n";
+            if (!looked.empty())
+                std::cerr << "arena play: no scenario named " << play.scenarioPath << " in " << looked << " either\n";
+            std::cerr << "arena play: the scenario was refused; nothing ran\n";
+            return kBadUsage;
+        }
+        play.options.scenario = &play.scenario;
+    }
+    return arena::runPlay(play.options, std::cout, std::cerr);
+}
 
 }  // namespace arena_cli

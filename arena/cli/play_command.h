@@ -3,7 +3,11 @@
 
 #include <CLI/CLI.hpp>
 
+#include <string>
+#include <vector>
+
 #include "arena/play/play.h"
+#include "arena/scenario/scenario.h"
 
 namespace arena_cli {
 
@@ -11,10 +15,12 @@ struct PlayCommand {
     CLI::App* app = nullptr;
     arena::PlayOptions options;
     std::string size = "1920x1080";
+    std::string scenarioPath;   // empty: a session for the person from the start
+    arena::Scenario scenario;
 };
 
-// Adds `play` to the command line.
-void addPlayCommand(CLI::App& app, PlayCommand& play);
+// Adds `play` to the command line; `commandLine` is what a failed scenario's repeat command starts from.
+void addPlayCommand(CLI::App& app, PlayCommand& play, std::vector<std::string> commandLine);
 int runPlayCommand(PlayCommand& play);
 
 }  // namespace arena_cli

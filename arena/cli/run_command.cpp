@@ -1,12 +1,10 @@
 // The `run` subcommand: plays a scenario with a plugin module loaded and leaves pictures and a report.
 //
 // Index
-//  - findScenario    a file, or the name of one in arena/scenarios
 //  - addRunCommand   SCENARIO and the options
 //  - runRunCommand   load the script, run it, the verdict
 #include "run_command.h"
 
-#include <filesystem>
 #include <iostream>
 
 #include "arena/core/text.h"
@@ -23,18 +21,6 @@ const char* const kWidgetPaths =
     "(\"Text Color/##X\" is a colour editor's R field). A failed step stops the run and lists the\n"
     "rest as skipped; a widget that is not found lists the widgets that are shown, and the step\n"
     "`gui list` lists them on purpose.";
-
-// `arena run demo` finds arena/scenarios/demo.scn: a bare name that is not a file. *looked says
-// where else it looked when the name is neither.
-std::string findScenario(const std::string& given, std::string* looked) {
-    namespace fs = std::filesystem;
-    std::error_code ec;
-    if (fs::exists(given, ec) || given.find('/') != std::string::npos) return given;
-    const fs::path shipped = fs::path(ARENA_SCENARIO_DIR) / (given + ".scn");
-    if (fs::is_regular_file(shipped, ec)) return shipped.string();
-    *looked = shipped.string();
-    return given;
-}
 
 }  // namespace
 
@@ -73,6 +59,7 @@ void addRunCommand(CLI::App& app, RunCommand& r, std::vector<std::string> comman
                     "stop the run after this many seconds of wall-clock time (a failure; default: no limit)")
         ->type_name("SECONDS")
         ->check(numberFrom(0.0, 1e6));
+    addSeedOption(*run, r.options.seed);
     run->add_flag("--quiet", r.quiet, "do not echo what the plugin and the console say (it stays in report.json)");
 }
 

@@ -1,7 +1,7 @@
 // The arena: composition, loading, unloading and the frame.
 //
 // Index
-//  - members    the pieces (options, clock, console, boundary, scheduler, world, GUI, host-call
+//  - members    the pieces (options, clock, random device, console, boundary, scheduler, world, GUI, host-call
 //               record, game views, projector, canvas) and the loaded plugins
 //  - loading    the module opened and checked (module_loader.h), getPlugin, handles, onLoad, GUI
 //               registration
@@ -29,6 +29,7 @@
 #include "arena/core/module_loader.h"
 #include "arena/core/plugin_boundary.h"
 #include "arena/core/plugin_record.h"
+#include "arena/core/random_device.h"
 #include "arena/core/text.h"
 #include "arena/platform/platform.h"
 #include "host/plugin_base_impl.h"
@@ -47,6 +48,7 @@ struct Arena::Impl {
 
     ArenaOptions options;
     SimulatedClock clock;
+    SeededRandomDevice random;
     Console console;
     PluginBoundary boundary{console};
     Scheduler scheduler;
@@ -72,6 +74,7 @@ struct Arena::Impl {
     explicit Impl(const ArenaOptions& requested)
         : options(checked(requested)),
           clock(options.simulatedClock),
+          random(options.randomSeed),
           console(options.configPath),
           projector(world.camera, options.canvasSize),
           canvas(projector, options.recordCanvas) {
@@ -85,6 +88,10 @@ struct Arena::Impl {
         if (options.simulatedClock && !clock.engaged())
             console.log(kArenaOwner,
                         "another arena drives the steady clock; plugins here see that arena's time",
+                        LogEntry::Kind::Error);
+        if (options.randomSeed && !random.engaged())
+            console.log(kArenaOwner,
+                        "another arena serves the random device; plugins here do not follow this arena's seed",
                         LogEntry::Kind::Error);
     }
 
@@ -115,6 +122,17 @@ struct Arena::Impl {
         };
         if (std::string why = openPluginModule(path, loadedAs, module); !why.empty()) return fail(why);
         platform::attachSteadyClock(module.handle);
+        if (random.engaged()) {
+            random.startLoad();
+            if (std::string why; !platform::attachRandomDevice(module.handle, &why)) {
+                if (options.seedRequired)
+                    return fail("its random numbers cannot follow the seed " + std::to_string(*options.randomSeed) +
+                                ": " + why);
+                console.log(kArenaOwner,
+                            (shownAs.empty() ? path : shownAs) + " does not follow the seed: " + why,
+                            LogEntry::Kind::Log);
+            }
+        }
         const PluginInfo& info = module.info;
 
         const PluginId id = nextId++;
@@ -302,6 +320,12 @@ void Arena::frames(int count) {
 }
 
 double Arena::time() const { return impl_->clock.seconds(); }
+
+std::optional<std::uint32_t> Arena::randomSeed() const {
+    return impl_->random.engaged() ? impl_->random.seed() : std::nullopt;
+}
+
+std::uint64_t Arena::randomReads() const { return impl_->random.reads(); }
 
 int Arena::frameNumber() const { return impl_->frameNumber; }
 double Arena::lastDrawSeconds() const { return impl_->lastDrawSeconds; }

@@ -10,8 +10,10 @@
 // frame. The arena never includes plugin headers: it sees a module only through its exported record.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -45,6 +47,11 @@ struct ArenaOptions {
     bool recordCanvas = true;        // keep the last frame's canvas calls
     std::string fontPath = ARENA_DEFAULT_FONT;
     bool echoLog = false;            // print log lines to stdout
+    // The random device modules read (random_device.h): a seed makes it the host's sequence; none
+    // leaves the system's. With seedRequired, a module whose random numbers the host cannot serve
+    // is refused instead of loaded with the system's numbers.
+    std::optional<std::uint32_t> randomSeed;
+    bool seedRequired = false;
 };
 
 class Arena {
@@ -87,6 +94,9 @@ public:
     // or given traceInto, console).
     HostCallLog& hostCalls();
     double time() const;  // simulated seconds since the arena started
+    // The seed the modules' random device follows; none when it is the system's.
+    std::optional<std::uint32_t> randomSeed() const;
+    std::uint64_t randomReads() const;  // numbers the modules read from the seeded device
     int frameNumber() const;
     // Wall-clock seconds the plugins' drawables took in the last frame.
     double lastDrawSeconds() const;

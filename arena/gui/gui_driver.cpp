@@ -65,7 +65,10 @@ static ImGuiContext& ctx(Arena& arena) {
 }
 
 void GuiDriver::frames(int count) {
-    for (int i = 0; i < count; ++i) arena_.frame();
+    for (int i = 0; i < count; ++i) {
+        if (instant_) lookFrame();
+        else arena_.frame();
+    }
     ImGui::SetCurrentContext(arena_.gui().context());
 }
 
@@ -143,6 +146,13 @@ static std::string hoveredPath(GuiDriver& driver, ImGuiContext& g, unsigned int 
         driver.lookFrame();
         if (tool.StackLevel >= tool.Results.Size && tool.Results.Size > 0) break;
     }
+    std::string path = stackToolPath(seed);
+    tool.LastActiveFrame = -1;
+    return path;
+}
+
+std::string stackToolPath(unsigned int seed) {
+    const ImGuiStackTool& tool = GImGui->DebugStackTool;
     std::string path;
     bool inPage = false;
     for (const ImGuiStackLevelInfo& level : tool.Results) {
@@ -154,8 +164,12 @@ static std::string hoveredPath(GuiDriver& driver, ImGuiContext& g, unsigned int 
         }
         if (level.ID == seed) inPage = true;
     }
-    tool.LastActiveFrame = -1;
     return path;
+}
+
+bool stackToolDone() {
+    const ImGuiStackTool& tool = GImGui->DebugStackTool;
+    return tool.Results.Size > 0 && tool.StackLevel >= tool.Results.Size;
 }
 
 std::vector<GuiDriver::ShownWidget> GuiDriver::shownWidgets() {

@@ -2,7 +2,10 @@
 //
 // Index
 //  - GuiDriver          settings window and pages, headers, checkboxes, the slider, colour fields,
-//                       plugin windows' close buttons; low-level locate/hover/click/drag/type
+//                       plugin windows' close buttons; low-level locate/hover/click/drag/type;
+//                       instant (GUI frames only)
+//  - stackToolPath      the path of the widget Dear ImGui's ID stack tool resolved (a live session's
+//                       recorder names widgets with it)
 //
 // In the spirit of Dear ImGui's own test engine. Input goes only through ImGuiIO (mouse position,
 // buttons, keys, characters); nothing ever calls a plugin to pretend that a widget changed. Every
@@ -91,8 +94,14 @@ public:
     // Screen rectangle of a page widget, scrolled into view; false if it was not drawn.
     bool locate(const std::string& path, float rect[4]);
     bool moveMouse(float x, float y);  // runs one frame
+    // Runs `count` whole frames; GUI frames only (lookFrame) while instant.
     void frames(int count);
-    void lookFrame();  // a GUI frame only: no game time, no world step, no drawable
+    void lookFrame();
+    // Instant: every operation runs GUI frames only, so no game time passes and no drawable is
+    // called while a widget is clicked or typed into. A recording of a live session replays its
+    // settings-window actions this way, between the plugin frames where the person made them.
+    void setInstant(bool on) { instant_ = on; }
+    bool instant() const { return instant_; }  // a GUI frame only: no game time, no world step, no drawable
     const std::string& lastError() const { return error_; }
 
 private:
@@ -104,6 +113,14 @@ private:
 
     Arena& arena_;
     std::string error_;
+    bool instant_ = false;
 };
+
+// The path (as a GUI step names it) of the widget whose ID stack Dear ImGui's ID stack tool is
+// resolving in the current context, relative to the page whose ID seed is `seed` ("" when the
+// widget does not lie on that page). The tool resolves one level per frame while its
+// LastActiveFrame is kept at the frame before; stackToolDone says when every level is resolved.
+std::string stackToolPath(unsigned int seed);
+bool stackToolDone();
 
 }  // namespace arena

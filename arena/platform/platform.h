@@ -4,6 +4,7 @@
 // Index
 //  - modules          open a plugin module, find its symbols, close it; errors in the loader's words
 //  - steady clock     the simulated time that loaded modules read from std::chrono::steady_clock
+//  - random device    the host's numbers that loaded modules read from std::random_device
 //  - files            replace a file's contents atomically, make a private temporary folder, a file's
 //                     identity, folders this user owns
 //  - processes        this process, whether another still runs, a closed output pipe
@@ -53,6 +54,21 @@ void releaseSteadyClock();          // back to the machine's clock
 // Makes a freshly opened module read the simulated clock while it is engaged. Call it before any
 // code of the module runs beyond its own initialisation.
 void attachSteadyClock(ModuleHandle module);
+
+// --- random device
+//
+// While engaged, std::random_device in every module the arena has prepared (on Linux: in the whole
+// process) returns what `source` returns instead of the system's random numbers. Only
+// random_device.cpp drives this; see SeededRandomDevice.
+
+using RandomSource = uint32_t (*)();
+void engageRandomDevice(RandomSource source);
+void releaseRandomDevice();  // back to the system's random numbers
+
+// Makes a freshly opened module read the host's random device while it is engaged. Call it before
+// any code of the module runs beyond its own initialisation. Returns false, with why in *error, when
+// the module reads its random numbers without a call the host can serve.
+bool attachRandomDevice(ModuleHandle module, std::string* error);
 
 // --- files
 

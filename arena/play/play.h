@@ -3,7 +3,8 @@
 //
 // Index
 //  - PlayOptions   what the command line asks for
-//  - runPlay       opens the window, loads the module, runs frames until the window closes
+//  - runPlay       opens the window, loads the module, plays the scenario if there is one, runs
+//                  frames until the window closes
 //
 // A frame: window events, the GUI frame's input, one arena frame of the measured wall time, at most
 // a tenth of a second of game time (physics in fixed 120 Hz steps, timeouts, the painted world, the
@@ -13,12 +14,17 @@
 // per second when the display cannot pace it.
 #pragma once
 
+#include <cstdint>
 #include <iosfwd>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "host/types.h"
 
 namespace arena {
+
+struct Scenario;
 
 struct PlayOptions {
     std::string modulePath;
@@ -30,11 +36,21 @@ struct PlayOptions {
     std::string screenshotPath;     // the last frame as a PNG, written on exit
     std::string statePath;          // kept up to date with the session's state (JSON), for scripts
     std::string fontPath;           // empty: the arena's default font
+    std::string recordPath;         // the session written as a scenario on exit (play_recorder.h)
+    std::optional<std::uint32_t> seed;  // the random device's seed; none: the scenario's, else a new one
+    // A scenario to play first, in the window at real speed (its steps drive the session, its checks
+    // show as they pass or fail); then the session is the person's, unless exitAtEnd.
+    const Scenario* scenario = nullptr;
+    double fps = 120.0;             // the scenario's frames per second of game time
+    bool exitAtEnd = false;         // end the session when the scenario ends
+    std::vector<std::string> commandLine;  // the command that runs the session again (a failed scenario)
 };
 
 // Exit status: 0 the session ended normally, 2 it could not start (no display, no OpenGL, the
-// module could not be loaded) or an output could not be written. Messages go to `err`, progress
-// (where the report and picture went) to `out`.
+// module could not be loaded) or an output could not be written. With a scenario, a session that
+// ends by itself (exitAtEnd, exitAfter) says whether its checks passed: 0 every check held and
+// every step ran, 1 not. Messages go to `err`, progress (the scenario's steps and checks, where
+// the report and picture went) to `out`.
 int runPlay(const PlayOptions& options, std::ostream& out, std::ostream& err);
 
 }  // namespace arena

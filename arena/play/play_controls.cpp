@@ -118,6 +118,7 @@ bool PlayControls::shootAt(float x, float y, double now) {
         return false;
     }
     world_.shoot(from, aim->point, speed_, &why);
+    lastShot_ = Shot{from, aim->point, speed_};
     return true;
 }
 

@@ -51,6 +51,12 @@ public:
     // the pixel, at the current speed. False, with a message saying why, when nothing is under the
     // pixel or the speed cannot carry the ball there.
     bool shootAt(float x, float y, double now);
+    // The last shot made: where the ball started, the point it was sent through, the speed.
+    struct Shot {
+        Vector from{}, to{};
+        float speed = 0.0f;
+    };
+    const Shot& lastShot() const { return lastShot_; }
     void changeSpeed(int steps, double now);  // +-kSpeedStep per step, within kMinSpeed..kMaxSpeed
     float speed() const { return speed_; }
 
@@ -76,6 +82,7 @@ private:
     float speed_ = kDefaultSpeed;
     PlayCamera camera_ = PlayCamera::Ball;
     PlayMessage message_;
+    Shot lastShot_;
 };
 
 }  // namespace arena

@@ -21,6 +21,7 @@ inline constexpr KeyHelp kPlayKeys[] = {
     {"F2", "settings window"},
     {"F6", "console"},
     {"F7", "variables: every console variable with its value (editable), default and owner"},
+    {"F12", "with --record: mark this moment (a snapshot and the state as it is now go into the recording)"},
     {"F1", "this list of keys"},
     {"Esc", "close this list"},
     {"Ctrl+Q", "quit (or close the window)"},

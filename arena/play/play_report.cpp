@@ -101,6 +101,13 @@ std::vector<std::string> moduleNotices(const HotReload& modules) {
     return notices;
 }
 
+// A scenario played in the session; null when there was none.
+Json scenarioJson(const ScenarioProgress& p) {
+    if (p.file.empty()) return Json();
+    return {{"file", p.file}, {"done", p.done}, {"checks", p.checks}, {"failed", p.failed},
+            {"passed", p.done && p.failed == 0}, {"last", p.line}};
+}
+
 // --- playStateJson ------------------------------------------------------------------------------
 
 std::string playStateJson(Arena& arena, const HotReload& modules, const PlayRecord& record) {
@@ -111,6 +118,8 @@ std::string playStateJson(Arena& arena, const HotReload& modules, const PlayReco
     state["window"] = record.windowId;
     state["watching"] = modules.watching();
     state["logLines"] = arena.console().logDropped() + arena.console().history().size();
+    state["seed"] = arena.randomSeed() ? Json(*arena.randomSeed()) : Json();
+    state["scenario"] = scenarioJson(record.scenario);
     state["notices"] = moduleNotices(modules);
     state["state"] = finalJson(arena, modules, record);
     return reporting::dump(state, 1);
@@ -129,6 +138,8 @@ std::string playReportJson(Arena& arena, Json final, const PlayRecord& record, c
     report["size"] = {options.size.X, options.size.Y};
     report["frames"] = arena.frameNumber();
     report["time"] = rounded(arena.time());
+    report["seed"] = arena.randomSeed() ? Json(*arena.randomSeed()) : Json();
+    report["scenario"] = scenarioJson(record.scenario);
     report["wallTime"] = rounded(record.wallSeconds);
     report["slowedFrames"] = record.slowedFrames;
     report["renderer"] = record.renderer;

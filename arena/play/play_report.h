@@ -2,7 +2,8 @@
 //
 // Index
 //  - FrameTimes    every frame's interval and work time; percentiles
-//  - PlayRecord    what the session saw: timeline, last observation, controls, windows
+//  - PlayRecord    what the session saw: timeline, last observation, controls, windows, the
+//                  scenario played in it
 //  - moduleNotices what the status area says of modules that are not loaded
 //  - playStateJson the live state (--state), small and rewritten while the session runs
 //  - playFinalJson  the session's final state, taken while its modules are still loaded
@@ -34,8 +35,18 @@ struct FrameTimes {
     static Summary summarise(std::vector<double> seconds);  // nearest-rank percentiles
 };
 
+// A scenario played live (`arena play SCENARIO`): how far it got, for the screen, state and report.
+struct ScenarioProgress {
+    std::string file;      // empty: no scenario
+    bool done = false;     // every step ran (or the rest was skipped)
+    int checks = 0, failed = 0;
+    std::string line;      // the latest check or failed step, as the screen shows it
+    bool lineFailed = false;
+};
+
 struct PlayRecord {
     std::vector<TimelineEvent> timeline;  // goals and targets seen, loads; the console's are merged in
+    ScenarioProgress scenario;
     SessionView last;
     FrameTimes times;
     PlayCamera camera = PlayCamera::Ball;

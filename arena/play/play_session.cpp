@@ -4,8 +4,9 @@
 //  - Session          arena, window, modules, host windows, controls, record
 //  - host windows     console, variables, help, the status line and messages
 //  - input            host keys always; game controls only while no window wants the input
-//  - frame            one turn of the loop
-//  - runPlay          start-up checks, the loop, what is written on exit
+//  - frame            one turn of the loop; a scenario's frame (its steps drive the session)
+//  - scenario         a scenario played first, its checks on screen, its verdict
+//  - runPlay          start-up checks, the scenario, the loop, what is written on exit
 //
 // Traps:
 //  - Whether Dear ImGui wants the mouse is known only once the frame has started with the new mouse
@@ -33,6 +34,7 @@
 #include "arena/console/config_file.h"
 #include "arena/core/arena.h"
 #include "arena/core/process_guard.h"
+#include "arena/core/random_device.h"
 #include "arena/core/text.h"
 #include "arena/gui/console_window.h"
 #include "arena/picture/painter.h"
@@ -40,9 +42,12 @@
 #include "arena/platform/platform.h"
 #include "arena/play/play_controls.h"
 #include "arena/play/play_keys.h"
+#include "arena/play/play_recorder.h"
 #include "arena/play/hot_reload.h"
 #include "arena/play/play_report.h"
 #include "arena/play/play_window.h"
+#include "arena/scenario/scenario.h"
+#include "arena/session/frame_length.h"
 #include "arena/session/goal_tracker.h"
 #include "arena/session/output_files.h"
 #include "arena/session/owner_names.h"
@@ -96,6 +101,7 @@ struct Session {
     std::unique_ptr<PlayControls> controls;
     std::unique_ptr<ConsoleWindow> consoleWindow;
     std::unique_ptr<VariablesPane> variablesPane;
+    std::unique_ptr<PlayRecorder> recorder;  // with --record
     PlayRecord record;
     const double start = wallSeconds();
     bool quit = false;
@@ -161,8 +167,16 @@ struct Session {
                       "% of real time";
         const float size = ImGui::GetFontSize();
         shadowed(ImVec2(12.0f, io.DisplaySize.y - size - 10.0f), IM_COL32(235, 235, 235, 255), size, status);
-        // A module that is not loaded says so above the status line, with why, until one loads.
+        // A scenario's latest check, then a module that is not loaded (with why, until one loads),
+        // above the status line.
         float y = io.DisplaySize.y - 2.0f * size - 16.0f;
+        if (!record.scenario.file.empty()) {
+            const ImU32 colour = record.scenario.lineFailed ? IM_COL32(255, 110, 100, 255)
+                                 : record.scenario.done     ? IM_COL32(120, 230, 120, 255)
+                                                            : IM_COL32(235, 235, 235, 255);
+            shadowed(ImVec2(12.0f, y), colour, size, scenarioStatus());
+            y -= size + 6.0f;
+        }
         for (const std::string& notice : moduleNotices(*modules)) {
             shadowed(ImVec2(12.0f, y), IM_COL32(255, 150, 90, 255), size, notice);
             y -= size + 6.0f;
@@ -175,6 +189,20 @@ struct Session {
         }
     }
 
+    // The screen's line for a scenario: the file, its counts, the latest check.
+    std::string scenarioStatus() const {
+        const ScenarioProgress& p = record.scenario;
+        std::string text = std::filesystem::path(p.file).filename().string() + ": ";
+        if (p.done)
+            text += std::string(p.failed == 0 ? "PASSED" : "FAILED") + ", " + std::to_string(p.checks - p.failed) +
+                    " of " + std::to_string(p.checks) + " checks passed; the session is yours";
+        else
+            text += "playing, " + std::to_string(p.checks - p.failed) + " of " + std::to_string(p.checks) +
+                    " checks passed so far";
+        if (!p.line.empty()) text += "  |  " + p.line;
+        return text;
+    }
+
     // --- input ----------------------------------------------------------------------------------
 
     void hostKey(PlayKey key) {
@@ -185,6 +213,14 @@ struct Session {
             case PlayKey::Variables: record.variablesOpen = !record.variablesOpen; break;
             case PlayKey::Quit: quit = true; break;
             case PlayKey::Close: record.helpOpen = false; break;
+            case PlayKey::Mark:
+                if (recorder) {
+                    recorder->mark(record.last);
+                    controls->say("Marked: mark " + std::to_string(recorder->marks()) + " is in the recording", now());
+                } else {
+                    controls->say("F12 marks a moment in a recording: start with --record FILE.scn", now(), true);
+                }
+                break;
             default: break;
         }
     }
@@ -204,7 +240,7 @@ struct Session {
 
     static bool isHostKey(PlayKey k) {
         return k == PlayKey::Help || k == PlayKey::Settings || k == PlayKey::Console || k == PlayKey::Variables ||
-               k == PlayKey::Quit || k == PlayKey::Close;
+               k == PlayKey::Quit || k == PlayKey::Close || k == PlayKey::Mark;
     }
 
     // After the arena frame: the game sees the input unless a window wanted it in this frame.
@@ -216,17 +252,25 @@ struct Session {
         const bool keysFree = !io.WantCaptureKeyboard && !blocked;
         record.gameInputBlocked = !mouseFree || !keysFree;
         if (keysFree) {
-            for (PlayKey k : in.keys)
-                if (!isHostKey(k)) gameKey(k);
+            for (PlayKey k : in.keys) {
+                if (isHostKey(k)) continue;
+                if (recorder) recorder->beforeAction();
+                gameKey(k);
+                if (recorder) recorder->afterAction(*controls, false);
+            }
             controls->fly(in.forward, in.right, in.up, dt, in.fast);
         }
         if (mouseFree) {
             for (const PlayInput::Click& c : in.clicks) {
-                record.shots += controls->shootAt(c.x, c.y, now()) ? 1 : 0;
+                if (recorder) recorder->beforeAction();
+                const bool shot = controls->shootAt(c.x, c.y, now());
+                record.shots += shot ? 1 : 0;
+                if (recorder) recorder->afterAction(*controls, shot);
             }
             if (in.wheel) controls->changeSpeed(in.wheel, now());
             controls->look(in.lookX, in.lookY);
         }
+        if (recorder) recorder->afterGameInput(*controls);
     }
 
     // --- frame ----------------------------------------------------------------------------------
@@ -252,7 +296,13 @@ struct Session {
         }
     }
 
-    void frame(double dt) {
+    // One frame of a scenario: its steps drive the session, so the game controls wait (the host's
+    // keys still work). Each frame is shown when game time reaches it in real time; a frame that
+    // falls behind is not shown (at least four pictures a second are), so the scenario keeps its
+    // frame rate and real speed however fast the display draws.
+    double scenarioWallStart = 0.0, scenarioGameStart = 0.0, lastShown = 0.0;
+    void scenarioFrame(double dt) {
+        const double frameStart = wallSeconds();
         PlayInput in = window->events();
         if (in.quit) quit = true;
         for (PlayKey k : in.keys)
@@ -260,12 +310,92 @@ struct Session {
         window->newFrame();
         arena->frame(dt, true);
         look();
+        const double due = scenarioWallStart + (arena->time() - scenarioGameStart);
+        const double ahead = due - wallSeconds();
+        if (ahead > 0.0) std::this_thread::sleep_for(std::chrono::duration<double>(ahead));
+        if (ahead > -dt || wallSeconds() - lastShown > 0.25) {
+            window->present();
+            lastShown = wallSeconds();
+        }
+        modules->poll(now());
+        writeState(false);
+        const double end = wallSeconds();
+        record.times.work.push_back(end - frameStart);
+        record.times.interval.push_back(end - (lastFrameEnd > 0.0 ? lastFrameEnd : frameStart));
+        lastFrameEnd = end;
+    }
+    double lastFrameEnd = 0.0;
+
+    void frame(double dt) {
+        PlayInput in = window->events();
+        if (in.quit) quit = true;
+        for (PlayKey k : in.keys)
+            if (isHostKey(k)) hostKey(k);
+        if (recorder) recorder->beforeFrame();
+        window->newFrame();
+        arena->frame(dt, true);
+        look();
+        if (recorder) {
+            recorder->frameRan(frameMicros(dt));
+            recorder->afterFrame();
+        }
         applyGameInput(in, dt);
         window->present();
         modules->poll(now());
+        if (recorder) recorder->afterFrame();
         writeState(false);
     }
 };
+
+}  // namespace
+
+// --- scenario -----------------------------------------------------------------------------------
+
+namespace {
+
+// Plays the scenario in the session's arena and window, its checks on screen and on `out`.
+// Returns 0 when every check held and every step ran, else 1.
+int playScenario(Session& s, const Scenario& scenario, const std::string& seedFrom, std::ostream& out) {
+    RunOptions ro;
+    ro.size = s.options.size;
+    ro.fps = s.options.fps;
+    ro.modulePath = s.options.modulePath;
+    ro.configPath = s.options.configPath;
+    ro.progress = &out;
+    ro.commandLine = s.options.commandLine;
+    ScenarioProgress& p = s.record.scenario;
+    p.file = scenario.file;
+    LiveHooks hooks;
+    hooks.frame = [&s](double dt) { s.scenarioFrame(dt); };
+    hooks.capture = [&s] { return s.window->capture(); };
+    hooks.checked = [&p](const ExpectResult& r) {
+        ++p.checks;
+        p.failed += r.passed ? 0 : 1;
+        p.lineFailed = !r.passed;
+        p.line = std::string(r.passed ? "ok" : "FAILED") + " line " + std::to_string(r.line) + ": " + r.source +
+                 (r.passed ? std::string() : " -- " + r.detail);
+    };
+    hooks.ended = [&s] { return s.quit || (s.options.exitAfter > 0.0 && s.now() >= s.options.exitAfter); };
+    s.scenarioWallStart = wallSeconds();
+    s.scenarioGameStart = s.arena->time();
+    const RunResult result = playScenarioLive(scenario, ro, *s.arena, seedFrom, hooks);
+    p.done = true;
+    // The person takes over the camera the scenario left: the ball camera, or a free one where a
+    // fixed camera stood.
+    s.controls->setCamera(s.arena->world().cameraMode == CameraMode::Ball ? PlayCamera::Ball : PlayCamera::Free);
+    // A step that did not run, or a problem (a plugin's error), fails it as in `arena run`.
+    if (result.exitCode != 0 && p.failed == 0) {
+        p.failed = 1;
+        p.checks += 1;
+        p.lineFailed = true;
+        p.line = !result.problems.empty() ? result.problems.front()
+                                          : std::to_string(result.skipped.size()) + " steps not run";
+    }
+    out << "arena play: " << scenario.file << ": " << (result.exitCode == 0 ? "PASSED" : "FAILED")
+        << (s.options.exitAtEnd ? "" : "; the session is yours now") << std::endl;
+    s.writeState(true);
+    return result.exitCode == 0 ? 0 : 1;
+}
 
 }  // namespace
 
@@ -288,7 +418,8 @@ std::string refusedFiles(const PlayOptions& options) {
                                                                 {"--config", &options.configPath},
                                                                 {"--report", &options.reportPath},
                                                                 {"--screenshot", &options.screenshotPath},
-                                                                {"--state", &options.statePath}};
+                                                                {"--state", &options.statePath},
+                                                                {"--record", &options.recordPath}};
     for (std::size_t i = 0; i < std::size(files); ++i)
         for (std::size_t j = i + 1; j < std::size(files); ++j)
             if (sameFile(*files[i].second, *files[j].second))
@@ -312,13 +443,22 @@ int runPlay(const PlayOptions& options, std::ostream& out, std::ostream& err) {
     }
     if (std::string why = refusedFiles(options); !why.empty()) return refuse(why);
 
+    if (!options.recordPath.empty())
+        if (std::string why; !checkRecordPath(options.recordPath, &why)) return refuse(why);
+
     Session s(options, err);
     ArenaOptions ao;
     ao.canvasSize = options.size;
     ao.configPath = options.configPath;
     ao.recordCanvas = true;      // the session reads goals and targets from what the plugin draws
     ao.simulatedClock = true;    // one clock: the plugin's steady clock, timeouts and physics read game time
+    ao.framesPerSecond = options.fps;  // a scenario's frames (the live ones measure their own length)
     if (!options.fontPath.empty()) ao.fontPath = options.fontPath;
+    // The seed is drawn before the arena serves the random device (drawSeed reads the system's).
+    const Scenario noScenario;
+    const ChosenSeed seed = chooseSeed(options.seed, options.scenario ? *options.scenario : noScenario);
+    ao.randomSeed = seed.seed;
+    ao.seedRequired = seed.from != "drawn";
     s.arena = std::make_unique<Arena>(ao);
     Arena& arena = *s.arena;
     arena.paintWorld = [&arena](ImDrawList& drawList, const Projector& projector) {
@@ -358,15 +498,29 @@ int runPlay(const PlayOptions& options, std::ostream& out, std::ostream& err) {
     s.variablesPane = std::make_unique<VariablesPane>(arena.console(), s.owners());
     arena.gui().setHostWindows([&s] { s.drawHostWindows(); });
     s.controls->say("F1 shows the keys. Click on the net to shoot.", 0.0);
+    if (const auto used = arena.randomSeed())
+        out << "arena play: seed " << *used
+            << (seed.from == "drawn" ? " (drawn; --seed " + std::to_string(*used) + " repeats the targets)" : "")
+            << std::endl;
+    if (!options.recordPath.empty()) {
+        s.recorder = std::make_unique<PlayRecorder>(arena, options.recordPath, options.modulePath, options.size);
+        s.recorder->start(*s.controls);
+    }
+
+    int verdict = 0;  // the scenario's, for a session that ends by itself
+    if (options.scenario) verdict = playScenario(s, *options.scenario, seed.from, out);
 
     // Frames are paced by the display when it can (vsync) and never faster than its refresh rate,
     // so a display that only claims to pace frames does not spin the processor.
     const double minFrame = 1.0 / std::max(30.0, s.record.refreshHz);
     double last = wallSeconds();
     double dt = 1.0 / s.record.refreshHz;
-    while (!s.quit && !guard.terminationSignal() && !(options.exitAfter > 0.0 && s.now() >= options.exitAfter)) {
+    while (!s.quit && !guard.terminationSignal() && !(options.exitAfter > 0.0 && s.now() >= options.exitAfter) &&
+           !(options.scenario && options.exitAtEnd)) {
         const double frameStart = wallSeconds();
-        const double step = std::min(dt, kMaxFrameSeconds);
+        double step = std::min(dt, kMaxFrameSeconds);
+        // A recorded frame lasts whole microseconds, so that its replay runs exactly the same.
+        if (s.recorder) step = frameSeconds(frameMicros(step));
         s.pace.add(dt, step);
         s.record.slowedFrames += step < dt ? 1 : 0;
         s.frame(step);
@@ -383,7 +537,9 @@ int runPlay(const PlayOptions& options, std::ostream& out, std::ostream& err) {
     if (options.exitAfter > 0.0) guard.setDeadline(wallSeconds() + kWindDownSeconds);
     s.writeState(true);
 
-    int status = 0;
+    // The person who closes the window ends a session normally; one that ends by itself tells its
+    // scenario's verdict.
+    int status = options.scenario && !s.quit ? verdict : 0;
     if (!options.screenshotPath.empty()) {
         Image image = s.window->capture();
         if (!writePng(options.screenshotPath, image, &why)) {
@@ -404,6 +560,15 @@ int runPlay(const PlayOptions& options, std::ostream& out, std::ostream& err) {
             status = kCannotStart;
         } else {
             out << "arena play: report -> " << options.reportPath << "\n";
+        }
+    }
+    if (s.recorder) {
+        if (!s.recorder->finish(s.record.last, &why)) {
+            err << "arena play: " << why << "\n";
+            status = kCannotStart;
+        } else {
+            out << "arena play: recording -> " << options.recordPath << " (" << s.recorder->marks() << " marks)\n";
+            if (!s.recorder->warning().empty()) err << "arena play: " << s.recorder->warning() << "\n";
         }
     }
     const FrameTimes::Summary f = FrameTimes::summarise(s.record.times.interval);

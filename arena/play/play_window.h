@@ -24,7 +24,7 @@ class Gui;
 
 // Keys the session reacts to, whatever the keyboard layout's key codes.
 enum class PlayKey {
-    Help, Settings, Console, Variables, Quit, Close,       // host
+    Help, Settings, Console, Variables, Quit, Close, Mark, // host
     KickOff, Ball, Mode, Camera, SpeedUp, SpeedDown,      // game
 };
 

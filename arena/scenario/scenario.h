@@ -5,6 +5,7 @@
 //  - parseScenario, loadScenario   refuse a bad script before it runs, with file:line and why
 //  - RunOptions, RunResult         how to run; what came out
 //  - runScenario                   load the module, play the steps, write pictures and report
+//  - LiveHooks, playScenarioLive   the same steps in a live session's arena, at its pace
 //
 // The format (docs/scenario-format.md documents it for users): one step per line, words separated by blanks,
 // "double quotes" around words with blanks (\" and \\ inside). A '#' that starts a word and is
@@ -14,13 +15,17 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <iosfwd>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "arena/console/console.h"
 #include "arena/picture/contact_sheet.h"
 #include "arena/picture/renderer.h"
+#include "arena/session/frame_length.h"
 #include "arena/session/report_writer.h"
 #include "arena/session/timeline.h"
 #include "arena/world/world.h"
@@ -61,28 +66,34 @@ struct Expectation {
 
 struct Step {
     enum class Kind {
-        At, Wait, WaitGoal, Mode, Event, Ball, NoBall, Shoot, CameraBall, CameraFixed, Console,
+        At, Wait, WaitGoal, Frames, Mode, Event, Ball, NoBall, Shoot, CameraBall, CameraFixed, Console,
         SettingsOpen, SettingsClose, GuiHeader, GuiClick, GuiSet, GuiColour, GuiCloseWindow, GuiList,
-        Snapshot, Expect,
+        GuiInstant, Snapshot, Expect,
     };
     Kind kind = Kind::Wait;
     int line = 0;
     std::string source;       // the line as written, without its comment
     double seconds = 0.0;     // At, Wait; WaitGoal: the longest wait
     GameMode mode = GameMode::Freeplay;
-    bool on = false;          // Event; GuiHeader (open)
+    bool on = false;          // Event; GuiHeader (open); GuiInstant
     Vector a{}, b{};          // Ball (a); Shoot (a -> b); CameraFixed (location a, look at b)
+    bool rotationGiven = false;  // CameraFixed: `rotation P Y R` instead of `look`
+    Rotator rotation{};
+    std::vector<int> micros;  // Frames: each frame's length in microseconds of game time
     float speed = 0.0f;       // Shoot
     bool toTarget = false;    // Shoot at the centre of the quadrant the outline shows
     float fov = 90.0f;        // Camera*
     std::string text;         // Console line; Gui label/path; SettingsOpen page; Snapshot name
     std::string value;        // GuiSet value; Snapshot caption
     int channel = 0, channelValue = 0;  // GuiColour
+    std::uint32_t seed = 0;   // the `seed` line, which parseScenario keeps as Scenario::seed
     Expectation expect;
 };
 
 struct Scenario {
     std::string file;
+    std::optional<std::uint32_t> seed;  // `seed N`: the random device's seed, unless the run gives one
+    int seedLine = 0;
     std::vector<Step> steps;
 };
 
@@ -113,6 +124,7 @@ struct RunOptions {
     bool echo = true;                   // progress also shows what plugins and the console say, live
     double timeoutSeconds = 0.0;        // wall-clock budget for the whole run; 0: none
     std::vector<std::string> commandLine;  // recorded in the report
+    std::optional<std::uint32_t> seed;     // --seed: overrides the scenario's; none there either: drawn
     bool contactSheet = true;
     bool report = true;
     // The run answers for the whole process (the `arena run` command): a module that calls exit(),
@@ -148,6 +160,12 @@ struct RunResult {
     int exitCode = 2;                   // 0 everything held, 1 a check, step or write failed, 2 could not run
     bool finished = true;               // false when the module ended the run (exit, a call that hung)
     std::string error;                  // why it could not run
+    // The random device's seed, and where it came from: "--seed", "scenario" or "drawn". No seed
+    // when another arena in the process serves the device (tests only).
+    std::optional<std::uint32_t> seed;
+    std::string seedFrom;
+    std::string repeat;                 // a failed run: the command line that runs it again, seed and all
+    std::string watch;                  // ... and the one that plays it live in `arena play`
     std::vector<ExpectResult> expectations;
     std::vector<SkippedStep> skipped;   // steps after a failed step or the timeout, not run
     std::vector<std::string> problems;  // plugin errors, lost writes, timeout: each fails the run
@@ -169,6 +187,36 @@ struct RunResult {
 };
 
 RunResult runScenario(const Scenario& scenario, const RunOptions& options);
+
+// A scenario played in a live session (`arena play SCENARIO`): the session owns the arena, the
+// module and the window; the steps run exactly as in `arena run`, each frame through `frame`.
+struct LiveHooks {
+    std::function<void(double seconds)> frame;  // one frame of `seconds` game seconds, shown at real speed
+    std::function<Image()> capture;             // the frame last shown, for snapshots and pixel checks
+    std::function<void(const ExpectResult&)> checked;  // a check, or a step that failed, as it happens
+    std::function<bool()> ended;                // the person ended the session: the rest is skipped
+};
+
+// Plays `scenario`'s steps in `arena`, which has the module loaded. `options` gives the frame rate,
+// the progress stream and the seed's report (result.seed, seedFrom); nothing is written to disk
+// and the module stays loaded. exitCode 0 when every check held and every step ran.
+RunResult playScenarioLive(const Scenario& scenario, const RunOptions& options, Arena& arena,
+                           const std::string& seedFrom, const LiveHooks& hooks);
+
+// The seed a run uses, and where it comes from: --seed, else the scenario's `seed`, else a new one.
+struct ChosenSeed {
+    std::uint32_t seed = 0;
+    std::string from;  // "--seed", "scenario" or "drawn"
+};
+ChosenSeed chooseSeed(std::optional<std::uint32_t> given, const Scenario& scenario);
+
+// `commandLine` (argv as given) with its --seed replaced by `seed`, each word quoted for a POSIX
+// shell where it needs it; "arena run FILE --seed N" when there is no command line.
+std::string repeatCommand(const std::vector<std::string>& commandLine, const std::string& scenarioFile,
+                          std::uint32_t seed);
+// The `arena play` command line that plays the run live: the same scenario, seed, module, frame
+// rate, size and settings file.
+std::string watchCommand(const RunOptions& options, const std::string& scenarioFile, std::uint32_t seed);
 
 // --- report -------------------------------------------------------------------------------------
 

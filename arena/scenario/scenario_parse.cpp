@@ -4,7 +4,8 @@
 //  - words           splitting a line (quotes, escapes, comments)
 //  - LineParser      reading the words of one step, with messages that say what was expected
 //  - steps           one function per step keyword
-//  - parseScenario   whole-script checks: time never goes back, snapshots named once and before use
+//  - parseScenario   whole-script checks: time never goes back, snapshots named once and before use,
+//                    the seed once and before every step
 //  - loadScenario    only a regular file of a sane size is read
 //
 // Refusals quote what the script says through visible(): a word of a megabyte or of raw binary
@@ -24,6 +25,7 @@
 #include <sstream>
 
 #include "arena/console/console.h"
+#include "arena/core/random_device.h"
 #include "arena/core/text.h"
 #include "arena/session/output_files.h"
 
@@ -252,6 +254,11 @@ void parseGui(LineParser& p, Step& s) {
         if (s.channelValue < 0 || s.channelValue > 255) p.fail("channel value must be 0 to 255");
     } else if (action == "list") {
         s.kind = Step::Kind::GuiList;
+    } else if (action == "instant") {
+        s.kind = Step::Kind::GuiInstant;
+        std::string v = p.word("on or off");
+        if (v != "on" && v != "off") p.fail("instant must be on or off");
+        s.on = v == "on";
     } else if (action == "close-window") {
         s.kind = Step::Kind::GuiCloseWindow;
         s.text = p.word("menu key");
@@ -265,16 +272,18 @@ const std::map<std::string, std::string>& usages() {
     static const std::map<std::string, std::string> u{
         {"at", "at SECONDS"},
         {"wait", "wait SECONDS | wait goal [max SECONDS]"},
+        {"frames", "frames MICROSECONDS..."},
         {"mode", "mode freeplay|training|other"},
         {"event", "event on|off"},
         {"ball", "ball X Y Z | ball none"},
         {"shoot", "shoot X Y Z to X Y Z|target speed S"},
-        {"camera", "camera ball [fov F] | camera fixed X Y Z look X Y Z [fov F]"},
+        {"camera", "camera ball [fov F] | camera fixed X Y Z look X Y Z|rotation PITCH YAW ROLL [fov F]"},
         {"console", "console COMMAND..."},
         {"settings", "settings open [\"PAGE\"] | settings close"},
         {"gui", "gui header \"LABEL\" open|closed | gui click \"PATH\" | gui set \"PATH\" VALUE | "
-                "gui colour \"LABEL\" R|G|B|A 0..255 | gui close-window KEY | gui list"},
+                "gui colour \"LABEL\" R|G|B|A 0..255 | gui close-window KEY | gui list | gui instant on|off"},
         {"snapshot", "snapshot NAME [\"CAPTION\"]"},
+        {"seed", "seed N (0 to 4294967295; before every other step)"},
         {"expect", "expect goals N | target N | var NAME VALUE | log \"TEXT\" | command \"TEXT\" | "
                    "text \"TEXT\" | no text \"TEXT\" | nothing drawn | "
                    "pixel X Y|world X Y Z [not] #RRGGBB[AA] [over SNAPSHOT] [tol N] [within R]"},
@@ -313,6 +322,15 @@ Step parseStep(const Words& w, const std::string& line) {
         if (s.seconds < 0.0) p.fail("seconds must not be negative");
         if (s.seconds > 86400.0) p.fail("seconds must be at most 86400");
         p.done();
+    } else if (key == "frames") {
+        // frames US...: one frame of each length, as a live session ran them (see Step::micros).
+        s.kind = Step::Kind::Frames;
+        if (!p.more()) p.fail("missing frame lengths");
+        while (p.more()) {
+            const int us = p.integer("frame length");
+            if (us < 1 || us > kMaxFrameMicros) p.fail("a frame lasts 1 to " + std::to_string(kMaxFrameMicros) + " microseconds");
+            s.micros.push_back(us);
+        }
     } else if (key == "mode") {
         s.kind = Step::Kind::Mode;
         std::string m = p.word("mode");
@@ -368,10 +386,20 @@ Step parseStep(const Words& w, const std::string& line) {
         } else if (mode == "fixed") {
             s.kind = Step::Kind::CameraFixed;
             s.a = p.point("camera");
-            if (!p.accept("look")) p.fail("expected \"look\" and the point the camera looks at");
-            s.b = p.point("look-at point");
-            Vector d = s.b - s.a;
-            if (d.X == 0.0f && d.Y == 0.0f && d.Z == 0.0f) p.fail("the camera cannot look at its own location");
+            if (p.accept("rotation")) {
+                // The rotation exactly, in the game's units (65536 a turn), as a recording writes it.
+                s.rotationGiven = true;
+                s.rotation.Pitch = p.integer("pitch");
+                s.rotation.Yaw = p.integer("yaw");
+                s.rotation.Roll = p.integer("roll");
+                for (int v : {s.rotation.Pitch, s.rotation.Yaw, s.rotation.Roll})
+                    if (v < -65536 || v > 65536) p.fail("rotation units must lie between -65536 and 65536");
+            } else {
+                if (!p.accept("look")) p.fail("expected \"look\" and the point the camera looks at, or \"rotation\"");
+                s.b = p.point("look-at point");
+                Vector d = s.b - s.a;
+                if (d.X == 0.0f && d.Y == 0.0f && d.Z == 0.0f) p.fail("the camera cannot look at its own location");
+            }
         } else {
             p.fail("camera must be ball or fixed, not " + quote(mode));
         }
@@ -404,6 +432,11 @@ Step parseStep(const Words& w, const std::string& line) {
     } else if (key == "expect") {
         s.kind = Step::Kind::Expect;
         parseExpect(p, s.expect);
+    } else if (key == "seed") {
+        // Not a step that runs: parseScenario keeps it as the scenario's seed.
+        const std::string text = p.word("seed");
+        if (std::string why = parseSeed(text, s.seed); !why.empty()) p.fail("the seed " + why);
+        p.done();
     }
     return s;
 }
@@ -441,6 +474,15 @@ bool parseScenario(const std::string& text, const std::string& file, Scenario& o
         }
         if (w.words.empty()) continue;
         try {
+            if (w.words[0] == "seed") {
+                const Step s = parseStep(w, line);
+                if (out.seed) throw Refusal{"the seed is already given on line " + std::to_string(out.seedLine)};
+                if (!out.steps.empty())
+                    throw Refusal{"seed must come before every other step: the random device is seeded before anything runs"};
+                out.seed = s.seed;
+                out.seedLine = number;
+                continue;
+            }
             Step s = parseStep(w, line);
             s.line = number;
             if (s.kind == Step::Kind::At) {
@@ -452,6 +494,8 @@ bool parseScenario(const std::string& text, const std::string& file, Scenario& o
                 reached = s.seconds;
             } else if (s.kind == Step::Kind::Wait) {
                 reached += s.seconds;
+            } else if (s.kind == Step::Kind::Frames) {
+                for (int us : s.micros) reached += frameSeconds(us);
             } else if (s.kind == Step::Kind::Snapshot) {
                 if (!snapshots.insert(s.text).second) throw Refusal{"snapshot " + quote(s.text) + " is taken twice"};
             } else if (s.kind == Step::Kind::Expect && s.expect.what == Expectation::What::Pixel) {

@@ -54,6 +54,10 @@ std::string reportJson(const std::string& scenarioFile, const RunOptions& option
     report["moduleSha256"] = result.moduleSha256;
     report["passed"] = result.exitCode == 0;
     report["exitCode"] = result.exitCode;
+    report["seed"] = result.seed ? Json(*result.seed) : Json();
+    report["seedFrom"] = result.seedFrom;
+    if (!result.repeat.empty()) report["repeat"] = result.repeat;
+    if (!result.watch.empty()) report["watch"] = result.watch;
     report["frames"] = result.frames;
     report["time"] = rounded(result.time);
     report["wallSeconds"] = rounded(result.wallSeconds);

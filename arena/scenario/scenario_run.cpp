@@ -5,22 +5,27 @@
 // Index
 //  - helpers                      the module's SHA-256, the files a run may write, options that name
 //                                 one file; refusals that replace an earlier report
+//  - seed                         chooseSeed, repeatCommand, watchCommand
 //  - ScenarioSession::beginOutputs the report "in progress" from the run's first moment
-//  - ScenarioSession::start
+//  - ScenarioSession::start       and startLive, for a scenario played in a live session
 //  - ScenarioSession::playSteps   steps in order; after a failed step or the time limit, skipped
 //  - ScenarioSession::captureEnd  the final state, then the unload (whose errors still count)
 //  - ScenarioSession::writeOutputs, summarise, endedBy
-//  - runScenario
+//  - playScenarioLive, runScenario
 //
 // Nothing here includes plugin headers. Everything the arena knows comes from the host side: the
 // console's variables and history, and the canvas calls every drawable made in the last frame.
 #include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <ostream>
 
 #include "arena/console/config_file.h"
 #include "arena/core/process_guard.h"
+#include "arena/core/random_device.h"
 #include "arena/core/text.h"
 #include "arena/picture/painter.h"
 #include "arena/picture/png_writer.h"
@@ -135,6 +140,68 @@ bool recordRefusal(const std::string& scenarioFile, const RunOptions& options, c
     return writeFileAtomically(report.string(), refusalReportJson(scenarioFile, options, why), nullptr);
 }
 
+// --- seed ---------------------------------------------------------------------------------------
+
+ChosenSeed chooseSeed(std::optional<std::uint32_t> given, const Scenario& scenario) {
+    if (given) return {*given, "--seed"};
+    if (scenario.seed) return {*scenario.seed, "scenario"};
+    return {drawSeed(), "drawn"};
+}
+
+namespace {
+
+// A word as a POSIX shell reads it back unchanged: plain words stay, others go in single quotes.
+std::string shellWord(const std::string& word) {
+    const bool plain = !word.empty() && std::all_of(word.begin(), word.end(), [](unsigned char c) {
+        return std::isalnum(c) || (c != 0 && std::strchr("_-./=:,+@%", c) != nullptr);
+    });
+    if (plain) return word;
+    std::string quoted = "'";
+    for (char c : word) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+}
+
+}  // namespace
+
+std::string repeatCommand(const std::vector<std::string>& commandLine, const std::string& scenarioFile,
+                          std::uint32_t seed) {
+    std::vector<std::string> words;
+    if (commandLine.empty()) {
+        words = {"arena", "run", scenarioFile};
+    } else {
+        for (std::size_t i = 0; i < commandLine.size(); ++i) {
+            const std::string& w = commandLine[i];
+            if (i > 0 && w == "--seed") {
+                ++i;  // and its value
+                continue;
+            }
+            if (i > 0 && w.rfind("--seed=", 0) == 0) continue;
+            words.push_back(w);
+        }
+    }
+    words.push_back("--seed");
+    words.push_back(std::to_string(seed));
+    std::string line;
+    for (const std::string& w : words) line += (line.empty() ? "" : " ") + shellWord(w);
+    return line;
+}
+
+std::string watchCommand(const RunOptions& options, const std::string& scenarioFile, std::uint32_t seed) {
+    std::vector<std::string> words = {options.commandLine.empty() ? "arena" : options.commandLine.front(), "play",
+                                      scenarioFile, "--seed", std::to_string(seed), "--module", options.modulePath};
+    if (options.fps != 120.0) {
+        char fps[32];
+        const auto end = std::to_chars(fps, fps + sizeof fps, options.fps).ptr;  // the shortest exact form
+        words.insert(words.end(), {"--fps", std::string(fps, end)});
+    }
+    if (options.size.X != 1920 || options.size.Y != 1080)
+        words.insert(words.end(), {"--size", std::to_string(options.size.X) + "x" + std::to_string(options.size.Y)});
+    if (!options.configPath.empty()) words.insert(words.end(), {"--config", options.configPath});
+    std::string line;
+    for (const std::string& w : words) line += (line.empty() ? "" : " ") + shellWord(w);
+    return line;
+}
+
 // --- ScenarioSession::start ---------------------------------------------------------------------
 
 std::string ScenarioSession::start() {
@@ -146,8 +213,14 @@ std::string ScenarioSession::start() {
     ao.framesPerSecond = options.fps;
     ao.configPath = options.configPath;
     ao.recordCanvas = true;
-    arena = std::make_unique<Arena>(ao);
+    const ChosenSeed chosen = chooseSeed(options.seed, scenario);
+    ao.randomSeed = chosen.seed;
+    ao.seedRequired = chosen.from != "drawn";  // a seed asked for is kept, or the run is refused
+    ownedArena = std::make_unique<Arena>(ao);
+    arena = ownedArena.get();
     Arena& a = *arena;
+    result.seed = a.randomSeed();
+    result.seedFrom = chosen.from;
     a.paintWorld = [&a](ImDrawList& drawList, const Projector& projector) { paintWorld(drawList, projector, a.world()); };
 
     std::string why;
@@ -172,7 +245,13 @@ std::string ScenarioSession::start() {
     drainConsole();
     driver = std::make_unique<GuiDriver>(a);
     say("arena: running " + scenario.file + " at " + std::to_string(options.size.X) + "x" +
-        std::to_string(options.size.Y) + ", " + fixed(options.fps, 0) + " frames/s");
+        std::to_string(options.size.Y) + ", " + fixed(options.fps, 0) + " frames/s" +
+        (result.seed ? ", seed " + std::to_string(*result.seed) + " (" +
+                           (chosen.from == "scenario" ? "the scenario's, line " + std::to_string(scenario.seedLine)
+                            : chosen.from == "drawn"  ? "drawn"
+                                                      : "--seed") +
+                           ")"
+                     : std::string()));
     return {};
 }
 
@@ -191,6 +270,21 @@ void ScenarioSession::beginOutputs() {
         say("arena: --out " + options.outDir + ": " + why + " (the run goes on; it fails when the report is lost)");
 }
 
+void ScenarioSession::startLive(Arena& liveArena, const LiveHooks& hooks) {
+    arena = &liveArena;
+    live = &hooks;
+    for (const Step& step : scenario.steps)
+        if (step.kind == Step::Kind::Expect && !step.expect.over.empty()) neededLater.insert(step.expect.over);
+    // What the console said before the scenario began (the module's load) is the session's.
+    const Console& console = arena->console();
+    consoleSeen = console.logDropped() + console.history().size();
+    consoleSeenBytes = console.logDroppedBytes();
+    for (const LogEntry& l : console.history()) consoleSeenBytes += l.text.size();
+    driver = std::make_unique<GuiDriver>(liveArena);
+    say("arena play: playing " + scenario.file + " at " + fixed(options.fps, 0) + " frames/s" +
+        (result.seed ? ", seed " + std::to_string(*result.seed) + " (" + result.seedFrom + ")" : std::string()));
+}
+
 // --- ScenarioSession::playSteps -----------------------------------------------------------------
 
 void ScenarioSession::playSteps() {
@@ -200,10 +294,14 @@ void ScenarioSession::playSteps() {
             result.skipped.push_back({step.line, step.source});
             continue;
         }
-        if (step.kind != Step::Kind::Expect && step.kind != Step::Kind::Snapshot)
+        // A recording's `frames` lines are long lists of numbers; the `at` line after each says the time.
+        if (step.kind != Step::Kind::Expect && step.kind != Step::Kind::Snapshot && step.kind != Step::Kind::Frames)
             say(stamp() + " " + shortened(step.source));
+        const std::size_t checksBefore = result.expectations.size();
         run(step);
         drainConsole();
+        if (live && live->checked)
+            for (std::size_t i = checksBefore; i < result.expectations.size(); ++i) live->checked(result.expectations[i]);
     }
     line = 0;
     for (const SkippedStep& s : result.skipped) {
@@ -272,6 +370,8 @@ void ScenarioSession::summarise() const {
         if (!r.passed)
             say("arena: FAILED line " + std::to_string(r.line) + ": " + shortened(r.source) + " -- " + shortened(r.detail));
     for (const std::string& p : result.problems) say("arena: FAILED: " + shortened(p));
+    if (!result.repeat.empty()) say("arena: to run it again: " + result.repeat);
+    if (!result.watch.empty()) say("arena: to watch it live: " + result.watch);
 }
 
 int ScenarioSession::endedBy(const std::string& what) {
@@ -301,6 +401,25 @@ int ScenarioSession::endedBy(const std::string& what) {
     return 1;
 }
 
+// --- playScenarioLive ---------------------------------------------------------------------------
+
+RunResult playScenarioLive(const Scenario& scenario, const RunOptions& options, Arena& arena,
+                           const std::string& seedFrom, const LiveHooks& hooks) {
+    RunResult result;
+    result.seed = arena.randomSeed();
+    result.seedFrom = seedFrom;
+    ScenarioSession session(scenario, options, result);
+    session.startLive(arena, hooks);
+    session.playSteps();
+    result.frames = arena.frameNumber();
+    result.time = arena.time();
+    result.exitCode = anyFailed(result) ? 1 : 0;
+    if (result.exitCode != 0 && result.seed) result.repeat = repeatCommand(options.commandLine, scenario.file, *result.seed);
+    result.wallSeconds = wallSeconds() - session.startedAt;
+    session.summarise();
+    return result;
+}
+
 // --- runScenario --------------------------------------------------------------------------------
 
 RunResult runScenario(const Scenario& scenario, const RunOptions& options) {
@@ -323,6 +442,10 @@ RunResult runScenario(const Scenario& scenario, const RunOptions& options) {
     session.playSteps();
     session.captureEnd();
     result.exitCode = anyFailed(result) ? 1 : 0;
+    if (result.exitCode != 0 && result.seed) {
+        result.repeat = repeatCommand(options.commandLine, scenario.file, *result.seed);
+        result.watch = watchCommand(options, scenario.file, *result.seed);
+    }
     session.writeOutputs();
     setReportInProgress({});  // the run is over, whether its report could be written or not
     result.wallSeconds = wallSeconds() - session.startedAt;

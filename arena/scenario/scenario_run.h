@@ -1,5 +1,5 @@
 // The session behind a scenario run: the arena, the renderer and the GUI driver, played step by
-// step. Shared by the files that run the phases (scenario_run.cpp), the steps (scenario_steps.cpp),
+// step, or the steps of a scenario played live in `arena play`'s arena and window (LiveHooks). Shared by the files that run the phases (scenario_run.cpp), the steps (scenario_steps.cpp),
 // check the expectations (scenario_expectations.cpp) and write the report (scenario_report.cpp).
 // Private to the arena library.
 #pragma once
@@ -40,7 +40,9 @@ struct ScenarioSession {
     const Scenario& scenario;
     const RunOptions& options;
     RunResult& result;
-    std::unique_ptr<Arena> arena;
+    std::unique_ptr<Arena> ownedArena;   // `arena run`'s own; a live session's belongs to `arena play`
+    Arena* arena = nullptr;
+    const LiveHooks* live = nullptr;     // a live session: its frames, pictures and checks
     std::unique_ptr<Renderer> renderer;  // declared after the arena: destroyed before it
     std::unique_ptr<GuiDriver> driver;
     PluginId plugin = 0;
@@ -84,6 +86,7 @@ struct ScenarioSession {
     // --- the run's phases (scenario_run.cpp) ----------------------------------------------------
     std::string start();  // arena, renderer, module, output folder; why it cannot run, or empty
     void beginOutputs();  // earlier outputs removed, the report "in progress"
+    void startLive(Arena& liveArena, const LiveHooks& hooks);  // the steps drive a live session's arena
     void playSteps();
     void captureEnd();    // what the report's "final" holds, then the unload
     void writeOutputs();  // contact sheet and report
@@ -96,6 +99,7 @@ struct ScenarioSession {
     void drainConsole();
     void look();
     void frame(bool paint = true);
+    void frameOf(double seconds, bool paint);  // a frame of `seconds` game seconds
     bool timedOut();
     void runUntil(double t);
     void failStep(const Step& s, const std::string& why);

@@ -102,16 +102,26 @@ void ScenarioSession::look() {
 // A painted frame fills the draw lists (no OpenGL yet), so that a snapshot can show exactly the
 // frame the steps before it ended on, such as the frame of a goal. Painting costs about as much
 // as the rest of the frame, so waits paint only their last frame.
-void ScenarioSession::frame(bool paint) {
-    arena->frame(paint);
+// A live session paints and shows every frame.
+void ScenarioSession::frame(bool paint) { frameOf(1.0 / options.fps, paint); }
+
+void ScenarioSession::frameOf(double seconds, bool paint) {
+    if (live) live->frame(seconds);
+    else arena->frame(seconds, paint);
     result.pluginFrameSeconds.push_back(arena->lastDrawSeconds());
-    if (paint) paintedFrame = arena->frameNumber();
+    if (paint || live) paintedFrame = arena->frameNumber();
     look();
 }
 
-// The wall-clock budget (--timeout): once spent, the run stops where it is.
+// The wall-clock budget (--timeout): once spent, the run stops where it is. A live session also
+// stops when the person ends it.
 bool ScenarioSession::timedOut() {
     if (stopped) return true;
+    if (live && live->ended && live->ended()) {
+        stopped = true;
+        result.problems.push_back("the session ended at line " + std::to_string(line) + ", before the scenario did");
+        return true;
+    }
     if (deadline <= 0.0 || wallSeconds() < deadline) return false;
     stopped = true;
     const std::string why = "the run took longer than its time limit of " + fixed(options.timeoutSeconds, 1) +
@@ -181,10 +191,16 @@ void ScenarioSession::run(const Step& s) {
         const double until = arena->time() + s.seconds;
         const double dt = 1.0 / options.fps;
         goalSeen = false;
-        while (!goalSeen && arena->time() < until - dt * 1e-3) frame();
-        if (!goalSeen) failStep(s, "no goal within " + fixed(s.seconds) + " s");
+        while (!goalSeen && arena->time() < until - dt * 1e-3 && !timedOut()) frame();
+        if (!goalSeen && !stopped) failStep(s, "no goal within " + fixed(s.seconds) + " s");
         break;
     }
+    case Step::Kind::Frames:
+        // Frames as a live session ran them: the same lengths, so the same physics steps, plugin
+        // frames and timeouts. The last one is painted, for a snapshot of it.
+        for (std::size_t i = 0; i < s.micros.size() && !timedOut(); ++i)
+            frameOf(frameSeconds(s.micros[i]), i + 1 == s.micros.size());
+        break;
     case Step::Kind::Mode:
         world.mode = s.mode;
         break;
@@ -215,7 +231,8 @@ void ScenarioSession::run(const Step& s) {
         break;
     case Step::Kind::CameraFixed:
         world.cameraMode = CameraMode::Fixed;
-        world.camera = lookAt(s.a, s.b, s.fov);
+        if (s.rotationGiven) world.camera = Camera{s.a, s.rotation, s.fov};
+        else world.camera = lookAt(s.a, s.b, s.fov);
         break;
     case Step::Kind::Console:
         if (!arena->console().execute(s.text)) {
@@ -228,6 +245,9 @@ void ScenarioSession::run(const Step& s) {
         // draw the page for real, so that the steps after this one find its widgets.
         if (!driver->openSettingsPage(s.text)) {
             failStep(s, driver->lastError());
+        } else if (driver->instant()) {
+            driver->frames(2);
+            look();
         } else {
             frame();
             frame();
@@ -259,6 +279,9 @@ void ScenarioSession::run(const Step& s) {
         break;
     case Step::Kind::GuiList:
         listWidgets(s);
+        break;
+    case Step::Kind::GuiInstant:
+        driver->setInstant(s.on);
         break;
     case Step::Kind::Snapshot:
         snapshot(s);
@@ -296,7 +319,7 @@ void ScenarioSession::snapshot(const Step& s) {
     // GUI steps run their frames through the driver, unpainted; paint one more then.
     if (paintedFrame != arena->frameNumber()) frame();
     double t0 = wallSeconds();
-    Image image = renderer->capture();
+    Image image = live ? live->capture() : renderer->capture();
     result.renderSeconds += wallSeconds() - t0;
     if (image.width == 0) {
         failStep(s, "the frame could not be rendered");

@@ -218,6 +218,8 @@ TEST_P(PlayInputStartError, ExitsWithStatusTwoAndSaysWhy) {
     for (std::string a : c.args) {
         if (a == "MODULE") a = TREVANTO_MODULE_PATH;
         if (a == "MISSING") a = dir.file("missing.so");
+        if (a == "NOWHERE") a = dir.file("no-such-folder/session.scn");
+        if (a == "DIR") a = dir.path.string();
         argv.push_back(a);
     }
     std::unique_ptr<VirtualDisplay> display;
@@ -242,7 +244,14 @@ INSTANTIATE_TEST_SUITE_P(
         StartError{"NoDisplay", {"--module", "MODULE"}, false, false, "xvfb-run", 1},
         StartError{"NoOpenGL", {"--module", "MODULE"}, true, false, "OpenGL", 1},
         StartError{"UnreadableModule", {"--module", "MISSING"}, false, false, "cannot read the module", 1},
-        StartError{"BadSize", {"--size", "12x9000"}, false, false, "--size: must be WxH", 2}),
+        StartError{"BadSize", {"--size", "12x9000"}, false, false, "--size: must be WxH", 2},
+        // A recording that could not be written at the end would lose the session: refused first.
+        StartError{"RecordIntoAMissingFolder", {"--module", "MODULE", "--record", "NOWHERE"}, false, false,
+                   "no-such-folder does not exist", 1},
+        StartError{"RecordOverAFolder", {"--module", "MODULE", "--record", "DIR"}, false, false,
+                   "is a directory; name the scenario file to write", 1},
+        StartError{"RecordWhileAScenarioPlays", {"demo", "--module", "MODULE", "--record", "NOWHERE"}, false, false,
+                   "it cannot record while a SCENARIO plays", 1}),
     [](const ::testing::TestParamInfo<StartError>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -2,6 +2,7 @@
 // pictures, contact sheet and report on disk, and what an earlier run left in the output folder.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -82,6 +83,63 @@ TEST_F(ArenaCommand, HelpAndBadUsage) {
     EXPECT_EQ(RunLine("play --size 100"), 2);
     EXPECT_NE(Read("stderr").find("--size: must be WxH with each side 64 to 8192, not \"100\""), std::string::npos)
         << Read("stderr");
+    // The seed, for both commands: a whole number that fits 32 bits.
+    for (const char* bad : {"run x.scn --seed=-3", "run x.scn --seed 4294967296", "play --seed 1.5", "play --seed x"}) {
+        EXPECT_EQ(RunLine(bad), 2) << bad;
+        EXPECT_NE(Read("stderr").find("--seed: must be a whole number from 0 to 4294967295"), std::string::npos)
+            << bad << ": " << Read("stderr");
+    }
+    EXPECT_EQ(RunLine("play --exit"), 2);
+    EXPECT_NE(Read("stderr").find("--exit ends the session when its scenario ends; name a SCENARIO"), std::string::npos)
+        << Read("stderr");
+    Write("bad.scn", "mode freeplay\nseed 3\n");
+    EXPECT_EQ(RunLine("play '" + (dir / "bad.scn").string() + "' --exit"), 2);
+    EXPECT_NE(Read("stderr").find("bad.scn:2: seed must come before every other step"), std::string::npos)
+        << Read("stderr");
+}
+
+// A failed run without a seed says which one it drew and how to run it again with it; that command
+// runs it again with the same targets.
+TEST_F(ArenaCommand, AFailedRunGivesTheCommandThatRepeatsIt) {
+    Write("goals.scn", "mode freeplay\ncamera fixed 0 3400 300 look 0 5120 300\nconsole goal_reset_time 300\n"
+                       "ball 0 3000 93\nwait 0.1\nshoot 0 3000 93 to target speed 1900\nwait goal max 3\nball 0 3000 93\n"
+                       "wait 0.5\nshoot 0 3000 93 to target speed 1900\nwait goal max 3\nwait 0.5\nexpect goals 3\n");
+    const std::string out = (dir / "out").string();
+    EXPECT_EQ(Run({"run", (dir / "goals.scn").string(), "--out", out, "--size", "1280x720", "--quiet"}), 1);
+    const auto first = nlohmann::json::parse(Read("out/report.json"));
+    ASSERT_TRUE(first["seed"].is_number()) << first.dump(1);
+    EXPECT_EQ(first["seedFrom"], "drawn");
+    const std::string seed = std::to_string(first["seed"].get<std::uint32_t>());
+    const std::string said = Read("stdout");
+    EXPECT_NE(said.find(", seed " + seed + " (drawn)"), std::string::npos) << said;
+    const std::string repeat = first["repeat"].get<std::string>();
+    EXPECT_NE(said.find("arena: to run it again: " + repeat + "\n"), std::string::npos) << said;
+    EXPECT_EQ(repeat, std::string(ARENA_COMMAND) + " run " + (dir / "goals.scn").string() + " --out " + out +
+                          " --size 1280x720 --quiet --seed " + seed);
+    const std::string watch = first["watch"].get<std::string>();
+    EXPECT_EQ(watch.rfind(std::string(ARENA_COMMAND) + " play " + (dir / "goals.scn").string() + " --seed " + seed, 0), 0u)
+        << watch;
+    EXPECT_NE(watch.find(" --size 1280x720"), std::string::npos) << watch;
+    // The repeat, word by word as the shell would pass them (the temporary folder's path has no
+    // blanks or quotes).
+    std::vector<std::string> words;
+    std::istringstream split(repeat);
+    for (std::string w; split >> w;) words.push_back(w);
+    words.erase(words.begin());
+    EXPECT_EQ(Run(words), 1);
+    const auto again = nlohmann::json::parse(Read("out/report.json"));
+    EXPECT_EQ(again["seed"], first["seed"]);
+    EXPECT_EQ(again["seedFrom"], "--seed");
+    EXPECT_EQ(again["timeline"].size(), first["timeline"].size());
+    EXPECT_EQ(again["final"], first["final"]);
+    auto targets = [](const nlohmann::json& report) {
+        std::vector<int> quadrants;
+        for (const auto& e : report["timeline"])
+            if (e["kind"] == "target") quadrants.push_back(e["quadrant"].get<int>());
+        return quadrants;
+    };
+    EXPECT_EQ(targets(again), targets(first));
+    EXPECT_GE(targets(first).size(), 2u);
 }
 
 // A bare name is a file, or a scenario shipped in arena/scenarios; neither says where it looked.

@@ -1,6 +1,6 @@
 // Whole scenarios run through the arena with the real module, checked by their own `expect` lines
 // (pixels included): the outline, the modes, the scoreboard, the ball; the settings page driven by
-// the script; the timeline; the time limit; the contact sheet; a plugin's exceptions.
+// the script; the timeline; the time limit; the contact sheet; the seed; a plugin's exceptions.
 //
 // Index
 //  - ScenarioRun              sessions whose expectations must hold, what the run records
@@ -8,10 +8,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "arena/core/arena.h"
 #include "arena/picture/renderer.h"
@@ -61,6 +65,44 @@ TEST_F(ScenarioRun, OutlineIsWhileWaitingAndGreenInTheGoalsFrame) {
     EXPECT_EQ(goal->quadrant, 1);
     EXPECT_EQ(goal->goals, 1);
     EXPECT_DOUBLE_EQ(goal->time, r.snapshots[1].time);
+}
+
+// What a recording of a live session relies on: `frames` runs frames of exactly the lengths given
+// (the same game time, summed the same way), and with `gui instant on` settings-window steps run
+// between two plugin frames without spending game time or calling a drawable; a camera placed by
+// its exact rotation keeps it.
+TEST_F(ScenarioRun, RecordedFramesAndInstantGuiStepsSpendExactlyTheRecordedTime) {
+    arena::RunResult r = RunScript(R"(
+        camera fixed 0 3400 300 rotation -1200 16384 0 fov 80
+        frames 10000 20000 16667
+        gui instant on
+        settings open
+        gui header "Settings" open
+        gui click "Show Scoreboard"
+        gui set "##goal_reset_time" 2500
+        expect var show_scoreboard 0
+        expect var goal_reset_time 2500
+        frames 3
+        expect var show_scoreboard 0
+    )", {1280, 720});
+    ExpectAllHeld(r);
+    EXPECT_EQ(r.frames, 4) << "the GUI steps ran no plugin frame";
+    double sum = 0.0;
+    for (int us : {10000, 20000, 16667}) sum += arena::frameSeconds(us);
+    int guiSteps = 0;
+    for (const arena::TimelineEvent& e : r.timeline)
+        if (e.kind == "step" && (e.text.rfind("gui ", 0) == 0 || e.text.rfind("settings", 0) == 0)) {
+            EXPECT_EQ(e.time, sum) << e.text;
+            ++guiSteps;
+        }
+    EXPECT_EQ(guiSteps, 5);
+    ASSERT_EQ(r.expectations.size(), 3u);
+    EXPECT_EQ(r.expectations[1].time, sum) << "no game time passed in the GUI steps";
+    sum += arena::frameSeconds(3);
+    EXPECT_EQ(r.time, sum) << "the same sum, bit for bit, as a live session's clock";
+    EXPECT_EQ(r.end.world.camera.rotation.Pitch, -1200);
+    EXPECT_EQ(r.end.world.camera.rotation.Yaw, 16384);
+    EXPECT_EQ(r.end.world.camera.fov, 80.0f);
 }
 
 TEST_F(ScenarioRun, NothingFromThePluginOutsideThePracticeModes) {
@@ -290,6 +332,77 @@ TEST_F(ScenarioRun, WhitelistChangedOnThePageTakesEffectAtTheNextGoal) {
         expect goals 1
     )", {1920, 1080});
     ExpectAllHeld(r);
+}
+
+// Eight goals, each aimed at the target the plugin shows; the targets they lead to are the draws.
+std::string SeededScript(const std::string& seedLine, const std::string& last = "expect goals 8") {
+    std::string script = seedLine + "\nmode freeplay\ncamera fixed 0 3400 300 look 0 5120 300\n"
+                         "console goal_reset_time 300\nball 0 3000 93\nwait 0.1\n";
+    for (int goal = 0; goal < 8; ++goal)
+        script += "shoot 0 3000 93 to target speed 1900\nwait goal max 3\nball 0 3000 93\nwait 0.5\n";
+    return script + last + "\n";
+}
+
+arena::RunResult RunSeeded(const std::string& script, std::optional<std::uint32_t> seed, std::string* report) {
+    arena::Scenario s;
+    std::vector<std::string> errors;
+    EXPECT_TRUE(arena::parseScenario(script, "seeded.scn", s, errors)) << (errors.empty() ? "" : errors[0]);
+    arena::RunOptions o;
+    o.size = {1920, 1080};  // where the scoreboard is on the canvas
+    o.modulePath = TREVANTO_MODULE_PATH;
+    o.seed = seed;
+    o.commandLine = {"arena", "run", "seeded.scn", "--seed", "17", "--out", "it's here"};
+    arena::RunResult r = arena::runScenario(s, o);
+    nlohmann::json json = nlohmann::json::parse(arena::reportJson(s.file, o, r));
+    // What the machine's speed changes, and nothing else.
+    json.erase("wallSeconds");
+    json.erase("pluginFrameSeconds");
+    *report = json.dump(2);
+    return r;
+}
+
+std::vector<int> TargetsOf(const arena::RunResult& r) {
+    std::vector<int> targets;
+    for (const arena::TimelineEvent& e : r.timeline)
+        if (e.kind == "target") targets.push_back(e.quadrant);
+    return targets;
+}
+
+// The scenario's seed makes two runs the same; --seed overrides it; without either, the drawn seed
+// is in the result and a failed run's repeat command, which runs it again with the same targets.
+TEST_F(ScenarioRun, OneSeedMakesTwoRunsTheSameAndADrawnSeedRepeatsThem) {
+    std::string first, second;
+    const arena::RunResult a = RunSeeded(SeededScript("seed 99"), std::nullopt, &first);
+    const arena::RunResult b = RunSeeded(SeededScript("seed 99"), std::nullopt, &second);
+    ExpectAllHeld(a);
+    EXPECT_EQ(a.seed, std::optional<std::uint32_t>(99u));
+    EXPECT_EQ(a.seedFrom, "scenario");
+    EXPECT_EQ(first, second);
+    EXPECT_NE(first.find("\"seed\": 99"), std::string::npos);
+    const std::vector<int> targets = TargetsOf(a);
+    EXPECT_GE(targets.size(), 8u);
+    EXPECT_TRUE(a.repeat.empty());  // it passed
+
+    // The flag wins over the scenario's line.
+    std::string flagged;
+    const arena::RunResult c = RunSeeded(SeededScript("seed 99"), 5u, &flagged);
+    EXPECT_EQ(c.seed, std::optional<std::uint32_t>(5u));
+    EXPECT_EQ(c.seedFrom, "--seed");
+    EXPECT_NE(TargetsOf(c), targets);
+
+    // No seed anywhere: one is drawn; the failed run says how to run it again, and that run draws
+    // the same targets.
+    std::string drawnReport, repeatedReport;
+    const arena::RunResult drawn = RunSeeded(SeededScript("", "expect goals 9"), std::nullopt, &drawnReport);
+    EXPECT_EQ(drawn.exitCode, 1);
+    ASSERT_TRUE(drawn.seed.has_value());
+    EXPECT_EQ(drawn.seedFrom, "drawn");
+    const std::string seedWords = "--seed " + std::to_string(*drawn.seed);
+    EXPECT_EQ(drawn.repeat, "arena run seeded.scn --out 'it'\\''s here' " + seedWords);
+    EXPECT_NE(drawnReport.find("\"repeat\": "), std::string::npos);
+    const arena::RunResult repeated = RunSeeded(SeededScript("", "expect goals 9"), drawn.seed, &repeatedReport);
+    EXPECT_EQ(TargetsOf(repeated), TargetsOf(drawn));
+    EXPECT_EQ(repeated.timeline.size(), drawn.timeline.size());
 }
 
 // --- ScenarioRunPluginErrors --------------------------------------------------------------------

@@ -1,8 +1,10 @@
-// The arena's platform calls on Linux: dlopen, a process-wide clock_gettime, POSIX files.
+// The arena's platform calls on Linux: dlopen, a process-wide clock_gettime and random device, POSIX
+// files.
 //
 // Index
 //  - modules          dlopen / dlsym / dladdr / dlclose
 //  - steady clock     two constant-initialised atomics and the clock_gettime override
+//  - random device    one constant-initialised atomic and the std::random_device read override
 //  - files            through links, one locked temporary name, keep mode and owner, fsync + rename;
 //                     mkdtemp; a file's identity (device, inode, ctime); folders this user owns
 //  - processes        getpid, kill(pid, 0), SIGPIPE ignored
@@ -17,6 +19,11 @@
 //  - The executable exports the symbol (the arena's CMake asks the linker to), otherwise a module
 //    loaded with dlopen would bind libstdc++'s steady clock to the real one. Because the override
 //    reaches the whole process, attachSteadyClock has nothing to do here.
+//  - std::random_device reads its number through one exported libstdc++ function,
+//    std::random_device::_M_getval(), which a module imports. The executable defines and exports
+//    that name too, so every module's reads come here (the same way as clock_gettime); while the
+//    host's device is not engaged, the read goes on to libstdc++'s own function (dlsym RTLD_NEXT).
+//    Constructing and destroying the device stay libstdc++'s, so a bad token still throws there.
 #include "arena/platform/platform.h"
 
 #include <dlfcn.h>
@@ -35,6 +42,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <stdexcept>
 
 // --- steady clock (the override lives outside any namespace: it replaces libc's)
 
@@ -57,6 +65,29 @@ extern "C" __attribute__((visibility("default"))) int clock_gettime(clockid_t id
         return 0;
     }
     return realClockGettime(id, ts);
+}
+
+// --- random device (the override has libstdc++'s name for std::random_device::_M_getval())
+
+namespace {
+
+std::atomic<arena::platform::RandomSource> g_randomSource{nullptr};
+
+using GetValFn = unsigned int (*)(void*);
+
+unsigned int realRandomRead(void* device) {
+    static const GetValFn real = reinterpret_cast<GetValFn>(dlsym(RTLD_NEXT, "_ZNSt13random_device9_M_getvalEv"));
+    if (!real) throw std::runtime_error("random_device could not be read");
+    return real(device);
+}
+
+}  // namespace
+
+extern "C" __attribute__((visibility("default"))) unsigned int arenaRandomDeviceRead(void* device) __asm__(
+    "_ZNSt13random_device9_M_getvalEv");
+extern "C" unsigned int arenaRandomDeviceRead(void* device) {
+    if (arena::platform::RandomSource source = g_randomSource.load(std::memory_order_acquire)) return source();
+    return realRandomRead(device);
 }
 
 namespace arena::platform {
@@ -117,6 +148,14 @@ void engageSteadyClock(int64_t ns) {
 void releaseSteadyClock() { g_engaged.store(false, std::memory_order_release); }
 
 void attachSteadyClock(ModuleHandle) {}
+
+// --- random device
+
+void engageRandomDevice(RandomSource source) { g_randomSource.store(source, std::memory_order_release); }
+
+void releaseRandomDevice() { g_randomSource.store(nullptr, std::memory_order_release); }
+
+bool attachRandomDevice(ModuleHandle, std::string*) { return true; }
 
 // --- files
 

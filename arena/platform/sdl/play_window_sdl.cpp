@@ -43,6 +43,7 @@ std::optional<PlayKey> keyOf(const SDL_Keysym& k) {
         case SDLK_F2: return PlayKey::Settings;
         case SDLK_F6: return PlayKey::Console;
         case SDLK_F7: return PlayKey::Variables;
+        case SDLK_F12: return PlayKey::Mark;
         case SDLK_ESCAPE: return PlayKey::Close;
         case SDLK_q: return ctrl ? std::optional(PlayKey::Quit) : std::nullopt;
         case SDLK_r: return PlayKey::KickOff;

@@ -4,6 +4,7 @@
 //  - text             UTF-8 <-> UTF-16, the system's error messages
 //  - modules          LoadLibraryExW / GetProcAddress / GetModuleHandleExW / FreeLibrary
 //  - steady clock     QueryPerformanceCounter/-Frequency replaced in a module's import table
+//  - random device    rand_s, RtlGenRandom and the lookup of either replaced in a module's imports
 //  - files            through links (final path, reparse data), one temporary name held exclusively,
 //                     attributes and own access rules kept, FlushFileBuffers + rename of the open
 //                     file; CreateDirectoryW; a file's identity (volume, file index, change time)
@@ -18,6 +19,14 @@
 //    same treatment when the clock is first engaged, so that code linked into it sees game time too.
 //  - Our replacements call the real functions through pointers taken from kernel32 itself, never
 //    through our own (possibly patched) import slots.
+//  - MinGW's std::random_device (libstdc++ linked into the module) reads the CRT's rand_s for the
+//    "default" token. The CRT part linked into the module finds rand_s on first use with
+//    GetProcAddress(msvcrt, "rand_s"), falling back to advapi32's SystemFunction036 (RtlGenRandom),
+//    and keeps the answer. attachRandomDevice points the module's GetProcAddress import at a
+//    lookup that hands out our rand_s and RtlGenRandom, and any direct import of either at ours
+//    (a module built against the UCRT imports rand_s). The other tokens ("rdrand", "rdseed") read
+//    the processor's instruction inside the module, which no host can serve; the plugin asks for
+//    the default device.
 //  - The replacement always reports a frequency of 1 GHz and counts in nanoseconds, engaged or not:
 //    a caller that reads the frequency and the counter in two calls never mixes two time bases.
 #include "arena/platform/platform.h"
@@ -31,6 +40,7 @@
 #include <io.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <atomic>
 #include <csignal>
 #include <cstdlib>
@@ -103,16 +113,19 @@ BOOL WINAPI simulatedFrequency(LARGE_INTEGER* frequency) {
     return TRUE;
 }
 
-// Points the module's import slots for the two clock functions at ours.
-void patchClockImports(HMODULE module) {
+// Points each of the module's import slots for which `replacementFor(dll, function)` names a
+// function at that function. Returns how many slots it changed.
+template <class ReplacementFor>
+int patchImports(HMODULE module, ReplacementFor&& replacementFor) {
     auto* base = reinterpret_cast<unsigned char*>(module);
     auto* dos = reinterpret_cast<IMAGE_DOS_HEADER*>(base);
-    if (dos->e_magic != IMAGE_DOS_SIGNATURE) return;
+    if (dos->e_magic != IMAGE_DOS_SIGNATURE) return 0;
     auto* nt = reinterpret_cast<IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
     const IMAGE_DATA_DIRECTORY& dir = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
-    if (!dir.VirtualAddress) return;
+    if (!dir.VirtualAddress) return 0;
+    int patched = 0;
     for (auto* imp = reinterpret_cast<IMAGE_IMPORT_DESCRIPTOR*>(base + dir.VirtualAddress); imp->Name; ++imp) {
-        if (_stricmp(reinterpret_cast<const char*>(base + imp->Name), "kernel32.dll") != 0) continue;
+        const char* dll = reinterpret_cast<const char*>(base + imp->Name);
         if (!imp->OriginalFirstThunk) continue;  // without names we cannot tell the slots apart
         auto* names = reinterpret_cast<IMAGE_THUNK_DATA*>(base + imp->OriginalFirstThunk);
         auto* slots = reinterpret_cast<IMAGE_THUNK_DATA*>(base + imp->FirstThunk);
@@ -120,16 +133,83 @@ void patchClockImports(HMODULE module) {
             if (IMAGE_SNAP_BY_ORDINAL(names->u1.Ordinal)) continue;
             const char* name = reinterpret_cast<const char*>(
                 reinterpret_cast<IMAGE_IMPORT_BY_NAME*>(base + names->u1.AddressOfData)->Name);
-            QueryFn replacement = std::strcmp(name, "QueryPerformanceCounter") == 0     ? simulatedCounter
-                                  : std::strcmp(name, "QueryPerformanceFrequency") == 0 ? simulatedFrequency
-                                                                                        : nullptr;
+            void* replacement = replacementFor(dll, name);
             if (!replacement) continue;
             DWORD old = 0;
             if (!VirtualProtect(&slots->u1.Function, sizeof slots->u1.Function, PAGE_READWRITE, &old)) continue;
             slots->u1.Function = reinterpret_cast<ULONG_PTR>(replacement);
             VirtualProtect(&slots->u1.Function, sizeof slots->u1.Function, old, &old);
+            ++patched;
         }
     }
+    return patched;
+}
+
+// Points the module's import slots for the two clock functions at ours.
+void patchClockImports(HMODULE module) {
+    patchImports(module, [](const char* dll, const char* name) -> void* {
+        if (_stricmp(dll, "kernel32.dll") != 0) return nullptr;
+        if (std::strcmp(name, "QueryPerformanceCounter") == 0) return reinterpret_cast<void*>(simulatedCounter);
+        if (std::strcmp(name, "QueryPerformanceFrequency") == 0) return reinterpret_cast<void*>(simulatedFrequency);
+        return nullptr;
+    });
+}
+
+// --- random device: constant-initialised, valid before any constructor runs
+
+std::atomic<arena::platform::RandomSource> g_randomSource{nullptr};
+
+using RandSFn = int(__cdecl*)(unsigned int*);
+using GenRandomFn = BOOLEAN(WINAPI*)(void*, ULONG);
+using GetProcAddressFn = FARPROC(WINAPI*)(HMODULE, LPCSTR);
+
+// The system's own functions, looked up through kernel32 itself, never through a patched slot.
+GetProcAddressFn realGetProcAddress() {
+    static const auto real = reinterpret_cast<GetProcAddressFn>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "GetProcAddress")));
+    return real;
+}
+
+GenRandomFn realGenRandom() {
+    static const auto real = reinterpret_cast<GenRandomFn>(
+        reinterpret_cast<void*>(realGetProcAddress()(LoadLibraryW(L"advapi32.dll"), "SystemFunction036")));
+    return real;
+}
+
+BOOLEAN WINAPI hostGenRandom(void* buffer, ULONG length) {
+    arena::platform::RandomSource source = g_randomSource.load(std::memory_order_acquire);
+    if (!source) {
+        const GenRandomFn real = realGenRandom();
+        return real ? real(buffer, length) : FALSE;
+    }
+    auto* out = static_cast<unsigned char*>(buffer);
+    for (ULONG done = 0; done < length; done += 4) {
+        const uint32_t value = source();
+        std::memcpy(out + done, &value, std::min<ULONG>(4, length - done));
+    }
+    return TRUE;
+}
+
+// msvcrt's rand_s: 0, or EINVAL when it cannot deliver. The system's rand_s is RtlGenRandom too.
+int __cdecl hostRandS(unsigned int* value) {
+    if (!value) return EINVAL;
+    return hostGenRandom(value, sizeof *value) ? 0 : EINVAL;
+}
+
+bool isRandomFunction(const char* name, void** replacement) {
+    if (std::strcmp(name, "rand_s") == 0) *replacement = reinterpret_cast<void*>(hostRandS);
+    else if (std::strcmp(name, "SystemFunction036") == 0) *replacement = reinterpret_cast<void*>(hostGenRandom);
+    else return false;
+    return true;
+}
+
+// A module that looks its random source up at run time (MinGW's rand_s does, on first use) is
+// handed ours; every other name goes to the system's GetProcAddress. Names below 64K are ordinals.
+FARPROC WINAPI hostGetProcAddress(HMODULE module, LPCSTR name) {
+    void* replacement = nullptr;
+    if (reinterpret_cast<ULONG_PTR>(name) > 0xFFFF && isRandomFunction(name, &replacement))
+        return reinterpret_cast<FARPROC>(replacement);
+    return realGetProcAddress()(module, name);
 }
 
 }  // namespace
@@ -201,6 +281,27 @@ void engageSteadyClock(int64_t ns) {
 void releaseSteadyClock() { g_engaged.store(false, std::memory_order_release); }
 
 void attachSteadyClock(ModuleHandle module) { patchClockImports(static_cast<HMODULE>(module)); }
+
+// --- random device
+
+void engageRandomDevice(RandomSource source) { g_randomSource.store(source, std::memory_order_release); }
+
+void releaseRandomDevice() { g_randomSource.store(nullptr, std::memory_order_release); }
+
+bool attachRandomDevice(ModuleHandle module, std::string* error) {
+    const int patched = patchImports(static_cast<HMODULE>(module), [](const char* dll, const char* name) -> void* {
+        void* replacement = nullptr;
+        if (isRandomFunction(name, &replacement)) return replacement;
+        if (_stricmp(dll, "kernel32.dll") == 0 && std::strcmp(name, "GetProcAddress") == 0)
+            return reinterpret_cast<void*>(hostGetProcAddress);
+        return nullptr;
+    });
+    if (patched > 0) return true;
+    if (error)
+        *error = "it imports neither rand_s, RtlGenRandom nor GetProcAddress, so its random numbers come from "
+                 "inside the module (such as the processor's RDRAND instruction), which no host can serve";
+    return false;
+}
 
 // --- files
 

@@ -1,0 +1,428 @@
+// The recording of a live session as a scenario.
+//
+// Index
+//  - words           numbers that read back exactly, quoted words
+//  - checkRecordPath
+//  - entries         frames, `at` lines, the lines of the recording
+//  - start           the session's starting state
+//  - game actions    shots, ball, mode, event, camera
+//  - console         console lines, variables-pane edits, module reloads
+//  - settings window widgets named by the ID stack tool; checkboxes, sliders, colours, headers
+//  - marks and end   F12, the final `expect` lines, the file
+//
+// Traps:
+//  - Dear ImGui's ID stack tool queries the item under the mouse (or the active one) and resolves
+//    one level of its ID stack per frame, only while its LastActiveFrame is the frame before; it is
+//    kept so while the settings page is shown, and every path it finishes is remembered by ID. A
+//    click often comes before the path is finished, so GUI steps are written at the end.
+//  - A changed variable is the settings window's doing only when an item on the page was active in
+//    that frame (pressed, dragged or just released); the plugin's own changes are not steps, since
+//    the replay makes them again.
+#include "arena/play/play_recorder.h"
+
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include <cerrno>
+#include <cfloat>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
+#include "arena/console/value_text.h"
+#include "arena/gui/gui_driver.h"
+#include "arena/session/output_files.h"
+
+namespace arena {
+
+namespace {
+
+// --- words ----------------------------------------------------------------------------------------
+
+// A float with 9 significant digits: the text reads back (strtod, then to float) as the same float.
+std::string exact(float v) {
+    char buf[40];
+    std::snprintf(buf, sizeof buf, "%.9g", static_cast<double>(v));
+    return buf;
+}
+
+std::string point(Vector v) { return exact(v.X) + " " + exact(v.Y) + " " + exact(v.Z); }
+
+std::string seconds(double t) {
+    char buf[40];
+    std::snprintf(buf, sizeof buf, "%.9f", t);
+    return buf;
+}
+
+// A word of a scenario line: quoted when it has blanks or quotes, is empty or would be a comment
+// ("#" alone; "##goal_reset_time" and "#FF0000" are words).
+std::string word(const std::string& text) {
+    bool plain = !text.empty() && text != "#";
+    for (char c : text)
+        if (c == ' ' || c == '\t' || c == '"' || c == '\\') plain = false;
+    if (plain) return text;
+    std::string q = "\"";
+    for (char c : text) {
+        if (c == '"' || c == '\\') q += '\\';
+        q += c;
+    }
+    return q + "\"";
+}
+
+// "NAME VALUE" of a change entry.
+bool splitChange(const std::string& text, std::string& name, std::string& value) {
+    const std::size_t space = text.find(' ');
+    if (space == std::string::npos) return false;
+    name = text.substr(0, space);
+    value = text.substr(space + 1);
+    return true;
+}
+
+const char* modeWord(GameMode mode) {
+    switch (mode) {
+        case GameMode::Freeplay: return "freeplay";
+        case GameMode::CustomTraining: return "training";
+        case GameMode::Other: return "other";
+    }
+    return "freeplay";
+}
+
+bool sameCamera(const Camera& a, const Camera& b) {
+    return a.location.X == b.location.X && a.location.Y == b.location.Y && a.location.Z == b.location.Z &&
+           a.rotation.Pitch == b.rotation.Pitch && a.rotation.Yaw == b.rotation.Yaw &&
+           a.rotation.Roll == b.rotation.Roll && a.fov == b.fov;
+}
+
+}  // namespace
+
+// --- checkRecordPath -----------------------------------------------------------------------------
+
+bool checkRecordPath(const std::string& path, std::string* why) {
+    auto refuse = [&](const std::string& text) {
+        if (why) *why = "--record " + path + ": " + text;
+        return false;
+    };
+    namespace fs = std::filesystem;
+    if (path.empty()) return refuse("the path is empty");
+    std::error_code ec;
+    const fs::path file(path);
+    if (fs::is_directory(file, ec)) return refuse("is a directory; name the scenario file to write");
+    const fs::path folder = file.has_parent_path() ? file.parent_path() : fs::path(".");
+    if (!fs::is_directory(folder, ec)) return refuse("the folder " + folder.string() + " does not exist");
+    // A file is created beside it, as the atomic write at the end will, and removed again: an
+    // existing recording at the path stays as it is until the new one replaces it whole.
+    for (int i = 0; i < 100; ++i) {
+        const fs::path probe = folder / (".record-probe-" + std::to_string(i) + "-" + file.filename().string());
+        if (fs::exists(probe, ec)) continue;
+        errno = 0;
+        bool made = false;
+        {
+            std::ofstream f(probe, std::ios::binary);
+            made = static_cast<bool>(f);
+        }
+        if (!made)
+            return refuse("cannot create a file in " + folder.string() + (errno ? std::string(": ") + std::strerror(errno) : ""));
+        fs::remove(probe, ec);
+        return true;
+    }
+    return refuse("cannot create a file in " + folder.string());
+}
+
+PlayRecorder::PlayRecorder(Arena& arena, std::string path, std::string modulePath, Vector2 size)
+    : arena_(arena), path_(std::move(path)), modulePath_(std::move(modulePath)), size_(size) {}
+
+// --- entries -------------------------------------------------------------------------------------
+
+void PlayRecorder::flushFrames() {
+    constexpr std::size_t kPerLine = 16;
+    for (std::size_t i = 0; i < pendingFrames_.size(); i += kPerLine) {
+        std::string line = "frames";
+        for (std::size_t j = i; j < pendingFrames_.size() && j < i + kPerLine; ++j)
+            line += " " + std::to_string(pendingFrames_[j]);
+        entries_.push_back({line});
+    }
+    pendingFrames_.clear();
+    const double t = arena_.time();
+    if (t != lastAt_) {
+        entries_.push_back({"at " + seconds(t)});
+        lastAt_ = t;
+    }
+}
+
+void PlayRecorder::add(const std::string& text) {
+    flushFrames();
+    entries_.push_back({text});
+}
+
+void PlayRecorder::addGui(const GuiChange& change) {
+    flushFrames();
+    guiChanges_.push_back(change);
+    entries_.push_back({"", static_cast<int>(guiChanges_.size()) - 1});
+}
+
+void PlayRecorder::frameRan(int micros) {
+    pendingFrames_.push_back(micros);
+    ++frames_;
+}
+
+// --- start ---------------------------------------------------------------------------------------
+
+void PlayRecorder::start(const PlayControls& controls) {
+    const World& w = arena_.world();
+    entries_.push_back({"# A live session recorded by arena play --record " + path_ + "."});
+    entries_.push_back({"# Replay: arena run " + path_ + " --size " + std::to_string(static_cast<int>(size_.X)) + "x" +
+                        std::to_string(static_cast<int>(size_.Y)) + " --module " + word(modulePath_)});
+    entries_.push_back({"# Frames are the live session's, in microseconds of game time; settings-window"});
+    entries_.push_back({"# actions run between the same two frames as they did live (gui instant on)."});
+    // The seed first: the replay's random device says what this session's did, so the same targets come.
+    if (const std::optional<std::uint32_t> seed = arena_.randomSeed()) entries_.push_back({"seed " + std::to_string(*seed)});
+    entries_.push_back({"mode " + std::string(modeWord(w.mode))});
+    entries_.push_back({std::string("event ") + (w.hasGameEvent ? "on" : "off")});
+    entries_.push_back({w.ball ? "ball " + point(w.ball->location) : "ball none"});
+    entries_.push_back({"gui instant on"});
+    // Settings a config file brought in.
+    Console& console = arena_.console();
+    for (const std::string& name : console.names())
+        if (const CvarSpec* spec = console.spec(name); spec && console.value(name) != spec->defaultValue)
+            entries_.push_back({"console " + name + " " + word(console.value(name))});
+    recordedCameraMode_ = w.cameraMode == CameraMode::Ball ? CameraMode::Fixed : CameraMode::Ball;
+    afterGameInput(controls);
+    for (const LoadedPlugin* p : arena_.plugins()) plugins_.insert(p->id);
+    consoleSeen_ = console.history().size();
+    settingsOpen_ = arena_.gui().settingsOpen();
+    before_ = w;
+}
+
+// --- game actions --------------------------------------------------------------------------------
+
+void PlayRecorder::beforeAction() { before_ = arena_.world(); }
+
+void PlayRecorder::afterAction(const PlayControls& controls, bool shot) {
+    const World& w = arena_.world();
+    if (w.mode != before_.mode) add("mode " + std::string(modeWord(w.mode)));
+    if (w.hasGameEvent != before_.hasGameEvent) add(std::string("event ") + (w.hasGameEvent ? "on" : "off"));
+    if (shot) {
+        const PlayControls::Shot& s = controls.lastShot();
+        add("shoot " + point(s.from) + " to " + point(s.to) + " speed " + exact(s.speed));
+    } else if (!w.ball && before_.ball) {
+        add("ball none");
+    } else if (w.ball && (!before_.ball || w.ball->location.X != before_.ball->location.X ||
+                          w.ball->location.Y != before_.ball->location.Y ||
+                          w.ball->location.Z != before_.ball->location.Z ||
+                          w.ball->velocity.X != before_.ball->velocity.X ||
+                          w.ball->velocity.Y != before_.ball->velocity.Y ||
+                          w.ball->velocity.Z != before_.ball->velocity.Z)) {
+        add("ball " + point(w.ball->location));
+    }
+    afterGameInput(controls);
+    before_ = w;
+}
+
+void PlayRecorder::afterGameInput(const PlayControls& controls) {
+    (void)controls;
+    const World& w = arena_.world();
+    if (w.cameraMode == CameraMode::Ball) {
+        // The ball camera follows the ball by itself; only the switch to it is a step.
+        if (recordedCameraMode_ != CameraMode::Ball) add("camera ball fov " + exact(w.camera.fov));
+    } else if (recordedCameraMode_ != CameraMode::Fixed || !sameCamera(w.camera, recordedCamera_)) {
+        add("camera fixed " + point(w.camera.location) + " rotation " + std::to_string(w.camera.rotation.Pitch) + " " +
+            std::to_string(w.camera.rotation.Yaw) + " " + std::to_string(w.camera.rotation.Roll) + " fov " +
+            exact(w.camera.fov));
+    }
+    recordedCameraMode_ = w.cameraMode;
+    recordedCamera_ = w.camera;
+}
+
+// --- console -------------------------------------------------------------------------------------
+
+void PlayRecorder::afterFrame() {
+    watchSettings();
+    readConsole();
+    watchModules();
+}
+
+void PlayRecorder::readConsole() {
+    const std::vector<LogEntry>& history = arena_.console().history();
+    ImGui::SetCurrentContext(arena_.gui().context());
+    const ImGuiContext& g = *GImGui;
+    const Gui::PageScope& scope = arena_.gui().lastPageScope();
+    // The item the person worked in this frame: still active, or released in it.
+    const unsigned int item = g.ActiveId ? g.ActiveId : g.ActiveIdPreviousFrame;
+    bool command = false;
+    std::set<unsigned int> widgets;  // one GUI step per widget and frame, whatever it changed
+    for (; consoleSeen_ < history.size(); ++consoleSeen_) {
+        const LogEntry& e = history[consoleSeen_];
+        if (e.kind == LogEntry::Kind::Command && e.owner == kArenaOwner) {
+            command = true;
+            if (e.text.rfind("plugin ", 0) == 0 || e.text == "plugin")
+                add("# console: " + e.text + " (arena run loads the module once; not replayed)");
+            else
+                add("console " + e.text);
+        } else if (e.kind == LogEntry::Kind::Change && !command) {
+            std::string name, value;
+            if (!splitChange(e.text, name, value)) continue;
+            if (e.owner == kArenaOwner) {
+                add("console " + name + " " + word(value));  // the variables pane
+            } else if (item && scope.drawn && widgets.insert(item).second) {
+                GuiChange c;
+                c.id = item;
+                c.name = name;
+                c.value = value;
+                addGui(c);
+            }
+        }
+    }
+    watchWidgets();
+}
+
+void PlayRecorder::watchModules() {
+    std::set<PluginId> now;
+    for (const LoadedPlugin* p : arena_.plugins()) now.insert(p->id);
+    if (now == plugins_) return;
+    std::string text = "# modules loaded changed here:";
+    for (PluginId id : plugins_)
+        if (!now.count(id)) text += " unloaded " + arena_.pluginName(id) + ";";
+    for (PluginId id : now)
+        if (!plugins_.count(id)) text += " loaded " + arena_.pluginName(id) + ";";
+    add(text + " arena run does not reload, so what follows ran on the reloaded module");
+    plugins_ = std::move(now);
+}
+
+// --- settings window -----------------------------------------------------------------------------
+
+void PlayRecorder::watchSettings() {
+    Gui& gui = arena_.gui();
+    if (gui.settingsOpen() == settingsOpen_) return;
+    settingsOpen_ = gui.settingsOpen();
+    if (settingsOpen_) {
+        const std::string page = gui.selectedSettingsPage();
+        add("settings open" + (page.empty() ? std::string() : " " + word(page)));
+    } else {
+        add("settings close");
+    }
+}
+
+void PlayRecorder::beforeFrame() {
+    ImGui::SetCurrentContext(arena_.gui().context());
+    ImGuiContext& g = *GImGui;
+    const Gui::PageScope& scope = arena_.gui().lastPageScope();
+    if (scope.drawn) {
+        pageSeed_ = scope.idSeed;
+        g.DebugStackTool.LastActiveFrame = g.FrameCount;  // keeps the tool querying in the next frame
+    }
+}
+
+void PlayRecorder::watchWidgets() {
+    ImGuiContext& g = *GImGui;
+    ImGuiStackTool& tool = g.DebugStackTool;
+    if (tool.QueryId && stackToolDone()) {
+        const std::string p = stackToolPath(pageSeed_);
+        if (!p.empty()) paths_[tool.QueryId] = p;
+    }
+    // Collapsing headers: the open state their window keeps under their ID, before the press and
+    // after the release.
+    if (g.ActiveId != activeId_) {
+        if (activeId_ && activeWindow_) {
+            const int after = activeWindow_->StateStorage.GetInt(activeId_, -1);
+            const int before = activeOpenBefore_ < 0 ? 0 : activeOpenBefore_;
+            if (after >= 0 && after != before && arena_.gui().lastPageScope().drawn) {
+                GuiChange c;
+                c.id = activeId_;
+                c.header = true;
+                c.open = after != 0;
+                addGui(c);
+            }
+        }
+        activeId_ = g.ActiveId;
+        activeWindow_ = g.ActiveIdWindow;
+        activeOpenBefore_ = activeWindow_ && activeId_ ? activeWindow_->StateStorage.GetInt(activeId_, -1) : -1;
+    }
+}
+
+std::string PlayRecorder::guiLine(const GuiChange& c) const {
+    const auto found = paths_.find(c.id);
+    const std::string path = found == paths_.end() ? std::string() : found->second;
+    if (c.header) {
+        if (path.empty()) return "# settings window: a header was " + std::string(c.open ? "opened" : "closed") +
+                                 " whose label could not be read";
+        return "gui header " + word(path) + (c.open ? " open" : " closed");
+    }
+    const std::string fallback = "console " + c.name + " " + word(c.value);
+    if (path.empty()) return "# settings window: the widget that set " + c.name + " could not be named\n" + fallback;
+    switch (arena_.console().kind(c.name)) {
+        case CvarKind::Bool: return "gui click " + word(path);
+        case CvarKind::Colour: {
+            const std::size_t slash = path.rfind('/');
+            LinearColor colour;
+            static const std::string channels = "XYZW", names = "RGBA";
+            if (slash != std::string::npos && path.size() == slash + 4 && path.compare(slash + 1, 2, "##") == 0 &&
+                channels.find(path.back()) != std::string::npos && parseColour(c.value, colour)) {
+                const std::size_t ch = channels.find(path.back());
+                const float v[4] = {colour.R, colour.G, colour.B, colour.A};
+                return "gui colour " + word(path.substr(0, slash)) + " " + names[ch] + " " +
+                       std::to_string(static_cast<int>(std::lround(v[ch])));
+            }
+            return "# settings window: " + path + " set " + c.name + "\n" + fallback;
+        }
+        default: return "gui set " + word(path) + " " + word(c.value);
+    }
+}
+
+// --- marks and end -------------------------------------------------------------------------------
+
+// Whether a text the plugin drew lies wholly on the canvas, as `expect goals` wants it.
+bool PlayRecorder::wholeOnCanvas(std::size_t call) const {
+    const std::vector<CanvasCall>& calls = arena_.canvasCalls();
+    if (call >= calls.size()) return false;
+    const CanvasCall& c = calls[call];
+    const Gui& gui = arena_.gui();
+    const ImFont* font = gui.canvasFont();
+    const ImVec2 size = font ? font->CalcTextSizeA(gui.canvasFontSize(), FLT_MAX, 0.0f, c.text.c_str())
+                             : ImVec2(0.0f, gui.canvasFontSize());
+    const float x0 = static_cast<float>(c.position.X), y0 = static_cast<float>(c.position.Y);
+    return x0 >= 0.0f && y0 >= 0.0f && x0 + size.x * c.xScale <= size_.X && y0 + size.y * c.yScale <= size_.Y;
+}
+
+void PlayRecorder::expectState(const SessionView& last, const char* why) {
+    add(std::string("# ") + why);
+    if (last.goals >= 0 && last.goalsCall >= 0 && wholeOnCanvas(static_cast<std::size_t>(last.goalsCall)))
+        add("expect goals " + std::to_string(last.goals));
+    else if (last.goals >= 0)
+        add("# goals " + std::to_string(last.goals) + ": the scoreboard lies outside this canvas, so `expect goals` cannot see it");
+    if (last.target > 0) add("expect target " + std::to_string(last.target));
+    Console& console = arena_.console();
+    for (const std::string& name : console.names())
+        if (const CvarSpec* spec = console.spec(name); spec && console.value(name) != spec->defaultValue)
+            add("expect var " + name + " " + word(console.value(name)));
+}
+
+void PlayRecorder::mark(const SessionView& last) {
+    ++marks_;
+    char caption[96];
+    std::snprintf(caption, sizeof caption, "Marked with F12 at %.2f s", arena_.time());
+    // A snapshot shows the frame the steps before it ended on; before the first frame there is none.
+    if (frames_ > 0) add("snapshot mark" + std::to_string(marks_) + " " + word(caption));
+    expectState(last, "the state at the mark");
+}
+
+bool PlayRecorder::finish(const SessionView& last, std::string* why) {
+    expectState(last, "the final state");
+    std::string text;
+    for (const Entry& e : entries_) text += (e.gui >= 0 ? guiLine(guiChanges_[e.gui]) : e.text) + "\n";
+    std::string error;
+    if (!writeFileAtomically(path_, text, &error)) {
+        if (why) *why = "--record " + path_ + ": " + error;
+        return false;
+    }
+    // arena run reads scenario files of at most 1 MiB (kMaxScenarioBytes): the file is kept whole,
+    // and the person told why it will be refused.
+    constexpr std::size_t kLongestScenario = 1 << 20;
+    if (text.size() > kLongestScenario)
+        warning_ = path_ + " has " + std::to_string(text.size()) +
+                   " bytes, more than the 1 MiB that arena run reads; record shorter sessions to replay them";
+    return true;
+}
+
+}  // namespace arena

@@ -1,0 +1,116 @@
+// `arena play --record FILE.scn`: the live session written down as a scenario that `arena run` plays
+// back to the same goals, targets and final state.
+//
+// Index
+//  - checkRecordPath   refuses, before the session starts, a path that cannot be written
+//  - PlayRecorder      what the session tells it, frame by frame; the scenario it writes
+//
+// What a recording holds, in the order it happened:
+//  - every frame's length (`frames`, whole microseconds of game time; the session runs its frames
+//    at exactly those lengths while recording), so the replay runs the same physics steps, plugin
+//    frames and timeouts; an `at` line before each action says its game time;
+//  - the start: mode, event, ball, camera, variables that a config file set away from their default;
+//  - game actions after the frame they followed: shots (start, aim point and speed exactly), ball,
+//    mode and camera changes;
+//  - console lines and variables-pane edits as `console` steps;
+//  - settings-window actions as `gui` steps with widget paths, replayed instantly (`gui instant on`)
+//    between the same two plugin frames. A widget's path is read with Dear ImGui's ID stack tool
+//    while the settings page is shown; a change whose widget could not be named is written as the
+//    equivalent `console` step with a comment;
+//  - module reloads as comments (`arena run` does not reload);
+//  - F12 marks: a snapshot and `expect` lines of that moment;
+//  - at the end, `expect` lines for the final state: goals, target, every variable off its default.
+#pragma once
+
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "arena/core/arena.h"
+#include "arena/play/play_controls.h"
+#include "arena/session/drawing_observer.h"
+
+struct ImGuiWindow;
+
+namespace arena {
+
+// Whether `path` can take the recording: not a directory, its folder exists, and a file can be
+// created there. False with "--record PATH: why" in *why.
+bool checkRecordPath(const std::string& path, std::string* why);
+
+class PlayRecorder {
+public:
+    PlayRecorder(Arena& arena, std::string path, std::string modulePath, Vector2 size);
+
+    // The session as it starts, after the module has loaded.
+    void start(const PlayControls& controls);
+    // Before the window's events of a frame are handled and the frame runs (keeps Dear ImGui's
+    // ID stack tool naming the widget under the mouse while the settings page is shown).
+    void beforeFrame();
+    // A frame of `micros` microseconds of game time ran; then what it changed in the console and
+    // the settings window, and which modules are loaded.
+    void frameRan(int micros);
+    void afterFrame();
+    // Game input, each action on its own: call before it, then after it with whether it shot.
+    void beforeAction();
+    void afterAction(const PlayControls& controls, bool shot);
+    void afterGameInput(const PlayControls& controls);  // the camera as the frame's input left it
+    // F12: a snapshot and the state of the last frame, as `expect` lines.
+    void mark(const SessionView& last);
+    // The final `expect` lines, then the file, written atomically. False with why.
+    bool finish(const SessionView& last, std::string* why);
+
+    int marks() const { return marks_; }
+    const std::string& warning() const { return warning_; }  // after finish: "" or why it cannot be replayed
+    const std::string& path() const { return path_; }
+
+private:
+    struct GuiChange {
+        unsigned int id = 0;
+        std::string name, value;  // the variable and its new value
+        bool header = false, open = false;
+    };
+    struct Entry {
+        std::string text;   // the line(s) as written
+        int gui = -1;       // index into guiChanges_: the text is made at the end, once the path is known
+    };
+
+    void add(const std::string& text);
+    void addGui(const GuiChange& change);
+    void flushFrames();
+    void expectState(const SessionView& last, const char* why);
+    bool wholeOnCanvas(std::size_t call) const;
+    void readConsole();
+    void watchWidgets();
+    void watchSettings();
+    void watchModules();
+    std::string guiLine(const GuiChange& change) const;
+
+    Arena& arena_;
+    std::string path_, modulePath_;
+    Vector2 size_;
+    std::vector<Entry> entries_;
+    std::vector<int> pendingFrames_;
+    double lastAt_ = -1.0;
+    std::size_t consoleSeen_ = 0;
+    std::vector<GuiChange> guiChanges_;
+    std::map<unsigned int, std::string> paths_;  // widget IDs named by the stack tool
+    unsigned int pageSeed_ = 0;
+    // The item that is active, and the open state its window remembers for it (-1: none), so that
+    // a header's toggle is seen when the click ends.
+    unsigned int activeId_ = 0;
+    ImGuiWindow* activeWindow_ = nullptr;
+    int activeOpenBefore_ = -1;
+    bool settingsOpen_ = false;
+    std::set<PluginId> plugins_;
+    // The world as the last action found it, and as the recording last left the camera.
+    World before_;
+    CameraMode recordedCameraMode_ = CameraMode::Fixed;
+    Camera recordedCamera_{};
+    int marks_ = 0;
+    int frames_ = 0;
+    std::string warning_;
+};
+
+}  // namespace arena

@@ -1,0 +1,238 @@
+// `arena play --record`: a live session driven with real X input (xdotool at a person's pace, a slow
+// renderer) is written as a scenario, and `arena run` plays it back to the same goals and targets
+// at the same game times and to the same final state.
+//
+// Index
+//  - measureLayout    where the settings page's widgets are, after the same clicks, in an arena of
+//                     the session's size
+//  - PlayRecordTest   the recorded session and its replay
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "arena/console/value_text.h"
+#include "arena/core/arena.h"
+#include "arena/gui/gui_driver.h"
+#include "arena/scenario/scenario.h"
+#include "support/play_fixture.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+using test_support::LivePlay;
+using test_support::TempDir;
+using test_support::VirtualDisplay;
+using Json = nlohmann::json;
+
+constexpr int kWidth = 1280;
+constexpr int kHeight = 720;
+
+struct Point {
+    float x = 0.0f, y = 0.0f;
+};
+
+// --- measureLayout -------------------------------------------------------------------------------
+
+// The clicks the person makes, in order, and where each widget is at that moment: measured with the
+// GUI driver, which makes the same changes, in an arena with the session's size and settings.
+struct Layout {
+    Point settingsHeader, enable, slider, textColourR, quadrantsHeader, topLeft, topRight;
+    std::string error;
+};
+
+Layout measureLayout(const std::string& config) {
+    Layout out;
+    arena::ArenaOptions ao;
+    ao.canvasSize = {kWidth, kHeight};
+    ao.configPath = config;
+    arena::Arena arena(ao);
+    if (!arena.load(TREVANTO_MODULE_PATH, &out.error)) return out;
+    arena::GuiDriver driver(arena);
+    auto at = [&](const std::string& path, Point& p) {
+        float r[4];
+        if (!driver.locate(path, r)) return false;
+        p = {(r[0] + r[2]) * 0.5f, (r[1] + r[3]) * 0.5f};
+        return true;
+    };
+    bool ok = driver.openSettingsPage() && (driver.frames(2), at("Settings", out.settingsHeader)) &&
+              driver.setHeaderOpen("Settings", true) && at("Enable Shooting Practice", out.enable) &&
+              driver.click("Enable Shooting Practice") && at("##goal_reset_time", out.slider) &&
+              driver.typeInto("##goal_reset_time", "2000") && at("Text Color/##X", out.textColourR) &&
+              driver.setColourChannel("Text Color", 0, 10) && at("Show Only Certain Quadrants?", out.quadrantsHeader) &&
+              driver.setHeaderOpen("Show Only Certain Quadrants?", true) && at("Top Left", out.topLeft) &&
+              driver.click("Top Left") && at("Top Right", out.topRight);
+    if (!ok) out.error = driver.lastError();
+    return out;
+}
+
+arena::Camera cameraOf(const Json& state) {
+    const Json& c = state["state"]["camera"];
+    arena::Camera camera;
+    camera.location = {c["location"][0].get<float>(), c["location"][1].get<float>(), c["location"][2].get<float>()};
+    camera.rotation = {c["rotation"][0].get<int>(), c["rotation"][1].get<int>(), c["rotation"][2].get<int>()};
+    camera.fov = c["fov"].get<float>();
+    return camera;
+}
+
+// Goals and targets of a report's timeline, each with its game time: "0.016667 target 1".
+std::vector<std::string> goalsAndTargets(const Json& report) {
+    std::vector<std::string> out;
+    for (const Json& e : report["timeline"])
+        if (e["kind"] == "goal" || e["kind"] == "target") {
+            std::ostringstream s;
+            s << e["time"].dump() << " " << e["kind"].get<std::string>() << " " << e["quadrant"].dump();
+            out.push_back(s.str());
+        }
+    return out;
+}
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+class PlayRecordTest : public ::testing::Test {
+protected:
+    TempDir dir;
+};
+
+// A person with a seeded session switches practice on in the settings window, shortens the reset
+// time, colours the scoreboard's text, leaves the bottom two quadrants in the whitelist (opening and
+// closing its header), moves to the net camera,
+// scores twice, marks the moment with F12 and types a console line. The recording names every
+// widget by its path, and `arena run` plays it back to the same goals and targets at the same game
+// times and to the same final state.
+TEST_F(PlayRecordTest, ALiveSessionReplaysToTheSameGoalsTargetsAndFinalState) {
+    const std::string config = dir.file("trevanto.cfg");
+    std::ofstream(config) << "shooting_enabled \"0\"\n";
+    const std::string layoutConfig = dir.file("layout.cfg");
+    std::filesystem::copy_file(config, layoutConfig);
+    const Layout layout = measureLayout(layoutConfig);
+    ASSERT_TRUE(layout.error.empty()) << layout.error;
+
+    VirtualDisplay display(kWidth, kHeight, dir.file("xvfb.log"));
+    ASSERT_TRUE(display.ready()) << "Xvfb did not start (is it installed? scripts/install-deps)";
+    const std::string recording = dir.file("session.scn");
+    const std::string liveReport = dir.file("live.json");
+    LivePlay play(display, dir.file("state.json"),
+                  {"--module", TREVANTO_MODULE_PATH, "--size", "1280x720", "--config", config, "--report", liveReport,
+                   "--record", recording, "--seed", "4242", "--exit-after", "240"},
+                  dir.file("play.log"), {"LP_NUM_THREADS=1"});
+    ASSERT_TRUE(play.waitFor([](const Json& s) { return s["frame"].get<int>() >= 3 && s["window"].get<unsigned long>() != 0; }))
+        << play.log();
+    auto var = [](const char* name, const char* value) {
+        return [=](const Json& s) { return s["state"]["variables"][name] == value; };
+    };
+    // A click where the mouse has rested for a few frames, as a person's does.
+    auto click = [&](Point p) { return play.moveTo(p.x, p.y) && play.waitFrames(4) && play.xdotool({"click", "1"}); };
+    auto ctrlClickAndType = [&](Point p, const std::string& text) {
+        return play.moveTo(p.x, p.y) && play.waitFrames(4) &&
+               play.xdotool({"keydown", "ctrl", "click", "1", "keyup", "ctrl"}) && play.waitFrames(3) &&
+               play.type(text, 80) && play.key("Return");
+    };
+
+    ASSERT_TRUE(play.moveTo(kWidth * 0.5f, kHeight * 0.5f));
+    ASSERT_TRUE(play.key("F2"));
+    ASSERT_TRUE(play.waitFor([](const Json& s) { return s["state"]["settingsOpen"] == true; })) << play.log();
+    ASSERT_TRUE(play.waitFrames(3));
+    ASSERT_TRUE(click(layout.settingsHeader) && play.waitFrames(6));
+    ASSERT_TRUE(click(layout.enable));
+    ASSERT_TRUE(play.waitFor(var("shooting_enabled", "1"))) << "the click did not switch practice on\n" << play.log();
+    ASSERT_TRUE(play.waitFrames(6));
+    ASSERT_TRUE(ctrlClickAndType(layout.slider, "2000"));
+    ASSERT_TRUE(play.waitFor(var("goal_reset_time", "2000"))) << play.last().dump(1);
+    ASSERT_TRUE(play.waitFrames(6));
+    ASSERT_TRUE(ctrlClickAndType(layout.textColourR, "10"));
+    ASSERT_TRUE(play.waitFor([](const Json& s) {
+        return s["state"]["variables"]["scoreboard_text_color"].get<std::string>().rfind("#0A", 0) == 0;
+    })) << play.last().dump(1);
+    ASSERT_TRUE(play.waitFrames(6));
+    ASSERT_TRUE(click(layout.quadrantsHeader) && play.waitFrames(6));
+    ASSERT_TRUE(click(layout.topLeft));
+    ASSERT_TRUE(play.waitFor(var("whitelist_quadrant_1", "0"))) << play.last().dump(1);
+    ASSERT_TRUE(play.waitFrames(6));
+    ASSERT_TRUE(click(layout.topRight));
+    ASSERT_TRUE(play.waitFor(var("whitelist_quadrant_2", "0"))) << play.last().dump(1);
+    ASSERT_TRUE(play.waitFrames(6));
+    ASSERT_TRUE(click(layout.quadrantsHeader) && play.waitFrames(6));
+    ASSERT_TRUE(play.key("F2"));
+    ASSERT_TRUE(play.waitFor([](const Json& s) { return s["state"]["settingsOpen"] == false; }));
+
+    // The net camera (C twice: free, then net), and two goals on the target outlined.
+    ASSERT_TRUE(play.key("c") && play.waitFrames(2) && play.key("c"));
+    ASSERT_TRUE(play.waitFor([](const Json& s) { return s["state"]["camera"]["mode"] == "net"; })) << play.last().dump(1);
+    // The first target is the top left; after it the seed picks among the bottom two, which the
+    // whitelist leaves.
+    for (int goal = 1; goal <= 2; ++goal) {
+        ASSERT_TRUE(play.waitFor([goal](const Json& s) {
+            const Json& t = s["state"]["target"];
+            return t.is_number() && (goal == 1 ? t == 1 : t == 3 || t == 4) && s["state"]["goals"] == goal - 1 &&
+                   s["state"]["banner"] == false;
+        })) << play.last().dump(1);
+        const int target = play.last()["state"]["target"].get<int>();
+        arena::Projector projector(cameraOf(play.last()), {kWidth, kHeight});
+        const Vector2F aim = projector.projectF(arena::quadrantCentre(target));
+        ASSERT_TRUE(play.moveTo(aim.X, aim.Y) && play.waitFrames(2) && play.xdotool({"click", "1"}));
+        ASSERT_TRUE(play.waitFor([goal](const Json& s) { return s["state"]["goals"] == goal; }))
+            << "no goal after shot " << goal << "\n" << play.last().dump(1);
+        // The ball back to kick-off: left in the net, it would score again on the next target there.
+        ASSERT_TRUE(play.key("r") && play.waitFrames(3));
+    }
+    ASSERT_TRUE(play.waitFrames(3) && play.key("F12") && play.waitFrames(3));
+
+    ASSERT_TRUE(play.key("F6"));
+    ASSERT_TRUE(play.waitFor([](const Json& s) { return s["state"]["consoleOpen"] == true; }) && play.waitFrames(3));
+    ASSERT_TRUE(play.type("show_ball_to_net_line 1", 80) && play.key("Return"));
+    ASSERT_TRUE(play.waitFor(var("show_ball_to_net_line", "1"))) << play.log();
+    ASSERT_TRUE(play.key("F6") && play.waitFrames(10));
+    ASSERT_TRUE(play.key("ctrl+q"));
+    ASSERT_TRUE(play.process().wait(60.0)) << "the session did not end on Ctrl+Q";
+    ASSERT_EQ(play.process().exitCode(), 0) << play.log();
+
+    // The recording names the widgets by their paths and holds the shots exactly.
+    const std::string scn = readFile(recording);
+    for (const char* line :
+         {"\ngui instant on\n", "\nconsole shooting_enabled 0\n", "\nsettings open", "\ngui header Settings open\n",
+          "\ngui click \"Enable Shooting Practice\"\n", "\ngui set ##goal_reset_time 2000\n",
+          "\ngui colour \"Text Color\" R 10\n", "\ngui header \"Show Only Certain Quadrants?\" closed\n",
+          "\ngui header \"Show Only Certain Quadrants?\" open\n", "\ngui click \"Top Left\"\n",
+          "\ngui click \"Top Right\"\n", "\nsettings close\n", "\ncamera fixed ",
+          "\nshoot 0 0 ", "\nsnapshot mark1 ", "\nconsole show_ball_to_net_line 1\n", "\n# goals 2: the scoreboard lies outside this canvas",
+          "\nexpect target ", "\nexpect var whitelist_quadrant_1 0\n", "\nexpect var goal_reset_time 2000\n"})
+        EXPECT_NE(scn.find(line), std::string::npos) << "no line \"" << line << "\" in the recording:\n" << scn;
+    EXPECT_EQ(scn.find("could not be named"), std::string::npos) << scn;
+    EXPECT_LT(scn.find("\nseed 4242\n"), scn.find("\nmode ")) << "the seed comes before every other step\n" << scn;
+
+    // The replay: every expectation holds, and goals and targets come at the same game times.
+    const std::string out = dir.file("replay");
+    const int status = test_support::runCommand(
+        {ARENA_COMMAND, "run", recording, "--size", "1280x720", "--out", out, "--quiet", "--timeout", "300"}, {}, 400.0,
+        dir.file("run.log"));
+    EXPECT_EQ(status, 0) << readFile(dir.file("run.log")) << "\n" << scn;
+    const Json live = Json::parse(readFile(liveReport), nullptr, false);
+    const Json replay = Json::parse(readFile(out + "/report.json"), nullptr, false);
+    ASSERT_TRUE(live.is_object() && replay.is_object());
+    const std::vector<std::string> liveEvents = goalsAndTargets(live), replayEvents = goalsAndTargets(replay);
+    EXPECT_GE(liveEvents.size(), 5u) << "two goals, the targets before, between and after them";
+    EXPECT_EQ(replayEvents, liveEvents);
+    EXPECT_EQ(replay["final"]["goals"], live["final"]["goals"]);
+    EXPECT_EQ(replay["final"]["target"], live["final"]["target"]);
+    EXPECT_EQ(replay["time"], live["time"]);
+    EXPECT_EQ(replay["seed"], 4242);
+    EXPECT_EQ(live["seed"], 4242);
+    // `arena run` reports booleans and whole numbers typed, a live session as the console's text.
+    for (auto& [name, value] : live["final"]["variables"].items()) {
+        const Json& got = replay["final"]["variables"][name];
+        bool on = false;
+        int number = 0;
+        if (got.is_boolean()) EXPECT_TRUE(arena::parseBool(value.get<std::string>(), on) && on == got.get<bool>()) << name;
+        else if (got.is_number()) EXPECT_TRUE(arena::parseInt(value.get<std::string>(), number) && number == got.get<int>()) << name;
+        else EXPECT_EQ(got, value) << name;
+    }
+}
+
+}  // namespace
