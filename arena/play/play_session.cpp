@@ -171,9 +171,10 @@ struct Session {
         // above the status line.
         float y = io.DisplaySize.y - 2.0f * size - 16.0f;
         if (!record.scenario.file.empty()) {
-            const ImU32 colour = record.scenario.lineFailed ? IM_COL32(255, 110, 100, 255)
-                                 : record.scenario.done     ? IM_COL32(120, 230, 120, 255)
-                                                            : IM_COL32(235, 235, 235, 255);
+            const ScenarioProgress& p = record.scenario;
+            const ImU32 colour = p.lineFailed || (p.done && p.failed > 0) ? IM_COL32(255, 110, 100, 255)
+                                 : p.done                                 ? IM_COL32(120, 230, 120, 255)
+                                                                          : IM_COL32(235, 235, 235, 255);
             shadowed(ImVec2(12.0f, y), colour, size, scenarioStatus());
             y -= size + 6.0f;
         }
@@ -300,7 +301,8 @@ struct Session {
     // keys still work). Each frame is shown when game time reaches it in real time; a frame that
     // falls behind is not shown (at least four pictures a second are), so the scenario keeps its
     // frame rate and real speed however fast the display draws.
-    double scenarioWallStart = 0.0, scenarioGameStart = 0.0, lastShown = 0.0;
+    double scenarioWallStart = 0.0, scenarioGameStart = 0.0;  // wall and game time when it began
+    double lastShown = 0.0, lastFrameEnd = 0.0;                // wall clock
     void scenarioFrame(double dt) {
         const double frameStart = wallSeconds();
         PlayInput in = window->events();
@@ -324,7 +326,6 @@ struct Session {
         record.times.interval.push_back(end - (lastFrameEnd > 0.0 ? lastFrameEnd : frameStart));
         lastFrameEnd = end;
     }
-    double lastFrameEnd = 0.0;
 
     void frame(double dt) {
         PlayInput in = window->events();

@@ -148,7 +148,7 @@ TEST_F(PlayScenarioTest, AFailedCheckIsShownAndTheSessionIsHandedToThePerson) {
     EXPECT_NE(log.find("FAILED line 4: expect goals 2"), std::string::npos) << log;
     EXPECT_NE(log.find("to run it again: "), std::string::npos) << log;
     EXPECT_NE(log.find(" --seed 9"), std::string::npos) << log;
-    // The person's now: the mode key (m) changes the mode, which no step does any more.
+    // The session is the person's: the mode key (m) changes the mode, which no step does.
     ASSERT_EQ(done["state"]["mode"], "freeplay");
     ASSERT_TRUE(play.key("m"));
     ASSERT_TRUE(play.waitFor([](const Json& s) { return s["state"]["mode"] != "freeplay"; })) << play.log();
