@@ -111,8 +111,12 @@ bool markReportFailed(const std::string& message, int exitCode) {
 
 bool markReportFailed(const std::string& file, const std::string& message, int exitCode, std::string* why) {
     using Json = nlohmann::ordered_json;
-    std::ifstream in(file, std::ios::binary);
-    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string text;
+    {
+        // Closed before the rewrite: Windows cannot replace a file that is still open.
+        std::ifstream in(file, std::ios::binary);
+        text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
     Json report = Json::parse(text, nullptr, false);
     // A report that cannot be read is replaced by one that says no more than this.
     if (report.is_discarded() || !report.is_object()) report = Json::object();

@@ -182,6 +182,10 @@ TEST_F(PlayRecordTest, ALiveSessionReplaysToTheSameGoalsTargetsAndFinalState) {
         // The ball back to kick-off: left in the net, it would score again on the next target there.
         ASSERT_TRUE(play.key("r") && play.waitFrames(3));
     }
+    // The target after the second goal, once the banner has gone.
+    ASSERT_TRUE(play.waitFor([](const Json& s) {
+        return s["state"]["goals"] == 2 && s["state"]["banner"] == false && s["state"]["target"].is_number();
+    })) << play.last().dump(1);
     ASSERT_TRUE(play.waitFrames(3) && play.key("F12") && play.waitFrames(3));
 
     ASSERT_TRUE(play.key("F6"));
@@ -217,7 +221,8 @@ TEST_F(PlayRecordTest, ALiveSessionReplaysToTheSameGoalsTargetsAndFinalState) {
     const Json replay = Json::parse(readFile(out + "/report.json"), nullptr, false);
     ASSERT_TRUE(live.is_object() && replay.is_object());
     const std::vector<std::string> liveEvents = goalsAndTargets(live), replayEvents = goalsAndTargets(replay);
-    EXPECT_GE(liveEvents.size(), 5u) << "two goals, the targets before, between and after them";
+    EXPECT_GE(liveEvents.size(), 5u) << "two goals, the targets before, between and after them:\n"
+                                     << testing::PrintToString(liveEvents) << "\n" << play.log();
     EXPECT_EQ(replayEvents, liveEvents);
     EXPECT_EQ(replay["final"]["goals"], live["final"]["goals"]);
     EXPECT_EQ(replay["final"]["target"], live["final"]["target"]);
