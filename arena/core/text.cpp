@@ -4,7 +4,7 @@
 // Index
 //  - utf8SequenceLength   the well-formed forms (Unicode's table 3-7)
 //  - validUtf8
-//  - visible
+//  - visible, forTerminal
 //  - skipByteOrderMark
 //  - plural
 #include "arena/core/text.h"
@@ -84,41 +84,16 @@ std::string validUtf8(std::string_view text) {
     return out;
 }
 
-// --- visible ------------------------------------------------------------------------------------
+// --- visible, forTerminal -----------------------------------------------------------------------
 
-std::string visible(std::string_view text, std::size_t limit) {
-    std::string out;
-    char escape[16];
-    std::size_t i = 0;
-    while (i < text.size() && i < limit) {
-        const std::size_t n = utf8SequenceLength(text, i);
-        if (n == 0) {
-            std::snprintf(escape, sizeof escape, "\\x%02X", byteAt(text, i));
-            out += escape;
-            ++i;
-            continue;
-        }
-        const char32_t c = decode(text, i, n);
-        if (c == '\t') {
-            out += "\\t";
-        } else if (c < 0x20 || c == 0x7F) {
-            std::snprintf(escape, sizeof escape, "\\x%02X", static_cast<unsigned>(c));
-            out += escape;
-        } else if (invisibleMark(c)) {
-            std::snprintf(escape, sizeof escape, "\\u{%04X}", static_cast<unsigned>(c));
-            out += escape;
-        } else {
-            out.append(text, i, n);
-        }
-        i += n;
-    }
-    if (i < text.size()) out += "... (" + std::to_string(text.size()) + " bytes)";
-    return out;
-}
+namespace {
 
-// --- forTerminal --------------------------------------------------------------------------------
+// Outside text made safe to show: bytes that are not UTF-8 and control characters as \xNN, the
+// characters `hidden` names as \u{NNNN}, cut after `limit` bytes. A message keeps no tab or newline
+// of its own (a tab shows as \t); a terminal line keeps both.
+enum class Shown { InMessage, OnTerminal };
 
-std::string forTerminal(std::string_view text, std::size_t limit) {
+std::string escaped(std::string_view text, std::size_t limit, Shown where, bool (*hidden)(char32_t)) {
     std::string out;
     out.reserve(std::min(text.size(), limit) + 16);
     char escape[16];
@@ -132,12 +107,14 @@ std::string forTerminal(std::string_view text, std::size_t limit) {
             continue;
         }
         const char32_t c = decode(text, i, n);
-        if (c == '\n' || c == '\t') {
+        if (c == '\t' && where == Shown::InMessage) {
+            out += "\\t";
+        } else if ((c == '\n' || c == '\t') && where == Shown::OnTerminal) {
             out += static_cast<char>(c);
         } else if (c < 0x20 || c == 0x7F) {
             std::snprintf(escape, sizeof escape, "\\x%02X", static_cast<unsigned>(c));
             out += escape;
-        } else if (c >= 0x80 && c <= 0x9F) {
+        } else if (hidden(c)) {
             std::snprintf(escape, sizeof escape, "\\u{%04X}", static_cast<unsigned>(c));
             out += escape;
         } else {
@@ -147,6 +124,19 @@ std::string forTerminal(std::string_view text, std::size_t limit) {
     }
     if (i < text.size()) out += "... (" + std::to_string(text.size()) + " bytes)";
     return out;
+}
+
+// C1 controls: a terminal acts on them (CSI, OSC) as on ESC sequences.
+bool c1Control(char32_t c) { return c >= 0x80 && c <= 0x9F; }
+
+}  // namespace
+
+std::string visible(std::string_view text, std::size_t limit) {
+    return escaped(text, limit, Shown::InMessage, invisibleMark);
+}
+
+std::string forTerminal(std::string_view text, std::size_t limit) {
+    return escaped(text, limit, Shown::OnTerminal, c1Control);
 }
 
 // --- skipByteOrderMark --------------------------------------------------------------------------
