@@ -80,14 +80,15 @@ bool sameFile(const std::string& a, const std::string& b) {
 
 namespace {
 
+// Never destroyed: a module's exit() ends the run through an exit hook, after static destructors ran.
 std::mutex& inProgressLock() {
-    static std::mutex lock;
-    return lock;
+    static std::mutex* lock = new std::mutex;
+    return *lock;
 }
 
 std::string& inProgressFile() {
-    static std::string file;
-    return file;
+    static std::string* file = new std::string;
+    return *file;
 }
 
 }  // namespace
