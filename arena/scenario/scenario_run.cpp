@@ -131,7 +131,6 @@ bool anyFailed(const RunResult& result) {
 }  // namespace
 
 bool recordRefusal(const std::string& scenarioFile, const RunOptions& options, const std::string& why) {
-    setReportInProgress({});
     if (options.outDir.empty() || !options.report) return true;
     const std::filesystem::path report = std::filesystem::path(options.outDir) / kReportName;
     std::error_code ec;
@@ -264,9 +263,7 @@ void ScenarioSession::beginOutputs() {
     if (!options.report) return;
     const std::string file = (std::filesystem::path(options.outDir) / kReportName).string();
     std::string why;
-    if (writeFileAtomically(file, inProgressReportJson(scenario.file, options, plannedOutputs(scenario, options)), &why))
-        setReportInProgress(file);
-    else
+    if (!writeFileAtomically(file, inProgressReportJson(scenario.file, options, plannedOutputs(scenario, options)), &why))
         say("arena: --out " + options.outDir + ": " + why + " (the run goes on; it fails when the report is lost)");
 }
 
@@ -352,7 +349,6 @@ void ScenarioSession::writeOutputs() {
         result.wallSeconds = wallSeconds() - startedAt;
         // A report that cannot be written fails the run; the terminal says why.
         if (writeFileAtomically(file, reportJson(scenario.file, options, result), &why)) {
-            setReportInProgress({});
             result.reportFile = file;
             say("arena: report -> " + file);
         } else {
@@ -389,10 +385,8 @@ int ScenarioSession::endedBy(const std::string& what) {
         std::filesystem::create_directories(options.outDir, ec);
         const std::string file = (std::filesystem::path(options.outDir) / kReportName).string();
         std::string why;
-        if (writeFileAtomically(file, reportJson(scenario.file, options, result), &why)) {
-            setReportInProgress({});
+        if (writeFileAtomically(file, reportJson(scenario.file, options, result), &why))
             say("arena: report -> " + file);
-        }
         else
             say("arena: FAILED: " + why);
     }
@@ -447,7 +441,6 @@ RunResult runScenario(const Scenario& scenario, const RunOptions& options) {
         result.watch = watchCommand(options, scenario.file, *result.seed);
     }
     session.writeOutputs();
-    setReportInProgress({});  // the run is over, whether its report could be written or not
     result.wallSeconds = wallSeconds() - session.startedAt;
     session.summarise();
     session.renderer.reset();

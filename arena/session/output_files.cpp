@@ -1,21 +1,14 @@
-// The one way a session writes its files, and the report of the run in progress.
+// The one way a session writes its files, and checks of an output path.
 //
 // Index
 //  - writeFileAtomically
 //  - outputFileProblem, sameFile
-//  - reportInProgress
-//  - markReportFailed
 #include "arena/session/output_files.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <mutex>
-
-#include <nlohmann/json.hpp>
 
 #include "arena/platform/platform.h"
 
@@ -74,61 +67,6 @@ bool sameFile(const std::string& a, const std::string& b) {
     const fs::path pa = fs::weakly_canonical(fs::absolute(a, ea), ea);
     const fs::path pb = fs::weakly_canonical(fs::absolute(b, eb), eb);
     return !ea && !eb && pa == pb;
-}
-
-// --- reportInProgress ---------------------------------------------------------------------------
-
-namespace {
-
-// Never destroyed: a module's exit() ends the run through an exit hook, after static destructors ran.
-std::mutex& inProgressLock() {
-    static std::mutex* lock = new std::mutex;
-    return *lock;
-}
-
-std::string& inProgressFile() {
-    static std::string* file = new std::string;
-    return *file;
-}
-
-}  // namespace
-
-void setReportInProgress(const std::string& file) {
-    std::lock_guard<std::mutex> hold(inProgressLock());
-    inProgressFile() = file;
-}
-
-std::string reportInProgress() {
-    std::lock_guard<std::mutex> hold(inProgressLock());
-    return inProgressFile();
-}
-
-// --- markReportFailed ---------------------------------------------------------------------------
-
-bool markReportFailed(const std::string& message, int exitCode) {
-    const std::string file = reportInProgress();
-    return file.empty() || markReportFailed(file, message, exitCode, nullptr);
-}
-
-bool markReportFailed(const std::string& file, const std::string& message, int exitCode, std::string* why) {
-    using Json = nlohmann::ordered_json;
-    std::string text;
-    {
-        // Closed before the rewrite: Windows cannot replace a file that is still open.
-        std::ifstream in(file, std::ios::binary);
-        text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
-    Json report = Json::parse(text, nullptr, false);
-    // A report that cannot be read is replaced by one that says no more than this.
-    if (report.is_discarded() || !report.is_object()) report = Json::object();
-    report["status"] = "did not finish";
-    report["passed"] = false;
-    report["exitCode"] = exitCode;
-    report["ended"] = message;
-    if (!report.contains("problems") || !report["problems"].is_array()) report["problems"] = Json::array();
-    report["problems"].push_back(message);
-    const std::string out = report.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
-    return writeFileAtomically(file, out, why);
 }
 
 }  // namespace arena

@@ -1,12 +1,9 @@
-// The files a session writes: names, the one way they are written, and the report of a run that
-// has begun and not finished.
+// The files a session writes: names, the one way they are written, and checks of an output path.
 //
 // Index
 //  - kReportName, kContactSheetName   the fixed names in an output folder
 //  - writeFileAtomically              the old file or the new one, never a part
 //  - outputFileProblem, sameFile      checks of an output path before a session begins
-//  - reportInProgress                 the report.json a run keeps saying "in progress" until it ends
-//  - markReportFailed                 rewrite that report as a run that did not finish
 #pragma once
 
 #include <string>
@@ -30,19 +27,5 @@ std::string outputFileProblem(const std::string& file);
 // Whether two paths name one file: the same path once made absolute and normal (the file need not
 // exist yet), or the same file on disk (links).
 bool sameFile(const std::string& a, const std::string& b);
-
-// The report.json of the run in progress in this process ("" when none): set when a run has written
-// its "in progress" report, cleared when it has written its final one. Safe from any thread.
-void setReportInProgress(const std::string& file);
-std::string reportInProgress();
-
-// Rewrites the report of the run in progress (see above) as a run that did not finish: "status"
-// becomes "did not finish", "passed" false, "exitCode" `exitCode`, and `message` is added to its
-// "problems" and kept as "ended". Everything else the report held stays. For code that ends the
-// process early (an exit the module causes); not for signal handlers (it allocates and writes a
-// file). True when there is no run in progress; false when the report could not be rewritten.
-bool markReportFailed(const std::string& message, int exitCode = 1);
-// The same for the report at `file`; false with why in *why (when given).
-bool markReportFailed(const std::string& file, const std::string& message, int exitCode, std::string* why);
 
 }  // namespace arena

@@ -113,6 +113,23 @@ protected:
     float lineHeight() const { return a.gui().context()->FontSize; }
     float spacing() const { return a.gui().context()->Style.ItemSpacing.y; }
 
+    // Line `i` of a log of long and short lines: every seventh wraps onto two to five rows.
+    void logMixedLine(std::size_t i) {
+        std::string text = "LINE " + std::to_string(i);
+        if (i % 7 == 3)
+            while (text.size() < 150 + 40 * (i % 5)) text += " AND MORE WORDS TO WRAP";
+        a.console().log(arena::kArenaOwner, text);
+    }
+
+    // A line's rows one line height apart, one line's last row one spacing from the next's first.
+    void expectRowsFollowOneAnother(const std::vector<float>& tops) const {
+        const float h = lineHeight(), gap = spacing();
+        for (std::size_t k = 1; k < tops.size(); ++k) {
+            const float step = tops[k] - tops[k - 1];
+            EXPECT_TRUE(step == h || step == h + gap) << "rows " << tops[k - 1] << " and " << tops[k];
+        }
+    }
+
     arena::Arena a;
     arena::ConsoleWindow window{a.console(), [](arena::PluginId) { return std::string("ARENA"); }};
     bool open = true;
@@ -151,12 +168,7 @@ TEST_F(ConsoleWindowDrawn, ALongLineWrapsInsideTheWindow) {
 // line's rows one line height apart and one line's last row one spacing from the next's first,
 // none overlapping; only the lines in view are drawn.
 TEST_F(ConsoleWindowDrawn, RowsFollowOneAnotherWhereverTheViewIs) {
-    for (int i = 0; i < 400; ++i) {
-        std::string text = "LINE " + std::to_string(i);
-        if (i % 7 == 3)
-            while (text.size() < static_cast<std::size_t>(150 + 40 * (i % 5))) text += " AND MORE WORDS TO WRAP";
-        a.console().log(arena::kArenaOwner, text);
-    }
+    for (std::size_t i = 0; i < 400; ++i) logMixedLine(i);
     a.frames(3);
     ImGuiWindow* log = logWindow();
     ASSERT_NE(log, nullptr);
@@ -170,10 +182,7 @@ TEST_F(ConsoleWindowDrawn, RowsFollowOneAnotherWhereverTheViewIs) {
         const GlyphRows rows = glyphRows(*log, h);
         ASSERT_GE(rows.tops.size(), 3u);
         const std::vector<float> tops(rows.tops.begin(), rows.tops.end());
-        for (std::size_t k = 1; k < tops.size(); ++k) {
-            const float step = tops[k] - tops[k - 1];
-            EXPECT_TRUE(step == h || step == h + gap) << "rows " << tops[k - 1] << " and " << tops[k];
-        }
+        expectRowsFollowOneAnother(tops);
         // A glyph's top lies a little below its row's top.
         EXPECT_LE(tops.front(), log->InnerRect.Min.y + h) << "a gap at the top of the view";
         EXPECT_GE(tops.back() + h, log->InnerRect.Max.y - gap - h) << "a gap at the bottom of the view";
@@ -188,19 +197,13 @@ TEST_F(ConsoleWindowDrawn, RowsFollowOneAnotherWhereverTheViewIs) {
 // Past the console's bound the oldest lines go as new ones come: the rows still follow one another
 // and the view stays on the newest line (the layout drops the rows of the lines that went).
 TEST_F(ConsoleWindowDrawn, RowsFollowOneAnotherAsTheOldestLinesGo) {
-    auto logLine = [this](std::size_t i) {
-        std::string text = "LINE " + std::to_string(i);
-        if (i % 7 == 3)
-            while (text.size() < 150 + 40 * (i % 5)) text += " AND MORE WORDS TO WRAP";
-        a.console().log(arena::kArenaOwner, text);
-    };
     std::size_t n = 0;
     // The console trims in batches, once it holds a quarter more than it keeps.
-    for (; n < arena::kLogKeepLines + arena::kLogKeepLines / 4; ++n) logLine(n);
+    for (; n < arena::kLogKeepLines + arena::kLogKeepLines / 4; ++n) logMixedLine(n);
     a.frames(2);
     for (const std::size_t more : {1u, 2501u, 700u}) {
         SCOPED_TRACE(more);
-        for (const std::size_t end = n + more; n < end; ++n) logLine(n);
+        for (const std::size_t end = n + more; n < end; ++n) logMixedLine(n);
         a.frames(2);
         ASSERT_GT(a.console().logDropped(), 0u);
         ImGuiWindow* log = logWindow();
@@ -209,10 +212,7 @@ TEST_F(ConsoleWindowDrawn, RowsFollowOneAnotherAsTheOldestLinesGo) {
         const GlyphRows rows = glyphRows(*log, h);
         ASSERT_GE(rows.tops.size(), 3u);
         const std::vector<float> tops(rows.tops.begin(), rows.tops.end());
-        for (std::size_t k = 1; k < tops.size(); ++k) {
-            const float step = tops[k] - tops[k - 1];
-            EXPECT_TRUE(step == h || step == h + gap) << "rows " << tops[k - 1] << " and " << tops[k];
-        }
+        expectRowsFollowOneAnother(tops);
         EXPECT_EQ(log->Scroll.y, log->ScrollMax.y) << "the view left the newest line";
         EXPECT_GE(tops.back() + h, log->InnerRect.Max.y - gap - h) << "a gap at the bottom of the view";
     }
