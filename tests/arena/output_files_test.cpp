@@ -16,17 +16,14 @@
 #include "arena/scenario/scenario.h"
 #include "arena/session/output_files.h"
 #include "support/module_tools.h"
+#include "support/files.h"
 #include "support/temp_dir.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using Json = nlohmann::json;
-
-Json readJson(const std::string& file) {
-    std::ifstream in(file, std::ios::binary);
-    return Json::parse(in, nullptr, false);
-}
+using test_support::readJson;
 
 // --- OutputFilesReport --------------------------------------------------------------------------
 

@@ -28,12 +28,15 @@
 
 #include "arena/session/output_files.h"
 #include "support/play_fixture.h"  // Process, realSeconds, pause
+#include "support/files.h"
 #include "support/temp_dir.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using Json = nlohmann::json;
+using test_support::readFile;
+using test_support::readJson;
 using test_support::Process;
 
 // --- outputFileProblem --------------------------------------------------------------------------
@@ -61,15 +64,6 @@ TEST(OutputFilesChecksPosix, WhatCannotBeWrittenIsNamedAndWhatCanIsLeftAsItWas) 
 #ifdef ARENA_COMMAND
 
 // --- helpers ------------------------------------------------------------------------------------
-
-std::string readFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-Json readJson(const fs::path& path) { return Json::parse(readFile(path), nullptr, false); }
 
 // Runs `arena ARGS` with its standard output a pipe whose reading end is already closed (what
 // `arena run ... | head` becomes once head has read its lines); stderr goes to `errFile`. The exit

@@ -22,12 +22,15 @@
 #include <nlohmann/json.hpp>
 
 #include "support/play_fixture.h"
+#include "support/files.h"
 #include "support/temp_dir.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using Json = nlohmann::json;
+using test_support::readFile;
+using test_support::readJson;
 using test_support::Process;
 
 #ifdef ARENA_COMMAND
@@ -49,19 +52,6 @@ constexpr bool kSanitizerTakesFaults = false;
 #else
 constexpr bool kSanitizerTakesFaults = false;
 #endif
-
-std::string readFile(const fs::path& path) {
-    std::ifstream in(path);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-Json readJson(const fs::path& path) {
-    std::ifstream in(path);
-    if (!in) return Json();
-    return Json::parse(in, nullptr, false);
-}
 
 bool listed(const Json& list, const std::string& text) {
     if (!list.is_array()) return false;

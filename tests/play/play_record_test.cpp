@@ -17,6 +17,7 @@
 #include "arena/gui/gui_driver.h"
 #include "arena/scenario/scenario.h"
 #include "support/play_fixture.h"
+#include "support/files.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -25,6 +26,8 @@ using test_support::LivePlay;
 using test_support::TempDir;
 using test_support::VirtualDisplay;
 using Json = nlohmann::json;
+using test_support::readFile;
+using test_support::readJson;
 
 constexpr int kWidth = 1280;
 constexpr int kHeight = 720;
@@ -88,13 +91,6 @@ std::vector<std::string> goalsAndTargets(const Json& report) {
     return out;
 }
 
-std::string readFile(const std::string& path) {
-    std::ifstream in(path);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 class PlayRecordTest : public ::testing::Test {
 protected:
     TempDir dir;
@@ -121,7 +117,7 @@ TEST_F(PlayRecordTest, ALiveSessionReplaysToTheSameGoalsTargetsAndFinalState) {
     LivePlay play(display, dir.file("state.json"),
                   {"--module", TREVANTO_MODULE_PATH, "--size", "1280x720", "--config", config, "--report", liveReport,
                    "--record", recording, "--seed", "4242", "--exit-after", "240"},
-                  dir.file("play.log"), {"LP_NUM_THREADS=1"});
+                  dir.file("play.log"), test_support::kSlowRenderer);
     ASSERT_TRUE(play.waitFor([](const Json& s) { return s["frame"].get<int>() >= 3 && s["window"].get<unsigned long>() != 0; }))
         << play.log();
     auto var = [](const char* name, const char* value) {
@@ -217,8 +213,8 @@ TEST_F(PlayRecordTest, ALiveSessionReplaysToTheSameGoalsTargetsAndFinalState) {
         {ARENA_COMMAND, "run", recording, "--size", "1280x720", "--out", out, "--quiet", "--timeout", "300"}, {}, 400.0,
         dir.file("run.log"));
     EXPECT_EQ(status, 0) << readFile(dir.file("run.log")) << "\n" << scn;
-    const Json live = Json::parse(readFile(liveReport), nullptr, false);
-    const Json replay = Json::parse(readFile(out + "/report.json"), nullptr, false);
+    const Json live = readJson(liveReport);
+    const Json replay = readJson(out + "/report.json");
     ASSERT_TRUE(live.is_object() && replay.is_object());
     const std::vector<std::string> liveEvents = goalsAndTargets(live), replayEvents = goalsAndTargets(replay);
     EXPECT_GE(liveEvents.size(), 5u) << "two goals, the targets before, between and after them:\n"

@@ -14,17 +14,18 @@
 
 #include "support/module_tools.h"
 #include "support/play_fixture.h"
+#include "support/files.h"
 #include "support/temp_dir.h"
 
 namespace {
 
+using test_support::kSlowRenderer;
 using test_support::LivePlay;
 using test_support::TempDir;
 using test_support::VirtualDisplay;
 using Json = nlohmann::json;
-
-// Mesa's software renderer on one thread: a few frames per second at this size, as on a slow machine.
-const std::vector<std::string> kSlowRenderer = {"LP_NUM_THREADS=1"};
+using test_support::readFile;
+using test_support::readJson;
 
 // Three goals at the targets the plugin shows (quadrants 1, 2 and 3 with this seed), the settings page opened and a switch clicked on it.
 const char* const kScript = R"(seed 2
@@ -54,16 +55,6 @@ expect goals 3
 expect var show_ball_to_net_line true
 )";
 
-Json readJson(const std::string& file) {
-    std::ifstream in(file);
-    return Json::parse(in, nullptr, false);
-}
-
-std::string readText(const std::string& file) {
-    std::ifstream in(file);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
 // The goals and targets of a report's timeline, with their game times to the millisecond.
 std::vector<std::string> GoalsAndTargets(const Json& report) {
     std::vector<std::string> out;
@@ -88,7 +79,7 @@ TEST_F(PlayScenarioTest, PlaysLiveWithTheTargetsOfArenaRunAndExitsWithItsVerdict
     ASSERT_EQ(test_support::RunProgram(ARENA_COMMAND, {"run", script, "--out", runOut},
                                        dir.file("run.stdout"), dir.file("run.stderr")),
               0)
-        << readText(dir.file("run.stdout")) << readText(dir.file("run.stderr"));
+        << readFile(dir.file("run.stdout")) << readFile(dir.file("run.stderr"));
     const Json run = readJson(runOut + "/report.json");
     ASSERT_TRUE(run.is_object());
     EXPECT_EQ(run["seed"], 2);

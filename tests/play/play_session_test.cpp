@@ -9,22 +9,17 @@
 #include <string>
 
 #include "support/play_fixture.h"
+#include "support/files.h"
 #include "support/temp_dir.h"
 
 namespace {
 
+using test_support::kSlowRenderer;
 using test_support::LivePlay;
 using test_support::TempDir;
 using test_support::VirtualDisplay;
 using Json = nlohmann::json;
-
-// Mesa's software renderer on one thread: a few frames per second at 1920x1080, as on a slow machine.
-const std::vector<std::string> kSlowRenderer = {"LP_NUM_THREADS=1"};
-
-Json readJson(const std::string& file) {
-    std::ifstream in(file);
-    return Json::parse(in, nullptr, false);
-}
+using test_support::readJson;
 
 bool sessionReady(const Json& s) {
     return s["frame"].get<int>() >= 3 && s["window"].get<unsigned long>() != 0 && s["state"]["scoreboard"] == true;

@@ -171,6 +171,10 @@ private:
 
 // --- LivePlay -----------------------------------------------------------------------------------
 
+// Mesa's software renderer on one thread: a few frames per second at 1920x1080, as on a slow
+// machine. Extra environment for a session that must hold up at that speed.
+inline const std::vector<std::string> kSlowRenderer = {"LP_NUM_THREADS=1"};
+
 // The environment a session under test gets besides DISPLAY. In a sanitizer build the leak check
 // is left to the in-process tests: a live window's system libraries (SDL's D-Bus connection, the
 // OpenGL driver that is unloaded before the process ends) leave allocations behind that the leak
