@@ -15,8 +15,8 @@
 
 #include "arena/scenario/scenario.h"
 #include "arena/session/output_files.h"
-#include "support/module_tools.h"
 #include "support/files.h"
+#include "support/module_tools.h"
 #include "support/temp_dir.h"
 
 namespace {

@@ -21,8 +21,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "support/play_fixture.h"
 #include "support/files.h"
+#include "support/play_fixture.h"
 #include "support/temp_dir.h"
 
 namespace {

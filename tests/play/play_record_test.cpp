@@ -16,8 +16,8 @@
 #include "arena/core/arena.h"
 #include "arena/gui/gui_driver.h"
 #include "arena/scenario/scenario.h"
-#include "support/play_fixture.h"
 #include "support/files.h"
+#include "support/play_fixture.h"
 #include "support/temp_dir.h"
 
 namespace {

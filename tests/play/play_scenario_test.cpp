@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "support/files.h"
 #include "support/module_tools.h"
 #include "support/play_fixture.h"
-#include "support/files.h"
 #include "support/temp_dir.h"
 
 namespace {

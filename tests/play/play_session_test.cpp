@@ -8,8 +8,8 @@
 #include <fstream>
 #include <string>
 
-#include "support/play_fixture.h"
 #include "support/files.h"
+#include "support/play_fixture.h"
 #include "support/temp_dir.h"
 
 namespace {
