@@ -253,16 +253,18 @@ void PluginOnly(benchmark::State& state, Drawing drawing, Code code) {
 // The arena's whole frame as the live window makes it at 1920x1080: the world painted with the
 // ball camera behind the ball, the plugin's worst-case drawing, the GUI; then rendered and read
 // back (the window swaps instead of reading back). Mesa's software renderer rasterizes on
-// LP_NUM_THREADS threads; 0 rasterizes on the calling thread, for counting instructions.
+// LP_NUM_THREADS threads; 0 rasterizes on the calling thread, for counting instructions. The
+// "plain-painting" row paints the world the plain way, every piece whole and through the font atlas:
+// the same picture, for comparison.
 struct RenderedScene {
     Scene scene{arena::GameMode::Freeplay, Drawing::Worst, Code::Module};
     std::unique_ptr<arena::Renderer> renderer;
     arena::Image image;
 
-    RenderedScene() {
+    explicit RenderedScene(arena::Painting painting = arena::Painting::Fast) {
         arena::Arena& sim = scene.sim;
-        sim.paintWorld = [&sim](ImDrawList& drawList, const arena::Projector& projector) {
-            arena::paintWorld(drawList, projector, sim.world());
+        sim.paintWorld = [&sim, painting](ImDrawList& drawList, const arena::Projector& projector) {
+            arena::paintWorld(drawList, projector, sim.world(), painting);
         };
         sim.world().cameraMode = arena::CameraMode::Ball;
         std::string why;
@@ -276,8 +278,8 @@ struct RenderedScene {
     }
 };
 
-void RenderedFrames(benchmark::State& state) {
-    RenderedScene r;
+void RenderedFrames(benchmark::State& state, arena::Painting painting) {
+    RenderedScene r(painting);
     if (!r.renderer) {
         state.SkipWithError("no offscreen OpenGL");
         return;
@@ -341,7 +343,14 @@ void RegisterAll() {
     benchmark::RegisterBenchmark("WholeFrame/OutsidePractice/module",
                                  [](benchmark::State& s) { WholeFrames(s, GameMode::Other, Drawing::Worst, Code::Module); });
     // The renderer works on threads of its own: real time, not this thread's CPU time.
-    benchmark::RegisterBenchmark("RenderedFrame/1920x1080/module", RenderedFrames)->Unit(benchmark::kMillisecond)->UseRealTime();
+    benchmark::RegisterBenchmark("RenderedFrame/1920x1080/module",
+                                 [](benchmark::State& s) { RenderedFrames(s, arena::Painting::Fast); })
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
+    benchmark::RegisterBenchmark("RenderedFrame/1920x1080/plain-painting",
+                                 [](benchmark::State& s) { RenderedFrames(s, arena::Painting::Plain); })
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
     Pair("PluginOnly/Worst", [](benchmark::State& s, Code c) { PluginOnly(s, Drawing::Worst, c); });
     Pair("PluginOnly/Outline8Straight", [](benchmark::State& s, Code c) { PluginOnly(s, Drawing::Outline, c); });
     Pair("PluginOnly/Arc2Calls", [](benchmark::State& s, Code c) { PluginOnly(s, Drawing::Arc, c); });

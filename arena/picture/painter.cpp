@@ -4,10 +4,12 @@
 //  - palette
 //  - clipping and projection    near-plane clipping of polygons and segments, then projection
 //  - covered rows               rows an opaque polygon covers from edge to edge: nothing under it there
+//  - texturing                fills without the font atlas, lines with it
 //  - pieces                     sky, ground, markings, walls, net, goal frame, ball
 //  - paintWorld, ballScreenDisc
 #include "arena/picture/painter.h"
 
+#include <GL/gl.h>
 #include <imgui.h>
 
 #include <algorithm>
@@ -85,10 +87,32 @@ RowBand coveredRows(const std::vector<ImVec2>& s, Vector2 size) {
     return band;
 }
 
+// --- texturing --------------------------------------------------------------------------------
+// Dear ImGui gives every vertex of a fill the font atlas's white pixel as its texture coordinate,
+// and its renderer multiplies the vertex colour by what it samples there: by exactly one. Mesa's
+// software renderer spends more time on that sampling than on anything else in a frame, so fills are
+// drawn with texturing off, which gives the same colours to the bit. Lines keep the texture: Dear
+// ImGui draws thin ones from a texture of their own. The switch is a callback in the draw list, run
+// by the OpenGL renderer between the draw commands; Dear ImGui's render-state reset turns the
+// texture back on.
+
+void texturingOff(const ImDrawList*, const ImDrawCmd*) { glDisable(GL_TEXTURE_2D); }
+
 struct Painter {
     ImDrawList& dl;
     const Projector& proj;
     float px;  // pixels per 1080-line unit: keeps screen-space widths in proportion to the picture
+    bool plain;  // everything through the font atlas, as Dear ImGui draws it
+
+    mutable bool texturing = true;
+    // Before a fill: texturing off (unless painting plain). Before a line: texturing on.
+    void forFills() const { setTexturing(plain); }
+    void forLines() const { setTexturing(true); }
+    void setTexturing(bool on) const {
+        if (on == texturing) return;
+        dl.AddCallback(on ? ImDrawCallback_ResetRenderState : texturingOff, nullptr);
+        texturing = on;
+    }
 
     ImVec2 screen(Vector p) const {
         Vector2F s = proj.projectF(p);
@@ -100,7 +124,9 @@ struct Painter {
     void polygon(const std::vector<Vector>& points, ImU32 colour) const { fill(outline(points), colour); }
 
     void fill(const std::vector<ImVec2>& s, ImU32 colour) const {
-        if (s.size() >= 3) dl.AddConvexPolyFilled(s.data(), static_cast<int>(s.size()), colour);
+        if (s.size() < 3) return;
+        forFills();
+        dl.AddConvexPolyFilled(s.data(), static_cast<int>(s.size()), colour);
     }
 
     // The polygon on screen, clockwise (y down), as Dear ImGui's anti-aliased fill wants it; empty
@@ -143,6 +169,7 @@ struct Painter {
         if (db < 0.0) b = lerp(b, a, static_cast<float>(db / (db - da)));
         ImVec2 sa = screen(a), sb = screen(b);
         if (!std::isfinite(sa.x) || !std::isfinite(sa.y) || !std::isfinite(sb.x) || !std::isfinite(sb.y)) return;
+        forLines();
         dl.AddLine(sa, sb, colour, width * px);
     }
 
@@ -170,6 +197,7 @@ struct Painter {
         for (const RowBand& rows : rowsOutside(skip)) {
             const bool clipped = rows.top != whole.top || rows.bottom != whole.bottom;
             if (clipped) dl.PushClipRect({0.0f, static_cast<float>(rows.top)}, {w, static_cast<float>(rows.bottom)});
+            forFills();
             dl.AddRectFilledMultiColor({0, 0}, {w, h}, kSkyTop, kSkyTop, kSkyHorizon, kSkyHorizon);
             if (clipped) dl.PopClipRect();
         }
@@ -350,6 +378,7 @@ struct Painter {
         if (!disc.visible) return;
         const int rings = 24;
         const float lightX = -0.35f, lightY = -0.4f;
+        forFills();
         for (int i = 0; i < rings; ++i) {
             float f = 1.0f - static_cast<float>(i) / rings;  // 1 at the rim
             float r = disc.radius * f;
@@ -359,6 +388,7 @@ struct Painter {
             dl.AddCircleFilled({disc.x + lightX * shift, disc.y + lightY * shift}, r,
                                IM_COL32(c, c, std::min(c + 8, 255), 255));
         }
+        forLines();
         dl.AddCircle({disc.x, disc.y}, disc.radius, IM_COL32(60, 62, 70, 255), 0, std::max(1.0f, 1.5f * px));
     }
 };
@@ -385,9 +415,10 @@ ScreenDisc ballScreenDisc(const Projector& projector, const World& world) {
     return disc;
 }
 
-int paintWorld(ImDrawList& drawList, const Projector& projector, const World& world, bool skipCovered) {
+int paintWorld(ImDrawList& drawList, const Projector& projector, const World& world, Painting painting) {
     Vector2 size = projector.canvasSize();
-    Painter p{drawList, projector, size.Y > 0 ? static_cast<float>(size.Y) / 1080.0f : 1.0f};
+    const bool plain = painting == Painting::Plain, skipCovered = !plain;
+    Painter p{drawList, projector, size.Y > 0 ? static_cast<float>(size.Y) / 1080.0f : 1.0f, plain};
     const ScreenDisc disc = ballScreenDisc(projector, world);
     const bool ballBehindWall = world.ball && world.ball->location.Y > Field::kHalfLength;
     const float w = Field::kHalfWidth, l = Field::kHalfLength;
@@ -417,6 +448,7 @@ int paintWorld(ImDrawList& drawList, const Projector& projector, const World& wo
         p.ballShadow(*world.ball);
         p.ball(disc);
     }
+    p.forLines();  // Dear ImGui's own render state again, for what is drawn after the world
     return rowsLeftOut;
 }
 

@@ -22,11 +22,20 @@ namespace arena {
 
 class Projector;
 
-// `skipCovered`: leave out what a later opaque piece covers whole rows of (the sky under the pitch,
-// the pitch under its stripes), which spares the renderer most of a full-screen layer; the picture
-// is the same to the bit. False paints every piece whole (the plain painting, for comparison).
-// Returns the rows of full-picture layers left out (0 when painting every piece whole).
-int paintWorld(ImDrawList& drawList, const Projector& projector, const World& world, bool skipCovered = true);
+// How much work the painting spares the renderer; either way the picture is the same to the bit.
+enum class Painting {
+    // Leaves out what a later opaque piece covers whole rows of (the sky under the pitch, the pitch
+    // under its stripes), which spares a full-screen layer or two, and draws fills with texturing
+    // off: Dear ImGui draws them through its font atlas's white pixel, which Mesa's software
+    // renderer spends most of a frame sampling.
+    Fast,
+    // Every piece whole, everything through the font atlas: the plain painting, for comparison.
+    Plain,
+};
+
+// Returns the rows of full-picture layers left out (0 when painting Plain). The draw list ends in
+// Dear ImGui's own render state, as it began.
+int paintWorld(ImDrawList& drawList, const Projector& projector, const World& world, Painting painting = Painting::Fast);
 
 struct ScreenDisc {
     bool visible = false;  // false when the ball is absent or not in front of the camera

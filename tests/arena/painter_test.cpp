@@ -50,13 +50,13 @@ void PrintTo(const View& v, std::ostream* os) { *os << v.name; }
 
 // Paints `world` seen through `projector` alone into a draw list of its own and renders it.
 arena::Image Render(arena::Renderer& renderer, const arena::Projector& projector, const arena::World& world,
-                    bool skipCovered, int* rowsLeftOut) {
+                    arena::Painting painting, int* rowsLeftOut) {
     const Vector2 size = projector.canvasSize();
     ImDrawList dl(ImGui::GetDrawListSharedData());
     dl._ResetForNewFrame();
     dl.PushClipRect(ImVec2(0, 0), ImVec2(static_cast<float>(size.X), static_cast<float>(size.Y)));
     dl.PushTextureID(ImGui::GetIO().Fonts->TexID);
-    *rowsLeftOut = arena::paintWorld(dl, projector, world, skipCovered);
+    *rowsLeftOut = arena::paintWorld(dl, projector, world, painting);
     return renderer.renderDrawList(dl, size, {0, 0, 0, 255});
 }
 
@@ -89,8 +89,8 @@ TEST_P(PainterTest, LeavingOutCoveredRowsKeepsThePictureToTheBit) {
 
         ImGui::SetCurrentContext(sim.gui().context());
         int plainLeftOut = -1, leftOut = -1;
-        const arena::Image plain = Render(*renderer, projector, world, false, &plainLeftOut);
-        const arena::Image skipping = Render(*renderer, projector, world, true, &leftOut);
+        const arena::Image plain = Render(*renderer, projector, world, arena::Painting::Plain, &plainLeftOut);
+        const arena::Image skipping = Render(*renderer, projector, world, arena::Painting::Fast, &leftOut);
         EXPECT_EQ(plainLeftOut, 0);
         ASSERT_EQ(plain.rgba.size(), static_cast<size_t>(size.X) * size.Y * 4);
         ASSERT_EQ(skipping.rgba.size(), plain.rgba.size());
@@ -133,7 +133,7 @@ TEST(PainterMarkings, FieldLinesMeetInWholeCorners) {
             world.camera = arena::lookAt({corner.X - sx * 150.0f, corner.Y - sy * 150.0f, 500.0f}, corner);
             const arena::Projector projector(world.camera, size);
             int leftOut = 0;
-            const arena::Image picture = Render(*renderer, projector, world, true, &leftOut);
+            const arena::Image picture = Render(*renderer, projector, world, arena::Painting::Fast, &leftOut);
             // 9 units out from both middles: inside the corner, outside both lines were they to end there.
             const Vector2F p = projector.projectF({corner.X + sx * 9.0f, corner.Y + sy * 9.0f, 0.0f});
             const arena::Rgba c = picture.pixel(static_cast<int>(p.X), static_cast<int>(p.Y));
