@@ -2,9 +2,10 @@
 //
 // Index
 //  - PainterTest        what a later opaque piece covers whole rows of (the sky under the pitch and
-//                       the walls, the pitch under its stripes) is left out, and the picture stays
-//                       the same to the bit: each view painted with every piece whole and with the
-//                       covered rows left out, the two pictures compared byte for byte
+//                       the walls, the pitch under its stripes) is left out and fills are drawn
+//                       without the font atlas, and the picture stays the same to the bit, text
+//                       drawn after the world included: each view painted both ways, the two
+//                       pictures compared byte for byte
 //  - PainterMarkings    field lines meet in whole corners: no notch, no fork
 #include <gtest/gtest.h>
 
@@ -48,7 +49,8 @@ const View kViews[] = {
 
 void PrintTo(const View& v, std::ostream* os) { *os << v.name; }
 
-// Paints `world` seen through `projector` alone into a draw list of its own and renders it.
+// Paints `world` seen through `projector` into a draw list of its own, then text over it as a
+// plugin's canvas draws it after the world (through the font atlas), and renders it.
 arena::Image Render(arena::Renderer& renderer, const arena::Projector& projector, const arena::World& world,
                     arena::Painting painting, int* rowsLeftOut) {
     const Vector2 size = projector.canvasSize();
@@ -57,6 +59,7 @@ arena::Image Render(arena::Renderer& renderer, const arena::Projector& projector
     dl.PushClipRect(ImVec2(0, 0), ImVec2(static_cast<float>(size.X), static_cast<float>(size.Y)));
     dl.PushTextureID(ImGui::GetIO().Fonts->TexID);
     *rowsLeftOut = arena::paintWorld(dl, projector, world, painting);
+    dl.AddText(ImGui::GetFont(), 40.0f, ImVec2(100.0f, 100.0f), IM_COL32(255, 255, 255, 255), "Goals: 3");
     return renderer.renderDrawList(dl, size, {0, 0, 0, 255});
 }
 
@@ -64,7 +67,7 @@ arena::Image Render(arena::Renderer& renderer, const arena::Projector& projector
 
 class PainterTest : public ::testing::TestWithParam<View> {};
 
-TEST_P(PainterTest, LeavingOutCoveredRowsKeepsThePictureToTheBit) {
+TEST_P(PainterTest, TheFastPaintingKeepsThePictureToTheBit) {
     const View& v = GetParam();
     for (Vector2 size : {Vector2{1920, 1080}, Vector2{1283, 719}}) {
         SCOPED_TRACE(testing::Message() << size.X << "x" << size.Y);
