@@ -54,8 +54,9 @@ TEST(OutputFilesSameFile, OneFileUnderTwoNamesAndTwoFiles) {
     EXPECT_TRUE(arena::sameFile("./sub/../b.json", dir.file("b.json"))) << "a file not written yet";
     fs::current_path(here);
     std::string why;
-    if (test_support::MakeSymbolicLink("a.cfg", dir.file("link.cfg"), &why))
+    if (test_support::MakeSymbolicLink("a.cfg", dir.file("link.cfg"), &why)) {
         EXPECT_TRUE(arena::sameFile(dir.file("link.cfg"), dir.file("a.cfg")));
+    }
     EXPECT_FALSE(arena::sameFile(dir.file("a.cfg"), dir.file("b.cfg")));
     EXPECT_FALSE(arena::sameFile("", dir.file("a.cfg")));
 }

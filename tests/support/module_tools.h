@@ -53,8 +53,12 @@ private:
 };
 
 // Runs `program` with `arguments` (each passed as one argument), its output in the two files.
-// Returns the exit code, or -1 when it could not run or did not exit normally.
+// Returns the exit code, or -1 when it could not run or did not exit normally. A program still
+// running after `limitSeconds` is killed (-1), and its stderr file ends saying so: a test that hangs
+// fails instead of holding up the run.
+constexpr int kRunProgramLimitSeconds = 180;
 int RunProgram(const std::string& program, const std::vector<std::string>& arguments,
-               const std::string& stdoutPath, const std::string& stderrPath);
+               const std::string& stdoutPath, const std::string& stderrPath,
+               int limitSeconds = kRunProgramLimitSeconds);
 
 }  // namespace test_support

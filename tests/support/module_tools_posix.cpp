@@ -5,9 +5,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <thread>
 
 #include "support/module_tools.h"
 
@@ -76,7 +80,7 @@ bool ModuleIsLoaded(const std::string& modulePath) {
 bool IsAbsoluteOnBuildMachine(const std::string& text) { return std::filesystem::path(text).is_absolute(); }
 
 int RunProgram(const std::string& program, const std::vector<std::string>& arguments,
-               const std::string& stdoutPath, const std::string& stderrPath) {
+               const std::string& stdoutPath, const std::string& stderrPath, int limitSeconds) {
     std::vector<char*> argv{const_cast<char*>(program.c_str())};
     for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
@@ -89,10 +93,21 @@ int RunProgram(const std::string& program, const std::vector<std::string>& argum
         execv(program.c_str(), argv.data());
         _exit(127);
     }
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(limitSeconds);
     int status = 0;
-    while (waitpid(child, &status, 0) < 0)
-        if (errno != EINTR) return -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    for (;;) {
+        const pid_t done = waitpid(child, &status, WNOHANG);
+        if (done == child) return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        if (done < 0 && errno != EINTR) return -1;
+        if (std::chrono::steady_clock::now() >= deadline) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ::kill(child, SIGKILL);
+    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    std::ofstream(stderrPath, std::ios::app) << "\ntest_support: killed after " << limitSeconds
+                                             << " s, still running\n";
+    return -1;
 }
 
 // --- files

@@ -82,7 +82,7 @@ bool IsAbsoluteOnBuildMachine(const std::string& text) {
 }
 
 int RunProgram(const std::string& program, const std::vector<std::string>& arguments,
-               const std::string& stdoutPath, const std::string& stderrPath) {
+               const std::string& stdoutPath, const std::string& stderrPath, int limitSeconds) {
     std::wstring commandLine = quoted(windowsPath(program));
     for (const std::string& a : arguments) commandLine += L" " + quoted(wide(a));
     HANDLE out = outputFile(stdoutPath);
@@ -98,9 +98,18 @@ int RunProgram(const std::string& program, const std::vector<std::string>& argum
         PROCESS_INFORMATION process{};
         if (CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
                            &process)) {
-            WaitForSingleObject(process.hProcess, INFINITE);
-            DWORD code = 0;
-            if (GetExitCodeProcess(process.hProcess, &code)) result = static_cast<int>(code);
+            if (WaitForSingleObject(process.hProcess, limitSeconds * 1000) == WAIT_OBJECT_0) {
+                DWORD code = 0;
+                if (GetExitCodeProcess(process.hProcess, &code)) result = static_cast<int>(code);
+            } else {
+                TerminateProcess(process.hProcess, 1);
+                WaitForSingleObject(process.hProcess, INFINITE);
+                const std::string note = "\r\ntest_support: killed after " + std::to_string(limitSeconds) +
+                                         " s, still running\r\n";
+                SetFilePointer(err, 0, nullptr, FILE_END);
+                DWORD written = 0;
+                WriteFile(err, note.data(), static_cast<DWORD>(note.size()), &written, nullptr);
+            }
             CloseHandle(process.hThread);
             CloseHandle(process.hProcess);
         }
