@@ -7,7 +7,8 @@
 //  - random device    the host's numbers that loaded modules read from std::random_device
 //  - files            replace a file's contents atomically, make a private temporary folder, a file's
 //                     identity, folders this user owns
-//  - processes        this process, whether another still runs, a closed output pipe
+//  - processes        this process, whether another still runs, a closed output pipe, a command's
+//                     words as this system's command line reads them
 //  - hashing          SHA-256
 //  - process ends     exit hook, fatal-signal notice, SIGTERM/SIGINT as a request, ending at once
 #pragma once
@@ -107,6 +108,9 @@ bool processRunning(unsigned long id);
 // A write to a closed pipe (`arena run ... | head`) fails with an error instead of ending the
 // process, so that the run still writes its outputs.
 void ignoreBrokenPipe();
+// `word` written so that this system's command line reads it back as one word, unchanged: a POSIX
+// shell's quoting on Linux, Windows' command-line rules on Windows. Plain words stay as they are.
+std::string commandWord(const std::string& word);
 
 // --- hashing
 // SHA-256 of `bytes` with the system's crypto library (OpenSSL here, CNG on Windows).

@@ -16,9 +16,8 @@
 // Nothing here includes plugin headers. Everything the arena knows comes from the host side: the
 // console's variables and history, and the canvas calls every drawable made in the last frame.
 #include <algorithm>
-#include <cctype>
 #include <charconv>
-#include <cstring>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <ostream>
@@ -27,6 +26,7 @@
 #include "arena/core/process_guard.h"
 #include "arena/core/random_device.h"
 #include "arena/core/text.h"
+#include "arena/platform/platform.h"
 #include "arena/picture/painter.h"
 #include "arena/picture/png_writer.h"
 #include "arena/scenario/scenario_run.h"
@@ -147,21 +147,6 @@ ChosenSeed chooseSeed(std::optional<std::uint32_t> given, const Scenario& scenar
     return {drawSeed(), "drawn"};
 }
 
-namespace {
-
-// A word as a POSIX shell reads it back unchanged: plain words stay, others go in single quotes.
-std::string shellWord(const std::string& word) {
-    const bool plain = !word.empty() && std::all_of(word.begin(), word.end(), [](unsigned char c) {
-        return std::isalnum(c) || (c != 0 && std::strchr("_-./=:,+@%", c) != nullptr);
-    });
-    if (plain) return word;
-    std::string quoted = "'";
-    for (char c : word) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return quoted + "'";
-}
-
-}  // namespace
-
 std::string repeatCommand(const std::vector<std::string>& commandLine, const std::string& scenarioFile,
                           std::uint32_t seed) {
     std::vector<std::string> words;
@@ -181,7 +166,7 @@ std::string repeatCommand(const std::vector<std::string>& commandLine, const std
     words.push_back("--seed");
     words.push_back(std::to_string(seed));
     std::string line;
-    for (const std::string& w : words) line += (line.empty() ? "" : " ") + shellWord(w);
+    for (const std::string& w : words) line += (line.empty() ? "" : " ") + platform::commandWord(w);
     return line;
 }
 
@@ -197,7 +182,7 @@ std::string watchCommand(const RunOptions& options, const std::string& scenarioF
         words.insert(words.end(), {"--size", std::to_string(options.size.X) + "x" + std::to_string(options.size.Y)});
     if (!options.configPath.empty()) words.insert(words.end(), {"--config", options.configPath});
     std::string line;
-    for (const std::string& w : words) line += (line.empty() ? "" : " ") + shellWord(w);
+    for (const std::string& w : words) line += (line.empty() ? "" : " ") + platform::commandWord(w);
     return line;
 }
 

@@ -115,18 +115,16 @@ TEST_F(ArenaCommand, AFailedRunGivesTheCommandThatRepeatsIt) {
     const std::string repeat = first["repeat"].get<std::string>();
     EXPECT_NE(said.find("arena: to run it again: " + repeat + "\n"), std::string::npos) << said;
     const std::string watch = first["watch"].get<std::string>();
-#ifndef _WIN32
-    // Word for word (the temporary folder's path has no blanks or quotes); on Windows the paths'
-    // backslashes are quoted for a POSIX shell.
-    const std::string tail = " --out " + out + " --size 1280x720 --quiet --seed " + seed;
-    EXPECT_EQ(repeat, std::string(ARENA_COMMAND) + " run " + (dir / "goals.scn").string() + tail);
-    EXPECT_EQ(watch.rfind(std::string(ARENA_COMMAND) + " play " + (dir / "goals.scn").string() + " --seed " + seed, 0), 0u)
-        << watch;
-#endif
-    EXPECT_EQ(repeat.substr(repeat.size() - std::string(" --size 1280x720 --quiet --seed " + seed).size()),
-              " --size 1280x720 --quiet --seed " + seed);
-    EXPECT_NE(watch.find(" play "), std::string::npos) << watch;
-    EXPECT_NE(watch.find(" --seed " + seed), std::string::npos) << watch;
+    // Word for word after the program's name, which is the one the system gave the program (under
+    // Wine a Windows path): the temporary folder's path has no blanks or quotes, so nothing is
+    // quoted, on Windows neither, backslashes and drive letters included.
+    const std::string words =
+        " run " + (dir / "goals.scn").string() + " --out " + out + " --size 1280x720 --quiet --seed " + seed;
+    ASSERT_GT(repeat.size(), words.size()) << repeat;
+    EXPECT_EQ(repeat.substr(repeat.size() - words.size()), words);
+    const std::string program = repeat.substr(0, repeat.size() - words.size());
+    EXPECT_EQ(program.find(' '), std::string::npos) << program;
+    EXPECT_EQ(watch.rfind(program + " play " + (dir / "goals.scn").string() + " --seed " + seed, 0), 0u) << watch;
     EXPECT_NE(watch.find(" --size 1280x720"), std::string::npos) << watch;
     // The repeat's words, run again.
     EXPECT_EQ(Run({"run", (dir / "goals.scn").string(), "--out", out, "--size", "1280x720", "--quiet", "--seed", seed}), 1);

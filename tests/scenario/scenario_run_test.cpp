@@ -398,7 +398,11 @@ TEST_F(ScenarioRun, OneSeedMakesTwoRunsTheSameAndADrawnSeedRepeatsThem) {
     ASSERT_TRUE(drawn.seed.has_value());
     EXPECT_EQ(drawn.seedFrom, "drawn");
     const std::string seedWords = "--seed " + std::to_string(*drawn.seed);
+#ifdef _WIN32
+    EXPECT_EQ(drawn.repeat, "arena run seeded.scn --out \"it's here\" " + seedWords);
+#else
     EXPECT_EQ(drawn.repeat, "arena run seeded.scn --out 'it'\\''s here' " + seedWords);
+#endif
     EXPECT_NE(drawnReport.find("\"repeat\": "), std::string::npos);
     const arena::RunResult repeated = RunSeeded(SeededScript("", "expect goals 9"), drawn.seed, &repeatedReport);
     EXPECT_EQ(TargetsOf(repeated), TargetsOf(drawn));

@@ -38,7 +38,9 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -321,6 +323,18 @@ bool processRunning(unsigned long id) {
 }
 
 void ignoreBrokenPipe() { ::signal(SIGPIPE, SIG_IGN); }
+
+// Words of only these characters need no quotes; others go in single quotes, inside which a shell
+// takes everything as it is but a single quote, which ends the quotes, is escaped and reopens them.
+std::string commandWord(const std::string& word) {
+    const bool plain = !word.empty() && std::all_of(word.begin(), word.end(), [](unsigned char c) {
+        return std::isalnum(c) || (c != 0 && std::strchr("_-./=:,+@%", c) != nullptr);
+    });
+    if (plain) return word;
+    std::string quoted = "'";
+    for (char c : word) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+}
 
 // --- hashing -------------------------------------------------------------------------------------
 

@@ -40,6 +40,7 @@
 #include <io.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <atomic>
 #include <csignal>
@@ -609,6 +610,32 @@ bool processRunning(unsigned long id) {
 }
 
 void ignoreBrokenPipe() {}  // Windows sends no signal for a closed pipe; the write fails
+
+// A program splits its command line as CommandLineToArgvW does: blanks separate words, double quotes
+// group them, and backslashes are plain unless they stand before a double quote, where 2n of them
+// stand for n and 2n+1 for n and a quote taken as it is. Words with blanks, quotes or the characters
+// cmd.exe gives a meaning outside quotes (& | < > ^ ( )) go in double quotes.
+std::string commandWord(const std::string& word) {
+    const bool plain = !word.empty() && std::all_of(word.begin(), word.end(), [](unsigned char c) {
+        return std::isalnum(c) || c >= 0x80 || (c != 0 && std::strchr("_-./=:,+@%\\'", c) != nullptr);
+    });
+    if (plain) return word;
+    std::string quoted = "\"";
+    std::size_t backslashes = 0;
+    for (char c : word) {
+        if (c == '\\') {
+            ++backslashes;
+            continue;
+        }
+        // Backslashes before a quote are doubled, and the quote gets one of its own.
+        quoted.append(c == '"' ? 2 * backslashes + 1 : backslashes, '\\');
+        backslashes = 0;
+        quoted += c;
+    }
+    // Before the closing quote, backslashes are doubled.
+    quoted.append(2 * backslashes, '\\');
+    return quoted + "\"";
+}
 
 // --- hashing -------------------------------------------------------------------------------------
 
