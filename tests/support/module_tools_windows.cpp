@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "arena/platform/platform.h"
 #include "support/module_tools.h"
 #include "support/pe_file.h"
 
@@ -27,22 +28,8 @@ std::wstring windowsPath(const std::string& path) {
     return (ec ? std::filesystem::path(wide(path)) : full).make_preferred().wstring();
 }
 
-// One argument as CommandLineToArgvW reads it back.
-std::wstring quoted(const std::wstring& argument) {
-    std::wstring out = L"\"";
-    std::size_t backslashes = 0;
-    for (wchar_t c : argument) {
-        if (c == L'\\') {
-            ++backslashes;
-            continue;
-        }
-        out.append(c == L'"' ? backslashes * 2 + 1 : backslashes, L'\\');
-        backslashes = 0;
-        out += c;
-    }
-    out.append(backslashes * 2, L'\\');
-    return out + L"\"";
-}
+// One argument as CommandLineToArgvW reads it back: the arena's own quoting for the command line.
+std::wstring quoted(const std::string& argument) { return wide(arena::platform::commandWord(argument)); }
 
 HANDLE outputFile(const std::string& path) {
     SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
@@ -83,8 +70,9 @@ bool IsAbsoluteOnBuildMachine(const std::string& text) {
 
 int RunProgram(const std::string& program, const std::vector<std::string>& arguments,
                const std::string& stdoutPath, const std::string& stderrPath, int limitSeconds) {
-    std::wstring commandLine = quoted(windowsPath(program));
-    for (const std::string& a : arguments) commandLine += L" " + quoted(wide(a));
+    const std::u8string programPath = std::filesystem::path(windowsPath(program)).u8string();
+    std::wstring commandLine = quoted(std::string(programPath.begin(), programPath.end()));
+    for (const std::string& a : arguments) commandLine += L" " + quoted(a);
     HANDLE out = outputFile(stdoutPath);
     HANDLE err = outputFile(stderrPath);
     int result = -1;
