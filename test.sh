@@ -13,6 +13,8 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 jobs=$(nproc 2>/dev/null || echo 2)
+# Ninja where it is installed; a build folder keeps the generator it was first made with.
+command -v ninja >/dev/null && export CMAKE_GENERATOR=Ninja
 
 fast=0
 while [ $# -gt 0 ]; do
