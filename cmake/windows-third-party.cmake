@@ -36,7 +36,6 @@ endforeach()
 
 add_library(imgui STATIC
   ${TREVANTO_IMGUI_SOURCE_DIR}/imgui.cpp
-  ${TREVANTO_IMGUI_SOURCE_DIR}/imgui_demo.cpp
   ${TREVANTO_IMGUI_SOURCE_DIR}/imgui_draw.cpp
   ${TREVANTO_IMGUI_SOURCE_DIR}/imgui_tables.cpp
   ${TREVANTO_IMGUI_SOURCE_DIR}/imgui_widgets.cpp)

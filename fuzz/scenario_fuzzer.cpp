@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "arena/scenario/scenario.h"
-#include "arena/core/text.h"
+#include "arena/base/text.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string text(reinterpret_cast<const char*>(data), size);

@@ -5,7 +5,7 @@
 #include <exception>
 #include <filesystem>
 
-#include "arena/core/random_device.h"
+#include "arena/base/random_device.h"
 
 namespace arena_cli {
 

@@ -7,7 +7,7 @@
 
 #include <iostream>
 
-#include "arena/core/text.h"
+#include "arena/base/text.h"
 #include "options.h"
 
 namespace arena_cli {

@@ -17,7 +17,7 @@
 #include <utility>
 
 #include "arena/console/value_text.h"
-#include "arena/core/text.h"
+#include "arena/base/text.h"
 #include "arena/platform/platform.h"
 
 namespace arena {

@@ -106,6 +106,10 @@ void Console::log(PluginId owner, const std::string& text, LogEntry::Kind kind) 
     impl_->log.add(owner, text, kind);
 }
 
+std::function<void(PluginId, const std::string&)> Console::errorLog() {
+    return [this](PluginId owner, const std::string& text) { log(owner, text, LogEntry::Kind::Error); };
+}
+
 const std::vector<LogEntry>& Console::history() const { return impl_->log.history(); }
 
 std::size_t Console::logDropped() const { return impl_->log.dropped(); }

@@ -25,8 +25,8 @@
 #include <vector>
 
 #include "arena/console/value_text.h"
-#include "arena/core/host_calls.h"
-#include "arena/core/plugin_id.h"
+#include "arena/base/host_calls.h"
+#include "arena/base/plugin_id.h"
 #include "host/host_api.h"
 
 namespace arena {
@@ -96,6 +96,8 @@ public:
 
     // --- log
     void log(PluginId owner, const std::string& text, LogEntry::Kind kind = LogEntry::Kind::Log);
+    // Logs a line as an error under its plugin's id: what the plugin boundary reports through.
+    std::function<void(PluginId, const std::string&)> errorLog();
     // The latest entries (kLogKeepLines, kLogKeepBytes in console_log.h); history()[i] is entry
     // number logDropped() + i of all ever logged.
     const std::vector<LogEntry>& history() const;

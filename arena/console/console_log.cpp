@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <utility>
 
-#include "arena/core/text.h"
+#include "arena/base/text.h"
 
 namespace arena {
 

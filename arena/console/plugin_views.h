@@ -18,8 +18,8 @@
 #include "arena/console/commands.h"
 #include "arena/console/console_log.h"
 #include "arena/console/variable_store.h"
-#include "arena/core/host_calls.h"
-#include "arena/core/plugin_id.h"
+#include "arena/base/host_calls.h"
+#include "arena/base/plugin_id.h"
 #include "host/host_api.h"
 
 namespace arena {

@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "arena/core/text.h"
+#include "arena/base/text.h"
 
 namespace arena {
 

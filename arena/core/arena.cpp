@@ -27,10 +27,10 @@
 
 #include "arena/core/game_views.h"
 #include "arena/core/module_loader.h"
-#include "arena/core/plugin_boundary.h"
+#include "arena/base/plugin_boundary.h"
 #include "arena/core/plugin_record.h"
-#include "arena/core/random_device.h"
-#include "arena/core/text.h"
+#include "arena/base/random_device.h"
+#include "arena/base/text.h"
 #include "arena/platform/platform.h"
 #include "host/plugin_base_impl.h"
 
@@ -50,7 +50,7 @@ struct Arena::Impl {
     SimulatedClock clock;
     SeededRandomDevice random;
     Console console;
-    PluginBoundary boundary{console};
+    PluginBoundary boundary{console.errorLog()};
     Scheduler scheduler;
     World world;
     Gui gui{console, options.canvasSize, options.fontPath, &boundary};

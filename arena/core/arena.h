@@ -18,11 +18,11 @@
 #include <vector>
 
 #include "arena/world/canvas.h"
-#include "arena/core/clock.h"
+#include "arena/base/clock.h"
 #include "arena/console/console.h"
 #include "arena/gui/gui.h"
-#include "arena/core/host_calls.h"
-#include "arena/core/scheduler.h"
+#include "arena/base/host_calls.h"
+#include "arena/base/scheduler.h"
 #include "arena/world/world.h"
 #include "host/plugin.h"
 

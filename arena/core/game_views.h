@@ -18,11 +18,11 @@
 #include <memory>
 #include <vector>
 
-#include "arena/core/clock.h"
-#include "arena/core/host_calls.h"
-#include "arena/core/plugin_boundary.h"
-#include "arena/core/plugin_id.h"
-#include "arena/core/scheduler.h"
+#include "arena/base/clock.h"
+#include "arena/base/host_calls.h"
+#include "arena/base/plugin_boundary.h"
+#include "arena/base/plugin_id.h"
+#include "arena/base/scheduler.h"
 #include "arena/world/world.h"
 #include "host/host_api.h"
 #include "host/wrappers.h"

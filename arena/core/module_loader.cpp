@@ -17,8 +17,8 @@
 #include <utility>
 #include <vector>
 
-#include "arena/core/module_file_check.h"
-#include "arena/core/text.h"
+#include "arena/base/module_file_check.h"
+#include "arena/base/text.h"
 
 namespace arena {
 

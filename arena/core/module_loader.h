@@ -12,7 +12,7 @@
 #include <functional>
 #include <string>
 
-#include "arena/core/plugin_id.h"
+#include "arena/base/plugin_id.h"
 #include "arena/platform/platform.h"
 #include "host/plugin.h"
 

@@ -206,7 +206,7 @@ struct Gui::Impl {
     std::function<void()> hostWindows;
 
     Impl(Console& c, PluginBoundary* b) : console(c) {
-        if (!b) ownBoundary = std::make_unique<PluginBoundary>(c);
+        if (!b) ownBoundary = std::make_unique<PluginBoundary>(c.errorLog());
         boundary = b ? b : ownBoundary.get();
     }
 

@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "arena/console/console.h"
-#include "arena/core/plugin_boundary.h"
+#include "arena/base/plugin_boundary.h"
 #include "host/host_api.h"
 #include "host/types.h"
 

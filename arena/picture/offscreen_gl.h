@@ -1,8 +1,8 @@
 // The offscreen OpenGL surface the renderer draws pictures into: one per platform.
 //
-//  - Linux:   OSMesa draws into a buffer of ours (platform/posix/offscreen_gl_osmesa.cpp)
+//  - Linux:   OSMesa draws into a buffer of ours (backends/offscreen_gl_osmesa.cpp)
 //  - Windows: a hidden window's WGL context draws into a framebuffer object of the picture's size
-//             (platform/windows/offscreen_gl_wgl.cpp); the window is only there to make the
+//             (backends/offscreen_gl_wgl.cpp); the window is only there to make the
 //             context, so the picture never depends on a screen
 //
 // Both give an OpenGL context with the fixed-function pipeline Dear ImGui's OpenGL2 backend uses,

@@ -2,6 +2,7 @@
 // platform_posix.cpp and platform_windows.cpp implement it; no other file needs an #ifdef.
 //
 // Index
+//  - module target    the format and machine of the module files this host loads
 //  - modules          open a plugin module, find its symbols, close it; errors in the loader's words
 //  - steady clock     the simulated time that loaded modules read from std::chrono::steady_clock
 //  - random device    the host's numbers that loaded modules read from std::random_device
@@ -16,7 +17,20 @@
 #include <cstdint>
 #include <string>
 
-#include "arena/core/module_file_check.h"
+namespace arena {
+
+// --- module target: the format and machine of the module files a host loads. Plain values, so the
+// module-file check can judge a file for either system on either system.
+
+enum class ModuleFormat { Elf, Pe };
+enum class Machine { X86_64, Aarch64 };
+
+struct ModuleTarget {
+    ModuleFormat format = ModuleFormat::Elf;
+    Machine machine = Machine::X86_64;
+};
+
+}  // namespace arena
 
 namespace arena::platform {
 

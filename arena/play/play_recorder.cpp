@@ -32,7 +32,7 @@
 #include <fstream>
 
 #include "arena/console/value_text.h"
-#include "arena/gui/gui_driver.h"
+#include "arena/session/gui_driver.h"
 #include "arena/session/output_files.h"
 
 namespace arena {

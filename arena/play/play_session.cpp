@@ -33,9 +33,9 @@
 
 #include "arena/console/config_file.h"
 #include "arena/core/arena.h"
-#include "arena/core/process_guard.h"
-#include "arena/core/random_device.h"
-#include "arena/core/text.h"
+#include "arena/base/process_guard.h"
+#include "arena/base/random_device.h"
+#include "arena/base/text.h"
 #include "arena/gui/console_window.h"
 #include "arena/picture/painter.h"
 #include "arena/picture/png_writer.h"

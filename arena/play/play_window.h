@@ -1,6 +1,7 @@
 // The live session's window, as the session sees it. The backend is chosen by the build, one folder
-// each: platform/sdl/ (SDL2 with an OpenGL context from Mesa, Dear ImGui's SDL2 and OpenGL2 backends
-// in the arena's GUI context) and platform/none/ (no window system: opening says so).
+// each: backends/play_window_sdl.cpp (SDL2 with an OpenGL context from Mesa, Dear ImGui's SDL2 and
+// OpenGL2 backends in the arena's GUI context) and backends/play_window_none.cpp (no window system:
+// opening says so).
 //
 // Index
 //  - PlayInput    what one batch of window events asked of the session

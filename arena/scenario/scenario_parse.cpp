@@ -25,8 +25,8 @@
 #include <sstream>
 
 #include "arena/console/console.h"
-#include "arena/core/random_device.h"
-#include "arena/core/text.h"
+#include "arena/base/random_device.h"
+#include "arena/base/text.h"
 #include "arena/session/output_files.h"
 
 namespace arena {

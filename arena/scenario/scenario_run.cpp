@@ -23,9 +23,9 @@
 #include <ostream>
 
 #include "arena/console/config_file.h"
-#include "arena/core/process_guard.h"
-#include "arena/core/random_device.h"
-#include "arena/core/text.h"
+#include "arena/base/process_guard.h"
+#include "arena/base/random_device.h"
+#include "arena/base/text.h"
 #include "arena/platform/platform.h"
 #include "arena/picture/painter.h"
 #include "arena/picture/png_writer.h"

@@ -12,8 +12,8 @@
 #include <string>
 
 #include "arena/core/arena.h"
-#include "arena/core/text.h"
-#include "arena/gui/gui_driver.h"
+#include "arena/base/text.h"
+#include "arena/session/gui_driver.h"
 #include "arena/platform/platform.h"
 #include "arena/scenario/scenario.h"
 #include "arena/session/goal_tracker.h"

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "arena/core/host_calls.h"
+#include "arena/base/host_calls.h"
 #include "arena/world/world.h"
 #include "host/host_api.h"
 

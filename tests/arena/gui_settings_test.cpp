@@ -25,7 +25,7 @@
 
 #include "Trevanto/Trevanto.h"
 #include "arena/core/arena.h"
-#include "arena/gui/gui_driver.h"
+#include "arena/session/gui_driver.h"
 #include "support/plugin_fixture.h"
 
 namespace {

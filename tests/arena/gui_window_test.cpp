@@ -20,7 +20,7 @@
 
 #include "Trevanto/Trevanto.h"
 #include "arena/core/arena.h"
-#include "arena/gui/gui_driver.h"
+#include "arena/session/gui_driver.h"
 #include "arena/platform/platform.h"
 #include "support/plugin_fixture.h"
 

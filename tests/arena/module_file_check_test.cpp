@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "arena/core/module_file_check.h"
+#include "arena/base/module_file_check.h"
 #include "support/module_bytes.h"
 
 namespace {

@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "arena/core/clock.h"
-#include "arena/core/scheduler.h"
+#include "arena/base/clock.h"
+#include "arena/base/scheduler.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 
 #include <string>
 
-#include "arena/core/text.h"
+#include "arena/base/text.h"
 #include "support/readable.h"
 
 namespace {

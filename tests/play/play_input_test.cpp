@@ -6,7 +6,7 @@
 #include <fstream>
 
 #include "arena/core/arena.h"
-#include "arena/gui/gui_driver.h"
+#include "arena/session/gui_driver.h"
 #include "arena/scenario/scenario.h"
 #include "support/play_fixture.h"
 #include "support/temp_dir.h"

@@ -14,7 +14,7 @@
 
 #include "arena/console/value_text.h"
 #include "arena/core/arena.h"
-#include "arena/gui/gui_driver.h"
+#include "arena/session/gui_driver.h"
 #include "arena/scenario/scenario.h"
 #include "support/files.h"
 #include "support/play_fixture.h"

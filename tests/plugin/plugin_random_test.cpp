@@ -5,7 +5,7 @@
 //                         others; one read per goal; each load its own sequence, the same on every run
 //
 // The plugin still seeds its engine from std::random_device at every goal; the arena decides what
-// that device says (arena/core/random_device.h).
+// that device says (arena/base/random_device.h).
 #include <gtest/gtest.h>
 
 #include <array>

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "arena/core/module_file_check.h"
+#include "arena/base/module_file_check.h"
 #include "arena/platform/platform.h"
 
 namespace test_support {

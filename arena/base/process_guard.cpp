@@ -5,7 +5,7 @@
 //  - hooks      exit() during a plugin call
 //  - watchdog   calls that outlast the time limit or a SIGTERM/SIGINT
 //  - ending     the message, lastWords, the end
-#include "arena/core/process_guard.h"
+#include "arena/base/process_guard.h"
 
 #include <algorithm>
 #include <chrono>
@@ -13,7 +13,7 @@
 #include <cstdio>
 #include <iostream>
 
-#include "arena/core/plugin_boundary.h"
+#include "arena/base/plugin_boundary.h"
 #include "arena/platform/platform.h"
 
 namespace arena {

@@ -10,7 +10,7 @@
 //    hook may be called from any thread: the state is one atomic, advanced with fetch_add.
 //  - drawSeed reads std::random_device, which on Linux is the hook itself (process-wide): it must
 //    be called while no SeededRandomDevice is engaged, as the commands do before they make an arena.
-#include "arena/core/random_device.h"
+#include "arena/base/random_device.h"
 
 #include <atomic>
 #include <charconv>

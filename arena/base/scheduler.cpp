@@ -8,7 +8,7 @@
 // A callback may schedule another timeout, or drop its owner's, while run() is calling it: run()
 // therefore takes the callback out of the list before calling it and looks for the next due entry
 // afresh each time. With a handful of timeouts that is cheaper than any queue, and allocates nothing.
-#include "arena/core/scheduler.h"
+#include "arena/base/scheduler.h"
 
 #include <cmath>
 #include <utility>

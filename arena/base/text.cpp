@@ -7,7 +7,7 @@
 //  - visible, forTerminal
 //  - skipByteOrderMark
 //  - plural
-#include "arena/core/text.h"
+#include "arena/base/text.h"
 
 #include <algorithm>
 #include <cstdio>

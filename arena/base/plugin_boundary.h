@@ -19,8 +19,7 @@
 #include <utility>
 #include <vector>
 
-#include "arena/console/console.h"
-#include "arena/core/plugin_id.h"
+#include "arena/base/plugin_id.h"
 
 namespace arena {
 
@@ -47,7 +46,11 @@ bool pluginCallInProgress(PluginCall* call);
 
 class PluginBoundary {
 public:
-    explicit PluginBoundary(Console& console) : console_(console) {}
+    // Where "<what> threw: <message>" goes, as an error line under the plugin's id (the console's
+    // log: Console::errorLog). The boundary sits beneath the console and knows only this callback.
+    using ErrorLog = std::function<void(PluginId id, const std::string& line)>;
+
+    explicit PluginBoundary(ErrorLog logError) : logError_(std::move(logError)) {}
     ~PluginBoundary();
     PluginBoundary(const PluginBoundary&) = delete;
     PluginBoundary& operator=(const PluginBoundary&) = delete;
@@ -109,7 +112,7 @@ private:
     std::map<PluginId, std::string> names_;
     std::vector<std::function<void()>> deferred_;
     PluginBoundary* outer_ = nullptr;  // the boundary whose call was in progress when ours began
-    Console& console_;
+    ErrorLog logError_;
 };
 
 // --- process-wide -------------------------------------------------------------------------------

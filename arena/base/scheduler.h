@@ -5,7 +5,7 @@
 #include <functional>
 #include <vector>
 
-#include "arena/core/plugin_id.h"
+#include "arena/base/plugin_id.h"
 
 namespace arena {
 

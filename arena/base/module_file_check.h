@@ -1,7 +1,6 @@
 // What a module file must be before the platform maps it, read from the file's bytes alone.
 //
 // Index
-//  - ModuleTarget         the format and machine this host loads
 //  - checkModuleFile      refuses what would crash the system loader or cannot run here
 //  - exportedObjectRoom   how many bytes an exported data symbol really has
 //
@@ -18,17 +17,9 @@
 #include <string>
 #include <string_view>
 
+#include "arena/platform/platform.h"  // ModuleTarget
+
 namespace arena {
-
-// --- ModuleTarget -------------------------------------------------------------------------------
-
-enum class ModuleFormat { Elf, Pe };
-enum class Machine { X86_64, Aarch64 };
-
-struct ModuleTarget {
-    ModuleFormat format = ModuleFormat::Elf;
-    Machine machine = Machine::X86_64;
-};
 
 // --- checkModuleFile ----------------------------------------------------------------------------
 

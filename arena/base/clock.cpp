@@ -6,7 +6,7 @@
 //
 // How modules come to see this time is the platform's business (platform.h): on Linux the
 // process's CLOCK_MONOTONIC follows it, on Windows each loaded module's clock imports do.
-#include "arena/core/clock.h"
+#include "arena/base/clock.h"
 
 #include <algorithm>
 #include <atomic>

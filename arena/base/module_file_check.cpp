@@ -9,7 +9,7 @@
 //
 // Every offset and size here comes from the file and may be anything: sums are checked against
 // overflow before they are compared with the file's size.
-#include "arena/core/module_file_check.h"
+#include "arena/base/module_file_check.h"
 
 #include <cstdio>
 #include <cstring>

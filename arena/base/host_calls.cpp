@@ -1,5 +1,5 @@
 // The record of host calls.
-#include "arena/core/host_calls.h"
+#include "arena/base/host_calls.h"
 
 #include <cstring>
 #include <sstream>

@@ -9,7 +9,7 @@
 //  - A signal handler reads the notice through one atomic pointer into a buffer of the boundary;
 //    the buffer of a call is written before the pointer is set to it, and a boundary is only
 //    destroyed while none of its calls runs.
-#include "arena/core/plugin_boundary.h"
+#include "arena/base/plugin_boundary.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -106,7 +106,7 @@ void PluginBoundary::leave() {
 }
 
 void PluginBoundary::report(PluginId id, const char* what, const std::string& message, std::string* why) {
-    console_.log(id, std::string(what) + " threw: " + message, LogEntry::Kind::Error);
+    logError_(id, std::string(what) + " threw: " + message);
     if (why) *why = message;
 }
 

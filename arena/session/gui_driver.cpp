@@ -16,7 +16,7 @@
 //  - A drag field ignores the mouse until it has moved past half the drag threshold from where it
 //    was pressed, counting from the frame that crosses it; the first step is therefore larger.
 
-#include "arena/gui/gui_driver.h"
+#include "arena/session/gui_driver.h"
 
 #include <algorithm>
 #include <cfloat>
