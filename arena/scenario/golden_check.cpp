@@ -11,6 +11,8 @@
 #include "arena/scenario/golden_check.h"
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include "arena/picture/png_reader.h"
 #include "arena/picture/png_writer.h"
@@ -32,6 +34,20 @@ std::string describe(const PictureDifference& d) {
 std::string allowance(const Expectation& e) {
     return "tol " + std::to_string(e.tolerance) + ", max-pixels " + std::to_string(e.maxPixels) +
            (e.masks.empty() ? std::string() : ", " + plural(e.masks.size(), "mask"));
+}
+
+std::string fileBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// Whether two files hold the same bytes. The PNG writer is deterministic, so a snapshot whose file
+// equals its golden's has the same pixels, and the check is decided without decoding six megabytes.
+bool sameBytes(const std::string& a, const std::string& b) {
+    std::error_code ec1, ec2;
+    const auto sizeA = fs::file_size(a, ec1), sizeB = fs::file_size(b, ec2);
+    if (ec1 || ec2 || sizeA != sizeB) return false;
+    return fileBytes(a) == fileBytes(b);
 }
 
 }  // namespace
@@ -96,6 +112,12 @@ bool ScenarioSession::compareGolden(const Expectation& e, const Image& image, co
                  "; to accept it as the golden: " + acceptCommand();
         return false;
     }
+    // Equal files are equal pictures; anything else (another encoder's file of the same pixels, a
+    // tolerance, a mask) is decided on the decoded pixels.
+    if (!g.actual.empty() && fs::is_regular_file(file, ec) && sameBytes(actual, file)) {
+        detail = "the same as " + file;
+        return true;
+    }
     Image golden;
     std::string why;
     if (!readPng(file, golden, &why)) {
@@ -136,6 +158,11 @@ bool ScenarioSession::updateGolden(const Expectation& e, const Image& image, con
                                    std::string& detail, GoldenResult& g) {
     std::error_code ec;
     const fs::file_status status = fs::symlink_status(file, ec);
+    if (fs::is_regular_file(status) && !g.actual.empty() && sameBytes((fs::path(options.outDir) / g.actual).string(), file)) {
+        g.update = "unchanged";
+        detail = "golden " + file + ": unchanged";
+        return true;
+    }
     if (fs::exists(status)) {
         Image golden;
         std::string why;

@@ -7,6 +7,10 @@
 //  - GoldenUnreadable  a golden that is not a picture of this size: failed, named, left alone (table)
 #include <gtest/gtest.h>
 
+#define STB_IMAGE_WRITE_STATIC
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#include <stb/stb_image_write.h>
+
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -210,6 +214,21 @@ TEST_F(GoldenRun, AChangeFailsWithItsCountBoxAndPicturesAndUpdateAcceptsIt) {
     EXPECT_EQ(Check(accepted, "expect golden outline").golden->update, "changed (150 pixels)");
     EXPECT_EQ(test_support::readFile(goldens / "outline.png"), test_support::readFile(out / "outline.png"));
     EXPECT_FALSE(fs::exists(out / "outline.diff.png")) << "the next run removes what the failed one left";
+}
+
+// Equal files decide at once; a golden of the same pixels in other bytes (another encoder, an alpha
+// channel stored) is decided on its pixels and passes just the same.
+TEST_F(GoldenRun, TheSamePixelsInOtherBytesAreTheSamePicture) {
+    ASSERT_EQ(Run(true).exitCode, 0);
+    const arena::Image golden = Picture(goldens / "line.png");
+    ASSERT_TRUE(stbi_write_png((goldens / "line.png").string().c_str(), golden.width, golden.height, 4,
+                               golden.rgba.data(), golden.width * 4));
+    ASSERT_NE(test_support::readFile(goldens / "line.png"), test_support::readFile(out / "line.png"));
+    const arena::RunResult r = Run();
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_TRUE(Check(r, "expect golden line").passed) << Check(r, "expect golden line").detail;
+    EXPECT_EQ(Check(r, "expect golden line").golden->difference.pixels, 0u);
+    EXPECT_EQ(Check(Run(true), "expect golden line").golden->update, "unchanged");
 }
 
 TEST_F(GoldenRun, TolMaxPixelsAndMasksAllowWhatTheySay) {
