@@ -111,7 +111,7 @@ protected:
 
 const char* const kPasses = "mode freeplay\nconsole goal_reset_time 100\nwait 0.1\nexpect var goal_reset_time 100\n";
 // In a process of its own it sees the default again, whatever ran before.
-const char* const kFresh = "mode freeplay\nwait 0.1\nexpect var goal_reset_time 4000\nexpect target 1\n";
+const char* const kFresh = "mode freeplay\nwait 0.1\nexpect var goal_reset_time 4000\nexpect log \"Plugin loaded!\"\n";
 const char* const kFails = "mode freeplay\nwait 0.1\nexpect goals 3\n";
 
 TEST_F(FolderRunPosix, RunsEachScenarioInItsOwnProcessAndSumsThemUp) {
@@ -208,7 +208,7 @@ TEST_F(FolderRunPosix, BadArgumentsAreRefusedWithTwo) {
 
 TEST_F(FolderRunPosix, SigtermStopsTheChildrenWritesWhatFinishedAndEndsAsTheSignal) {
     Write(dir / "suite" / "a-quick.scn", kPasses);
-    Write(dir / "suite" / "b-long.scn", "mode freeplay\nwait 100000\nexpect goals 0\n");
+    Write(dir / "suite" / "b-long.scn", "mode freeplay\nwait 86400\nexpect goals 0\n");
     const fs::path out = dir / "out";
     arena::platform::Child run;
     arena::platform::ChildOptions co;
@@ -222,7 +222,11 @@ TEST_F(FolderRunPosix, SigtermStopsTheChildrenWritesWhatFinishedAndEndsAsTheSign
     const pid_t pid = static_cast<pid_t>(run.id);
     // The quick one finishes while the long one runs.
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-    while (test_support::readJson(out / "a-quick" / "report.json").value("status", "") != "finished" &&
+    auto status = [&] {
+        const nlohmann::json report = test_support::readJson(out / "a-quick" / "report.json");
+        return report.is_object() ? report.value("status", "") : std::string();
+    };
+    while (status() != "finished" &&
            std::chrono::steady_clock::now() < until)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
@@ -265,12 +269,13 @@ TEST_F(FolderRunPosix, JunitForOneScenarioAttachesAFailedGoldensPicturesAndEscap
     ASSERT_EQ(s.cases.size(), 2u);
     EXPECT_EQ(s.cases[0].name, "line 5: expect golden shot");
     EXPECT_NE(s.cases[0].message.find("there is no golden picture"), std::string::npos);
-    EXPECT_NE(s.cases[1].name.find("<script>]]>\\x1B[31m\\xFF"), std::string::npos) << s.cases[1].name;
+    // The report holds U+FFFD for the byte that is not UTF-8; the escape character is written out.
+    EXPECT_NE(s.cases[1].name.find("<script>]]>\\x1B[31m\xEF\xBF\xBD"), std::string::npos) << s.cases[1].name;
 
     // Now with a golden that differs: the three pictures are attached, by absolute path.
     ASSERT_EQ(Run({"run", (dir / "hostile.scn").string(), "--out", out.string(), "--size", "320x180", "--update-goldens"}), 1);
-    // Replace the golden with this run's picture taken at another moment: a run that waits longer.
-    Write(dir / "later.scn", "seed 1\nmode freeplay\nwait 1.5\nsnapshot shot\n");
+    // Replace the golden with a picture from another camera.
+    Write(dir / "later.scn", "seed 1\nmode freeplay\ncamera fixed 0 3400 300 look 0 5120 300\nwait 0.1\nsnapshot shot\n");
     ASSERT_EQ(Run({"run", (dir / "later.scn").string(), "--out", (dir / "later").string(), "--size", "320x180"}), 0);
     fs::copy_file(dir / "later" / "shot.png", dir / "hostile.goldens" / "shot.png", fs::copy_options::overwrite_existing);
     EXPECT_EQ(Run({"run", (dir / "hostile.scn").string(), "--out", out.string(), "--size", "320x180", "--junit",
