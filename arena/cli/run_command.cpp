@@ -5,9 +5,16 @@
 //  - runRunCommand   load the script, run it, the verdict
 #include "run_command.h"
 
+#include <charconv>
+#include <filesystem>
 #include <iostream>
+#include <thread>
 
 #include "arena/base/text.h"
+#include "arena/platform/platform.h"
+#include "arena/scenario/folder_run.h"
+#include "arena/scenario/junit_report.h"
+#include "arena/session/output_files.h"
 #include "options.h"
 
 namespace arena_cli {
@@ -22,6 +29,60 @@ const char* const kWidgetPaths =
     "rest as skipped; a widget that is not found lists the widgets that are shown, and the step\n"
     "`gui list` lists them on purpose.";
 
+// --junit FILE for one scenario: its report as a testsuite. False when the file cannot be written.
+bool writeJunit(const std::string& file, const std::string& scenarioPath, const std::string& outDir,
+                const std::string& reportText, double seconds) {
+    arena::JunitSuite suite;
+    suite.name = std::filesystem::path(scenarioPath).stem().string();
+    suite.folder = outDir;
+    suite.reportText = reportText;
+    suite.seconds = seconds;
+    std::string why;
+    if (arena::writeFileAtomically(file, arena::junitXml({suite}), &why)) {
+        std::cout << "arena: JUnit -> " << arena::forTerminal(file) << "\n";
+        return true;
+    }
+    std::cerr << "arena: FAILED: --junit: " << arena::forTerminal(why) << "\n";
+    return false;
+}
+
+// The options every child of a folder run gets, as words: the run's own, but for what is the folder
+// run's (SCENARIO, --out, --junit, -j).
+std::vector<std::string> childOptions(const RunCommand& r) {
+    const arena::RunOptions& o = r.options;
+    std::vector<std::string> words = {"--size", r.size, "--module", o.modulePath};
+    if (o.fps != 120.0) {
+        char fps[32];
+        const auto end = std::to_chars(fps, fps + sizeof fps, o.fps).ptr;  // the shortest exact form
+        words.insert(words.end(), {"--fps", std::string(fps, end)});
+    }
+    if (!o.configPath.empty()) words.insert(words.end(), {"--config", o.configPath});
+    if (o.timeoutSeconds > 0.0) words.insert(words.end(), {"--timeout", std::to_string(o.timeoutSeconds)});
+    if (o.seed) words.insert(words.end(), {"--seed", std::to_string(*o.seed)});
+    if (!o.goldensDir.empty()) words.insert(words.end(), {"--goldens", o.goldensDir});
+    if (o.updateGoldens) words.push_back("--update-goldens");
+    if (r.quiet) words.push_back("--quiet");
+    return words;
+}
+
+int runFolderCommand(RunCommand& r) {
+    arena::FolderRunOptions f;
+    for (const std::string& given : r.scenarioPaths) {
+        std::string looked;
+        f.inputs.push_back(findScenario(given, &looked));
+    }
+    f.outDir = r.options.outDir;
+    f.jobs = r.jobs > 0 ? r.jobs : std::max(1u, std::thread::hardware_concurrency());
+    f.childOptions = childOptions(r);
+    f.timeoutSeconds = r.options.timeoutSeconds;
+    f.junitPath = r.junitPath;
+    f.commandLine = r.options.commandLine;
+    f.out = &std::cout;
+    f.err = &std::cerr;
+    f.terminal = arena::platform::outputIsTerminal();
+    return arena::runFolder(f);
+}
+
 }  // namespace
 
 // --- addRunCommand ------------------------------------------------------------------------------
@@ -34,10 +95,14 @@ void addRunCommand(CLI::App& app, RunCommand& r, std::vector<std::string> comman
     CLI::App* run = app.add_subcommand("run", "Play SCENARIO (see docs/scenario-format.md)");
     r.app = run;
     run->footer(kWidgetPaths);
-    run->add_option("SCENARIO", r.scenarioPath,
-                    "the script to play: a file, or the name of one in arena/scenarios (`arena run demo`)")
+    run->add_option("SCENARIO", r.scenarioPaths,
+                    "the script to play: a file, or the name of one in arena/scenarios (`arena run demo`); several "
+                    "files and folders of *.scn run each scenario in a process of its own, into OUT/<name>/")
         ->required()
         ->type_name("");
+    run->add_option("-j,--jobs", r.jobs, "a folder run: how many scenarios at once (default: the number of cores)")
+        ->type_name("N")
+        ->check(CLI::Range(1, 256));
     run->add_option("--out", r.options.outDir, "where snapshots, contact-sheet.png and report.json go")
         ->type_name("DIR")
         ->capture_default_str()
@@ -60,6 +125,13 @@ void addRunCommand(CLI::App& app, RunCommand& r, std::vector<std::string> comman
         ->type_name("SECONDS")
         ->check(numberFrom(0.0, 1e6));
     addSeedOption(*run, r.options.seed);
+    run->add_option("--goldens", r.options.goldensDir,
+                    "the golden pictures `expect golden` compares with (default: SCENARIO.goldens beside the scenario)")
+        ->type_name("DIR");
+    run->add_flag("--update-goldens", r.options.updateGoldens,
+                  "write this run's picture as the golden of every `expect golden` (new, changed or unchanged)");
+    run->add_option("--junit", r.junitPath, "also write the results as JUnit XML, for CI (a testsuite per scenario)")
+        ->type_name("FILE");
     run->add_flag("--quiet", r.quiet, "do not echo what the plugin and the console say (it stays in report.json)");
 }
 
@@ -68,23 +140,38 @@ void addRunCommand(CLI::App& app, RunCommand& r, std::vector<std::string> comman
 int runRunCommand(RunCommand& r) {
     arena::RunOptions& options = r.options;
     options.echo = !r.quiet;
+    std::error_code ec;
+    if (r.scenarioPaths.size() != 1 || std::filesystem::is_directory(r.scenarioPaths.front(), ec))
+        return runFolderCommand(r);
     options.guardProcess = true;
     std::string looked;
-    const std::string scenarioPath = findScenario(r.scenarioPath, &looked);
+    const std::string& given = r.scenarioPaths.front();
+    const std::string scenarioPath = findScenario(given, &looked);
     arena::Scenario scenario;
     std::vector<std::string> errors;
     if (!arena::loadScenario(scenarioPath, scenario, errors)) {
         for (const std::string& e : errors) std::cerr << arena::forTerminal(e) << "\n";
-        if (!looked.empty()) std::cerr << "arena: no scenario named " << r.scenarioPath << " in " << looked << " either\n";
+        if (!looked.empty()) std::cerr << "arena: no scenario named " << given << " in " << looked << " either\n";
         std::cerr << "arena: the scenario was refused; nothing ran\n";
-        arena::recordRefusal(scenarioPath, options, errors.empty() ? "the scenario was refused" : errors.front());
+        const std::string why = errors.empty() ? "the scenario was refused" : errors.front();
+        arena::recordRefusal(scenarioPath, options, why);
+        if (!r.junitPath.empty())
+            writeJunit(r.junitPath, scenarioPath, options.outDir, arena::refusalReportJson(scenarioPath, options, why), 0.0);
         return kBadUsage;
     }
     arena::RunResult result = arena::runScenario(scenario, options);
     if (result.exitCode == kBadUsage) {
         std::cerr << "arena: " << arena::forTerminal(result.error) << "\n";
+        if (!r.junitPath.empty())
+            writeJunit(r.junitPath, scenarioPath, options.outDir,
+                       arena::refusalReportJson(scenarioPath, options, result.error), result.wallSeconds);
         return kBadUsage;
     }
+    if (!r.junitPath.empty() &&
+        !writeJunit(r.junitPath, scenarioPath, options.outDir, arena::reportJson(scenario.file, options, result),
+                    result.wallSeconds) &&
+        result.exitCode == 0)
+        result.exitCode = 1;
     std::cout << "arena: pictures in " << options.outDir << "/ (contact sheet: "
               << (result.contactSheetFile.empty() ? "none" : result.contactSheetFile) << ")\n";
     std::cout << (result.exitCode == 0 ? "arena: PASSED\n" : "arena: FAILED\n");

@@ -13,14 +13,17 @@ namespace arena_cli {
 struct RunCommand {
     CLI::App* app = nullptr;
     arena::RunOptions options;
-    std::string scenarioPath;
+    std::vector<std::string> scenarioPaths;  // one file: a run as always; more, or a folder: a folder run
+    int jobs = 0;                            // -j N for a folder run; 0: the number of cores
     std::string size = "1920x1080";
     bool quiet = false;
+    std::string junitPath;  // --junit FILE: the results as JUnit XML, for CI
 };
 
 // Adds `run` to the command line; `commandLine` is recorded in the report.
 void addRunCommand(CLI::App& app, RunCommand& run, std::vector<std::string> commandLine);
-// Exit status: 0 every expectation held; 1 a check, step or write failed; 2 bad input.
+// Exit status: 0 every expectation held (a folder run: every scenario passed); 1 a check, step or
+// write failed (a scenario failed); 2 bad input.
 int runRunCommand(RunCommand& run);
 
 }  // namespace arena_cli

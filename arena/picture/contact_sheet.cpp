@@ -29,7 +29,7 @@ constexpr int kThumbWidth = 600;
 
 // --- contactSheetThumbnail ----------------------------------------------------------------------
 
-Image contactSheetThumbnail(const Image& image) {
+Image contactSheetThumbnail(const Image& image, const Rgba* keep) {
     if (image.width <= kThumbWidth) return image;
     Image thumb;
     thumb.width = kThumbWidth;
@@ -41,14 +41,23 @@ Image contactSheetThumbnail(const Image& image) {
         for (int tx = 0; tx < thumb.width; ++tx) {
             const int x0 = tx * image.width / thumb.width, x1 = std::max(x0 + 1, (tx + 1) * image.width / thumb.width);
             unsigned sum[4] = {0, 0, 0, 0};
+            bool kept = false;
             for (int y = y0; y < y1; ++y) {
                 const uint8_t* p = &image.rgba[(static_cast<size_t>(y) * image.width + x0) * 4];
-                for (int x = x0; x < x1; ++x, p += 4)
+                for (int x = x0; x < x1; ++x, p += 4) {
                     for (int c = 0; c < 4; ++c) sum[c] += p[c];
+                    kept = kept || (keep && p[0] == keep->r && p[1] == keep->g && p[2] == keep->b && p[3] == keep->a);
+                }
             }
             const unsigned n = static_cast<unsigned>((y1 - y0) * (x1 - x0));
             uint8_t* out = &thumb.rgba[(static_cast<size_t>(ty) * thumb.width + tx) * 4];
             for (int c = 0; c < 4; ++c) out[c] = static_cast<uint8_t>((sum[c] + n / 2) / n);
+            if (kept) {
+                out[0] = keep->r;
+                out[1] = keep->g;
+                out[2] = keep->b;
+                out[3] = keep->a;
+            }
         }
     }
     return thumb;
@@ -87,8 +96,10 @@ Image makeContactSheet(Renderer& renderer, Gui& gui, const ContactSheet& sheetOf
 
     std::vector<unsigned int> textures;
     textures.reserve(count);
-    for (const ContactSheet::Picture& p : sheetOf.pictures)
-        textures.push_back(p.thumbnail ? renderer.createTexture(*p.thumbnail) : 0u);
+    for (const ContactSheet::Picture& p : sheetOf.pictures) {
+        const Image* shown = p.goldenDiff ? p.goldenDiff : p.thumbnail;
+        textures.push_back(shown ? renderer.createTexture(*shown) : 0u);
+    }
 
     Image sheet;
     {
@@ -113,6 +124,13 @@ Image makeContactSheet(Renderer& renderer, Gui& gui, const ContactSheet& sheetOf
                             ImVec2(x + thumbW, y + thumbH));
             }
             if (info.failed) dl.AddRect(ImVec2(x - 2, y - 2), ImVec2(x + thumbW + 2, y + thumbH + captionH), red, 0.0f, 0, 4.0f);
+            if (info.goldenDiff) {
+                // The difference picture stands in for the snapshot: say so on it, where it cannot be missed.
+                const char* label = "GOLDEN DIFFERS: changed pixels in magenta";
+                const ImVec2 labelSize = font->CalcTextSizeA(20.0f, FLT_MAX, 0.0f, label);
+                dl.AddRectFilled(ImVec2(x, y), ImVec2(x + labelSize.x + 12, y + labelSize.y + 8), IM_COL32(20, 20, 24, 230));
+                dl.AddText(font, 20.0f, ImVec2(x + 6, y + 4), red, label);
+            }
             std::ostringstream line1;
             line1 << std::fixed << std::setprecision(2) << info.time << " s   " << info.name;
             dl.AddText(font, 20.0f, ImVec2(x + 6, y + thumbH + 5), IM_COL32(150, 200, 255, 255), line1.str().c_str());

@@ -24,6 +24,8 @@ struct ContactSheet {
         std::string name, caption;
         double time = 0.0;                 // game seconds
         int checks = 0, failed = 0;        // the checks that followed it, and how many failed
+        const Image* goldenDiff = nullptr; // a failed golden check: its difference picture's thumbnail,
+                                           // shown in place of the snapshot and marked
     };
     std::vector<Picture> pictures;
 };
@@ -32,7 +34,9 @@ struct ContactSheet {
 // the checks that followed it (a red frame when one failed). Empty when there is no picture.
 Image makeContactSheet(Renderer& renderer, Gui& gui, const ContactSheet& sheet);
 
-// A snapshot scaled down (box filter) to the width it has on the contact sheet.
-Image contactSheetThumbnail(const Image& image);
+// A snapshot scaled down (box filter) to the width it has on the contact sheet. With `keep`, a
+// thumbnail pixel whose box holds a pixel of that colour takes it, so that single marked pixels
+// (a difference picture's) stay visible.
+Image contactSheetThumbnail(const Image& image, const Rgba* keep = nullptr);
 
 }  // namespace arena

@@ -10,12 +10,16 @@
 //                     identity, folders this user owns
 //  - processes        this process, whether another still runs, a closed output pipe, a command's
 //                     words as this system's command line reads them
+//  - child processes  start a program, wait for it with a time limit, end it; this program's own path
+//  - pictures         whose golden pictures this system compares with
 //  - hashing          SHA-256
 //  - process ends     exit hook, fatal-signal notice, SIGTERM/SIGINT as a request, ending at once
 #pragma once
 
 #include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace arena {
 
@@ -122,9 +126,49 @@ bool processRunning(unsigned long id);
 // A write to a closed pipe (`arena run ... | head`) fails with an error instead of ending the
 // process, so that the run still writes its outputs.
 void ignoreBrokenPipe();
+// Whether standard output is a terminal (a person watching), not a file or a pipe.
+bool outputIsTerminal();
 // `word` written so that this system's command line reads it back as one word, unchanged: a POSIX
 // shell's quoting on Linux, Windows' command-line rules on Windows. Plain words stay as they are.
 std::string commandWord(const std::string& word);
+
+// --- child processes
+// A process this one started. Moving it is fine; copying is not.
+struct Child {
+    Child() = default;
+    Child(Child&& other) noexcept : id(other.id) { other.id = 0; }
+    Child& operator=(Child&& other) noexcept {
+        std::swap(id, other.id);
+        return *this;
+    }
+    Child(const Child&) = delete;
+    Child& operator=(const Child&) = delete;
+    ~Child();             // lets go of the child (Windows: its handle); it is not ended
+    std::intptr_t id = 0; // pid on POSIX, process handle on Windows; 0: none
+};
+struct ChildEnd {
+    bool exited = false;  // ended by returning or exit(): `status` is its exit status
+    int status = 0;
+    int signal = 0;       // POSIX: ended by this signal (0 if it exited); Windows: 0
+};
+struct ChildOptions {
+    std::string stdoutPath, stderrPath;  // empty: the child shares this process's stream
+};
+// Starts argv[0] (a path, not looked up on PATH) with argv. False with *error when it cannot.
+bool startChild(const std::vector<std::string>& argv, const ChildOptions& options, Child& child,
+                std::string* error);
+// Waits at most `timeoutMs` (negative: without limit). True with `end` filled when the child has ended.
+bool waitChild(Child& child, int timeoutMs, ChildEnd& end);
+// Ends the child at once (SIGKILL / TerminateProcess) and reaps it.
+void killChild(Child& child);
+// This program's own executable, for starting a copy of itself.
+std::string ownExecutable();
+
+// --- pictures
+// Which system's golden pictures this one compares with: "" where the shared goldens were drawn
+// (Linux: OSMesa's software rasteriser), else the name of this system's own ("windows": WGL and the
+// machine's OpenGL driver round and smooth edges their own way, so Linux goldens cannot judge them).
+const char* goldenSystem();
 
 // --- hashing
 // SHA-256 of `bytes` with the system's crypto library (OpenSSL here, CNG on Windows).

@@ -18,12 +18,14 @@
 #include <cstdint>
 #include <functional>
 #include <iosfwd>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "arena/console/console.h"
 #include "arena/picture/contact_sheet.h"
+#include "arena/picture/picture_diff.h"
 #include "arena/picture/renderer.h"
 #include "arena/session/frame_length.h"
 #include "arena/session/report_writer.h"
@@ -49,6 +51,7 @@ struct Expectation {
         NoText,        // expect no text "TEXT"
         NothingDrawn,  // expect nothing drawn       the last frame's canvas had no calls
         Pixel,         // expect pixel ...
+        Golden,        // expect golden NAME ...     the snapshot NAME against its golden picture
     };
     What what = What::Goals;
     int number = 0;
@@ -62,6 +65,9 @@ struct Expectation {
     std::string over;         // snapshot whose pixel the colour is blended over
     int tolerance = 8;        // largest difference per channel
     int within = 0;           // any pixel within this many pixels (Chebyshev distance)
+    // Golden: NAME [tol N] [max-pixels N] [mask X Y W H]...; `name` is the snapshot, `tolerance` 0
+    int maxPixels = 0;        // how many pixels may differ
+    std::vector<PixelRect> masks;  // left out of the comparison
 };
 
 struct Step {
@@ -127,10 +133,22 @@ struct RunOptions {
     std::optional<std::uint32_t> seed;     // --seed: overrides the scenario's; none there either: drawn
     bool contactSheet = true;
     bool report = true;
+    std::string goldensDir;             // golden pictures; empty: SCENARIO.goldens/ beside the scenario
+    bool updateGoldens = false;         // `expect golden` writes this run's picture as the golden
     // The run answers for the whole process (the `arena run` command): a module that calls exit(),
     // a plugin call that outlasts the time limit, or a fatal signal in a plugin call ends the
     // process, said on stderr and (but for the signal) in a failed report.
     bool guardProcess = false;
+};
+
+// What an `expect golden` found. Paths: `golden` as the run names it, the others relative to the
+// output folder ("" when not written).
+struct GoldenResult {
+    std::string golden;     // the golden picture compared with (or written)
+    std::string actual;     // this run's snapshot
+    std::string expected, diff;  // a mismatch: the golden's copy and the difference picture
+    std::string update;     // --update-goldens: "new", "changed" or "unchanged"; else ""
+    PictureDifference difference;
 };
 
 struct ExpectResult {
@@ -140,6 +158,8 @@ struct ExpectResult {
     std::string detail;  // what was found
     double time = 0.0;   // game time of the check
     bool step = false;   // a step that failed (the run stopped there), not an `expect`
+    bool skipped = false;  // not checked on this system (`detail` says why); it does not fail the run
+    std::optional<GoldenResult> golden;
 };
 
 struct SkippedStep {
@@ -171,6 +191,7 @@ struct RunResult {
     std::vector<std::string> problems;  // plugin errors, lost writes, timeout: each fails the run
     std::vector<SnapshotInfo> snapshots;
     std::vector<Image> thumbnails;      // the snapshots, scaled for the contact sheet
+    std::map<std::string, Image> diffThumbnails;  // a failed golden's difference picture, by snapshot name
     std::vector<TimelineEvent> timeline;
     // The end: the last frame, the world, the plugins loaded before unloading, and the console's
     // values after it.

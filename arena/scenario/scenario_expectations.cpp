@@ -146,8 +146,9 @@ bool ScenarioSession::sameValue(const std::string& name, const std::string& want
 
 void ScenarioSession::expect(const Step& s) {
     const Expectation& e = s.expect;
-    bool ok = false;
+    bool ok = false, skipped = false;
     std::string detail;
+    std::optional<GoldenResult> golden;
     switch (e.what) {
     case Expectation::What::Goals:
         if (!last.scoreboard) {
@@ -219,6 +220,10 @@ void ScenarioSession::expect(const Step& s) {
     case Expectation::What::Pixel:
         ok = checkPixel(e, detail);
         break;
+    case Expectation::What::Golden:
+        golden.emplace();
+        ok = checkGolden(e, detail, *golden, skipped);
+        break;
     }
     ExpectResult r;
     r.line = s.line;
@@ -226,13 +231,25 @@ void ScenarioSession::expect(const Step& s) {
     r.passed = ok;
     r.detail = detail;
     r.time = arena->time();
+    r.skipped = skipped;
+    r.golden = std::move(golden);
     result.expectations.push_back(r);
-    if (!result.snapshots.empty()) {
-        ++result.snapshots.back().checks;
-        result.snapshots.back().failed += !ok;
+    // A check counts on the snapshot before it; a golden check on the snapshot it names.
+    SnapshotInfo* counted = result.snapshots.empty() ? nullptr : &result.snapshots.back();
+    if (e.what == Expectation::What::Golden)
+        for (SnapshotInfo& shot : result.snapshots)
+            if (shot.name == e.name) counted = &shot;
+    if (counted) {
+        ++counted->checks;
+        counted->failed += !ok;
     }
-    if (ok) {
+    if (skipped) {
+        say(stamp() + " skip   line " + std::to_string(s.line) + ": " + shortened(s.source) + " -- " + shortened(detail));
+    } else if (ok && !r.golden) {
         say(stamp() + " ok     line " + std::to_string(s.line) + ": " + shortened(s.source));
+    } else if (ok) {
+        // A golden check says which file it read or wrote, and with --update-goldens what became of it.
+        say(stamp() + " ok     line " + std::to_string(s.line) + ": " + shortened(s.source) + " -- " + shortened(detail));
     } else {
         TimelineEvent ev;
         ev.kind = "failure";

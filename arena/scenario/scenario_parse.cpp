@@ -221,6 +221,34 @@ void parseExpect(LineParser& p, Expectation& e) {
                 p.fail("unexpected " + quote(p.peek()));
             }
         }
+    } else if (what == "golden") {
+        e.what = Expectation::What::Golden;
+        e.name = p.word("snapshot name");
+        // The name becomes a file name in the goldens folder: nothing may lead out of it.
+        if (e.name.find('/') != std::string::npos || e.name.find('\\') != std::string::npos ||
+            e.name.find("..") != std::string::npos)
+            p.fail("the golden's name " + quote(e.name) + " must not hold '/', '\\' or '..': goldens are written only in the goldens folder");
+        if (!validName(e.name)) p.fail("snapshot name must be 1 to 64 letters, digits, '_' or '-'");
+        e.tolerance = 0;
+        while (p.more()) {
+            if (p.accept("tol")) {
+                e.tolerance = p.integer("tolerance");
+                if (e.tolerance < 0 || e.tolerance > 255) p.fail("tolerance must be 0 to 255");
+            } else if (p.accept("max-pixels")) {
+                e.maxPixels = p.integer("pixel count");
+                if (e.maxPixels < 0) p.fail("pixel count must not be negative");
+            } else if (p.accept("mask")) {
+                PixelRect m;
+                m.x = p.integer("mask x");
+                m.y = p.integer("mask y");
+                m.width = p.integer("mask width");
+                m.height = p.integer("mask height");
+                if (m.width <= 0 || m.height <= 0) p.fail("a mask's width and height must be positive");
+                e.masks.push_back(m);
+            } else {
+                p.fail("unexpected " + quote(p.peek()));
+            }
+        }
     } else {
         p.fail("unknown expectation " + quote(what));
     }
@@ -286,7 +314,8 @@ const std::map<std::string, std::string>& usages() {
         {"seed", "seed N (0 to 4294967295; before every other step)"},
         {"expect", "expect goals N | target N | var NAME VALUE | log \"TEXT\" | command \"TEXT\" | "
                    "text \"TEXT\" | no text \"TEXT\" | nothing drawn | "
-                   "pixel X Y|world X Y Z [not] #RRGGBB[AA] [over SNAPSHOT] [tol N] [within R]"},
+                   "pixel X Y|world X Y Z [not] #RRGGBB[AA] [over SNAPSHOT] [tol N] [within R] | "
+                   "golden SNAPSHOT [tol N] [max-pixels N] [mask X Y W H]..."},
     };
     return u;
 }
@@ -502,6 +531,9 @@ bool parseScenario(const std::string& text, const std::string& file, Scenario& o
                 if (snapshots.empty()) throw Refusal{"expect pixel needs a snapshot before it"};
                 if (!s.expect.over.empty() && !snapshots.count(s.expect.over))
                     throw Refusal{"expect pixel ... over " + quote(s.expect.over) + ": no snapshot of that name before this line"};
+            } else if (s.kind == Step::Kind::Expect && s.expect.what == Expectation::What::Golden) {
+                if (!snapshots.count(s.expect.name))
+                    throw Refusal{"expect golden " + quote(s.expect.name) + ": no snapshot of that name before this line"};
             }
             out.steps.push_back(std::move(s));
         } catch (const Refusal& r) {

@@ -80,9 +80,25 @@ std::string reportJson(const std::string& scenarioFile, const RunOptions& option
                              {"caption", s.caption}, {"checks", s.checks}, {"failed", s.failed}});
 
     Json& expectations = report["expectations"] = Json::array();
-    for (const ExpectResult& r : result.expectations)
-        expectations.push_back({{"line", r.line}, {"step", r.source}, {"kind", r.step ? "step" : "expect"},
-                                {"time", rounded(r.time)}, {"passed", r.passed}, {"detail", r.detail}});
+    for (const ExpectResult& r : result.expectations) {
+        Json check = {{"line", r.line}, {"step", r.source}, {"kind", r.step ? "step" : "expect"},
+                      {"time", rounded(r.time)}, {"passed", r.passed}, {"detail", r.detail}};
+        if (r.skipped) check["skipped"] = true;
+        if (r.golden) {
+            const GoldenResult& g = *r.golden;
+            const PictureDifference& d = g.difference;
+            auto file = [](const std::string& f) { return f.empty() ? Json() : Json(f); };
+            check["golden"] = {{"golden", g.golden},
+                               {"actual", file(g.actual)},
+                               {"expected", file(g.expected)},
+                               {"diff", file(g.diff)},
+                               {"update", file(g.update)},
+                               {"pixels", d.pixels},
+                               {"largestDifference", d.largest},
+                               {"box", d.pixels ? Json{d.box.x, d.box.y, d.box.width, d.box.height} : Json()}};
+        }
+        expectations.push_back(std::move(check));
+    }
 
     Json& skipped = report["skipped"] = Json::array();
     for (const SkippedStep& s : result.skipped) skipped.push_back({{"line", s.line}, {"step", s.source}});
@@ -133,6 +149,13 @@ std::vector<std::string> removeEarlierOutputs(const std::string& outDir) {
     std::vector<std::string> names;
     for (const Json& s : report["snapshots"])
         if (s.is_object() && s.contains("file") && s["file"].is_string()) names.push_back(s["file"].get<std::string>());
+    // A failed golden check left the golden's copy and the difference picture beside its snapshot.
+    if (report.contains("expectations") && report["expectations"].is_array())
+        for (const Json& e : report["expectations"])
+            if (e.is_object() && e.contains("golden") && e["golden"].is_object())
+                for (const char* key : {"expected", "diff"})
+                    if (e["golden"].contains(key) && e["golden"][key].is_string())
+                        names.push_back(e["golden"][key].get<std::string>());
     // A run that did not finish names every file it may have written.
     if (report.contains("outputs") && report["outputs"].is_array())
         for (const Json& o : report["outputs"])

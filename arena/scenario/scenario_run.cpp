@@ -53,14 +53,35 @@ std::string sha256Hex(const std::string& path) {
     return hex;
 }
 
-// Every file the run may write in the output folder: its snapshots and contact sheet (the report
-// aside).
+// Every file the run may write in the output folder: its snapshots, the golden and difference
+// pictures of golden checks that fail, and the contact sheet (the report aside).
 std::vector<std::string> plannedOutputs(const Scenario& scenario, const RunOptions& options) {
     std::vector<std::string> files;
     for (const Step& step : scenario.steps)
         if (step.kind == Step::Kind::Snapshot) files.push_back(step.text + ".png");
-    if (options.contactSheet && !files.empty()) files.push_back(kContactSheetName);
+    const bool pictures = !files.empty();
+    for (const Step& step : scenario.steps)
+        if (step.kind == Step::Kind::Expect && step.expect.what == Expectation::What::Golden) {
+            files.push_back(step.expect.name + ".expected.png");
+            files.push_back(step.expect.name + ".diff.png");
+        }
+    if (options.contactSheet && pictures) files.push_back(kContactSheetName);
     return files;
+}
+
+// The snapshots a check reads after a later snapshot has replaced them as the last picture: those an
+// `over` blends with, and those a golden check names when another snapshot came between. Only these
+// are kept in memory for the whole run.
+std::set<std::string> snapshotsNeededLater(const Scenario& scenario) {
+    std::set<std::string> needed;
+    std::string lastSnapshot;
+    for (const Step& step : scenario.steps) {
+        if (step.kind == Step::Kind::Snapshot) lastSnapshot = step.text;
+        if (step.kind != Step::Kind::Expect) continue;
+        if (!step.expect.over.empty()) needed.insert(step.expect.over);
+        if (step.expect.what == Expectation::What::Golden && step.expect.name != lastSnapshot) needed.insert(step.expect.name);
+    }
+    return needed;
 }
 
 // Why the options cannot make a run, or empty. No two of the files a run reads and writes may be
@@ -72,6 +93,10 @@ std::string refusedOptions(const Scenario& scenario, const RunOptions& options) 
     if (options.timeoutSeconds < 0.0) return "the time limit must not be negative";
     if (std::string why = settingsFileProblem(options.configPath); !why.empty())
         return "--config " + options.configPath + ": " + why;
+    std::error_code ec;
+    if (!options.goldensDir.empty() && std::filesystem::exists(options.goldensDir, ec) &&
+        !std::filesystem::is_directory(options.goldensDir, ec))
+        return "--goldens " + options.goldensDir + ": not a folder";
     std::vector<std::pair<std::string, std::string>> files;  // what, path
     if (!options.configPath.empty()) files.push_back({"--config", options.configPath});
     files.push_back({"--module", options.modulePath});
@@ -95,16 +120,18 @@ std::string refusedOptions(const Scenario& scenario, const RunOptions& options) 
 // "N of M checks passed", with the step that failed: the terminal's summary and the contact sheet's.
 // A failed step is not a check: it stopped the run.
 std::string checkCounts(const RunResult& result) {
-    int checks = 0, passed = 0, failedSteps = 0;
+    int checks = 0, passed = 0, skipped = 0, failedSteps = 0;
     for (const ExpectResult& r : result.expectations) {
         if (r.step) {
             ++failedSteps;
         } else {
             ++checks;
-            passed += r.passed;
+            passed += r.passed && !r.skipped;
+            skipped += r.skipped;
         }
     }
     return std::to_string(passed) + " of " + std::to_string(checks) + " checks passed" +
+           (skipped ? ", " + std::to_string(skipped) + " skipped on this system" : std::string()) +
            (failedSteps ? ", " + plural(failedSteps, "step") + " failed" : std::string());
 }
 
@@ -117,7 +144,9 @@ ContactSheet contactSheetOf(const std::string& title, const RunResult& result) {
                    (result.problems.empty() ? "" : ", " + plural(result.problems.size(), "other problem"));
     for (std::size_t i = 0; i < result.thumbnails.size() && i < result.snapshots.size(); ++i) {
         const SnapshotInfo& s = result.snapshots[i];
-        sheet.pictures.push_back({&result.thumbnails[i], s.name, s.caption, s.time, s.checks, s.failed});
+        const auto diff = result.diffThumbnails.find(s.name);
+        sheet.pictures.push_back({&result.thumbnails[i], s.name, s.caption, s.time, s.checks, s.failed,
+                                  diff == result.diffThumbnails.end() ? nullptr : &diff->second});
     }
     return sheet;
 }
@@ -190,8 +219,7 @@ std::string watchCommand(const RunOptions& options, const std::string& scenarioF
 
 std::string ScenarioSession::start() {
     if (options.timeoutSeconds > 0.0) deadline = startedAt + options.timeoutSeconds;
-    for (const Step& step : scenario.steps)
-        if (step.kind == Step::Kind::Expect && !step.expect.over.empty()) neededLater.insert(step.expect.over);
+    neededLater = snapshotsNeededLater(scenario);
     ArenaOptions ao;
     ao.canvasSize = options.size;
     ao.framesPerSecond = options.fps;
@@ -255,8 +283,7 @@ void ScenarioSession::beginOutputs() {
 void ScenarioSession::startLive(Arena& liveArena, const LiveHooks& hooks) {
     arena = &liveArena;
     live = &hooks;
-    for (const Step& step : scenario.steps)
-        if (step.kind == Step::Kind::Expect && !step.expect.over.empty()) neededLater.insert(step.expect.over);
+    neededLater = snapshotsNeededLater(scenario);
     // What the console said before the scenario began (the module's load) is the session's.
     const Console& console = arena->console();
     consoleSeen = console.logDropped() + console.history().size();

@@ -50,8 +50,8 @@ struct ScenarioSession {
     SessionView last;       // what the last frame shows
     Image lastImage;
     std::unique_ptr<Projector> lastImageProjector;
-    std::map<std::string, Image> keptImages;  // snapshots that a later `over` blends with
-    std::set<std::string> neededLater;        // their names
+    std::map<std::string, Image> keptImages;  // snapshots that a later `over` or golden check reads
+    std::set<std::string> neededLater;        // their names (snapshotsNeededLater)
     int paintedFrame = -1;
     bool goalSeen = false;  // set by look() when a frame shows a goal the frame before did not
     bool stopped = false;   // a step failed or the time ran out: the rest is skipped
@@ -112,6 +112,14 @@ struct ScenarioSession {
     bool sameValue(const std::string& name, const std::string& want, const std::string& got) const;
     bool textOnCanvas(const CanvasCall& c, std::string& where) const;
     void expect(const Step& s);
+
+    // --- golden pictures (golden_check.cpp) -----------------------------------------------------
+    bool checkGolden(const Expectation& e, std::string& detail, GoldenResult& golden, bool& skipped);
+    bool compareGolden(const Expectation& e, const Image& image, const std::string& file, std::string& detail,
+                       GoldenResult& golden);
+    bool updateGolden(const Expectation& e, const Image& image, const std::string& file, std::string& detail,
+                      GoldenResult& golden);
+    std::string acceptCommand() const;  // the run's command line, seed and all, with --update-goldens
 };
 
 }  // namespace arena

@@ -58,7 +58,7 @@ protected:
 
 TEST_F(ArenaCommand, HelpAndBadUsage) {
     EXPECT_EQ(Run({"--help"}), 0);
-    EXPECT_NE(Read("stdout").find("SCENARIO REQUIRED"), std::string::npos) << Read("stdout");
+    EXPECT_NE(Read("stdout").find("SCENARIO ... REQUIRED"), std::string::npos) << Read("stdout");  // one or more
     EXPECT_NE(Read("stdout").find("--size WxH=1920x1080"), std::string::npos);
     EXPECT_EQ(Run({}), 2);
     EXPECT_EQ(Run({"fly", "x.scn"}), 2);
@@ -73,8 +73,9 @@ TEST_F(ArenaCommand, HelpAndBadUsage) {
     EXPECT_EQ(RunLine("--version"), 0);
     EXPECT_EQ(Read("stdout").rfind("arena 1.", 0), 0u) << Read("stdout");
     EXPECT_NE(Read("stdout").find("(Dear ImGui 1.86)"), std::string::npos) << Read("stdout");
+    // "red" is taken as a second scenario; the option is what is refused.
     EXPECT_EQ(RunLine("run x.scn --colour red"), 2);
-    EXPECT_NE(Read("stderr").find("not expected: red --colour"), std::string::npos) << Read("stderr");
+    EXPECT_NE(Read("stderr").find("not expected: --colour"), std::string::npos) << Read("stderr");
     // Each command's help is its own: widget paths are `run`'s business, not `play`'s.
     EXPECT_EQ(RunLine("run --help"), 0);
     EXPECT_NE(Read("stdout").find("widget path"), std::string::npos) << Read("stdout");

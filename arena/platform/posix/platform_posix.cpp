@@ -324,6 +324,10 @@ bool processRunning(unsigned long id) {
 
 void ignoreBrokenPipe() { ::signal(SIGPIPE, SIG_IGN); }
 
+const char* goldenSystem() { return ""; }
+
+bool outputIsTerminal() { return ::isatty(STDOUT_FILENO) == 1; }
+
 // Words of only these characters need no quotes; others go in single quotes, inside which a shell
 // takes everything as it is but a single quote, which ends the quotes, is escaped and reopens them.
 std::string commandWord(const std::string& word) {

@@ -611,6 +611,10 @@ bool processRunning(unsigned long id) {
 
 void ignoreBrokenPipe() {}  // Windows sends no signal for a closed pipe; the write fails
 
+const char* goldenSystem() { return "windows"; }
+
+bool outputIsTerminal() { return _isatty(_fileno(stdout)) != 0; }
+
 // A program splits its command line as CommandLineToArgvW does: blanks separate words, double quotes
 // group them, and backslashes are plain unless they stand before a double quote, where 2n of them
 // stand for n and 2n+1 for n and a quote taken as it is. Words with blanks, quotes or the characters

@@ -1,0 +1,296 @@
+// Folder runs and JUnit through the `arena` command as a process: a scenario per child, the summary,
+// clashing names, bad arguments, SIGTERM; the JUnit file read back by a strict XML parser (expat).
+//
+// Index
+//  - Junit        parse the file into suites and testcases with expat, which refuses anything that
+//                 is not well-formed XML 1.0
+//  - FolderRunPosix passing, failing and clashing scenarios in one run; the shipped scenarios; bad
+//                   arguments; a stop by SIGTERM
+//  - JunitSingle  one scenario: a failed golden's three pictures attached; hostile text escaped
+#include <gtest/gtest.h>
+
+#include <expat.h>
+#include <signal.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "arena/platform/platform.h"
+#include "support/files.h"
+#include "support/module_tools.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// --- Junit --------------------------------------------------------------------------------------
+
+struct Testcase {
+    std::string name, outcome, message, text, out;  // outcome: "", "failure", "error", "skipped"
+};
+struct Suite {
+    std::map<std::string, std::string> attributes;
+    std::vector<Testcase> cases;
+    std::string out;
+};
+struct Junit {
+    bool wellFormed = false;
+    std::string error;
+    std::vector<Suite> suites;
+};
+
+Junit ParseJunit(const std::string& xml) {
+    struct State {
+        Junit j;
+        std::vector<std::string> open;
+        std::string text;
+    } st;
+    XML_Parser p = XML_ParserCreate("UTF-8");
+    XML_SetUserData(p, &st);
+    XML_SetElementHandler(
+        p,
+        [](void* data, const XML_Char* name, const XML_Char** attrs) {
+            auto& s = *static_cast<State*>(data);
+            const std::string n = name;
+            std::map<std::string, std::string> a;
+            for (int i = 0; attrs[i]; i += 2) a[attrs[i]] = attrs[i + 1];
+            if (n == "testsuite") s.j.suites.push_back({a, {}, {}});
+            if (n == "testcase" && !s.j.suites.empty()) s.j.suites.back().cases.push_back({a["name"], "", "", "", ""});
+            if ((n == "failure" || n == "error" || n == "skipped") && !s.j.suites.empty() && !s.j.suites.back().cases.empty()) {
+                s.j.suites.back().cases.back().outcome = n;
+                s.j.suites.back().cases.back().message = a["message"];
+            }
+            s.open.push_back(n);
+            s.text.clear();
+        },
+        [](void* data, const XML_Char* name) {
+            auto& s = *static_cast<State*>(data);
+            const std::string n = name;
+            s.open.pop_back();
+            if (!s.j.suites.empty()) {
+                Suite& suite = s.j.suites.back();
+                if (n == "system-out" && !s.open.empty() && s.open.back() == "testsuite") suite.out = s.text;
+                if (n == "system-out" && !s.open.empty() && s.open.back() == "testcase") suite.cases.back().out = s.text;
+                if ((n == "failure" || n == "error") && !suite.cases.empty()) suite.cases.back().text = s.text;
+            }
+            s.text.clear();
+        });
+    XML_SetCharacterDataHandler(p, [](void* data, const XML_Char* text, int length) {
+        static_cast<State*>(data)->text.append(text, static_cast<std::size_t>(length));
+    });
+    st.j.wellFormed = XML_Parse(p, xml.data(), static_cast<int>(xml.size()), 1) == XML_STATUS_OK;
+    if (!st.j.wellFormed)
+        st.j.error = std::string(XML_ErrorString(XML_GetErrorCode(p))) + " at line " + std::to_string(XML_GetCurrentLineNumber(p));
+    XML_ParserFree(p);
+    return st.j;
+}
+
+// --- FolderRunPosix -----------------------------------------------------------------------------
+
+class FolderRunPosix : public testing::Test {
+protected:
+    int Run(const std::vector<std::string>& args) {
+        return test_support::RunProgram(ARENA_COMMAND, args, (dir / "stdout").string(), (dir / "stderr").string());
+    }
+    void Write(const fs::path& file, const std::string& text) {
+        fs::create_directories(file.parent_path());
+        std::ofstream(file, std::ios::binary) << text;
+    }
+    std::string Read(const std::string& name) { return test_support::readFile(dir / name); }
+    test_support::TempDir temp;
+    const fs::path dir = temp.path;
+};
+
+const char* const kPasses = "mode freeplay\nconsole goal_reset_time 100\nwait 0.1\nexpect var goal_reset_time 100\n";
+// In a process of its own it sees the default again, whatever ran before.
+const char* const kFresh = "mode freeplay\nwait 0.1\nexpect var goal_reset_time 4000\nexpect log \"Plugin loaded!\"\n";
+const char* const kFails = "mode freeplay\nwait 0.1\nexpect goals 3\n";
+
+TEST_F(FolderRunPosix, RunsEachScenarioInItsOwnProcessAndSumsThemUp) {
+    Write(dir / "suite" / "a-passes.scn", kPasses);
+    Write(dir / "suite" / "b-fresh.scn", kFresh);
+    Write(dir / "suite" / "c-fails.scn", kFails);
+    Write(dir / "suite" / "notes.txt", "not a scenario");
+    Write(dir / "other" / "a-passes.scn", kPasses);
+    const fs::path out = dir / "out";
+    EXPECT_EQ(Run({"run", (dir / "suite").string(), (dir / "other" / "a-passes.scn").string(), "--out", out.string(),
+                   "-j", "2", "--size", "320x180", "--junit", (out / "junit.xml").string()}),
+              1)
+        << Read("stderr");
+    const std::string printed = Read("stdout");
+    EXPECT_EQ(printed.find('\r'), std::string::npos) << "no progress line without a terminal";
+    EXPECT_NE(printed.find("PASSED   a-passes  1 of 1 checks"), std::string::npos) << printed;
+    EXPECT_NE(printed.find("PASSED   a-passes-2  1 of 1 checks"), std::string::npos) << printed;
+    EXPECT_NE(printed.find("FAILED   c-fails  0 of 1 checks"), std::string::npos) << printed;
+    EXPECT_NE(printed.find("line 3: expect goals 3 -- the scoreboard"), std::string::npos) << printed;
+    EXPECT_NE(printed.find("arena: 3 of 4 scenarios passed"), std::string::npos) << printed;
+    EXPECT_NE(printed.find("arena: to run c-fails again: " ARENA_COMMAND " run " + (dir / "suite" / "c-fails.scn").string() +
+                           " --out " + (out / "c-fails").string()),
+              std::string::npos)
+        << printed;
+
+    const nlohmann::json summary = test_support::readJson(out / "summary.json");
+    ASSERT_TRUE(summary.is_object()) << Read("stdout");
+    EXPECT_EQ(summary["total"], 4);
+    EXPECT_EQ(summary["passed"], 3);
+    EXPECT_EQ(summary["jobs"], 2);
+    std::map<std::string, nlohmann::json> byName;
+    for (const auto& s : summary["scenarios"]) byName[s["name"]] = s;
+    ASSERT_EQ(byName.size(), 4u) << summary.dump(2);
+    EXPECT_EQ(byName["b-fresh"]["verdict"], "PASSED");
+    EXPECT_EQ(byName["c-fails"]["verdict"], "FAILED");
+    EXPECT_EQ(byName["c-fails"]["checks"], nlohmann::json({{"passed", 0}, {"total", 1}}));
+    EXPECT_EQ(byName["c-fails"]["report"], "c-fails/report.json");
+    EXPECT_GT(byName["c-fails"]["wallSeconds"].get<double>(), 0.0);
+    EXPECT_EQ(byName["a-passes-2"]["scenario"], (dir / "other" / "a-passes.scn").string());
+    for (const char* name : {"a-passes", "a-passes-2", "b-fresh", "c-fails"}) {
+        const nlohmann::json report = test_support::readJson(out / name / "report.json");
+        EXPECT_EQ(report["status"], "finished") << name;
+        EXPECT_EQ(report["size"], nlohmann::json({320, 180})) << "the run's options reach every child";
+    }
+
+    const Junit j = ParseJunit(Read("out/junit.xml"));
+    ASSERT_TRUE(j.wellFormed) << j.error;
+    ASSERT_EQ(j.suites.size(), 4u);
+    std::map<std::string, Suite> suites;
+    for (const Suite& s : j.suites) suites[s.attributes.at("name")] = s;
+    EXPECT_EQ(suites["c-fails"].attributes["tests"], "1");
+    EXPECT_EQ(suites["c-fails"].attributes["failures"], "1");
+    EXPECT_EQ(suites["c-fails"].cases.at(0).name, "line 3: expect goals 3");
+    EXPECT_EQ(suites["c-fails"].cases.at(0).outcome, "failure");
+    EXPECT_NE(suites["c-fails"].cases.at(0).message.find("the scoreboard"), std::string::npos);
+    EXPECT_EQ(suites["b-fresh"].attributes["failures"], "0");
+    EXPECT_EQ(suites["b-fresh"].cases.size(), 2u);
+    EXPECT_NE(suites["b-fresh"].out.find("Shooting by Quon: Plugin loaded!"), std::string::npos) << suites["b-fresh"].out;
+}
+
+// The project's own scenarios, as CI runs them: one folder run, a testsuite per file, all passing
+// against their committed goldens.
+TEST_F(FolderRunPosix, ShippedScenariosPassAsOneFolderRun) {
+    const fs::path out = dir / "out";
+    EXPECT_EQ(Run({"run", SCENARIO_DIR, "--out", out.string(), "-j", "2", "--junit", (out / "junit.xml").string()}), 0)
+        << Read("stdout");
+    std::size_t files = 0;
+    for (const auto& entry : fs::directory_iterator(SCENARIO_DIR)) files += entry.path().extension() == ".scn";
+    const Junit j = ParseJunit(Read("out/junit.xml"));
+    ASSERT_TRUE(j.wellFormed) << j.error;
+    EXPECT_EQ(j.suites.size(), files);
+    for (const Suite& s : j.suites) {
+        EXPECT_EQ(s.attributes.at("failures"), "0") << s.attributes.at("name");
+        EXPECT_EQ(s.attributes.at("errors"), "0") << s.attributes.at("name");
+    }
+}
+
+TEST_F(FolderRunPosix, BadArgumentsAreRefusedWithTwo) {
+    fs::create_directories(dir / "empty");
+    Write(dir / "empty" / "readme.txt", "no scenarios here");
+    const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
+        {{(dir / "empty").string()}, "a folder without scenarios"},
+        {{(dir / "nosuch.scn").string(), (dir / "empty").string()}, "no such file or folder"},
+    };
+    for (const auto& [inputs, says] : cases) {
+        std::vector<std::string> args = {"run"};
+        args.insert(args.end(), inputs.begin(), inputs.end());
+        args.insert(args.end(), {"--out", (dir / "out").string()});
+        EXPECT_EQ(Run(args), 2) << says;
+        EXPECT_NE(Read("stderr").find(says), std::string::npos) << Read("stderr");
+        EXPECT_FALSE(fs::exists(dir / "out" / "summary.json"));
+    }
+}
+
+TEST_F(FolderRunPosix, SigtermStopsTheChildrenWritesWhatFinishedAndEndsAsTheSignal) {
+    Write(dir / "suite" / "a-quick.scn", kPasses);
+    Write(dir / "suite" / "b-long.scn", "mode freeplay\nwait 86400\nexpect goals 0\n");
+    const fs::path out = dir / "out";
+    arena::platform::Child run;
+    arena::platform::ChildOptions co;
+    co.stdoutPath = (dir / "stdout").string();
+    co.stderrPath = (dir / "stderr").string();
+    std::string why;
+    ASSERT_TRUE(arena::platform::startChild({ARENA_COMMAND, "run", (dir / "suite").string(), "--out", out.string(), "-j",
+                                             "2", "--size", "320x180"},
+                                            co, run, &why))
+        << why;
+    const pid_t pid = static_cast<pid_t>(run.id);
+    // The quick one finishes while the long one runs.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    auto status = [&] {
+        const nlohmann::json report = test_support::readJson(out / "a-quick" / "report.json");
+        return report.is_object() ? report.value("status", "") : std::string();
+    };
+    while (status() != "finished" &&
+           std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ::kill(pid, SIGTERM);
+    arena::platform::ChildEnd end;
+    if (!arena::platform::waitChild(run, 60000, end)) {
+        arena::platform::killChild(run);
+        FAIL() << "the folder run did not end after SIGTERM";
+    }
+    EXPECT_FALSE(end.exited);
+    EXPECT_EQ(end.signal, SIGTERM);
+    const nlohmann::json summary = test_support::readJson(out / "summary.json");
+    ASSERT_TRUE(summary.is_object()) << Read("stdout");
+    std::map<std::string, std::string> verdicts;
+    for (const auto& s : summary["scenarios"]) verdicts[s["name"]] = s["verdict"];
+    EXPECT_EQ(verdicts["a-quick"], "PASSED");
+    EXPECT_EQ(verdicts["b-long"], "STOPPED");
+    // The stopped child is gone: its report was written at its start and never finished.
+    EXPECT_EQ(test_support::readJson(out / "b-long" / "report.json")["status"], "in progress");
+}
+
+// --- JunitSingle --------------------------------------------------------------------------------
+
+TEST_F(FolderRunPosix, JunitForOneScenarioAttachesAFailedGoldensPicturesAndEscapesHostileText) {
+    // A scenario line carrying markup, a CDATA end, an escape character and a byte that is not UTF-8.
+    Write(dir / "hostile.scn", "seed 1\nmode freeplay\nwait 0.1\nsnapshot shot\nexpect golden shot\n"
+                               "expect log \"<script>]]>\x1b[31m\xff\"\n");
+    const fs::path out = dir / "out";
+    EXPECT_EQ(Run({"run", (dir / "hostile.scn").string(), "--out", out.string(), "--size", "320x180", "--junit",
+                   (dir / "junit.xml").string()}),
+              1);
+    const std::string xml = Read("junit.xml");
+    const Junit j = ParseJunit(xml);
+    ASSERT_TRUE(j.wellFormed) << j.error << "\n" << xml;
+    ASSERT_EQ(j.suites.size(), 1u);
+    const Suite& s = j.suites[0];
+    EXPECT_EQ(s.attributes.at("name"), "hostile");
+    EXPECT_EQ(s.attributes.at("tests"), "2");
+    EXPECT_EQ(s.attributes.at("failures"), "2");
+    ASSERT_EQ(s.cases.size(), 2u);
+    EXPECT_EQ(s.cases[0].name, "line 5: expect golden shot");
+    EXPECT_NE(s.cases[0].message.find("there is no golden picture"), std::string::npos);
+    // The report holds U+FFFD for the byte that is not UTF-8; the escape character is written out.
+    EXPECT_NE(s.cases[1].name.find("<script>]]>\\x1B[31m\xEF\xBF\xBD"), std::string::npos) << s.cases[1].name;
+
+    // Now with a golden that differs: the three pictures are attached, by absolute path.
+    ASSERT_EQ(Run({"run", (dir / "hostile.scn").string(), "--out", out.string(), "--size", "320x180", "--update-goldens"}), 1);
+    // Replace the golden with a picture from another camera.
+    Write(dir / "later.scn", "seed 1\nmode freeplay\ncamera fixed 0 3400 300 look 0 5120 300\nwait 0.1\nsnapshot shot\n");
+    ASSERT_EQ(Run({"run", (dir / "later.scn").string(), "--out", (dir / "later").string(), "--size", "320x180"}), 0);
+    fs::copy_file(dir / "later" / "shot.png", dir / "hostile.goldens" / "shot.png", fs::copy_options::overwrite_existing);
+    EXPECT_EQ(Run({"run", (dir / "hostile.scn").string(), "--out", out.string(), "--size", "320x180", "--junit",
+                   (dir / "junit.xml").string()}),
+              1);
+    const Junit again = ParseJunit(Read("junit.xml"));
+    ASSERT_TRUE(again.wellFormed) << again.error;
+    const Testcase& golden = again.suites.at(0).cases.at(0);
+    EXPECT_EQ(golden.outcome, "failure");
+    EXPECT_NE(golden.message.find("pixels differ"), std::string::npos) << golden.message;
+    for (const char* picture : {"shot.png", "shot.expected.png", "shot.diff.png"}) {
+        const std::string line = "[[ATTACHMENT|" + (out / picture).string() + "]]";
+        EXPECT_NE(golden.out.find(line), std::string::npos) << golden.out;
+        EXPECT_TRUE(fs::exists(out / picture)) << picture;
+    }
+}
+
+}  // namespace
