@@ -61,9 +61,13 @@ std::string findScenario(const std::string& given, std::string* looked) {
     namespace fs = std::filesystem;
     std::error_code ec;
     if (fs::exists(given, ec) || given.find('/') != std::string::npos) return given;
+    // The project a person works in comes first: its scenarios beside the ones this build ships.
+    const fs::path here = fs::path("arena") / "scenarios" / (given + ".scn");
     const fs::path shipped = fs::path(ARENA_SCENARIO_DIR) / (given + ".scn");
-    if (fs::is_regular_file(shipped, ec)) return shipped.string();
-    *looked = shipped.string();
+    for (const fs::path& p : {here, shipped})
+        if (fs::is_regular_file(p, ec)) return p.string();
+    const bool same = fs::equivalent(fs::absolute(here.parent_path(), ec), shipped.parent_path(), ec);
+    *looked = same ? here.string() : here.string() + " (in the current folder) or " + shipped.string();
     return given;
 }
 
