@@ -42,6 +42,12 @@ TEST_F(PlayTypingTest, GuiSetPlayedLiveReplacesTheFieldsText) {
     ASSERT_TRUE(play.process().wait(150.0)) << play.log();
     EXPECT_EQ(play.process().exitCode(), 0) << play.log();
     EXPECT_NE(play.log().find("ok     line 5: expect var goal_reset_time 3000"), std::string::npos) << play.log();
+    // The session's last line gives the time between pictures shown, not between the scenario's
+    // frames (120 a second of game time, most of them never shown on a slow renderer).
+    const std::string log = play.log();
+    const std::size_t at = log.find("pictures shown, one every ");
+    ASSERT_NE(at, std::string::npos) << log;
+    EXPECT_GE(std::stod(log.substr(at + std::string("pictures shown, one every ").size())), 1000.0 / 120.0) << log.substr(at);
 }
 
 // A person's Ctrl+A as it is often pressed: Ctrl down, then A, Ctrl let go before A. On a slow
