@@ -18,15 +18,15 @@ namespace {
 constexpr Vector2 kSize{320, 180};
 constexpr int kFrameMicros = 10000;
 
-TEST(PlayRecorderConsole, RefusedLinesAreRecordedAsRefusedAndTheReplayGoesOnPastThem) {
-    test_support::TempDir dir;
+// A live session in which a person types console lines, recorded to `path`. The session (and its
+// module) is gone when this returns, before a replay loads the module again.
+void RecordConsoleLines(const std::string& path, const std::vector<std::string>& lines) {
     arena::ArenaOptions ao;
     ao.canvasSize = kSize;
     arena::Arena a(ao);
     std::string why;
     ASSERT_TRUE(a.load(TREVANTO_MODULE_PATH, &why)) << why;
     arena::PlayControls controls(a.world(), kSize);
-    const std::string path = dir.file("session.scn");
     arena::PlayRecorder recorder(a, path, TREVANTO_MODULE_PATH, kSize);
     recorder.start(controls);
     // A frame as the live session runs it, with the recorder around it.
@@ -37,12 +37,19 @@ TEST(PlayRecorderConsole, RefusedLinesAreRecordedAsRefusedAndTheReplayGoesOnPast
         recorder.afterFrame();
     };
     frame();
-    // A typo, an unknown name, then lines the console takes: what a person types at the console.
-    for (const char* line : {"goal_reset_time 25x0", "no_such_thing", "goal_reset_time 2500", "show_dot_on_ball 1"}) {
+    for (const std::string& line : lines) {
         a.console().execute(line);
         for (int i = 0; i < 3; ++i) frame();
     }
     ASSERT_TRUE(recorder.finish(arena::observe(a.canvasCalls(), a.projector()), &why)) << why;
+}
+
+TEST(PlayRecorderConsole, RefusedLinesAreRecordedAsRefusedAndTheReplayGoesOnPastThem) {
+    test_support::TempDir dir;
+    const std::string path = dir.file("session.scn");
+    // A typo, an unknown name, then lines the console takes: what a person types at the console.
+    RecordConsoleLines(path, {"goal_reset_time 25x0", "no_such_thing", "goal_reset_time 2500", "show_dot_on_ball 1"});
+    ASSERT_FALSE(testing::Test::HasFatalFailure());
 
     const std::string scn = test_support::readFile(path);
     for (const char* line : {"\nconsole-refused goal_reset_time 25x0\n", "\nconsole-refused no_such_thing\n",
@@ -56,7 +63,7 @@ TEST(PlayRecorderConsole, RefusedLinesAreRecordedAsRefusedAndTheReplayGoesOnPast
     o.size = kSize;
     o.modulePath = TREVANTO_MODULE_PATH;
     const arena::RunResult r = arena::runScenario(scenario, o);
-    EXPECT_EQ(r.exitCode, 0) << r.error;
+    EXPECT_EQ(r.exitCode, 0) << r.error << testing::PrintToString(r.problems);
     EXPECT_TRUE(r.skipped.empty()) << r.skipped.size() << " steps skipped, from line " << r.skipped.front().line;
     for (const arena::ExpectResult& e : r.expectations) EXPECT_TRUE(e.passed) << e.source << " -- " << e.detail;
 }
