@@ -64,10 +64,11 @@ std::string findScenario(const std::string& given, std::string* looked) {
     // The project a person works in comes first: its scenarios beside the ones this build ships.
     const fs::path here = fs::path("arena") / "scenarios" / (given + ".scn");
     const fs::path shipped = fs::path(ARENA_SCENARIO_DIR) / (given + ".scn");
-    for (const fs::path& p : {here, shipped})
-        if (fs::is_regular_file(p, ec)) return p.string();
-    const bool same = fs::equivalent(fs::absolute(here.parent_path(), ec), shipped.parent_path(), ec);
-    *looked = same ? here.string() : here.string() + " (in the current folder) or " + shipped.string();
+    // In the sources' own folder both are the same file: it is named as this build's.
+    const bool same = fs::equivalent(here.parent_path(), shipped.parent_path(), ec);
+    if (!same && fs::is_regular_file(here, ec)) return here.string();
+    if (fs::is_regular_file(shipped, ec)) return shipped.string();
+    *looked = same ? shipped.string() : here.string() + " (in the current folder) or " + shipped.string();
     return given;
 }
 

@@ -204,9 +204,10 @@ TEST_F(ArenaCommand, FindsAScenarioByNameInTheCurrentFoldersScenariosFirst) {
     const fs::path before = fs::current_path();
     fs::current_path(dir);
     const int mine = RunLine("run demo --size 320x180 --out '" + (dir / "out").string() + "'");
-    const int missing = RunLine("run no_such_scenario");
+    const std::string mineSaid = Read("stderr");
+    const int missing = RunLine("run no_such_scenario --out '" + (dir / "refused").string() + "'");
     fs::current_path(before);
-    EXPECT_EQ(mine, 0) << Read("stderr");
+    EXPECT_EQ(mine, 0) << mineSaid;
     const auto report = nlohmann::json::parse(Read("out/report.json"), nullptr, false);
     ASSERT_TRUE(report.is_object());
     EXPECT_EQ(report["scenario"], (fs::path("arena") / "scenarios" / "demo.scn").string()) << report.dump();
