@@ -80,6 +80,8 @@ bool readAsHeld(const SDL_Keysym& k) {
     }
 }
 
+bool isModifier(SDL_Scancode code) { return code >= SDL_SCANCODE_LCTRL && code <= SDL_SCANCODE_RGUI; }
+
 // Enter ends the console's line: Dear ImGui gives the keyboard back to the input line in the next
 // frame and drops the text typed into that very frame. So the frame after an Enter delivers no
 // more than the Enter's release, and what was typed after it comes the frame after that.
@@ -231,6 +233,10 @@ PlayInput PlayWindow::events() {
     const SDL_Scancode enterReleased = impl_->afterEnter;
     impl_->afterEnter = SDL_SCANCODE_UNKNOWN;
     std::vector<SDL_Scancode> pressed;  // keys read as held, pressed in this frame
+    // A shortcut key went down in this frame. Dear ImGui reads the modifiers once a frame, so a
+    // modifier pressed or released after it (Ctrl let go before the A of Ctrl+A, as people often
+    // do) waits for the next frame: else the frame shows a plain A and the select-all is lost.
+    bool shortcut = false;
     bool rest = false;                  // the rest of the batch waits for the next frame
     for (const SDL_Event& e : batch) {
         if (rest) {
@@ -239,12 +245,16 @@ PlayInput PlayWindow::events() {
         }
         const bool key = e.type == SDL_KEYDOWN || e.type == SDL_KEYUP;
         const SDL_Scancode code = key ? e.key.keysym.scancode : SDL_SCANCODE_UNKNOWN;  // other events hold no key
-        if (e.type == SDL_KEYUP && std::find(pressed.begin(), pressed.end(), code) != pressed.end()) {
+        if ((e.type == SDL_KEYUP && std::find(pressed.begin(), pressed.end(), code) != pressed.end()) ||
+            (key && shortcut && isModifier(code))) {
             impl_->heldBack.push_back(e);
             rest = true;  // what follows waits with it, so that the order stays as typed
             continue;
         }
-        if (e.type == SDL_KEYDOWN && readAsHeld(e.key.keysym)) pressed.push_back(code);
+        if (e.type == SDL_KEYDOWN && readAsHeld(e.key.keysym)) {
+            pressed.push_back(code);
+            shortcut = shortcut || !isModifier(code);
+        }
         ImGui_ImplSDL2_ProcessEvent(&e);
         switch (e.type) {
             case SDL_QUIT: in.quit = true; break;

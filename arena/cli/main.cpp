@@ -50,7 +50,9 @@ int dispatch(int argc, char** argv) {
                                            : app.help("", CLI::AppFormatMode::All));
         return 0;
     } catch (const CLI::ParseError& error) {
-        std::cerr << "arena: " << error.what() << "\nSee `arena --help`.\n";
+        // The help of the command that was given, when one was: that is where its options are.
+        const std::string helpOf = run.app->parsed() ? "arena run --help" : play.app->parsed() ? "arena play --help" : "arena --help";
+        std::cerr << "arena: " << error.what() << "\nSee `" << helpOf << "`.\n";
         return arena_cli::kBadUsage;
     }
     return play.app->parsed() ? arena_cli::runPlayCommand(play) : arena_cli::runRunCommand(run);

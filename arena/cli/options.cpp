@@ -61,9 +61,14 @@ std::string findScenario(const std::string& given, std::string* looked) {
     namespace fs = std::filesystem;
     std::error_code ec;
     if (fs::exists(given, ec) || given.find('/') != std::string::npos) return given;
+    // The project a person works in comes first: its scenarios beside the ones this build ships.
+    const fs::path here = fs::path("arena") / "scenarios" / (given + ".scn");
     const fs::path shipped = fs::path(ARENA_SCENARIO_DIR) / (given + ".scn");
+    // In the sources' own folder both are the same file: it is named as this build's.
+    const bool same = fs::equivalent(here.parent_path(), shipped.parent_path(), ec);
+    if (!same && fs::is_regular_file(here, ec)) return here.string();
     if (fs::is_regular_file(shipped, ec)) return shipped.string();
-    *looked = shipped.string();
+    *looked = same ? shipped.string() : here.string() + " (in the current folder) or " + shipped.string();
     return given;
 }
 

@@ -31,8 +31,9 @@ CLI::Validator numberFrom(double min, double max);
 // --seed N, for `run` and `play`: the random device the module reads follows N.
 void addSeedOption(CLI::App& command, std::optional<std::uint32_t>& seed);
 
-// `arena run demo` finds arena/scenarios/demo.scn: a bare name that is not a file. *looked says
-// where else it looked when the name is neither.
+// `arena run demo` finds arena/scenarios/demo.scn: a bare name that is not a file, looked for in
+// the current folder's arena/scenarios first, then in this build's. *looked says where it looked
+// when the name is none of them.
 std::string findScenario(const std::string& given, std::string* looked);
 
 }  // namespace arena_cli

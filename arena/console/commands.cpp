@@ -38,9 +38,14 @@ bool tokenise(const std::string& line, std::vector<std::string>& words) {
 
 }  // namespace
 
-void Commands::add(const std::string& name, Console::CommandHandler handler, PluginId owner) {
+void Commands::add(const std::string& name, Console::CommandHandler handler, PluginId owner, std::string usage) {
     if (!handler) return;
-    commands_[name] = Command{owner, std::move(handler)};
+    commands_[name] = Command{owner, std::move(handler), std::move(usage)};
+}
+
+const std::string* Commands::usage(const std::string& name) const {
+    const auto it = commands_.find(name);
+    return it == commands_.end() ? nullptr : &it->second.usage;
 }
 
 void Commands::drop(PluginId owner) {
@@ -55,7 +60,16 @@ std::vector<std::string> Commands::names() const {
 }
 
 bool Commands::execute(const std::string& line, PluginId from) {
+    // The line's entry is marked when refused: a recording of the session writes it as refused, so
+    // that its replay sends it and goes on, as the live session did.
+    const std::size_t entry = log_.dropped() + log_.history().size();
     log_.add(from, line, LogEntry::Kind::Command);
+    if (run(line, from)) return true;
+    log_.markRefused(entry);
+    return false;
+}
+
+bool Commands::run(const std::string& line, PluginId from) {
     std::vector<std::string> words;
     if (!tokenise(line, words)) {
         log_.add(from, "Missing closing quote in " + shown(line), LogEntry::Kind::Error);

@@ -18,17 +18,22 @@ public:
     Commands(const Commands&) = delete;
     Commands& operator=(const Commands&) = delete;
 
-    void add(const std::string& name, Console::CommandHandler handler, PluginId owner);  // null: ignored
+    // `usage`: what `help NAME` shows ("togglemenu KEY: ..."). A null handler is ignored.
+    void add(const std::string& name, Console::CommandHandler handler, PluginId owner, std::string usage = {});
     void drop(PluginId owner);  // every command `owner` registered
     std::vector<std::string> names() const;  // sorted
+    const std::string* usage(const std::string& name) const;  // null when no such command
     // One console line: "NAME" logs the value, "NAME VALUE" sets it, "COMMAND ARGS..." runs the
     // command. Refusals are logged as errors. Returns true on success.
     bool execute(const std::string& line, PluginId from);
 
 private:
+    bool run(const std::string& line, PluginId from);
+
     struct Command {
         PluginId owner;
         Console::CommandHandler handler;
+        std::string usage;
     };
 
     ConsoleLog& log_;

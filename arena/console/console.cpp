@@ -6,6 +6,7 @@
 //  - config_file      the saved variables' file: reading, restore-or-append, atomic saving
 //  - commands         the command table, and tokenising and running one console line
 //  - plugin_views     the views and handles plugins call, each tagged with its owner
+//  - help_command     `help` and `help NAME`
 #include "arena/console/console.h"
 
 #include <utility>
@@ -13,6 +14,7 @@
 #include "arena/console/commands.h"
 #include "arena/console/config_file.h"
 #include "arena/console/console_log.h"
+#include "arena/console/help_command.h"
 #include "arena/console/plugin_views.h"
 #include "arena/console/variable_store.h"
 
@@ -33,7 +35,10 @@ struct Console::Impl {
     PluginViews views{log, variables, commands};
 };
 
-Console::Console(std::string configPath) : impl_(std::make_unique<Impl>(std::move(configPath))) {}
+Console::Console(std::string configPath) : impl_(std::make_unique<Impl>(std::move(configPath))) {
+    registerCommand("help", [this](const std::vector<std::string>& args) { return help(*this, args); }, kArenaOwner,
+                    kHelpUsage);
+}
 
 Console::~Console() = default;
 
@@ -92,9 +97,11 @@ void Console::onChange(ChangeHook hook) { impl_->variables.onChange(std::move(ho
 
 // --- commands and input
 
-void Console::registerCommand(const std::string& name, CommandHandler handler, PluginId owner) {
-    impl_->commands.add(name, std::move(handler), owner);
+void Console::registerCommand(const std::string& name, CommandHandler handler, PluginId owner, std::string usage) {
+    impl_->commands.add(name, std::move(handler), owner, std::move(usage));
 }
+
+const std::string* Console::commandUsage(const std::string& name) const { return impl_->commands.usage(name); }
 
 std::vector<std::string> Console::commandNames() const { return impl_->commands.names(); }
 

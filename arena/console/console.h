@@ -49,6 +49,7 @@ struct LogEntry {
     PluginId owner;     // who logged, sent the command or changed the variable
     std::string text;   // Change: "NAME VALUE"
     double time;        // simulated seconds (see setTimeSource)
+    bool refused = false;  // Command: the console refused the line (its error follows it)
 };
 
 class Console {
@@ -88,8 +89,11 @@ public:
     void onChange(ChangeHook hook);
 
     // --- commands and input
-    void registerCommand(const std::string& name, CommandHandler handler, PluginId owner = kArenaOwner);
+    // `usage` is what `help NAME` shows: "NAME ARGS: what it does".
+    void registerCommand(const std::string& name, CommandHandler handler, PluginId owner = kArenaOwner,
+                         std::string usage = {});
     std::vector<std::string> commandNames() const;  // sorted
+    const std::string* commandUsage(const std::string& name) const;  // null when no such command
     // One console line: "NAME" logs the value, "NAME VALUE" sets it, "COMMAND ARGS..." runs the
     // command. Refusals are logged as errors. Returns true on success.
     bool execute(const std::string& line, PluginId from = kArenaOwner);

@@ -8,6 +8,10 @@
 
 namespace arena {
 
+void ConsoleLog::markRefused(std::size_t entry) {
+    if (entry >= dropped_ && entry - dropped_ < history_.size()) history_[entry - dropped_].refused = true;
+}
+
 void ConsoleLog::add(PluginId owner, const std::string& text, LogEntry::Kind kind) {
     double t = now_ ? now_() : 0.0;
     history_.push_back(LogEntry{kind, owner, text, t});

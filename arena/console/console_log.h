@@ -18,6 +18,9 @@ inline constexpr std::size_t kLogKeepBytes = 4u << 20;
 class ConsoleLog {
 public:
     void add(PluginId owner, const std::string& text, LogEntry::Kind kind);
+    // Marks entry number `entry` (counted from the first ever added) as a refused command, if it is
+    // still kept.
+    void markRefused(std::size_t entry);
     // The entries kept, oldest first; history()[i] is entry number dropped() + i of all ever added.
     const std::vector<LogEntry>& history() const { return history_; }
     std::size_t dropped() const { return dropped_; }            // the oldest entries no longer kept

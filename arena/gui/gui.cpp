@@ -346,7 +346,7 @@ Gui::Gui(Console& console, Vector2 displaySize, const std::string& fontPath, Plu
     console.registerCommand("togglemenu", [this](const std::vector<std::string>& args) {
         if (args.size() != 1) return std::string("usage: togglemenu KEY");
         return toggleMenu(args[0]);
-    });
+    }, kArenaOwner, "togglemenu KEY: opens or closes the plugin window with that menu key");
 
     // Leave the process's current context as we found it, unless there was none.
     ImGui::SetCurrentContext(previous ? previous : impl_->context);

@@ -65,6 +65,12 @@ Image contactSheetThumbnail(const Image& image, const Rgba* keep) {
 
 // --- makeContactSheet ---------------------------------------------------------------------------
 
+std::string checksMark(const ContactSheet::Picture& picture) {
+    if (picture.checks == 0) return {};
+    return std::string(picture.failed ? "FAILED, " : "ok, ") + std::to_string(picture.checks - picture.failed) + " of " +
+           std::to_string(picture.checks) + " passed";
+}
+
 Image makeContactSheet(Renderer& renderer, Gui& gui, const ContactSheet& sheetOf) {
     const int count = static_cast<int>(sheetOf.pictures.size());
     if (count == 0) return {};
@@ -135,8 +141,7 @@ Image makeContactSheet(Renderer& renderer, Gui& gui, const ContactSheet& sheetOf
             line1 << std::fixed << std::setprecision(2) << info.time << " s   " << info.name;
             dl.AddText(font, 20.0f, ImVec2(x + 6, y + thumbH + 5), IM_COL32(150, 200, 255, 255), line1.str().c_str());
             if (info.checks) {
-                const std::string mark = info.failed ? "FAILED " + std::to_string(info.failed) + " of " + std::to_string(info.checks)
-                                                     : "ok " + std::to_string(info.checks) + " of " + std::to_string(info.checks);
+                const std::string mark = checksMark(info);
                 const float w = font->CalcTextSizeA(20.0f, FLT_MAX, 0.0f, mark.c_str()).x;
                 dl.AddText(font, 20.0f, ImVec2(x + thumbW - 6 - w, y + thumbH + 5), info.failed ? red : green, mark.c_str());
             }

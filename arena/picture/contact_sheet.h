@@ -2,6 +2,7 @@
 //
 // Index
 //  - ContactSheet            what the sheet shows: heading, verdict, the pictures and their checks
+//  - checksMark              a picture's checks, counted as the heading counts them
 //  - makeContactSheet        drawn through the renderer with the GUI's canvas font
 //  - contactSheetThumbnail   a snapshot scaled to the sheet
 #pragma once
@@ -29,6 +30,10 @@ struct ContactSheet {
     };
     std::vector<Picture> pictures;
 };
+
+// What a picture's corner says of the checks that followed it, in the heading's form: passes counted
+// ("ok, 4 of 4 passed", "FAILED, 11 of 15 passed"). Empty when no check followed it.
+std::string checksMark(const ContactSheet::Picture& picture);
 
 // One picture of all the pictures in a grid, each with its time, name, caption and the outcome of
 // the checks that followed it (a red frame when one failed). Empty when there is no picture.

@@ -97,7 +97,9 @@ HotReload::HotReload(Arena& arena) : arena_(arena) {
                              "Cannot make a folder for private copies of modules; modules are loaded "
                              "from their own files",
                              LogEntry::Kind::Error);
-    arena_.console().registerCommand("plugin", [this](const std::vector<std::string>& args) { return command(args); });
+    arena_.console().registerCommand(
+        "plugin", [this](const std::vector<std::string>& args) { return command(args); }, kArenaOwner,
+        "plugin load PATH | plugin unload NAME | plugin reload NAME | plugin list: the session's modules");
 }
 
 HotReload::~HotReload() {

@@ -181,6 +181,7 @@ void PlayRecorder::start(const PlayControls& controls) {
     entries_.push_back({"mode " + std::string(modeWord(w.mode))});
     entries_.push_back({std::string("event ") + (w.hasGameEvent ? "on" : "off")});
     entries_.push_back({w.ball ? "ball " + point(w.ball->location) : "ball none"});
+    if (w.kickOffAfterGoal) entries_.push_back({"ball after goal kickoff"});
     entries_.push_back({"gui instant on"});
     // Settings a config file brought in.
     Console& console = arena_.console();
@@ -259,7 +260,7 @@ void PlayRecorder::readConsole() {
             if (e.text.rfind("plugin ", 0) == 0 || e.text == "plugin")
                 add("# console: " + e.text + " (arena run loads the module once; not replayed)");
             else
-                add("console " + e.text);
+                add((e.refused ? "console-refused " : "console ") + e.text);
         } else if (e.kind == LogEntry::Kind::Change && !command) {
             std::string name, value;
             if (!splitChange(e.text, name, value)) continue;

@@ -26,7 +26,7 @@ class Arena;
 class HotReload;
 
 struct FrameTimes {
-    std::vector<double> interval;  // seconds from one frame's start to the next's
+    std::vector<double> interval;  // seconds from one picture shown to the next (a scenario skips some)
     std::vector<double> work;      // seconds of work in the frame (without waiting for the display)
     struct Summary {
         std::size_t frames = 0;
@@ -40,7 +40,7 @@ struct ScenarioProgress {
     std::string file;      // empty: no scenario
     bool done = false;     // every step ran (or the rest was skipped)
     int checks = 0, failed = 0;
-    std::string line;      // the latest check or failed step, as the screen shows it
+    std::string line;      // the latest check, or the first that failed, as the screen shows it
     bool lineFailed = false;
 };
 

@@ -152,12 +152,20 @@ struct Session {
         ImGuiIO& io = ImGui::GetIO();
         ImDrawList* dl = ImGui::GetForegroundDrawList();
         ImFont* font = ImGui::GetFont();
+        // On a dark band: thin light text alone is lost on the bright green pitch.
         auto shadowed = [&](ImVec2 p, ImU32 colour, float size, const std::string& text) {
+            const ImVec2 extent = font->CalcTextSizeA(size, FLT_MAX, 0.0f, text.c_str());
+            dl->AddRectFilled(ImVec2(p.x - 6.0f, p.y - 3.0f), ImVec2(p.x + extent.x + 6.0f, p.y + extent.y + 3.0f),
+                              IM_COL32(0, 0, 0, 170), 4.0f);
             dl->AddText(font, size, ImVec2(p.x + 1.0f, p.y + 1.0f), IM_COL32(0, 0, 0, 200), text.c_str());
             dl->AddText(font, size, p, colour, text.c_str());
         };
         const World& w = arena->world();
-        std::string status = std::string(modeName(w.mode)) + "  |  " + cameraName(controls->camera()) + " camera" +
+        // A scenario places its own cameras: the world says which one stands there.
+        const std::string camera = controls->camera() == PlayCamera::Ball && w.cameraMode == CameraMode::Fixed
+                                       ? "fixed"
+                                       : cameraName(controls->camera());
+        std::string status = std::string(modeName(w.mode)) + "  |  " + camera + " camera" +
                              "  |  shot speed " + std::to_string(static_cast<int>(controls->speed())) +
                              (w.ball ? "" : "  |  no ball") + (modules->watching() ? "  |  watching" : "") +
                              "  |  F1 keys";
@@ -165,22 +173,22 @@ struct Session {
         if (share < kSlowShare)
             status += "  |  slowed: game time runs at " + std::to_string(static_cast<int>(share * 100.0 + 0.5)) +
                       "% of real time";
-        const float size = ImGui::GetFontSize();
+        const float size = ImGui::GetFontSize() * 1.25f;
         shadowed(ImVec2(12.0f, io.DisplaySize.y - size - 10.0f), IM_COL32(235, 235, 235, 255), size, status);
         // A scenario's latest check, then a module that is not loaded (with why, until one loads),
         // above the status line.
-        float y = io.DisplaySize.y - 2.0f * size - 16.0f;
+        float y = io.DisplaySize.y - 2.0f * size - 20.0f;
         if (!record.scenario.file.empty()) {
             const ScenarioProgress& p = record.scenario;
             const ImU32 colour = p.lineFailed || (p.done && p.failed > 0) ? IM_COL32(255, 110, 100, 255)
                                  : p.done                                 ? IM_COL32(120, 230, 120, 255)
                                                                           : IM_COL32(235, 235, 235, 255);
             shadowed(ImVec2(12.0f, y), colour, size, scenarioStatus());
-            y -= size + 6.0f;
+            y -= size + 10.0f;
         }
         for (const std::string& notice : moduleNotices(*modules)) {
             shadowed(ImVec2(12.0f, y), IM_COL32(255, 150, 90, 255), size, notice);
-            y -= size + 6.0f;
+            y -= size + 10.0f;
         }
         if (const PlayMessage* m = controls->message(now())) {
             const float big = size * 1.5f;
@@ -315,7 +323,8 @@ struct Session {
         const double due = scenarioWallStart + (arena->time() - scenarioGameStart);
         const double ahead = due - wallSeconds();
         if (ahead > 0.0) std::this_thread::sleep_for(std::chrono::duration<double>(ahead));
-        if (ahead > -dt || wallSeconds() - lastShown > 0.25) {
+        const bool shown = ahead > -dt || wallSeconds() - lastShown > 0.25;
+        if (shown) {
             window->present();
             lastShown = wallSeconds();
         }
@@ -323,8 +332,11 @@ struct Session {
         writeState(false);
         const double end = wallSeconds();
         record.times.work.push_back(end - frameStart);
-        record.times.interval.push_back(end - (lastFrameEnd > 0.0 ? lastFrameEnd : frameStart));
-        lastFrameEnd = end;
+        // The time between pictures shown: what a person sees of the frame rate.
+        if (shown) {
+            record.times.interval.push_back(end - (lastFrameEnd > 0.0 ? lastFrameEnd : frameStart));
+            lastFrameEnd = end;
+        }
     }
 
     void frame(double dt) {
@@ -372,6 +384,8 @@ int playScenario(Session& s, const Scenario& scenario, const std::string& seedFr
     hooks.checked = [&p](const ExpectResult& r) {
         ++p.checks;
         p.failed += r.passed ? 0 : 1;
+        // The first failure stays on screen: a later "ok" must not hide it.
+        if (p.failed > (r.passed ? 0 : 1)) return;
         p.lineFailed = !r.passed;
         p.line = std::string(r.passed ? "ok" : "FAILED") + " line " + std::to_string(r.line) + ": " + r.source +
                  (r.passed ? std::string() : " -- " + r.detail);
@@ -495,6 +509,9 @@ int runPlay(const PlayOptions& options, std::ostream& out, std::ostream& err) {
     s.modules->setWatching(options.watch);
     if (!s.modules->load(options.modulePath, &why)) return refuse(why);
     s.controls = std::make_unique<PlayControls>(arena.world(), options.size);
+    // A person plays in the game's world, which takes the ball out of the net after a goal; a
+    // scenario keeps the world it was written for (`ball after goal` says otherwise).
+    if (!options.scenario) arena.world().kickOffAfterGoal = true;
     s.consoleWindow = std::make_unique<ConsoleWindow>(arena.console(), s.owners());
     s.variablesPane = std::make_unique<VariablesPane>(arena.console(), s.owners());
     arena.gui().setHostWindows([&s] { s.drawHostWindows(); });
@@ -574,8 +591,9 @@ int runPlay(const PlayOptions& options, std::ostream& out, std::ostream& err) {
     }
     const FrameTimes::Summary f = FrameTimes::summarise(s.record.times.interval);
     char line[160];
-    std::snprintf(line, sizeof line, "arena play: %zu frames in %.1f s, frame time median %.1f ms, 99th %.1f ms\n",
-                  f.frames, s.record.wallSeconds, f.medianMs, f.p99Ms);
+    std::snprintf(line, sizeof line,
+                  "arena play: %zu frames in %.1f s; %zu pictures shown, one every %.1f ms (median; 99th %.1f ms)\n",
+                  s.record.times.work.size(), s.record.wallSeconds, f.frames, f.medianMs, f.p99Ms);
     out << line;
 
     // The host windows and modules went before; the window goes before the arena it uses.

@@ -72,7 +72,7 @@ struct Expectation {
 
 struct Step {
     enum class Kind {
-        At, Wait, WaitGoal, Frames, Mode, Event, Ball, NoBall, Shoot, CameraBall, CameraFixed, Console,
+        At, Wait, WaitGoal, Frames, Mode, Event, Ball, NoBall, BallAfterGoal, Shoot, CameraBall, CameraFixed, Console, ConsoleRefused,
         SettingsOpen, SettingsClose, GuiHeader, GuiClick, GuiSet, GuiColour, GuiCloseWindow, GuiList,
         GuiInstant, Snapshot, Expect,
     };
@@ -81,7 +81,7 @@ struct Step {
     std::string source;       // the line as written, without its comment
     double seconds = 0.0;     // At, Wait; WaitGoal: the longest wait
     GameMode mode = GameMode::Freeplay;
-    bool on = false;          // Event; GuiHeader (open); GuiInstant
+    bool on = false;          // Event; GuiHeader (open); GuiInstant; BallAfterGoal (kickoff)
     Vector a{}, b{};          // Ball (a); Shoot (a -> b); CameraFixed (location a, look at b)
     bool rotationGiven = false;  // CameraFixed: `rotation P Y R` instead of `look`
     Rotator rotation{};

@@ -303,10 +303,11 @@ const std::map<std::string, std::string>& usages() {
         {"frames", "frames MICROSECONDS..."},
         {"mode", "mode freeplay|training|other"},
         {"event", "event on|off"},
-        {"ball", "ball X Y Z | ball none"},
+        {"ball", "ball X Y Z | ball none | ball after goal kickoff|stays"},
         {"shoot", "shoot X Y Z to X Y Z|target speed S"},
         {"camera", "camera ball [fov F] | camera fixed X Y Z look X Y Z|rotation PITCH YAW ROLL [fov F]"},
         {"console", "console COMMAND..."},
+        {"console-refused", "console-refused COMMAND... (a line the console refused live; the run goes on)"},
         {"settings", "settings open [\"PAGE\"] | settings close"},
         {"gui", "gui header \"LABEL\" open|closed | gui click \"PATH\" | gui set \"PATH\" VALUE | "
                 "gui colour \"LABEL\" R|G|B|A 0..255 | gui close-window KEY | gui list | gui instant on|off"},
@@ -377,6 +378,12 @@ Step parseStep(const Words& w, const std::string& line) {
     } else if (key == "ball") {
         if (p.accept("none")) {
             s.kind = Step::Kind::NoBall;
+        } else if (p.accept("after")) {
+            s.kind = Step::Kind::BallAfterGoal;
+            if (!p.accept("goal")) p.fail("expected \"goal\" after \"after\"");
+            std::string v = p.word("kickoff or stays");
+            if (v != "kickoff" && v != "stays") p.fail("after a goal the ball goes back to kickoff or stays, not " + quote(v));
+            s.on = v == "kickoff";
         } else {
             s.kind = Step::Kind::Ball;
             s.a = p.point("ball");
@@ -434,8 +441,8 @@ Step parseStep(const Words& w, const std::string& line) {
         }
         s.fov = parseFov(p);
         p.done();
-    } else if (key == "console") {
-        s.kind = Step::Kind::Console;
+    } else if (key == "console" || key == "console-refused") {
+        s.kind = key == "console" ? Step::Kind::Console : Step::Kind::ConsoleRefused;
         if (w.words.size() < 2) p.fail("missing command");
         s.text = trim(line.substr(w.starts[1], w.end - w.starts[1]));
     } else if (key == "settings") {

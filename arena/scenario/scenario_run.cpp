@@ -319,8 +319,13 @@ void ScenarioSession::playSteps() {
         e.text = s.source;
         event(e);
         result.timeline.back().line = s.line;
-        say("arena: skipped line " + std::to_string(s.line) + ": " + shortened(s.source));
     }
+    // One line for all of them: the report lists each, a person wants how many and where.
+    if (result.skipped.size() == 1)
+        say("arena: skipped line " + std::to_string(result.skipped.front().line) + ": " + shortened(result.skipped.front().source));
+    else if (!result.skipped.empty())
+        say("arena: skipped " + plural(result.skipped.size(), "step") + ", lines " +
+            std::to_string(result.skipped.front().line) + " to " + std::to_string(result.skipped.back().line));
 }
 
 // --- ScenarioSession::captureEnd ----------------------------------------------------------------

@@ -213,6 +213,9 @@ void ScenarioSession::run(const Step& s) {
     case Step::Kind::NoBall:
         world.ball.reset();
         break;
+    case Step::Kind::BallAfterGoal:
+        world.kickOffAfterGoal = s.on;
+        break;
     case Step::Kind::Shoot: {
         if (s.toTarget && last.target == 0) {
             failStep(s, "no target outline was drawn in the last frame, so there is nothing to aim at");
@@ -239,6 +242,10 @@ void ScenarioSession::run(const Step& s) {
             const auto& h = arena->console().history();
             failStep(s, "the console refused it" + (h.empty() ? std::string() : ": " + h.back().text));
         }
+        break;
+    case Step::Kind::ConsoleRefused:
+        // Refused live too: the refusal is part of the session, so the run goes on either way.
+        arena->console().execute(s.text);
         break;
     case Step::Kind::SettingsOpen:
         // Dear ImGui keeps a new window hidden in its first frame (it measures it); two frames

@@ -19,6 +19,7 @@
 #include "arena/session/gui_driver.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cfloat>
 #include <cmath>
 #include <cstdio>
@@ -47,6 +48,16 @@ std::vector<std::string> splitPath(const std::string& path) {
     parts.push_back(part);
     return parts;
 }
+
+bool sameIgnoringCase(const std::string& a, const std::string& b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
+// The down state of a key as Dear ImGui reads it: through the context's key map, which a window
+// backend fills with its own key codes (SDL's scancodes in a live window), not with ImGuiKey.
+bool& keyDown(ImGuiIO& io, ImGuiKey key) { return io.KeysDown[io.KeyMap[key]]; }
 
 }  // namespace
 
@@ -278,10 +289,9 @@ bool GuiDriver::pressAt(float x, float y, unsigned int expectHovered, bool ctrl)
 }
 
 static void pressKey(GuiDriver& driver, Arena& arena, ImGuiKey key) {
-    ImGuiIO& io = ctx(arena).IO;
-    io.KeysDown[key] = true;
+    keyDown(ctx(arena).IO, key) = true;
     driver.frames(1);
-    ctx(arena).IO.KeysDown[key] = false;
+    keyDown(ctx(arena).IO, key) = false;
     driver.frames(1);
 }
 
@@ -291,7 +301,10 @@ bool GuiDriver::openSettingsPage(const std::string& title) {
     Gui& gui = arena_.gui();
     std::vector<std::string> pages = gui.settingsPages();
     if (pages.empty()) return fail("no loaded plugin has a settings page");
-    const std::string& wanted = title.empty() ? pages.front() : title;
+    // People write a title as they remember it ("Shooting by Quon" for "Shooting By Quon").
+    std::string wanted = title.empty() ? pages.front() : title;
+    for (const std::string& p : pages)
+        if (sameIgnoringCase(p, wanted)) wanted = p;
     if (!gui.selectSettingsPage(wanted)) {
         std::string known;
         for (const std::string& p : pages) known += (known.empty() ? "\"" : ", \"") + p + "\"";
@@ -403,7 +416,7 @@ bool GuiDriver::typeInto(const std::string& path, const std::string& text) {
         return fail("widget \"" + path + "\" did not turn into a text field on Ctrl+click");
     // Replace whatever the field shows: select all, then type.
     g.IO.KeyCtrl = true;
-    g.IO.KeysDown[ImGuiKey_A] = true;
+    keyDown(g.IO, ImGuiKey_A) = true;
     frames(1);
     releaseAll();
     frames(1);

@@ -116,6 +116,7 @@ void World::placeBall(Vector location) {
     ball->location = location;
     ball->velocity = {0.0f, 0.0f, 0.0f};
     restInNet_ = 0.0;
+    inNet_ = 0.0;
     if (cameraMode == CameraMode::Ball) updateBallCamera();
 }
 
@@ -222,7 +223,11 @@ void World::step(double seconds) {
         pending_ -= Field::kPhysicsStep;
         if (!ball) continue;
         physicsStep(static_cast<float>(Field::kPhysicsStep));
-        if (ballInNet() && length(ball->velocity) < kRestSpeed) {
+        inNet_ = ballInNet() ? inNet_ + Field::kPhysicsStep : 0.0;
+        if (kickOffAfterGoal && inNet_ >= kickOffAfterGoalDelay - 1e-9) {
+            placeBall(spawn);
+            ++respawns;
+        } else if (ballInNet() && length(ball->velocity) < kRestSpeed) {
             restInNet_ += Field::kPhysicsStep;
             if (restInNet_ >= respawnDelay) {
                 placeBall(spawn);

@@ -78,6 +78,11 @@ struct World {
     Vector spawn{0.0f, 0.0f, 93.0f};  // where the ball reappears after resting in the net
     double respawnDelay = 1.5;        // seconds of rest in the net before the ball respawns
     int respawns = 0;                 // how often the ball has respawned
+    // After a goal the game takes the ball out of the net and puts it back at kick-off, so that a
+    // ball left lying there cannot count again when the next target lands on its quadrant. Off (as
+    // scenarios start), a ball stays in the net until it has rested there respawnDelay seconds.
+    bool kickOffAfterGoal = false;
+    double kickOffAfterGoalDelay = 1.0;  // seconds in the net first: the plugin sees the goal on many frames
 
     // Advances the simulation by `seconds` (ball physics, camera that follows the ball).
     void step(double seconds);
@@ -96,6 +101,7 @@ struct World {
 private:
     double pending_ = 0.0;     // simulated time not yet stepped
     double restInNet_ = 0.0;   // seconds the ball has lain still in the net
+    double inNet_ = 0.0;       // seconds the ball has been in the net, still or not
     void physicsStep(float dt);
 };
 

@@ -5,6 +5,7 @@
 //  - ConsoleInput      NAME / NAME VALUE, refusals that keep the old value
 //  - Bindings          cells written at bind time and on every change, from anywhere
 //  - Commands          registerCommand, plugin commands in the history
+//  - ConsoleHelp       `help` and `help NAME` (table)
 //  - ConsoleLogBound   a flood keeps the latest lines within the bound and counts what went
 //  - Config            save after a change, restore on registration, broken and unknown lines; the
 //                      file never lost (unreadable). How it is saved (links, read-only, the
@@ -12,6 +13,7 @@
 //                      console_config_test_posix.cpp, console_config_test_windows.cpp
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -111,6 +113,7 @@ TEST(ConsoleInput, NamePrintsAndNameValueSets) {
     EXPECT_EQ(console.history().back().text, "goal_reset_time = \"4000\"");
     EXPECT_TRUE(console.execute("goal_reset_time 2500"));
     EXPECT_EQ(console.value("goal_reset_time"), "2500");
+    for (const LogEntry& e : console.history()) EXPECT_FALSE(e.refused) << e.text;
     const LogEntry& change = console.history().back();
     EXPECT_EQ(change.kind, LogEntry::Kind::Change);
     EXPECT_EQ(change.text, "goal_reset_time 2500");
@@ -137,6 +140,12 @@ TEST_P(ConsoleRefusals, RefusedWithAClearMessageAndTheOldValueKept) {
     const LogEntry* error = lastError(console);
     ASSERT_NE(error, nullptr);
     EXPECT_NE(error->text.find(GetParam().messagePart), std::string::npos) << error->text;
+    // The line itself is marked refused, so that a recording writes it as it happened.
+    const auto& h = console.history();
+    const auto line = std::find_if(h.rbegin(), h.rend(), [](const LogEntry& e) { return e.kind == LogEntry::Kind::Command; });
+    ASSERT_NE(line, h.rend());
+    EXPECT_EQ(line->text, GetParam().line);
+    EXPECT_TRUE(line->refused);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -271,6 +280,47 @@ TEST(ConsoleCommands, RunWithArgumentsAndPluginCommandsAreRecorded) {
     EXPECT_EQ(console.value("n"), "5");
     EXPECT_EQ(console.history().back().owner, 7);
 }
+
+// --- ConsoleHelp --------------------------------------------------------------------------------
+
+// `help` lists what a person can type; `help NAME` says what one name is. Each case: the line, and
+// the text its answer holds (refused: the console's error instead).
+struct HelpCase {
+    const char* line;
+    bool accepted;
+    const char* answer;
+};
+void PrintTo(const HelpCase& c, std::ostream* os) { *os << c.line; }
+
+class ConsoleHelp : public ::testing::TestWithParam<HelpCase> {};
+
+TEST_P(ConsoleHelp, AnswersWhatANameIs) {
+    Console console;
+    CvarSpec reset = spec("goal_reset_time", "4000");
+    reset.description = "Time it takes for goal to reset after scoring (in milliseconds)";
+    console.registerCvar(1, reset);
+    console.set("goal_reset_time", "2500");
+    console.registerCommand("togglemenu", [](const std::vector<std::string>&) { return std::string(); }, arena::kArenaOwner,
+                            "togglemenu KEY: opens or closes the plugin window with that menu key");
+    const std::size_t from = console.history().size();
+    EXPECT_EQ(console.execute(GetParam().line), GetParam().accepted);
+    std::string said;
+    for (std::size_t i = from + 1; i < console.history().size(); ++i) said += console.history()[i].text + "\n";
+    EXPECT_NE(said.find(GetParam().answer), std::string::npos) << said;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Console, ConsoleHelp,
+    ::testing::Values(
+        HelpCase{"help", true, "Commands:\n  help [NAME]: "},
+        HelpCase{"help", true, "  togglemenu KEY: opens or closes"},
+        HelpCase{"help", true, "\n  goal_reset_time = \"2500\" (default \"4000\"): Time it takes"},
+        HelpCase{"help goal_reset_time", true,
+                 "goal_reset_time = \"2500\" (default \"4000\"): Time it takes for goal to reset after scoring (in milliseconds)\n"},
+        HelpCase{"help togglemenu", true, "togglemenu KEY: opens or closes the plugin window with that menu key\n"},
+        HelpCase{"help help", true, "help [NAME]: lists the commands and variables"},
+        HelpCase{"help no_such_thing", false, "help: no command or variable is called \"no_such_thing\" (help lists them)"},
+        HelpCase{"help a b", false, "usage: help [NAME]"}));
 
 // --- ConsoleLogBound ----------------------------------------------------------------------------
 

@@ -67,6 +67,19 @@ protected:
     std::unique_ptr<arena::GuiDriver> driver;
 };
 
+// --- opening ----------------------------------------------------------------------------------------
+
+// A page is found by its title in any case, as a person remembers it; a title that is no page's
+// still lists the pages.
+TEST_F(GuiSettingsTest, PageTitleIsFoundInAnyCase) {
+    for (const char* title : {"Shooting by Quon", "SHOOTING BY QUON", "Shooting By Quon"}) {
+        ASSERT_TRUE(driver->openSettingsPage(title)) << title << ": " << driver->lastError();
+        EXPECT_EQ(sim.gui().selectedSettingsPage(), "Shooting By Quon");
+    }
+    EXPECT_FALSE(driver->openSettingsPage("Shooting by Quo"));
+    EXPECT_NE(driver->lastError().find("(pages: \"Shooting By Quon\")"), std::string::npos) << driver->lastError();
+}
+
 // --- closed page -------------------------------------------------------------------------------------
 
 TEST_F(GuiSettingsTest, ClosedSettingsHeaderShowsOnlyItselfAndReadsOrWritesNothing) {
@@ -178,6 +191,21 @@ TEST_F(GuiSettingsTest, SliderShowsAnOutsideValueUnchangedAndWritesOnlyWhenMoved
     // Typed into the slider (Ctrl+click), the value is exact.
     ASSERT_TRUE(driver->typeInto("##goal_reset_time", "6543")) << driver->lastError();
     EXPECT_EQ(console().value("goal_reset_time"), "6543");
+}
+
+// A window backend numbers the keys its own way (the live window's are SDL's scancodes) and writes
+// its numbers into the context's key map. Typing goes through that map, so a value typed into a field
+// replaces the field's text under either numbering, not adds to it ("25003000").
+TEST_F(GuiSettingsTest, TypedValueReplacesTheFieldsTextWhateverTheKeyNumbering) {
+    openPracticePage();
+    ImGuiIO& io = sim.gui().context()->IO;
+    for (const bool backendNumbers : {false, true}) {
+        if (backendNumbers)
+            for (int k = 0; k < ImGuiKey_COUNT; ++k) io.KeyMap[k] = 100 + k;  // none equal to ImGuiKey's own
+        for (const char* value : {"2500", "3000"})
+            ASSERT_TRUE(driver->typeInto("##goal_reset_time", value)) << driver->lastError();
+        EXPECT_EQ(console().value("goal_reset_time"), "3000") << (backendNumbers ? "a backend's key numbers" : "ImGuiKey's");
+    }
 }
 
 // --- quadrant switches -------------------------------------------------------------------------------

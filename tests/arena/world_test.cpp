@@ -186,6 +186,31 @@ TEST_P(WorldNet, ShotIntoTheQuadrantRestsInItsDetectionBoxThenRespawns) {
 
 INSTANTIATE_TEST_SUITE_P(Quadrants, WorldNet, testing::Values(1, 2, 3, 4));
 
+// After a goal the game takes the ball out of the net and puts it back at kick-off: in every
+// quadrant the ball is in the plugin's box on many frames first, and gone from the net well before
+// a resting ball would respawn (which it does only when that is off).
+TEST_P(WorldNet, KickOffAfterGoalTakesTheBallOutOfTheNetAfterTheDelay) {
+    const int q = GetParam();
+    World w;
+    w.spawn = {0, 0, 93};
+    w.kickOffAfterGoal = true;
+    ASSERT_TRUE(w.shoot({300, 2500, 93}, kCentres[q - 1], 1900));
+    int framesInBox = 0, framesInNet = 0;
+    for (int i = 0; i < 120 * 6 && w.respawns == 0; ++i) {
+        w.step(kFrame);
+        const Vector p = w.ball->location;
+        const Box& b = kBoxes[q - 1];
+        framesInBox += p.X <= b.x1 && p.X >= b.x0 && p.Z <= b.z1 && p.Z >= b.z0 && p.Y <= 5220 && p.Y >= 5170;
+        framesInNet += w.ballInNet();
+    }
+    EXPECT_GE(framesInBox, 20) << "the plugin needs the ball in the box at a frame";
+    EXPECT_EQ(w.respawns, 1);
+    EXPECT_EQ(framesInNet, static_cast<int>(std::lround(w.kickOffAfterGoalDelay / kFrame)) - 1)
+        << "out of the net after the delay, counted from entering it";
+    EXPECT_FALSE(w.ballInNet());
+    EXPECT_FLOAT_EQ(w.ball->location.Y, 0.0f);
+}
+
 TEST(WorldNetMiss, WideShotBouncesOffTheEndWall) {
     World w;
     ASSERT_TRUE(w.shoot({600, 2600, 93}, {1500, 5120, 350}, 1800));

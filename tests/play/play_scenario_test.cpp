@@ -134,7 +134,8 @@ TEST_F(PlayScenarioTest, AFailedCheckIsShownAndTheSessionIsHandedToThePerson) {
     EXPECT_EQ(done["scenario"]["checks"], 2);
     EXPECT_EQ(done["scenario"]["failed"], 1);
     EXPECT_EQ(done["scenario"]["passed"], false);
-    EXPECT_EQ(done["scenario"]["last"], "ok line 5: expect target 1");
+    // The failure stays on screen after the check that passed later.
+    EXPECT_EQ(done["scenario"]["last"].get<std::string>().rfind("FAILED line 4: expect goals 2 -- ", 0), 0u) << done.dump(1);
     const std::string log = play.log();
     EXPECT_NE(log.find("FAILED line 4: expect goals 2"), std::string::npos) << log;
     EXPECT_NE(log.find("to run it again: "), std::string::npos) << log;

@@ -65,6 +65,7 @@ TEST_F(ArenaCommand, HelpAndBadUsage) {
     EXPECT_NE(Read("stderr").find("unknown command \"fly\""), std::string::npos);
     EXPECT_EQ(Run({"run"}), 2);
     EXPECT_NE(Read("stderr").find("SCENARIO is required"), std::string::npos);
+    EXPECT_NE(Read("stderr").find("See `arena run --help`."), std::string::npos) << Read("stderr");
     EXPECT_EQ(RunLine("run x.scn --size 10x10"), 2);
     EXPECT_EQ(RunLine("run x.scn --fps fast"), 2);
     EXPECT_NE(Read("stderr").find("--fps: must be a number, not \"fast\""), std::string::npos) << Read("stderr");
@@ -186,9 +187,37 @@ TEST_F(ArenaCommand, RunsAShippedScenarioByNameWithinATimeLimit) {
     EXPECT_NE(Read("stdout").find("arena: running " + (fs::path(SCENARIO_DIR) / "demo.scn").string()), std::string::npos)
         << Read("stdout");
     EXPECT_NE(Read("stdout").find("longer than its time limit of 0.5 s (wall clock)"), std::string::npos) << Read("stdout");
-    EXPECT_NE(Read("stdout").find("arena: skipped line "), std::string::npos) << Read("stdout");
+    // The steps not run, as one count and range of lines.
+    const std::string said = Read("stdout");
+    const std::size_t skipped = said.find("arena: skipped ");
+    ASSERT_NE(skipped, std::string::npos) << said;
+    EXPECT_NE(said.find(" steps, lines ", skipped), std::string::npos) << said;
+    EXPECT_EQ(said.find("arena: skipped ", skipped + 1), std::string::npos) << "more than one line for the skipped steps\n" << said;
     EXPECT_EQ(RunLine("run no_such_scenario"), 2);
     EXPECT_NE(Read("stderr").find("no_such_scenario"), std::string::npos) << Read("stderr");
+}
+
+// A person's own scenarios sit in their project's arena/scenarios: a bare name is looked for there
+// first, and a name found nowhere says both places.
+TEST_F(ArenaCommand, FindsAScenarioByNameInTheCurrentFoldersScenariosFirst) {
+    fs::create_directories(dir / "arena" / "scenarios");
+    Write("arena/scenarios/demo.scn", "mode other\nwait 0.05\nexpect nothing drawn\n");
+    const fs::path before = fs::current_path();
+    fs::current_path(dir);
+    const int mine = RunLine("run demo --size 320x180 --out '" + (dir / "out").string() + "'");
+    const std::string mineSaid = Read("stderr");
+    const int missing = RunLine("run no_such_scenario --out '" + (dir / "refused").string() + "'");
+    fs::current_path(before);
+    EXPECT_EQ(mine, 0) << mineSaid;
+    const auto report = nlohmann::json::parse(Read("out/report.json"), nullptr, false);
+    ASSERT_TRUE(report.is_object());
+    EXPECT_EQ(report["scenario"], (fs::path("arena") / "scenarios" / "demo.scn").string()) << report.dump();
+    EXPECT_EQ(missing, 2);
+    const std::string said = Read("stderr");
+    EXPECT_NE(said.find("arena/scenarios/no_such_scenario.scn (in the current folder) or " +
+                        (fs::path(SCENARIO_DIR) / "no_such_scenario.scn").string()),
+              std::string::npos)
+        << said;
 }
 
 TEST_F(ArenaCommand, EchoesWhatThePluginSaysUnlessQuiet) {

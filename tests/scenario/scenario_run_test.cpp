@@ -282,6 +282,21 @@ TEST_F(ScenarioRun, TimeLimitStopsTheRunWithItsReason) {
 
 // A sheet of one picture is narrower than its heading: the sheet widens, so the verdict and the
 // counts are not cut off at its right edge.
+// A picture's checks are counted as the heading counts them: the passes, whether or not one failed.
+TEST(ContactSheetMark, CountsThePassesInBothVerdicts) {
+    struct Case {
+        int checks, failed;
+        const char* mark;
+    };
+    for (const Case& c : {Case{4, 0, "ok, 4 of 4 passed"}, Case{15, 4, "FAILED, 11 of 15 passed"},
+                          Case{1, 1, "FAILED, 0 of 1 passed"}, Case{0, 0, ""}}) {
+        arena::ContactSheet::Picture p;
+        p.checks = c.checks;
+        p.failed = c.failed;
+        EXPECT_EQ(arena::checksMark(p), c.mark) << c.checks << " checks, " << c.failed << " failed";
+    }
+}
+
 TEST_F(ScenarioRun, ContactSheetIsWideEnoughForItsHeading) {
     arena::Arena sim;
     std::string error;
@@ -417,6 +432,48 @@ struct FailingModule {
     const char* name;
     const char* problem;
 };
+// --- ScenarioRunBallAfterGoal ---------------------------------------------------------------------
+
+// The ball after a goal, with only the bottom left quadrant left for the next target: a ball shot
+// into the top left drops into the bottom left and lies there. Left in the net (as scenarios start,
+// so that they keep their meaning) it counts again when the next target comes; taken out and back to
+// kick-off, as the game does after a goal, it does not.
+struct BallAfterGoal {
+    const char* step;
+    int goals;
+};
+
+class ScenarioRunBallAfterGoal : public testing::TestWithParam<BallAfterGoal> {};
+
+TEST_P(ScenarioRunBallAfterGoal, CountsAgainOnlyWhileTheBallStaysInTheNet) {
+    const BallAfterGoal& c = GetParam();
+    arena::RunResult r = RunScript(std::string(R"(
+        mode freeplay
+        camera fixed 0 3400 300 look 0 5120 300
+        console goal_reset_time 1500
+        console whitelist_quadrant_1 0
+        console whitelist_quadrant_2 0
+        console whitelist_quadrant_3 0
+        )") + c.step + R"(
+        ball 0 3000 93
+        wait 0.1
+        expect target 1
+        shoot 0 3000 93 to target speed 1900
+        wait goal max 3
+        wait 2.5
+        expect target 4
+        expect goals )" + std::to_string(c.goals) + "\n",
+                                   {1920, 1080});
+    ExpectAllHeld(r);
+}
+
+INSTANTIATE_TEST_SUITE_P(Steps, ScenarioRunBallAfterGoal,
+                         testing::Values(BallAfterGoal{"", 2}, BallAfterGoal{"ball after goal stays", 2},
+                                         BallAfterGoal{"ball after goal kickoff", 1}),
+                         [](const testing::TestParamInfo<BallAfterGoal>& info) {
+                             return std::string(info.index == 0 ? "unsaid" : info.param.goals == 1 ? "kickoff" : "stays");
+                         });
+
 void PrintTo(const FailingModule& m, std::ostream* os) { *os << m.name << ": " << test_support::readable(m.problem); }
 
 class ScenarioRunPluginErrors : public testing::TestWithParam<FailingModule> {};

@@ -1,0 +1,71 @@
+// What the recorder writes of the console, and that `arena run` replays it as it happened: a line
+// the console refused is part of the session, not a step that stops the replay.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "arena/core/arena.h"
+#include "arena/play/play_controls.h"
+#include "arena/play/play_recorder.h"
+#include "arena/scenario/scenario.h"
+#include "arena/session/drawing_observer.h"
+#include "support/files.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+constexpr Vector2 kSize{320, 180};
+constexpr int kFrameMicros = 10000;
+
+// A live session in which a person types console lines, recorded to `path`. The session (and its
+// module) is gone when this returns, before a replay loads the module again.
+void RecordConsoleLines(const std::string& path, const std::vector<std::string>& lines) {
+    arena::ArenaOptions ao;
+    ao.canvasSize = kSize;
+    arena::Arena a(ao);
+    std::string why;
+    ASSERT_TRUE(a.load(TREVANTO_MODULE_PATH, &why)) << why;
+    arena::PlayControls controls(a.world(), kSize);
+    arena::PlayRecorder recorder(a, path, TREVANTO_MODULE_PATH, kSize);
+    recorder.start(controls);
+    // A frame as the live session runs it, with the recorder around it.
+    auto frame = [&] {
+        recorder.beforeFrame();
+        a.frame(arena::frameSeconds(kFrameMicros), false);
+        recorder.frameRan(kFrameMicros);
+        recorder.afterFrame();
+    };
+    frame();
+    for (const std::string& line : lines) {
+        a.console().execute(line);
+        for (int i = 0; i < 3; ++i) frame();
+    }
+    ASSERT_TRUE(recorder.finish(arena::observe(a.canvasCalls(), a.projector()), &why)) << why;
+}
+
+TEST(PlayRecorderConsole, RefusedLinesAreRecordedAsRefusedAndTheReplayGoesOnPastThem) {
+    test_support::TempDir dir;
+    const std::string path = dir.file("session.scn");
+    // A typo, an unknown name, then lines the console takes: what a person types at the console.
+    RecordConsoleLines(path, {"goal_reset_time 25x0", "no_such_thing", "goal_reset_time 2500", "show_dot_on_ball 1"});
+    ASSERT_FALSE(testing::Test::HasFatalFailure());
+
+    const std::string scn = test_support::readFile(path);
+    for (const char* line : {"\nconsole-refused goal_reset_time 25x0\n", "\nconsole-refused no_such_thing\n",
+                             "\nconsole goal_reset_time 2500\n", "\nconsole show_dot_on_ball 1\n"})
+        EXPECT_NE(scn.find(line), std::string::npos) << "no line \"" << line + 1 << "\" in\n" << scn;
+
+    arena::Scenario scenario;
+    std::vector<std::string> errors;
+    ASSERT_TRUE(arena::loadScenario(path, scenario, errors)) << (errors.empty() ? "" : errors.front());
+    arena::RunOptions o;
+    o.size = kSize;
+    o.modulePath = TREVANTO_MODULE_PATH;
+    const arena::RunResult r = arena::runScenario(scenario, o);
+    EXPECT_EQ(r.exitCode, 0) << r.error << testing::PrintToString(r.problems);
+    EXPECT_TRUE(r.skipped.empty()) << r.skipped.size() << " steps skipped, from line " << r.skipped.front().line;
+    for (const arena::ExpectResult& e : r.expectations) EXPECT_TRUE(e.passed) << e.source << " -- " << e.detail;
+}
+
+}  // namespace

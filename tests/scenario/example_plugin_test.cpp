@@ -1,0 +1,59 @@
+// The plugin authors' guide (docs/writing-a-plugin.md) and its example plugin
+// (examples/hello_plugin): the guide shows the example's source as it is, and the example runs in
+// the arena as the guide says it does (its greeting, its variables, its settings page).
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "arena/scenario/scenario.h"
+#include "support/files.h"
+#include "support/scenario_script.h"
+
+namespace {
+
+// The lines between "<!-- example: NAME -->" and "<!-- example: end -->", without the code fence.
+std::string exampleInGuide(const std::string& guide, const std::string& name) {
+    const std::string begin = "<!-- example: " + name + " -->\n```cpp\n", end = "```\n<!-- example: end -->";
+    const std::size_t from = guide.find(begin);
+    if (from == std::string::npos) return {};
+    const std::size_t to = guide.find(end, from);
+    return to == std::string::npos ? std::string() : guide.substr(from + begin.size(), to - from - begin.size());
+}
+
+TEST(ExamplePlugin, TheGuideShowsTheExamplesSourceAsItIs) {
+    const std::string guide = test_support::readFile(std::string(DOCS_DIR) + "/writing-a-plugin.md");
+    const std::string source = test_support::readFile(std::string(DOCS_DIR) + "/../examples/hello_plugin/hello_plugin.cpp");
+    ASSERT_FALSE(source.empty());
+    EXPECT_EQ(exampleInGuide(guide, "examples/hello_plugin/hello_plugin.cpp"), source)
+        << "docs/writing-a-plugin.md must show examples/hello_plugin/hello_plugin.cpp whole";
+}
+
+TEST(ExamplePlugin, RunsInTheArenaAsTheGuideSays) {
+    arena::Scenario s;
+    std::vector<std::string> errors;
+    ASSERT_TRUE(arena::parseScenario(R"(
+        mode freeplay
+        wait 0.1
+        expect text "Hello, arena"
+        console hello_text "Hi there"
+        wait 0.1
+        expect text "Hi there"
+        settings open "Hello Plugin"
+        gui click "Show the greeting"
+        settings close
+        wait 0.1
+        expect var hello_enabled 0
+        expect no text "Hi there"
+        console hello_enabled 1
+        mode other
+        wait 0.1
+        expect nothing drawn
+    )", "hello.scn", s, errors)) << errors.front();
+    arena::RunOptions o;
+    o.modulePath = HELLO_PLUGIN_PATH;
+    test_support::ExpectAllHeld(arena::runScenario(s, o));
+}
+
+}  // namespace
