@@ -60,6 +60,17 @@ void addRunCommand(CLI::App& app, RunCommand& r, std::vector<std::string> comman
         ->type_name("SECONDS")
         ->check(numberFrom(0.0, 1e6));
     addSeedOption(*run, r.options.seed);
+    CLI::Option* video =
+        run->add_flag("--video", r.options.video, "also write run.webm: the run at real game speed (needs ffmpeg)");
+    run->add_option("--video-fps", r.options.videoFps, "video frames per second of game time, 1 to 240")
+        ->type_name("N")
+        ->capture_default_str()
+        ->check(numberFrom(1.0, 240.0))
+        ->needs(video);
+    run->add_option("--video-size", r.videoSize, "the video's size (default: the run's picture size)")
+        ->type_name("WxH")
+        ->check([&r](const std::string& text) { return parseSize(text, r.options.videoSize); })
+        ->needs(video);
     run->add_flag("--quiet", r.quiet, "do not echo what the plugin and the console say (it stays in report.json)");
 }
 

@@ -15,6 +15,7 @@ struct RunCommand {
     arena::RunOptions options;
     std::string scenarioPath;
     std::string size = "1920x1080";
+    std::string videoSize;
     bool quiet = false;
 };
 
