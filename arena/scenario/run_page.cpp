@@ -17,6 +17,8 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <set>
+#include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -108,6 +110,12 @@ const Json& list(const Json& j, const char* key) {
     if (!j.is_object()) return empty;
     const auto it = j.find(key);
     return it != j.end() && it->is_array() ? *it : empty;
+}
+
+std::string number(double v) {
+    char buf[48];
+    std::snprintf(buf, sizeof buf, "%g", v);
+    return buf;
 }
 
 std::string seconds(double t, int digits = 2) {
@@ -315,7 +323,7 @@ std::string runPageHtml(const std::string& reportJson) {
         body += definition("arena", html(str(report["arena"], "version")) + ", Dear ImGui " + html(str(report["arena"], "imgui")));
     if (report.contains("size") && report["size"].is_array() && report["size"].size() == 2)
         body += definition("picture", html(report["size"][0].dump()) + "x" + html(report["size"][1].dump()) + ", " +
-                                          html(str(report, "fps")) + " frames/s");
+                                          number(num(report, "fps")) + " frames/s");
     if (report.contains("time"))
         body += definition("time", seconds(num(report, "time")) + " of game time in " + html(str(report, "frames")) +
                                        " frames; " + seconds(num(report, "wallSeconds"), 1) + " on the wall clock");
@@ -357,6 +365,13 @@ std::string runPageHtml(const std::string& reportJson) {
         const double te = num(event, "time"), tc = num(check, "time");
         return te > tc || (te == tc && num(event, "line") > num(check, "line"));
     };
+    // A failed check or step is also a "failure" event of the timeline: its row says it once.
+    std::set<std::pair<double, double>> failedAt;  // (line, time)
+    for (const Json& r : expectations)
+        if (!flag(r, "passed")) failedAt.insert({num(r, "line"), num(r, "time")});
+    const auto isCheckFailure = [&](const Json& e) {
+        return str(e, "kind") == "failure" && failedAt.count({num(e, "line"), num(e, "time")}) > 0;
+    };
     std::string rows;
     std::size_t snapshotIndex = 0;
     for (const Json& e : timeline) {
@@ -364,6 +379,7 @@ std::string runPageHtml(const std::string& reportJson) {
             rows += checkEntry(expectations[nextCheck], nextCheck);
             ++nextCheck;
         }
+        if (isCheckFailure(e)) continue;
         const bool isSnapshot = str(e, "kind") == "snapshot";
         rows += timelineEntry(e, isSnapshot && snapshotIndex < snapshots.size() ? snapshots[snapshotIndex] : Json());
         snapshotIndex += isSnapshot;

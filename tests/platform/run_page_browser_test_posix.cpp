@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -33,30 +34,27 @@ using test_support::readJson;
 
 // --- helpers ------------------------------------------------------------------------------------
 
-// A short seeded run at a small size: two snapshots, a goal, one check that holds and one that fails.
+// A short seeded run at a small size with the noisy fixture module (which logs markup): two
+// snapshots, two checks that hold and one that fails.
 constexpr const char* kScenario = R"(seed 7
 mode freeplay
-camera ball
-ball 0 3000 93
-console shooting_enabled 1
 wait 0.5
 snapshot start "Practice on"
-expect goals 0
-shoot 0 3000 93 to target speed 1900
-wait goal max 3
-wait 0.1
-snapshot goal "The goal"
-expect goals 5
+expect log "noisy:"
+expect nothing drawn
+wait 0.5
+snapshot later "Later"
+expect text "never drawn"
 wait 0.4
 )";
 
-struct Run {
+struct ArenaRun {
     int status = -1;
     std::string out, err;
 };
 
-Run arenaRun(const test_support::TempDir& dir, std::vector<std::string> args) {
-    Run r;
+ArenaRun arenaRun(const test_support::TempDir& dir, std::vector<std::string> args) {
+    ArenaRun r;
     const std::string outFile = dir.file("stdout.txt"), errFile = dir.file("stderr.txt");
     args.insert(args.begin(), "run");
     r.status = test_support::RunProgram(ARENA_COMMAND, args, outFile, errFile);
@@ -131,7 +129,7 @@ TEST(RunPageBrowserPosix, AFailedRunsPageAndVideoShowWhatItsReportSays) {
     std::ofstream(dir.path / "shots.scn") << kScenario;
     const fs::path out = dir.path / "out";
     ScopedEnv markup("NOISY_LOG", "markup");
-    const Run run = arenaRun(dir, {dir.file("shots.scn"), "--out", out.string(), "--size", "320x180", "--video",
+    const ArenaRun run = arenaRun(dir, {dir.file("shots.scn"), "--out", out.string(), "--size", "320x180", "--video",
                                    "--module", std::string(FIXTURE_MODULE_DIR) + "/noisy_log" MODULE_SUFFIX});
     ASSERT_EQ(run.status, 1) << run.err;
     EXPECT_NE(run.out.find("arena: page -> " + (out / "index.html").string()), std::string::npos) << run.out;
@@ -147,7 +145,7 @@ TEST(RunPageBrowserPosix, AFailedRunsPageAndVideoShowWhatItsReportSays) {
     const Browser page = openInChromium(out / "index.html", dir);
     ASSERT_EQ(page.status, 0);
     for (const std::string& line : page.console) ADD_FAILURE() << "the page's console said: " << line;
-    EXPECT_EQ(page.dom.find("picture missing"), std::string::npos) << "every picture the page shows loads";
+    EXPECT_EQ(page.dom.find("<span class=\"missing\""), std::string::npos) << "every picture the page shows loads";
 
     // The counts and the verdict are the report's.
     int checks = 0, passed = 0;
@@ -164,7 +162,7 @@ TEST(RunPageBrowserPosix, AFailedRunsPageAndVideoShowWhatItsReportSays) {
     // The plugin's markup is text on the page: no element of its own, no title changed.
     EXPECT_NE(page.dom.find("noisy: &lt;script&gt;document.title="), std::string::npos);
     EXPECT_EQ(page.dom.find("owned</title>"), std::string::npos);
-    EXPECT_EQ(page.dom.find("example.invalid/x.png\" onerror"), std::string::npos);
+    EXPECT_FALSE(std::regex_search(page.dom, std::regex("<img[^>]*example\\.invalid")));
 
     // The browser plays the video: its length, as the page's video element read it.
     const double shown = std::atof(attribute(page.dom, "video", "data-duration").c_str());
@@ -177,7 +175,7 @@ TEST(RunVideoPosix, WithoutFfmpegTheRunIsRefusedAtItsStartNamingThePackage) {
     test_support::TempDir dir;
     std::ofstream(dir.path / "s.scn") << "wait 0.1\n";
     ScopedEnv path("PATH", dir.file("empty"));
-    const Run run = arenaRun(dir, {dir.file("s.scn"), "--out", dir.file("out"), "--video", "--size", "320x180"});
+    const ArenaRun run = arenaRun(dir, {dir.file("s.scn"), "--out", dir.file("out"), "--video", "--size", "320x180"});
     EXPECT_EQ(run.status, 2);
     EXPECT_NE(run.err.find("--video needs ffmpeg"), std::string::npos) << run.err;
     EXPECT_NE(run.err.find("\"ffmpeg\""), std::string::npos) << "the Debian package is named";
@@ -204,7 +202,7 @@ TEST(RunVideoPosix, AnEncoderThatFailsFailsTheRunWithoutAHang) {
         fs::permissions(bin / "ffmpeg", fs::perms::owner_all);
         ScopedEnv path("PATH", bin.string() + ":/usr/bin:/bin");
         const fs::path out = dir.path / "out";
-        const Run run = arenaRun(dir, {dir.file("s.scn"), "--out", out.string(), "--video", "--size", "320x180"});
+        const ArenaRun run = arenaRun(dir, {dir.file("s.scn"), "--out", out.string(), "--video", "--size", "320x180"});
         EXPECT_EQ(run.status, 1) << run.out << run.err;
         EXPECT_NE(run.out.find("the video encoder failed"), std::string::npos) << run.out;
         const auto report = readJson(out / "report.json");
@@ -229,7 +227,7 @@ TEST(RunVideoPosix, OptionsThatCannotMakeAVideoAreRefused) {
     for (const auto& extra : cases) {
         std::vector<std::string> args = {dir.file("s.scn"), "--out", dir.file("out")};
         args.insert(args.end(), extra.begin(), extra.end());
-        const Run run = arenaRun(dir, args);
+        const ArenaRun run = arenaRun(dir, args);
         EXPECT_EQ(run.status, 2) << extra[0] << " " << extra[1] << ": " << run.err;
         EXPECT_FALSE(run.err.empty());
     }
