@@ -434,10 +434,13 @@ std::string folderPageHtml(const std::string& summaryJson) {
         const std::string link = plainRelative(folder, false) ? "<a href=\"" + href(folder + "/index.html") + "\">" +
                                                                   html(name.empty() ? folder : name) + "</a>"
                                                             : html(name);
+        const Json checks = s.is_object() && s.contains("checks") ? s["checks"] : Json();
+        const std::string counts = checks.is_object() ? number(num(checks, "passed")) + " of " + number(num(checks, "total"))
+                                                      : std::string();
         rows += "<tr class=\"" + std::string(verdict == "PASSED" ? "pass" : "fail") + "\"><td>" + link +
-                "</td><td class=\"k\">" + html(verdict) + "</td><td class=\"n\">" + html(str(s, "checks")) +
-                "</td><td class=\"t\">" + seconds(num(s, "seconds"), 1) + "</td><td class=\"x\">" +
-                html(str(s, "firstFailure")) + "</td></tr>\n";
+                "</td><td class=\"k\">" + html(verdict) + "</td><td class=\"n\">" + counts + "</td><td class=\"t\">" +
+                seconds(num(s, "wallSeconds"), 1) + "</td><td class=\"x\">" + html(str(s, "firstFailure")) +
+                "</td></tr>\n";
     }
     const bool allPassed = !scenarios.empty() && passed == static_cast<int>(scenarios.size());
     const std::string verdict = allPassed ? "PASSED" : "FAILED";

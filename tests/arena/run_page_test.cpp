@@ -160,12 +160,14 @@ TEST(RunPage, WhateverTheReportHoldsThePageIsMade) {
 TEST(FolderPage, EveryScenarioLinksToItsOwnPage) {
     Json summary;
     summary["scenarios"] = Json::array(
-        {{{"name", "demo"}, {"folder", "demo"}, {"passed", true}, {"checks", "21 of 21"}, {"seconds", 12.5}},
+        {{{"name", "demo"}, {"folder", "demo"}, {"verdict", "PASSED"}, {"checks", {{"passed", 21}, {"total", 21}}},
+          {"wallSeconds", 12.5}},
          {{"name", "<x>"}, {"folder", "odd name#1"}, {"passed", false}, {"firstFailure", "line 3: expect goals 1"}},
          {{"name", "escape"}, {"folder", "../up"}, {"passed", false}}});
     const std::string html = arena::folderPageHtml(summary.dump());
     at(html, "FAILED<small>1 of 3 scenarios passed");
-    at(html, "<a href=\"demo/index.html\">demo</a>");
+    at(html, "<a href=\"demo/index.html\">demo</a></td><td class=\"k\">PASSED</td><td class=\"n\">21 of 21</td>"
+             "<td class=\"t\">12.5 s</td>");
     at(html, "<a href=\"odd%20name%231/index.html\">&lt;x&gt;</a>");
     at(html, "line 3: expect goals 1");
     EXPECT_EQ(html.find("../up"), std::string::npos);
