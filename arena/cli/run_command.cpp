@@ -62,6 +62,12 @@ std::vector<std::string> childOptions(const RunCommand& r) {
     if (!o.goldensDir.empty()) words.insert(words.end(), {"--goldens", o.goldensDir});
     if (o.updateGoldens) words.push_back("--update-goldens");
     if (r.quiet) words.push_back("--quiet");
+    if (o.video) {
+        char fps[32];
+        const auto end = std::to_chars(fps, fps + sizeof fps, o.videoFps).ptr;
+        words.insert(words.end(), {"--video", "--video-fps", std::string(fps, end)});
+        if (!r.videoSize.empty()) words.insert(words.end(), {"--video-size", r.videoSize});
+    }
     return words;
 }
 
@@ -132,6 +138,17 @@ void addRunCommand(CLI::App& app, RunCommand& r, std::vector<std::string> comman
                   "write this run's picture as the golden of every `expect golden` (new, changed or unchanged)");
     run->add_option("--junit", r.junitPath, "also write the results as JUnit XML, for CI (a testsuite per scenario)")
         ->type_name("FILE");
+    CLI::Option* video =
+        run->add_flag("--video", r.options.video, "also write run.webm: the run at real game speed (needs ffmpeg)");
+    run->add_option("--video-fps", r.options.videoFps, "video frames per second of game time, 1 to 240")
+        ->type_name("N")
+        ->capture_default_str()
+        ->check(numberFrom(1.0, 240.0))
+        ->needs(video);
+    run->add_option("--video-size", r.videoSize, "the video's size (default: the run's picture size)")
+        ->type_name("WxH")
+        ->check([&r](const std::string& text) { return parseSize(text, r.options.videoSize); })
+        ->needs(video);
     run->add_flag("--quiet", r.quiet, "do not echo what the plugin and the console say (it stays in report.json)");
 }
 

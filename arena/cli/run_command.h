@@ -16,6 +16,7 @@ struct RunCommand {
     std::vector<std::string> scenarioPaths;  // one file: a run as always; more, or a folder: a folder run
     int jobs = 0;                            // -j N for a folder run; 0: the number of cores
     std::string size = "1920x1080";
+    std::string videoSize;
     bool quiet = false;
     std::string junitPath;  // --junit FILE: the results as JUnit XML, for CI
 };

@@ -28,6 +28,7 @@
 #include "arena/base/text.h"
 #include "arena/platform/platform.h"
 #include "arena/scenario/junit_report.h"
+#include "arena/scenario/run_page.h"
 #include "arena/session/output_files.h"
 
 namespace arena {
@@ -260,6 +261,9 @@ void FolderRun::writeOutputs() {
     std::string why;
     const std::string file = (fs::path(options_.outDir) / kSummaryName).string();
     if (writeFileAtomically(file, summary.dump(2) + "\n", &why)) say("arena: summary -> " + file);
+    else say("arena: FAILED: " + why);
+    const std::string page = (fs::path(options_.outDir) / kPageName).string();
+    if (writeFileAtomically(page, folderPageHtml(summary.dump()), &why)) say("arena: page -> " + page);
     else say("arena: FAILED: " + why);
     if (!options_.junitPath.empty()) {
         if (writeFileAtomically(options_.junitPath, junitXml(suites), &why)) say("arena: JUnit -> " + options_.junitPath);

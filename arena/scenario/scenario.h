@@ -139,6 +139,11 @@ struct RunOptions {
     // a plugin call that outlasts the time limit, or a fatal signal in a plugin call ends the
     // process, said on stderr and (but for the signal) in a failed report.
     bool guardProcess = false;
+    // --video: the run as run.webm beside the report, at `videoFps` frames per second of game time
+    // and `videoSize` (0x0: the picture size).
+    bool video = false;
+    double videoFps = 30.0;
+    Vector2 videoSize{0, 0};
 };
 
 // What an `expect golden` found. Paths: `golden` as the run names it, the others relative to the
@@ -205,6 +210,8 @@ struct RunResult {
     double renderSeconds = 0.0;         // wall time spent rendering and reading back
     double wallSeconds = 0.0;           // wall time of the whole run
     std::string contactSheetFile, reportFile;  // paths as written
+    std::string videoFile;              // the video's name in the output folder, when one was made
+    int videoFrames = 0;
 };
 
 RunResult runScenario(const Scenario& scenario, const RunOptions& options);

@@ -16,6 +16,7 @@
 #include <iterator>
 
 #include "arena/scenario/scenario.h"
+#include "arena/scenario/video_recorder.h"
 #include "arena/session/output_files.h"
 #include "arena/session/report_writer.h"
 #include "arena/session/versions.h"
@@ -73,6 +74,10 @@ std::string reportJson(const std::string& scenarioFile, const RunOptions& option
     report["problems"] = result.problems;
     report["consoleDropped"] = {{"lines", result.consoleDropped}, {"bytes", result.consoleDroppedBytes}};
     report["contactSheet"] = result.contactSheetFile.empty() ? Json() : Json(kContactSheetName);
+    if (options.video)
+        report["video"] = result.videoFile.empty()
+                              ? Json()
+                              : Json{{"file", result.videoFile}, {"fps", options.videoFps}, {"frames", result.videoFrames}};
 
     Json& snapshots = report["snapshots"] = Json::array();
     for (const SnapshotInfo& s : result.snapshots)
@@ -163,6 +168,8 @@ std::vector<std::string> removeEarlierOutputs(const std::string& outDir) {
     // A schema 1 report does not name the contact sheet, but every run with snapshots wrote one.
     if (!report.contains("contactSheet") ? !names.empty() : report["contactSheet"].is_string())
         names.push_back(kContactSheetName);
+    // The page is made from the report: an old page would tell an old run's verdict.
+    names.push_back(kPageName);
     for (const std::string& recorded : names) {
         // Only a plain file name in the folder itself (a schema 1 report holds "DIR/NAME.png").
         const fs::path name = fs::path(recorded).filename();

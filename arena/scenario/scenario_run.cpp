@@ -29,6 +29,7 @@
 #include "arena/platform/platform.h"
 #include "arena/picture/painter.h"
 #include "arena/picture/png_writer.h"
+#include "arena/scenario/run_page.h"
 #include "arena/scenario/scenario_run.h"
 #include "arena/session/output_files.h"
 
@@ -66,6 +67,7 @@ std::vector<std::string> plannedOutputs(const Scenario& scenario, const RunOptio
             files.push_back(step.expect.name + ".diff.png");
         }
     if (options.contactSheet && pictures) files.push_back(kContactSheetName);
+    if (options.video) files.insert(files.end(), {kVideoName, std::string(kVideoName) + ".part"});
     return files;
 }
 
@@ -91,6 +93,12 @@ std::string refusedOptions(const Scenario& scenario, const RunOptions& options) 
         return "picture size must be between 64x64 and 8192x8192";
     if (!(options.fps >= 1.0 && options.fps <= 2000.0)) return "frames per second must be between 1 and 2000";
     if (options.timeoutSeconds < 0.0) return "the time limit must not be negative";
+    if (options.video) {
+        if (options.outDir.empty()) return "--video needs an output folder";
+        if (!(options.videoFps >= 1.0 && options.videoFps <= 240.0))
+            return "video frames per second must be between 1 and 240";
+        if (std::string why = videoRefusal(); !why.empty()) return why;
+    }
     if (std::string why = settingsFileProblem(options.configPath); !why.empty())
         return "--config " + options.configPath + ": " + why;
     std::error_code ec;
@@ -251,6 +259,11 @@ std::string ScenarioSession::start() {
         if (ec) return "cannot create " + options.outDir + ": " + ec.message();
         beginOutputs();
     }
+    if (options.video) {
+        video = std::make_unique<VideoRecorder>();
+        if (!video->start(options.outDir, options.size, {options.videoFps, options.videoSize}, &why))
+            return "cannot make the video: " + why;
+    }
     if (!options.echo)
         if (const LoadedPlugin* p = a.plugin(plugin))
             say("arena: loaded \"" + p->displayName + "\" " + p->version + " from " + options.modulePath);
@@ -344,10 +357,29 @@ void ScenarioSession::captureEnd() {
 
 // --- ScenarioSession::writeOutputs, summarise ---------------------------------------------------
 
+void ScenarioSession::endVideo() {
+    if (!video) return;
+    const double t0 = wallSeconds();
+    std::string why;
+    if (video->finish(result.time, &why)) {
+        result.videoFile = kVideoName;
+        result.videoFrames = video->frames();
+        say("arena: video -> " + (std::filesystem::path(options.outDir) / kVideoName).string() + " (" +
+            std::to_string(video->frames()) + " frames at " + fixed(video->fps(), 0) + " frames/s)");
+    } else {
+        result.problems.push_back(why);
+        result.exitCode = 1;
+        say("arena: FAILED: " + why);
+    }
+    result.renderSeconds += wallSeconds() - t0;
+    video.reset();
+}
+
 void ScenarioSession::writeOutputs() {
     if (options.outDir.empty()) return;
     const std::filesystem::path dir(options.outDir);
     std::string why;
+    endVideo();
     if (options.contactSheet && !result.thumbnails.empty()) {
         const double t0 = wallSeconds();
         Image sheet = makeContactSheet(*renderer, arena->gui(), contactSheetOf(scenario.file, result));
@@ -368,10 +400,24 @@ void ScenarioSession::writeOutputs() {
         if (writeFileAtomically(file, reportJson(scenario.file, options, result), &why)) {
             result.reportFile = file;
             say("arena: report -> " + file);
+            writePage();
         } else {
             result.problems.push_back(why);
             result.exitCode = 1;
         }
+    }
+}
+
+// The run's page, made from the report just written. A page that cannot be written fails the run
+// like any other output.
+void ScenarioSession::writePage() {
+    std::string why;
+    if (writeRunPage(options.outDir, &why)) {
+        say("arena: page -> " + (std::filesystem::path(options.outDir) / kPageName).string());
+    } else {
+        say("arena: FAILED: " + why);
+        result.problems.push_back(why);
+        result.exitCode = 1;
     }
 }
 
@@ -402,9 +448,10 @@ int ScenarioSession::endedBy(const std::string& what) {
         std::filesystem::create_directories(options.outDir, ec);
         const std::string file = (std::filesystem::path(options.outDir) / kReportName).string();
         std::string why;
-        if (writeFileAtomically(file, reportJson(scenario.file, options, result), &why))
+        if (writeFileAtomically(file, reportJson(scenario.file, options, result), &why)) {
             say("arena: report -> " + file);
-        else
+            writePage();
+        } else
             say("arena: FAILED: " + why);
     }
     say("arena: FAILED: " + what + where);

@@ -16,6 +16,7 @@
 #include "arena/session/gui_driver.h"
 #include "arena/platform/platform.h"
 #include "arena/scenario/scenario.h"
+#include "arena/scenario/video_recorder.h"
 #include "arena/session/goal_tracker.h"
 
 namespace arena {
@@ -45,6 +46,8 @@ struct ScenarioSession {
     const LiveHooks* live = nullptr;     // a live session: its frames, pictures and checks
     std::unique_ptr<Renderer> renderer;  // declared after the arena: destroyed before it
     std::unique_ptr<GuiDriver> driver;
+    std::unique_ptr<VideoRecorder> video;  // --video: running while the steps play
+    Image videoPicture;                    // reused for every video frame
     PluginId plugin = 0;
     GoalTracker tracker;
     SessionView last;       // what the last frame shows
@@ -90,6 +93,9 @@ struct ScenarioSession {
     void playSteps();
     void captureEnd();    // what the report's "final" holds, then the unload
     void writeOutputs();  // contact sheet and report
+    void writePage();     // the run's page, from the report just written
+    void recordVideoFrame();  // after a frame: the picture, when the video is due one
+    void endVideo();          // the video's last frames; the file takes its name
     void summarise() const;
     // The process ends during a plugin call (ProcessGuard): `what` becomes a problem of a failed
     // report, written with what the run has so far. Returns the exit status.

@@ -106,11 +106,26 @@ void ScenarioSession::look() {
 void ScenarioSession::frame(bool paint) { frameOf(1.0 / options.fps, paint); }
 
 void ScenarioSession::frameOf(double seconds, bool paint) {
+    if (video && video->due(arena->time() + seconds)) paint = true;
     if (live) live->frame(seconds);
     else arena->frame(seconds, paint);
     result.pluginFrameSeconds.push_back(arena->lastDrawSeconds());
     if (paint || live) paintedFrame = arena->frameNumber();
+    if (video) recordVideoFrame();
     look();
+}
+
+void ScenarioSession::recordVideoFrame() {
+    if (!video->due(arena->time()) || paintedFrame != arena->frameNumber()) return;
+    const double t0 = wallSeconds();
+    const bool rendered = renderer->capture(videoPicture);
+    result.renderSeconds += wallSeconds() - t0;
+    std::string why;
+    if (rendered && video->add(videoPicture, arena->time(), &why)) return;
+    // The video is lost; the run itself goes on and fails at its end.
+    result.problems.push_back(rendered ? why : "the video's frame could not be rendered");
+    say(stamp() + " FAILED: " + result.problems.back());
+    video.reset();
 }
 
 // The wall-clock budget (--timeout): once spent, the run stops where it is. A live session also

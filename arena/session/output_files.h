@@ -1,7 +1,7 @@
 // The files a session writes: names, the one way they are written, and checks of an output path.
 //
 // Index
-//  - kReportName, kContactSheetName   the fixed names in an output folder
+//  - kReportName, kContactSheetName, kPageName   the fixed names in an output folder
 //  - writeFileAtomically              the old file or the new one, never a part
 //  - outputFileProblem, sameFile      checks of an output path before a session begins
 #pragma once
@@ -12,6 +12,7 @@ namespace arena {
 
 inline constexpr const char* kReportName = "report.json";
 inline constexpr const char* kContactSheetName = "contact-sheet.png";
+inline constexpr const char* kPageName = "index.html";  // the run's page, made from its report
 
 // Writes `text` to `file` through a temporary file beside it, flushed to disk, and a rename
 // (platform::replaceFile), so that readers see the old file or the new one, never a part. False

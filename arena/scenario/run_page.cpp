@@ -1,0 +1,468 @@
+// A run's HTML page, made from its report.json.
+//
+// Index
+//  - text         escaping: every text that reaches the page goes through html()
+//  - style and script, written inline (the page asks nothing of the network)
+//  - the run's page: head, failures, video, timeline, log, variables
+//  - the folder's page
+//  - writeRunPage
+//
+// The report is read defensively: a field that is missing or of another type is left out of the
+// page, never a reason not to write one (the page of a run that did not finish is the one most
+// needed).
+#include "arena/scenario/run_page.h"
+
+#include <cctype>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <utility>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "arena/base/text.h"
+#include "arena/session/output_files.h"
+
+namespace arena {
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+// --- text ---------------------------------------------------------------------------------------
+
+// Outside text as page text: control characters shown as \xNN (as on the terminal), then the five
+// characters HTML gives a meaning escaped, so that "<script>" in a log line stays those letters.
+std::string html(std::string_view text) {
+    const std::string shown = forTerminal(text);
+    std::string out;
+    out.reserve(shown.size() + shown.size() / 8);
+    for (char c : shown) {
+        switch (c) {
+        case '&': out += "&amp;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        case '"': out += "&quot;"; break;
+        case '\'': out += "&#39;"; break;
+        default: out += c;
+        }
+    }
+    return out;
+}
+
+// A file name from the report as a link: only a plain name in the page's own folder (or, on the
+// folder page, one folder down) is linked; percent-encoded so that "#", "?" and blanks stay part of
+// the name.
+bool plainRelative(const std::string& name, bool allowSubfolder) {
+    if (name.empty() || name.front() == '/' || name.find('\\') != std::string::npos ||
+        name.find(':') != std::string::npos)
+        return false;
+    int parts = 0;
+    for (const auto& part : std::filesystem::path(name)) {
+        if (part == "." || part == ".." || part.empty()) return false;
+        ++parts;
+    }
+    return parts == 1 || (allowSubfolder && parts == 2);
+}
+
+std::string href(const std::string& name) {
+    static const char* hex = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char c : name) {
+        if (std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '/' || c == '~') {
+            out += static_cast<char>(c);
+        } else {
+            out += '%';
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        }
+    }
+    return out;
+}
+
+// Field readers that take whatever the report holds.
+std::string str(const Json& j, const char* key) {
+    if (!j.is_object()) return {};
+    const auto it = j.find(key);
+    if (it == j.end()) return {};
+    if (it->is_string()) return it->get<std::string>();
+    if (it->is_null()) return {};
+    return it->dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+double num(const Json& j, const char* key, double otherwise = 0.0) {
+    if (!j.is_object()) return otherwise;
+    const auto it = j.find(key);
+    return it != j.end() && it->is_number() ? it->get<double>() : otherwise;
+}
+
+bool flag(const Json& j, const char* key) {
+    if (!j.is_object()) return false;
+    const auto it = j.find(key);
+    return it != j.end() && it->is_boolean() && it->get<bool>();
+}
+
+const Json& list(const Json& j, const char* key) {
+    static const Json empty = Json::array();
+    if (!j.is_object()) return empty;
+    const auto it = j.find(key);
+    return it != j.end() && it->is_array() ? *it : empty;
+}
+
+std::string number(double v) {
+    char buf[48];
+    std::snprintf(buf, sizeof buf, "%g", v);
+    return buf;
+}
+
+std::string seconds(double t, int digits = 2) {
+    char buf[48];
+    std::snprintf(buf, sizeof buf, "%.*f s", digits, t);
+    return buf;
+}
+
+// The verdict as the terminal's last line says it.
+std::string verdictOf(const Json& report) {
+    const std::string status = str(report, "status");
+    if (status == "refused") return "REFUSED";
+    if (status == "in progress" || status == "did not finish") return "DID NOT FINISH";
+    return flag(report, "passed") ? "PASSED" : "FAILED";
+}
+
+std::string verdictClass(const std::string& verdict) {
+    return verdict == "PASSED" ? "passed" : verdict == "FAILED" ? "failed" : "unfinished";
+}
+
+// --- style and script ---------------------------------------------------------------------------
+
+constexpr const char* kStyle = R"(<style>
+:root{--ok:#1b7a35;--bad:#b3261e;--odd:#8a5a00;--ink:#1d1d1f;--mute:#6b6b70;--line:#e2e2e6;--bg:#fafafa}
+*{box-sizing:border-box}
+body{margin:0;font:14px/1.45 system-ui,-apple-system,"Segoe UI",sans-serif;color:var(--ink);background:var(--bg)}
+header{padding:16px 24px;color:#fff}
+header.passed{background:var(--ok)}header.failed{background:var(--bad)}header.unfinished{background:var(--odd)}
+header h1{margin:0;font-size:26px}header h1 small{font-weight:400;font-size:16px;opacity:.9;margin-left:8px}
+header dl{display:grid;grid-template-columns:max-content 1fr;gap:2px 14px;margin:10px 0 0}
+header dt{opacity:.8}header dd{margin:0;overflow-wrap:anywhere}
+.cmd{display:flex;gap:8px;align-items:flex-start;margin-top:10px}
+.cmd code{flex:1;background:rgba(0,0,0,.25);padding:6px 8px;border-radius:4px;overflow-wrap:anywhere;white-space:pre-wrap}
+button{font:inherit;cursor:pointer;border:1px solid #999;background:#fff;color:var(--ink);border-radius:4px;padding:3px 10px}
+main{padding:8px 24px 40px;max-width:1400px}
+h2{font-size:18px;margin:24px 0 8px}
+section.failures{border-left:4px solid var(--bad);padding-left:12px}
+section.failures li{margin:4px 0}
+table{border-collapse:collapse;width:100%;background:#fff}
+td,th{border-bottom:1px solid var(--line);padding:3px 8px;text-align:left;vertical-align:top}
+td.t,td.n{white-space:nowrap;color:var(--mute);font-variant-numeric:tabular-nums}
+td.k{white-space:nowrap}
+td.x{white-space:pre-wrap;overflow-wrap:anywhere;font-family:ui-monospace,Menlo,Consolas,monospace;font-size:13px}
+tr.pass td.k{color:var(--ok)}tr.fail td.k,tr.fail td.x{color:var(--bad)}tr.fail{background:#fff3f2}
+tr.goal td.k,tr.target td.k{font-weight:600}tr.log,tr.command,tr.change{color:#444}
+tr[data-t]{cursor:pointer}tr:target{outline:2px solid #3b6fd8}
+.thumb img{max-width:320px;border:1px solid var(--line);display:block;margin-top:4px}
+.missing{color:var(--bad);font-style:italic}
+.golden{display:flex;gap:10px;flex-wrap:wrap;margin-top:6px}
+.golden figure{margin:0}.golden figcaption{color:var(--mute);font-size:12px}
+.golden img{max-width:320px;border:1px solid var(--line);display:block}
+.compare{position:relative;display:inline-block;max-width:660px;margin-top:8px}
+.compare img{display:block;max-width:660px}
+.compare img.actual{position:absolute;left:0;top:0;clip-path:inset(0 0 0 var(--pos,50%))}
+.compare.flip img.actual{clip-path:none}.compare.flop img.actual{visibility:hidden}
+.controls{display:flex;gap:8px;align-items:center;margin-top:4px;color:var(--mute)}
+#video{position:sticky;top:0;background:var(--bg);padding:6px 0;z-index:1}
+#video video{max-width:640px;width:100%;display:block}
+.speaker{font-weight:600}
+</style>
+)";
+
+// Copy buttons, video seeking from the timeline, the golden comparison control, and pictures that
+// did not load marked as missing.
+constexpr const char* kScript = R"(<script>
+"use strict";
+function missing(img){const s=document.createElement("span");s.className="missing";
+s.textContent="picture missing: "+img.getAttribute("src");img.replaceWith(s);}
+for(const b of document.querySelectorAll("button[data-copy]"))b.addEventListener("click",()=>{
+const c=document.getElementById(b.dataset.copy),t=c.textContent;
+const done=()=>{b.textContent="Copied";},select=()=>{const r=document.createRange();r.selectNodeContents(c);
+const s=getSelection();s.removeAllRanges();s.addRange(r);b.textContent="Press Ctrl+C";};
+if(navigator.clipboard)navigator.clipboard.writeText(t).then(done,select);else select();});
+const video=document.querySelector("#video video");
+if(video){for(const r of document.querySelectorAll("tr[data-t]"))r.addEventListener("click",e=>{
+if(e.target.closest("a,button,input"))return;video.currentTime=Math.min(+r.dataset.t,video.duration||1e9);video.pause();});
+video.addEventListener("loadedmetadata",()=>{video.dataset.duration=video.duration;});}
+for(const c of document.querySelectorAll(".compare")){const w=c.parentElement;
+const range=w.querySelector("input[type=range]"),flip=w.querySelector("button.flip");
+range.addEventListener("input",()=>{c.classList.remove("flip","flop");c.style.setProperty("--pos",range.value+"%");});
+flip.addEventListener("click",()=>{const f=!c.classList.contains("flop");c.classList.toggle("flop",f);c.classList.toggle("flip",!f);
+flip.textContent=f?"Showing expected":"Showing actual";});}
+</script>
+)";
+
+std::string page(const std::string& title, const std::string& body, bool script) {
+    return "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
+           "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
+           // Nothing from anywhere else, whatever a text in the page might try.
+           "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; img-src 'self'; "
+           "media-src 'self'; style-src 'unsafe-inline'; script-src 'unsafe-inline'\">\n"
+           "<title>" + html(title) + "</title>\n" + kStyle + "</head>\n<body>\n" + body +
+           (script ? kScript : "") + "</body>\n</html>\n";
+}
+
+// --- the run's page -----------------------------------------------------------------------------
+
+// A picture the page shows; replaced by "picture missing: NAME" when it does not load.
+std::string img(const std::string& file, const std::string& alt, const char* cls = nullptr, bool lazy = false) {
+    return "<img src=\"" + href(file) + "\" alt=\"" + html(alt) + "\"" + (cls ? std::string(" class=\"") + cls + "\"" : "") +
+           (lazy ? " loading=\"lazy\"" : "") + " onerror=\"missing(this)\">";
+}
+
+// The golden comparison of a failed check: expected, actual and diff side by side, and the two
+// pictures over one another with a slider (and a button that flips between them).
+std::string goldenBlock(const Json& golden, const std::string& name) {
+    const std::string expected = str(golden, "expected"), actual = str(golden, "actual"), diff = str(golden, "diff");
+    std::string out = "<div class=\"golden\">";
+    const std::pair<const char*, std::string> pictures[] = {{"expected", expected}, {"actual", actual}, {"diff", diff}};
+    for (const auto& [what, file] : pictures)
+        if (plainRelative(file, false))
+            out += "<figure><a href=\"" + href(file) + "\">" + img(file, name + " " + what) + "</a><figcaption>" +
+                   what + ": " + html(file) + "</figcaption></figure>";
+    out += "</div>";
+    if (plainRelative(expected, false) && plainRelative(actual, false)) {
+        out += "<div><div class=\"compare\">" + img(expected, name + " expected", "expected") +
+               img(actual, name + " actual", "actual") +
+               "</div><div class=\"controls\">expected <input type=\"range\" min=\"0\" max=\"100\" value=\"50\" "
+               "aria-label=\"expected or actual\"> actual <button class=\"flip\" type=\"button\">Flip</button></div></div>";
+    }
+    return out;
+}
+
+struct Row {
+    double time = 0.0;
+    int line = 0;
+    std::string html;
+};
+
+std::string row(const std::string& id, const std::string& cls, double time, int line, const std::string& kind,
+                const std::string& body) {
+    char t[32];
+    std::snprintf(t, sizeof t, "%.4f", time);
+    return "<tr" + (id.empty() ? std::string() : " id=\"" + id + "\"") + " class=\"" + cls + "\" data-t=\"" + t +
+           "\"><td class=\"t\">" + seconds(time) + "</td><td class=\"n\">" + (line > 0 ? std::to_string(line) : "") +
+           "</td><td class=\"k\">" + kind + "</td><td class=\"x\">" + body + "</td></tr>\n";
+}
+
+std::string timelineEntry(const Json& e, const Json& snapshot) {
+    const std::string kind = str(e, "kind");
+    const std::string by = str(e, "by");
+    std::string body;
+    if (!by.empty() && (kind == "log" || kind == "error" || kind == "command" || kind == "change"))
+        body += "<span class=\"speaker\">" + html(by) + "</span> ";
+    body += html(str(e, "text"));
+    if (kind == "snapshot" && snapshot.is_object()) {
+        const std::string file = str(snapshot, "file");
+        if (plainRelative(file, false))
+            body += "<a class=\"thumb\" href=\"" + href(file) + "\">" + img(file, str(snapshot, "name"), nullptr, true) + "</a>";
+    }
+    const std::string cls = kind == "failure" || kind == "error" ? kind + " fail" : kind;
+    return row("", html(cls), num(e, "time"), static_cast<int>(num(e, "line")), html(kind), body);
+}
+
+std::string checkEntry(const Json& r, std::size_t index) {
+    const bool passed = flag(r, "passed");
+    std::string body = html(str(r, "step"));
+    const std::string detail = str(r, "detail");
+    if (!detail.empty()) body += " — " + html(detail);
+    if (r.contains("golden") && r["golden"].is_object()) body += goldenBlock(r["golden"], str(r, "step"));
+    const bool step = str(r, "kind") == "step";
+    return row("check-" + std::to_string(index), passed ? "check pass" : "check fail", num(r, "time"),
+               static_cast<int>(num(r, "line")), step ? "step failed" : passed ? "ok" : "FAILED", body);
+}
+
+std::string definition(const char* term, const std::string& value) {
+    return value.empty() ? std::string() : std::string("<dt>") + term + "</dt><dd>" + value + "</dd>";
+}
+
+}  // namespace
+
+std::string runPageHtml(const std::string& reportJson) {
+    Json report = Json::parse(reportJson, nullptr, false);
+    if (report.is_discarded() || !report.is_object()) report = Json::object();
+    const std::string verdict = verdictOf(report);
+    const std::string scenario = str(report, "scenario");
+    const std::string scenarioName = std::filesystem::path(scenario).filename().string();
+
+    // The checks, counted as the terminal's summary counts them: a failed step is not a check.
+    const Json& expectations = list(report, "expectations");
+    int checks = 0, passedChecks = 0, failedSteps = 0;
+    for (const Json& r : expectations) {
+        if (str(r, "kind") == "step") {
+            ++failedSteps;
+        } else {
+            ++checks;
+            passedChecks += flag(r, "passed");
+        }
+    }
+
+    std::string body = "<header class=\"" + verdictClass(verdict) + "\">\n<h1 id=\"verdict\">" + verdict + "<small>" +
+                       html(scenarioName.empty() ? scenario : scenarioName) + "</small></h1>\n";
+    body += "<p id=\"counts\" data-checks=\"" + std::to_string(checks) + "\" data-passed=\"" +
+            std::to_string(passedChecks) + "\" data-failed-steps=\"" + std::to_string(failedSteps) + "\">" +
+            std::to_string(passedChecks) + " of " + std::to_string(checks) + " checks passed" +
+            (failedSteps ? ", " + plural(failedSteps, "step") + " failed" : std::string()) +
+            (list(report, "skipped").empty() ? "" : ", " + plural(list(report, "skipped").size(), "step") + " skipped") +
+            "</p>\n<dl>";
+    if (report.contains("seed") && report["seed"].is_number())
+        body += definition("seed", html(str(report, "seed")) + (str(report, "seedFrom").empty() ? "" : " (" + html(str(report, "seedFrom")) + ")"));
+    body += definition("scenario", html(scenario));
+    const std::string sha = str(report, "moduleSha256");
+    body += definition("module", html(str(report, "module")) + (sha.empty() ? "" : " <small>sha256 " + html(sha) + "</small>"));
+    if (report.contains("arena"))
+        body += definition("arena", html(str(report["arena"], "version")) + ", Dear ImGui " + html(str(report["arena"], "imgui")));
+    if (report.contains("size") && report["size"].is_array() && report["size"].size() == 2)
+        body += definition("picture", html(report["size"][0].dump()) + "x" + html(report["size"][1].dump()) + ", " +
+                                          number(num(report, "fps")) + " frames/s");
+    if (report.contains("time"))
+        body += definition("time", seconds(num(report, "time")) + " of game time in " + html(str(report, "frames")) +
+                                       " frames; " + seconds(num(report, "wallSeconds"), 1) + " on the wall clock");
+    body += definition("status", html(str(report, "status")) +
+                                     (report.contains("exitCode") && report["exitCode"].is_number()
+                                          ? ", exit status " + html(str(report, "exitCode")) : std::string()));
+    body += "</dl>\n";
+    const std::string repeat = str(report, "repeat");
+    if (!repeat.empty())
+        body += "<div class=\"cmd\"><code id=\"repeat\">" + html(repeat) +
+                "</code><button type=\"button\" data-copy=\"repeat\">Copy</button></div>\n";
+    body += "</header>\n<main>\n";
+
+    // What went wrong, first: failed checks link to their row in the timeline.
+    const Json& problems = list(report, "problems");
+    std::string failures;
+    for (std::size_t i = 0; i < expectations.size(); ++i) {
+        const Json& r = expectations[i];
+        if (flag(r, "passed")) continue;
+        failures += "<li><a href=\"#check-" + std::to_string(i) + "\">line " + html(str(r, "line")) + ": " +
+                    html(str(r, "step")) + "</a> — " + html(str(r, "detail")) + "</li>\n";
+    }
+    for (const Json& p : problems) failures += "<li>" + html(p.is_string() ? p.get<std::string>() : p.dump()) + "</li>\n";
+    if (!str(report, "refused").empty()) failures += "<li>" + html(str(report, "refused")) + "</li>\n";
+    if (!failures.empty())
+        body += "<section class=\"failures\" id=\"failures\"><h2>What failed</h2><ol>\n" + failures + "</ol></section>\n";
+
+    const std::string video = report.contains("video") ? str(report["video"], "file") : std::string();
+    if (plainRelative(video, false))
+        body += "<section id=\"video\"><video src=\"" + href(video) +
+                "\" controls preload=\"metadata\"></video><small>Click a row of the timeline to see that moment.</small></section>\n";
+
+    // The timeline: the run's events in order, each check where it ran (after the events of its
+    // time and of the lines before it), each snapshot's picture where it was taken.
+    const Json& timeline = list(report, "timeline");
+    const Json& snapshots = list(report, "snapshots");
+    std::size_t nextCheck = 0;
+    const auto checkGoesBefore = [&](const Json& event, const Json& check) {
+        const double te = num(event, "time"), tc = num(check, "time");
+        return te > tc || (te == tc && num(event, "line") > num(check, "line"));
+    };
+    // A failed check or step is also a "failure" event of the timeline: its row says it once.
+    std::set<std::pair<double, double>> failedAt;  // (line, time)
+    for (const Json& r : expectations)
+        if (!flag(r, "passed")) failedAt.insert({num(r, "line"), num(r, "time")});
+    const auto isCheckFailure = [&](const Json& e) {
+        return str(e, "kind") == "failure" && failedAt.count({num(e, "line"), num(e, "time")}) > 0;
+    };
+    std::string rows;
+    std::size_t snapshotIndex = 0;
+    for (const Json& e : timeline) {
+        while (nextCheck < expectations.size() && checkGoesBefore(e, expectations[nextCheck])) {
+            rows += checkEntry(expectations[nextCheck], nextCheck);
+            ++nextCheck;
+        }
+        if (isCheckFailure(e)) continue;
+        const bool isSnapshot = str(e, "kind") == "snapshot";
+        rows += timelineEntry(e, isSnapshot && snapshotIndex < snapshots.size() ? snapshots[snapshotIndex] : Json());
+        snapshotIndex += isSnapshot;
+    }
+    for (; nextCheck < expectations.size(); ++nextCheck) rows += checkEntry(expectations[nextCheck], nextCheck);
+    body += "<section id=\"timeline\"><h2>Timeline</h2>\n<table><thead><tr><th>time</th><th>line</th><th>what</th>"
+            "<th></th></tr></thead><tbody>\n" + rows + "</tbody></table></section>\n";
+
+    // The plugin's log, with who said each line.
+    std::string log;
+    std::size_t logLines = 0;
+    for (const Json& e : timeline) {
+        const std::string kind = str(e, "kind");
+        if (kind != "log" && kind != "error") continue;
+        ++logLines;
+        log += "<tr class=\"" + std::string(kind == "error" ? "fail" : "log") + "\"><td class=\"t\">" +
+               seconds(num(e, "time")) + "</td><td class=\"k speaker\">" + html(str(e, "by")) + "</td><td class=\"x\">" +
+               html(str(e, "text")) + "</td></tr>\n";
+    }
+    body += "<section id=\"log\"><h2>Log <small>(" + std::to_string(logLines) + " lines)</small></h2>\n";
+    if (const Json& dropped = report.contains("consoleDropped") ? report["consoleDropped"] : Json();
+        num(dropped, "lines") > 0)
+        body += "<p>" + html(str(dropped, "lines")) + " more lines were not kept.</p>\n";
+    body += "<table><tbody>\n" + log + "</tbody></table></section>\n";
+
+    // The final variables.
+    if (report.contains("final") && report["final"].is_object() && report["final"].contains("variables") &&
+        report["final"]["variables"].is_object()) {
+        std::string vars;
+        for (const auto& [name, value] : report["final"]["variables"].items())
+            vars += "<tr><td class=\"x\">" + html(name) + "</td><td class=\"x\">" +
+                    html(value.is_string() ? value.get<std::string>() : value.dump()) + "</td></tr>\n";
+        body += "<section id=\"variables\"><h2>Final variables</h2>\n<table><tbody>\n" + vars + "</tbody></table></section>\n";
+    }
+    body += "</main>\n";
+    return page(verdict + " — " + (scenarioName.empty() ? std::string("arena run") : scenarioName), body, true);
+}
+
+// --- the folder's page --------------------------------------------------------------------------
+
+std::string folderPageHtml(const std::string& summaryJson) {
+    Json summary = Json::parse(summaryJson, nullptr, false);
+    if (summary.is_discarded() || !summary.is_object()) summary = Json::object();
+    const Json& scenarios = list(summary, "scenarios");
+    int passed = 0;
+    std::string rows;
+    for (const Json& s : scenarios) {
+        const std::string verdict = str(s, "verdict").empty() ? (flag(s, "passed") ? "PASSED" : "FAILED") : str(s, "verdict");
+        passed += verdict == "PASSED";
+        const std::string folder = str(s, "folder");
+        const std::string name = str(s, "name");
+        const std::string link = plainRelative(folder, false) ? "<a href=\"" + href(folder + "/index.html") + "\">" +
+                                                                  html(name.empty() ? folder : name) + "</a>"
+                                                            : html(name);
+        const Json checks = s.is_object() && s.contains("checks") ? s["checks"] : Json();
+        const std::string counts = checks.is_object() ? number(num(checks, "passed")) + " of " + number(num(checks, "total"))
+                                                      : std::string();
+        rows += "<tr class=\"" + std::string(verdict == "PASSED" ? "pass" : "fail") + "\"><td>" + link +
+                "</td><td class=\"k\">" + html(verdict) + "</td><td class=\"n\">" + counts + "</td><td class=\"t\">" +
+                seconds(num(s, "wallSeconds"), 1) + "</td><td class=\"x\">" + html(str(s, "firstFailure")) +
+                "</td></tr>\n";
+    }
+    const bool allPassed = !scenarios.empty() && passed == static_cast<int>(scenarios.size());
+    const std::string verdict = allPassed ? "PASSED" : "FAILED";
+    std::string body = "<header class=\"" + verdictClass(verdict) + "\"><h1 id=\"verdict\">" + verdict + "<small>" +
+                       std::to_string(passed) + " of " + std::to_string(scenarios.size()) +
+                       " scenarios passed</small></h1></header>\n<main>\n<table><thead><tr><th>scenario</th><th>verdict</th>"
+                       "<th>checks</th><th>time</th><th>first failure</th></tr></thead><tbody>\n" +
+                       rows + "</tbody></table>\n</main>\n";
+    return page(verdict + " — " + std::to_string(scenarios.size()) + " scenarios", body, false);
+}
+
+// --- writeRunPage -------------------------------------------------------------------------------
+
+bool writeRunPage(const std::string& outDir, std::string* error) {
+    const std::filesystem::path dir(outDir);
+    std::ifstream in(dir / kReportName, std::ios::binary);
+    if (!in) {
+        if (error) *error = "cannot read " + (dir / kReportName).string();
+        return false;
+    }
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return writeFileAtomically((dir / kPageName).string(), runPageHtml(text), error);
+}
+
+}  // namespace arena
