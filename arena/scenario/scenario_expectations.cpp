@@ -4,6 +4,7 @@
 //  - ScenarioSession::checkPixel   a colour at a screen or world point, optionally blended over an earlier snapshot
 //  - ScenarioSession::sameValue    console values compared by their kind
 //  - ScenarioSession::expect       one case per expectation kind; the result joins the run and the timeline
+//  - ScenarioSession::record       a check's or a failed step's result: in the run, on the terminal, a failure in the timeline
 #include <algorithm>
 #include <cmath>
 #include <cfloat>
@@ -220,26 +221,31 @@ void ScenarioSession::expect(const Step& s) {
         ok = checkPixel(e, detail);
         break;
     }
-    ExpectResult r;
-    r.line = s.line;
-    r.source = s.source;
-    r.passed = ok;
-    r.detail = detail;
-    r.time = arena->time();
-    result.expectations.push_back(r);
     if (!result.snapshots.empty()) {
         ++result.snapshots.back().checks;
         result.snapshots.back().failed += !ok;
     }
-    if (ok) {
+    record(s, ok, detail, false);
+}
+
+void ScenarioSession::record(const Step& s, bool passed, const std::string& detail, bool step) {
+    ExpectResult r;
+    r.line = s.line;
+    r.source = s.source;
+    r.passed = passed;
+    r.detail = detail;
+    r.time = arena->time();
+    r.step = step;
+    result.expectations.push_back(r);
+    if (passed) {
         say(stamp() + " ok     line " + std::to_string(s.line) + ": " + shortened(s.source));
-    } else {
-        TimelineEvent ev;
-        ev.kind = "failure";
-        ev.text = s.source + ": " + detail;
-        event(ev);
-        say(stamp() + " FAILED line " + std::to_string(s.line) + ": " + shortened(s.source) + " -- " + shortened(detail));
+        return;
     }
+    TimelineEvent ev;
+    ev.kind = "failure";
+    ev.text = s.source + ": " + detail;
+    event(ev);
+    say(stamp() + " FAILED line " + std::to_string(s.line) + ": " + shortened(s.source) + " -- " + shortened(detail));
 }
 
 }  // namespace arena

@@ -15,7 +15,9 @@
 #include "arena/core/text.h"
 #include "arena/gui/gui_driver.h"
 #include "arena/platform/platform.h"
-#include "arena/scenario/scenario.h"
+#include "arena/picture/contact_sheet.h"
+#include "arena/scenario/scenario_runner.h"
+#include "arena/session/frame_length.h"
 #include "arena/session/goal_tracker.h"
 
 namespace arena {
@@ -112,6 +114,9 @@ struct ScenarioSession {
     bool sameValue(const std::string& name, const std::string& want, const std::string& got) const;
     bool textOnCanvas(const CanvasCall& c, std::string& where) const;
     void expect(const Step& s);
+    // The result of a check, or of a step that failed (`step`), in the results, the terminal and,
+    // when it failed, the timeline.
+    void record(const Step& s, bool passed, const std::string& detail, bool step);
 };
 
 }  // namespace arena

@@ -1,0 +1,126 @@
+// The scenario language's words, spelled once for the reader (scenario_parse.cpp) and the writer
+// (scenario_write.cpp): the words that begin each kind of step and expectation, the usage a
+// refusal quotes, and the words inside steps. Game modes are spelled in world/game_mode.h, which
+// the reports share.
+#pragma once
+
+#include <string_view>
+
+#include "arena/scenario/scenario.h"
+
+namespace arena::scenario_words {
+
+// The words a line of each kind begins with. The reader finds the kind from them, the writer
+// writes them; a kind whose first word is shared ("wait", "ball", "camera", "settings", "gui")
+// is told apart by its second.
+struct StepWords {
+    Step::Kind kind;
+    std::string_view words;
+};
+inline constexpr StepWords kSteps[] = {
+    {Step::Kind::At, "at"},
+    {Step::Kind::Wait, "wait"},
+    {Step::Kind::WaitGoal, "wait goal"},
+    {Step::Kind::Frames, "frames"},
+    {Step::Kind::Mode, "mode"},
+    {Step::Kind::Event, "event"},
+    {Step::Kind::Ball, "ball"},
+    {Step::Kind::NoBall, "ball none"},
+    {Step::Kind::Shoot, "shoot"},
+    {Step::Kind::CameraBall, "camera ball"},
+    {Step::Kind::CameraFixed, "camera fixed"},
+    {Step::Kind::Console, "console"},
+    {Step::Kind::SettingsOpen, "settings open"},
+    {Step::Kind::SettingsClose, "settings close"},
+    {Step::Kind::GuiHeader, "gui header"},
+    {Step::Kind::GuiClick, "gui click"},
+    {Step::Kind::GuiSet, "gui set"},
+    {Step::Kind::GuiColour, "gui colour"},
+    {Step::Kind::GuiCloseWindow, "gui close-window"},
+    {Step::Kind::GuiList, "gui list"},
+    {Step::Kind::GuiInstant, "gui instant"},
+    {Step::Kind::Snapshot, "snapshot"},
+    {Step::Kind::Expect, "expect"},
+};
+
+constexpr std::string_view stepWords(Step::Kind kind) {
+    for (const StepWords& s : kSteps)
+        if (s.kind == kind) return s.words;
+    return {};
+}
+
+// The second word of a kind that shares its first ("goal" of "wait goal"); empty for the others.
+constexpr std::string_view secondWord(Step::Kind kind) {
+    const std::string_view words = stepWords(kind);
+    const std::size_t blank = words.find(' ');
+    return blank == std::string_view::npos ? std::string_view{} : words.substr(blank + 1);
+}
+
+// The line of each keyword, as a refusal quotes it; in the order a refusal lists the steps.
+struct Usage {
+    std::string_view keyword, usage;
+};
+inline constexpr Usage kUsages[] = {
+    {"at", "at SECONDS"},
+    {"ball", "ball X Y Z | ball none"},
+    {"camera", "camera ball [fov F] | camera fixed X Y Z look X Y Z|rotation PITCH YAW ROLL [fov F]"},
+    {"console", "console COMMAND..."},
+    {"event", "event on|off"},
+    {"expect", "expect goals N | target N | var NAME VALUE | log \"TEXT\" | command \"TEXT\" | "
+               "text \"TEXT\" | no text \"TEXT\" | nothing drawn | "
+               "pixel X Y|world X Y Z [not] #RRGGBB[AA] [over SNAPSHOT] [tol N] [within R]"},
+    {"frames", "frames MICROSECONDS..."},
+    {"gui", "gui header \"LABEL\" open|closed | gui click \"PATH\" | gui set \"PATH\" VALUE | "
+            "gui colour \"LABEL\" R|G|B|A 0..255 | gui close-window KEY | gui list | gui instant on|off"},
+    {"mode", "mode freeplay|training|other"},
+    {"seed", "seed N (0 to 4294967295; before every other step)"},
+    {"settings", "settings open [\"PAGE\"] | settings close"},
+    {"shoot", "shoot X Y Z to X Y Z|target speed S"},
+    {"snapshot", "snapshot NAME [\"CAPTION\"]"},
+    {"wait", "wait SECONDS | wait goal [max SECONDS]"},
+};
+
+// The line that is no step: the scenario's seed.
+inline constexpr std::string_view kSeed = "seed";
+
+// What an `expect` line checks, by the words after `expect`.
+struct ExpectWords {
+    Expectation::What what;
+    std::string_view words;
+};
+inline constexpr ExpectWords kExpectations[] = {
+    {Expectation::What::Goals, "goals"},
+    {Expectation::What::Target, "target"},
+    {Expectation::What::Var, "var"},
+    {Expectation::What::Log, "log"},
+    {Expectation::What::Command, "command"},
+    {Expectation::What::Text, "text"},
+    {Expectation::What::NoText, "no text"},
+    {Expectation::What::NothingDrawn, "nothing drawn"},
+    {Expectation::What::Pixel, "pixel"},
+};
+
+constexpr std::string_view expectWords(Expectation::What what) {
+    for (const ExpectWords& e : kExpectations)
+        if (e.what == what) return e.words;
+    return {};
+}
+
+// Switches and header states.
+inline constexpr std::string_view kOn = "on", kOff = "off";
+inline constexpr std::string_view kOpen = "open", kClosed = "closed";
+constexpr std::string_view onOff(bool on) { return on ? kOn : kOff; }
+// `gui colour`'s channels, in the order of Step::channel; "color" is read as "colour".
+inline constexpr std::string_view kChannels = "RGBA";
+inline constexpr std::string_view kColorSpelling = "color";
+
+// Words inside steps.
+inline constexpr std::string_view kTo = "to", kTarget = "target", kSpeed = "speed";  // shoot
+inline constexpr std::string_view kLook = "look", kRotation = "rotation", kFov = "fov";  // camera fixed
+inline constexpr float kDefaultFov = 90.0f;
+inline constexpr std::string_view kMax = "max";  // wait goal
+inline constexpr double kDefaultGoalWait = 10.0;
+inline constexpr std::string_view kWorld = "world", kNot = "not", kOver = "over", kTol = "tol",
+                                  kWithin = "within";  // expect pixel
+
+}  // namespace arena::scenario_words
