@@ -195,13 +195,13 @@ std::pair<std::string_view, std::string_view> firstAndRest(std::string_view word
 
 void parseExpect(LineParser& p, Expectation& e) {
     std::string what = p.word("what to expect");
-    const words::ExpectWords* found = nullptr;
-    for (const words::ExpectWords& x : words::kExpectations)
+    const words::Words<Expectation::What>* found = nullptr;
+    for (const words::Words<Expectation::What>& x : words::kExpectations)
         if (firstAndRest(x.words).first == what) found = &x;
     if (!found) p.fail("unknown expectation " + quote(what));
     if (const std::string_view rest = firstAndRest(found->words).second; !rest.empty() && !p.accept(rest))
         p.fail("expected \"" + std::string(found->words) + "\"");
-    e.what = found->what;
+    e.what = found->key;
     switch (e.what) {
         case Expectation::What::Goals:
             e.number = p.integer("goal count");

@@ -4,20 +4,32 @@
 // the reports share.
 #pragma once
 
+#include <cstddef>
 #include <string_view>
 
 #include "arena/scenario/scenario.h"
 
 namespace arena::scenario_words {
 
+// A kind of line and its words.
+template <class Key>
+struct Words {
+    Key key;
+    std::string_view words;
+};
+
+// The words of `key` in one of the tables below; empty for a key the table does not hold.
+template <class Key, std::size_t N>
+constexpr std::string_view wordsOf(const Words<Key> (&table)[N], Key key) {
+    for (const Words<Key>& entry : table)
+        if (entry.key == key) return entry.words;
+    return {};
+}
+
 // The words a line of each kind begins with. The reader finds the kind from them, the writer
 // writes them; a kind whose first word is shared ("wait", "ball", "camera", "settings", "gui")
 // is told apart by its second.
-struct StepWords {
-    Step::Kind kind;
-    std::string_view words;
-};
-inline constexpr StepWords kSteps[] = {
+inline constexpr Words<Step::Kind> kSteps[] = {
     {Step::Kind::At, "at"},
     {Step::Kind::Wait, "wait"},
     {Step::Kind::WaitGoal, "wait goal"},
@@ -43,11 +55,7 @@ inline constexpr StepWords kSteps[] = {
     {Step::Kind::Expect, "expect"},
 };
 
-constexpr std::string_view stepWords(Step::Kind kind) {
-    for (const StepWords& s : kSteps)
-        if (s.kind == kind) return s.words;
-    return {};
-}
+constexpr std::string_view stepWords(Step::Kind kind) { return wordsOf(kSteps, kind); }
 
 // The second word of a kind that shares its first ("goal" of "wait goal"); empty for the others.
 constexpr std::string_view secondWord(Step::Kind kind) {
@@ -84,11 +92,7 @@ inline constexpr Usage kUsages[] = {
 inline constexpr std::string_view kSeed = "seed";
 
 // What an `expect` line checks, by the words after `expect`.
-struct ExpectWords {
-    Expectation::What what;
-    std::string_view words;
-};
-inline constexpr ExpectWords kExpectations[] = {
+inline constexpr Words<Expectation::What> kExpectations[] = {
     {Expectation::What::Goals, "goals"},
     {Expectation::What::Target, "target"},
     {Expectation::What::Var, "var"},
@@ -100,11 +104,7 @@ inline constexpr ExpectWords kExpectations[] = {
     {Expectation::What::Pixel, "pixel"},
 };
 
-constexpr std::string_view expectWords(Expectation::What what) {
-    for (const ExpectWords& e : kExpectations)
-        if (e.what == what) return e.words;
-    return {};
-}
+constexpr std::string_view expectWords(Expectation::What what) { return wordsOf(kExpectations, what); }
 
 // Switches and header states.
 inline constexpr std::string_view kOn = "on", kOff = "off";

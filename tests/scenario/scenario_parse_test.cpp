@@ -285,9 +285,9 @@ TEST(ScenarioRoundTripAll, TheTableHoldsEveryKindOfStepAndExpectation) {
         if (s.kind == arena::Step::Kind::Expect) expectations.insert(s.expect.what);
     }
     for (const auto& step : arena::scenario_words::kSteps)
-        EXPECT_TRUE(kinds.count(step.kind)) << "no round trip for \"" << step.words << "\"";
+        EXPECT_TRUE(kinds.count(step.key)) << "no round trip for \"" << step.words << "\"";
     for (const auto& e : arena::scenario_words::kExpectations)
-        EXPECT_TRUE(expectations.count(e.what)) << "no round trip for \"expect " << e.words << "\"";
+        EXPECT_TRUE(expectations.count(e.key)) << "no round trip for \"expect " << e.words << "\"";
 }
 
 TEST(ScenarioRoundTripAll, TheSeedReadsBack) {
