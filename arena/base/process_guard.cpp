@@ -37,13 +37,25 @@ std::string seconds(std::int64_t ns) {
 
 const char* signalName(int signal) { return signal == SIGINT ? "SIGINT" : "SIGTERM"; }
 
+// A fatal signal: one line naming the plugin call it came in, when one runs. Inside the signal
+// handler, so it only reads the boundary's fixed buffer and writes.
+void onFatalSignal(const char* signal) {
+    const char* call = fatalSignalNotice();
+    if (!call || !*call) return;
+    platform::writeError("arena: ");
+    platform::writeError(signal);
+    platform::writeError(" during a plugin call: ");
+    platform::writeError(call);
+    platform::writeError("\n");
+}
+
 }  // namespace
 
 ProcessGuard::ProcessGuard(std::string program, LastWords lastWords)
     : program_(std::move(program)), lastWords_(std::move(lastWords)) {
     gGuard.store(this);
     platform::onProcessExit(&ProcessGuard::onExit);
-    platform::installFatalSignalNotice(&fatalSignalNotice);
+    platform::installFatalSignalNotice(&onFatalSignal);
     watchdog_ = std::thread([this] { watch(); });
 }
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "arena/scenario/scenario.h"
+#include "arena/scenario/scenario_runner.h"
 
 namespace arena_cli {
 

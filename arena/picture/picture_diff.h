@@ -2,7 +2,6 @@
 // of the difference that a person can read at a glance.
 //
 // Index
-//  - PixelRect            a rectangle of pixels (a mask: left out of the comparison)
 //  - PictureDifference    what a comparison found
 //  - comparePictures      count the pixels whose largest channel difference exceeds a tolerance
 //  - differencePicture    those pixels in kDifferenceColour over a faded grey copy of the picture
@@ -14,14 +13,10 @@
 #include <cstddef>
 #include <vector>
 
+#include "arena/picture/pixel_rect.h"
 #include "arena/picture/renderer.h"
 
 namespace arena {
-
-struct PixelRect {
-    int x = 0, y = 0, width = 0, height = 0;
-    bool contains(int px, int py) const { return px >= x && py >= y && px - x < width && py - y < height; }
-};
 
 struct PictureDifference {
     std::size_t pixels = 0;  // pixels that differ by more than the tolerance (masks aside)

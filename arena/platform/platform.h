@@ -179,11 +179,11 @@ bool sha256(const std::string& bytes, unsigned char digest[32]);
 // Runs `hook` with the exit status when the process calls exit() (from the arena or a module); -1
 // where the system does not pass the status on.
 void onProcessExit(void (*hook)(int status));
-// On a fatal signal (SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL), writes "arena: <signal> during
-// <notice>" and a line end to stderr when notice() returns text, then hands the signal to the
-// handler that was there before (the default action: the process ends as the signal says).
-// notice() runs inside the signal handler: it may only read memory.
-void installFatalSignalNotice(const char* (*notice)());
+// On a fatal signal (SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL), calls notice() with the signal's
+// name as people read it ("SIGSEGV (segmentation fault)"), then hands the signal to the handler
+// that was there before (the default action: the process ends as the signal says). notice() runs
+// inside the signal handler: it may only read memory and writeError.
+void installFatalSignalNotice(void (*notice)(const char* signal));
 // The first SIGTERM or SIGINT calls onSignal(number) from the signal handler (it may only set a
 // flag); a second one has the default action.
 void catchTerminationSignals(void (*onSignal)(int signal));

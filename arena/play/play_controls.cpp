@@ -42,14 +42,7 @@ const char* cameraName(PlayCamera camera) {
     return "";
 }
 
-const char* modeName(GameMode mode) {
-    switch (mode) {
-        case GameMode::Freeplay: return "freeplay";
-        case GameMode::CustomTraining: return "custom training";
-        case GameMode::Other: return "match";
-    }
-    return "";
-}
+const char* modeName(GameMode mode) { return gameModeWords(mode).label; }
 
 // --- aimPoint -----------------------------------------------------------------------------------
 

@@ -1,7 +1,7 @@
 // The recording of a live session as a scenario.
 //
 // Index
-//  - words           numbers that read back exactly, quoted words
+//  - steps           the steps a recording is made of; scenario_write.cpp writes them
 //  - checkRecordPath
 //  - entries         frames, `at` lines, the lines of the recording
 //  - start           the session's starting state
@@ -32,6 +32,7 @@
 #include <fstream>
 
 #include "arena/console/value_text.h"
+#include "arena/scenario/scenario.h"
 #include "arena/session/gui_driver.h"
 #include "arena/session/output_files.h"
 
@@ -39,36 +40,44 @@ namespace arena {
 
 namespace {
 
-// --- words ----------------------------------------------------------------------------------------
+// --- steps ----------------------------------------------------------------------------------------
 
-// A float with 9 significant digits: the text reads back (strtod, then to float) as the same float.
-std::string exact(float v) {
-    char buf[40];
-    std::snprintf(buf, sizeof buf, "%.9g", static_cast<double>(v));
-    return buf;
+Step step(Step::Kind kind) {
+    Step s;
+    s.kind = kind;
+    return s;
 }
 
-std::string point(Vector v) { return exact(v.X) + " " + exact(v.Y) + " " + exact(v.Z); }
-
-std::string seconds(double t) {
-    char buf[40];
-    std::snprintf(buf, sizeof buf, "%.9f", t);
-    return buf;
+Step pointStep(Step::Kind kind, Vector a) {
+    Step s = step(kind);
+    s.a = a;
+    return s;
 }
 
-// A word of a scenario line: quoted when it has blanks or quotes, is empty or would be a comment
-// ("#" alone; "##goal_reset_time" and "#FF0000" are words).
-std::string word(const std::string& text) {
-    bool plain = !text.empty() && text != "#";
-    for (char c : text)
-        if (c == ' ' || c == '\t' || c == '"' || c == '\\') plain = false;
-    if (plain) return text;
-    std::string q = "\"";
-    for (char c : text) {
-        if (c == '"' || c == '\\') q += '\\';
-        q += c;
-    }
-    return q + "\"";
+Step textStep(Step::Kind kind, std::string text) {
+    Step s = step(kind);
+    s.text = std::move(text);
+    return s;
+}
+
+Step onStep(Step::Kind kind, bool on) {
+    Step s = step(kind);
+    s.on = on;
+    return s;
+}
+
+// `console NAME VALUE`: the value as one word, as the console reads it back.
+Step setVariable(const std::string& name, const std::string& value) {
+    return textStep(Step::Kind::Console, name + " " + scenarioWord(value));
+}
+
+Step expectation(Expectation::What what, int number, std::string name = {}, std::string value = {}) {
+    Step s = step(Step::Kind::Expect);
+    s.expect.what = what;
+    s.expect.number = number;
+    s.expect.name = std::move(name);
+    s.expect.value = std::move(value);
+    return s;
 }
 
 // "NAME VALUE" of a change entry.
@@ -78,15 +87,6 @@ bool splitChange(const std::string& text, std::string& name, std::string& value)
     name = text.substr(0, space);
     value = text.substr(space + 1);
     return true;
-}
-
-const char* modeWord(GameMode mode) {
-    switch (mode) {
-        case GameMode::Freeplay: return "freeplay";
-        case GameMode::CustomTraining: return "training";
-        case GameMode::Other: return "other";
-    }
-    return "freeplay";
 }
 
 bool sameCamera(const Camera& a, const Camera& b) {
@@ -138,20 +138,23 @@ PlayRecorder::PlayRecorder(Arena& arena, std::string path, std::string modulePat
 void PlayRecorder::flushFrames() {
     constexpr std::size_t kPerLine = 16;
     for (std::size_t i = 0; i < pendingFrames_.size(); i += kPerLine) {
-        std::string line = "frames";
-        for (std::size_t j = i; j < pendingFrames_.size() && j < i + kPerLine; ++j)
-            line += " " + std::to_string(pendingFrames_[j]);
-        entries_.push_back({line});
+        Step frames = step(Step::Kind::Frames);
+        for (std::size_t j = i; j < pendingFrames_.size() && j < i + kPerLine; ++j) frames.micros.push_back(pendingFrames_[j]);
+        entries_.push_back({writeStep(frames)});
     }
     pendingFrames_.clear();
     const double t = arena_.time();
     if (t != lastAt_) {
-        entries_.push_back({"at " + seconds(t)});
+        Step at = step(Step::Kind::At);
+        at.seconds = t;
+        entries_.push_back({writeStep(at)});
         lastAt_ = t;
     }
 }
 
-void PlayRecorder::add(const std::string& text) {
+void PlayRecorder::add(const Step& step) { note(writeStep(step)); }
+
+void PlayRecorder::note(const std::string& text) {
     flushFrames();
     entries_.push_back({text});
 }
@@ -173,21 +176,23 @@ void PlayRecorder::start(const PlayControls& controls) {
     const World& w = arena_.world();
     entries_.push_back({"# A live session recorded by arena play --record " + path_ + "."});
     entries_.push_back({"# Replay: arena run " + path_ + " --size " + std::to_string(static_cast<int>(size_.X)) + "x" +
-                        std::to_string(static_cast<int>(size_.Y)) + " --module " + word(modulePath_)});
+                        std::to_string(static_cast<int>(size_.Y)) + " --module " + scenarioWord(modulePath_)});
     entries_.push_back({"# Frames are the live session's, in microseconds of game time; settings-window"});
     entries_.push_back({"# actions run between the same two frames as they did live (gui instant on)."});
     // The seed first: the replay's random device says what this session's did, so the same targets come.
-    if (const std::optional<std::uint32_t> seed = arena_.randomSeed()) entries_.push_back({"seed " + std::to_string(*seed)});
-    entries_.push_back({"mode " + std::string(modeWord(w.mode))});
-    entries_.push_back({std::string("event ") + (w.hasGameEvent ? "on" : "off")});
-    entries_.push_back({w.ball ? "ball " + point(w.ball->location) : "ball none"});
-    if (w.kickOffAfterGoal) entries_.push_back({"ball after goal kickoff"});
-    entries_.push_back({"gui instant on"});
+    if (const std::optional<std::uint32_t> seed = arena_.randomSeed()) entries_.push_back({writeSeed(*seed)});
+    Step mode = step(Step::Kind::Mode);
+    mode.mode = w.mode;
+    entries_.push_back({writeStep(mode)});
+    entries_.push_back({writeStep(onStep(Step::Kind::Event, w.hasGameEvent))});
+    entries_.push_back({writeStep(w.ball ? pointStep(Step::Kind::Ball, w.ball->location) : step(Step::Kind::NoBall))});
+    if (w.kickOffAfterGoal) entries_.push_back({writeStep(onStep(Step::Kind::BallAfterGoal, true))});
+    entries_.push_back({writeStep(onStep(Step::Kind::GuiInstant, true))});
     // Settings a config file brought in.
     Console& console = arena_.console();
     for (const std::string& name : console.names())
         if (const CvarSpec* spec = console.spec(name); spec && console.value(name) != spec->defaultValue)
-            entries_.push_back({"console " + name + " " + word(console.value(name))});
+            entries_.push_back({writeStep(setVariable(name, console.value(name)))});
     recordedCameraMode_ = w.cameraMode == CameraMode::Ball ? CameraMode::Fixed : CameraMode::Ball;
     afterGameInput(controls);
     for (const LoadedPlugin* p : arena_.plugins()) plugins_.insert(p->id);
@@ -202,20 +207,27 @@ void PlayRecorder::beforeAction() { before_ = arena_.world(); }
 
 void PlayRecorder::afterAction(const PlayControls& controls, bool shot) {
     const World& w = arena_.world();
-    if (w.mode != before_.mode) add("mode " + std::string(modeWord(w.mode)));
-    if (w.hasGameEvent != before_.hasGameEvent) add(std::string("event ") + (w.hasGameEvent ? "on" : "off"));
+    if (w.mode != before_.mode) {
+        Step mode = step(Step::Kind::Mode);
+        mode.mode = w.mode;
+        add(mode);
+    }
+    if (w.hasGameEvent != before_.hasGameEvent) add(onStep(Step::Kind::Event, w.hasGameEvent));
     if (shot) {
         const PlayControls::Shot& s = controls.lastShot();
-        add("shoot " + point(s.from) + " to " + point(s.to) + " speed " + exact(s.speed));
+        Step shoot = pointStep(Step::Kind::Shoot, s.from);
+        shoot.b = s.to;
+        shoot.speed = s.speed;
+        add(shoot);
     } else if (!w.ball && before_.ball) {
-        add("ball none");
+        add(step(Step::Kind::NoBall));
     } else if (w.ball && (!before_.ball || w.ball->location.X != before_.ball->location.X ||
                           w.ball->location.Y != before_.ball->location.Y ||
                           w.ball->location.Z != before_.ball->location.Z ||
                           w.ball->velocity.X != before_.ball->velocity.X ||
                           w.ball->velocity.Y != before_.ball->velocity.Y ||
                           w.ball->velocity.Z != before_.ball->velocity.Z)) {
-        add("ball " + point(w.ball->location));
+        add(pointStep(Step::Kind::Ball, w.ball->location));
     }
     afterGameInput(controls);
     before_ = w;
@@ -226,11 +238,17 @@ void PlayRecorder::afterGameInput(const PlayControls& controls) {
     const World& w = arena_.world();
     if (w.cameraMode == CameraMode::Ball) {
         // The ball camera follows the ball by itself; only the switch to it is a step.
-        if (recordedCameraMode_ != CameraMode::Ball) add("camera ball fov " + exact(w.camera.fov));
+        if (recordedCameraMode_ != CameraMode::Ball) {
+            Step camera = step(Step::Kind::CameraBall);
+            camera.fov = w.camera.fov;
+            add(camera);
+        }
     } else if (recordedCameraMode_ != CameraMode::Fixed || !sameCamera(w.camera, recordedCamera_)) {
-        add("camera fixed " + point(w.camera.location) + " rotation " + std::to_string(w.camera.rotation.Pitch) + " " +
-            std::to_string(w.camera.rotation.Yaw) + " " + std::to_string(w.camera.rotation.Roll) + " fov " +
-            exact(w.camera.fov));
+        Step camera = pointStep(Step::Kind::CameraFixed, w.camera.location);
+        camera.rotationGiven = true;
+        camera.rotation = w.camera.rotation;
+        camera.fov = w.camera.fov;
+        add(camera);
     }
     recordedCameraMode_ = w.cameraMode;
     recordedCamera_ = w.camera;
@@ -258,14 +276,14 @@ void PlayRecorder::readConsole() {
         if (e.kind == LogEntry::Kind::Command && e.owner == kArenaOwner) {
             command = true;
             if (e.text.rfind("plugin ", 0) == 0 || e.text == "plugin")
-                add("# console: " + e.text + " (arena run loads the module once; not replayed)");
+                note("# console: " + e.text + " (arena run loads the module once; not replayed)");
             else
-                add((e.refused ? "console-refused " : "console ") + e.text);
+                add(textStep(e.refused ? Step::Kind::ConsoleRefused : Step::Kind::Console, e.text));
         } else if (e.kind == LogEntry::Kind::Change && !command) {
             std::string name, value;
             if (!splitChange(e.text, name, value)) continue;
             if (e.owner == kArenaOwner) {
-                add("console " + name + " " + word(value));  // the variables pane
+                add(setVariable(name, value));  // the variables pane
             } else if (item && scope.drawn && widgets.insert(item).second) {
                 GuiChange c;
                 c.id = item;
@@ -287,7 +305,7 @@ void PlayRecorder::watchModules() {
         if (!now.count(id)) text += " unloaded " + arena_.pluginName(id) + ";";
     for (PluginId id : now)
         if (!plugins_.count(id)) text += " loaded " + arena_.pluginName(id) + ";";
-    add(text + " arena run does not reload, so what follows ran on the reloaded module");
+    note(text + " arena run does not reload, so what follows ran on the reloaded module");
     plugins_ = std::move(now);
 }
 
@@ -298,10 +316,9 @@ void PlayRecorder::watchSettings() {
     if (gui.settingsOpen() == settingsOpen_) return;
     settingsOpen_ = gui.settingsOpen();
     if (settingsOpen_) {
-        const std::string page = gui.selectedSettingsPage();
-        add("settings open" + (page.empty() ? std::string() : " " + word(page)));
+        add(textStep(Step::Kind::SettingsOpen, gui.selectedSettingsPage()));
     } else {
-        add("settings close");
+        add(step(Step::Kind::SettingsClose));
     }
 }
 
@@ -348,26 +365,35 @@ std::string PlayRecorder::guiLine(const GuiChange& c) const {
     if (c.header) {
         if (path.empty()) return "# settings window: a header was " + std::string(c.open ? "opened" : "closed") +
                                  " whose label could not be read";
-        return "gui header " + word(path) + (c.open ? " open" : " closed");
+        Step header = textStep(Step::Kind::GuiHeader, path);
+        header.on = c.open;
+        return writeStep(header);
     }
-    const std::string fallback = "console " + c.name + " " + word(c.value);
+    const std::string fallback = writeStep(setVariable(c.name, c.value));
     if (path.empty()) return "# settings window: the widget that set " + c.name + " could not be named\n" + fallback;
     switch (arena_.console().kind(c.name)) {
-        case CvarKind::Bool: return "gui click " + word(path);
+        case CvarKind::Bool: return writeStep(textStep(Step::Kind::GuiClick, path));
         case CvarKind::Colour: {
             const std::size_t slash = path.rfind('/');
             LinearColor colour;
-            static const std::string channels = "XYZW", names = "RGBA";
+            // The colour editor's number fields, "##X" to "##W", are its R, G, B and A.
+            static const std::string fields = "XYZW";
             if (slash != std::string::npos && path.size() == slash + 4 && path.compare(slash + 1, 2, "##") == 0 &&
-                channels.find(path.back()) != std::string::npos && parseColour(c.value, colour)) {
-                const std::size_t ch = channels.find(path.back());
+                fields.find(path.back()) != std::string::npos && parseColour(c.value, colour)) {
+                const std::size_t ch = fields.find(path.back());
                 const float v[4] = {colour.R, colour.G, colour.B, colour.A};
-                return "gui colour " + word(path.substr(0, slash)) + " " + names[ch] + " " +
-                       std::to_string(static_cast<int>(std::lround(v[ch])));
+                Step set = textStep(Step::Kind::GuiColour, path.substr(0, slash));
+                set.channel = static_cast<int>(ch);
+                set.channelValue = static_cast<int>(std::lround(v[ch]));
+                return writeStep(set);
             }
             return "# settings window: " + path + " set " + c.name + "\n" + fallback;
         }
-        default: return "gui set " + word(path) + " " + word(c.value);
+        default: {
+            Step set = textStep(Step::Kind::GuiSet, path);
+            set.value = c.value;
+            return writeStep(set);
+        }
     }
 }
 
@@ -387,16 +413,16 @@ bool PlayRecorder::wholeOnCanvas(std::size_t call) const {
 }
 
 void PlayRecorder::expectState(const SessionView& last, const char* why) {
-    add(std::string("# ") + why);
+    note(std::string("# ") + why);
     if (last.goals >= 0 && last.goalsCall >= 0 && wholeOnCanvas(static_cast<std::size_t>(last.goalsCall)))
-        add("expect goals " + std::to_string(last.goals));
+        add(expectation(Expectation::What::Goals, last.goals));
     else if (last.goals >= 0)
-        add("# goals " + std::to_string(last.goals) + ": the scoreboard lies outside this canvas, so `expect goals` cannot see it");
-    if (last.target > 0) add("expect target " + std::to_string(last.target));
+        note("# goals " + std::to_string(last.goals) + ": the scoreboard lies outside this canvas, so `expect goals` cannot see it");
+    if (last.target > 0) add(expectation(Expectation::What::Target, last.target));
     Console& console = arena_.console();
     for (const std::string& name : console.names())
         if (const CvarSpec* spec = console.spec(name); spec && console.value(name) != spec->defaultValue)
-            add("expect var " + name + " " + word(console.value(name)));
+            add(expectation(Expectation::What::Var, 0, name, console.value(name)));
 }
 
 void PlayRecorder::mark(const SessionView& last) {
@@ -404,7 +430,11 @@ void PlayRecorder::mark(const SessionView& last) {
     char caption[96];
     std::snprintf(caption, sizeof caption, "Marked with F12 at %.2f s", arena_.time());
     // A snapshot shows the frame the steps before it ended on; before the first frame there is none.
-    if (frames_ > 0) add("snapshot mark" + std::to_string(marks_) + " " + word(caption));
+    if (frames_ > 0) {
+        Step snapshot = textStep(Step::Kind::Snapshot, "mark" + std::to_string(marks_));
+        snapshot.value = caption;
+        add(snapshot);
+    }
     expectState(last, "the state at the mark");
 }
 

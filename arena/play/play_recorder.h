@@ -29,6 +29,7 @@
 
 #include "arena/core/arena.h"
 #include "arena/play/play_controls.h"
+#include "arena/scenario/scenario.h"
 #include "arena/session/drawing_observer.h"
 
 struct ImGuiWindow;
@@ -76,7 +77,8 @@ private:
         int gui = -1;       // index into guiChanges_: the text is made at the end, once the path is known
     };
 
-    void add(const std::string& text);
+    void add(const Step& step);        // a step, written as the script line that reads back as it
+    void note(const std::string& text);  // a comment, or lines already written
     void addGui(const GuiChange& change);
     void flushFrames();
     void expectState(const SessionView& last, const char* why);

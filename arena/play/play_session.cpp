@@ -37,7 +37,6 @@
 #include "arena/base/random_device.h"
 #include "arena/base/text.h"
 #include "arena/gui/console_window.h"
-#include "arena/picture/painter.h"
 #include "arena/picture/png_writer.h"
 #include "arena/platform/platform.h"
 #include "arena/play/play_controls.h"
@@ -46,11 +45,12 @@
 #include "arena/play/hot_reload.h"
 #include "arena/play/play_report.h"
 #include "arena/play/play_window.h"
-#include "arena/scenario/scenario.h"
+#include "arena/scenario/scenario_runner.h"
 #include "arena/session/frame_length.h"
 #include "arena/session/goal_tracker.h"
 #include "arena/session/output_files.h"
 #include "arena/session/owner_names.h"
+#include "arena/session/session_arena.h"
 
 namespace arena {
 
@@ -462,23 +462,14 @@ int runPlay(const PlayOptions& options, std::ostream& out, std::ostream& err) {
         if (std::string why; !checkRecordPath(options.recordPath, &why)) return refuse(why);
 
     Session s(options, err);
-    ArenaOptions ao;
-    ao.canvasSize = options.size;
-    ao.configPath = options.configPath;
-    ao.recordCanvas = true;      // the session reads goals and targets from what the plugin draws
-    ao.simulatedClock = true;    // one clock: the plugin's steady clock, timeouts and physics read game time
-    ao.framesPerSecond = options.fps;  // a scenario's frames (the live ones measure their own length)
-    if (!options.fontPath.empty()) ao.fontPath = options.fontPath;
     // The seed is drawn before the arena serves the random device (drawSeed reads the system's).
     const Scenario noScenario;
     const ChosenSeed seed = chooseSeed(options.seed, options.scenario ? *options.scenario : noScenario);
-    ao.randomSeed = seed.seed;
-    ao.seedRequired = seed.from != "drawn";
-    s.arena = std::make_unique<Arena>(ao);
+    ArenaOptions ao =
+        sessionArenaOptions({options.size, options.fps, options.configPath, seed.seed, seed.from != "drawn"});
+    if (!options.fontPath.empty()) ao.fontPath = options.fontPath;
+    s.arena = makeSessionArena(ao);
     Arena& arena = *s.arena;
-    arena.paintWorld = [&arena](ImDrawList& drawList, const Projector& projector) {
-        paintWorld(drawList, projector, arena.world());
-    };
 
     std::string why;
     s.window = PlayWindow::open(arena.gui(), options.size, "arena play - Trevanto", &why);

@@ -11,7 +11,7 @@
 
 #include <string>
 
-#include "arena/scenario/scenario.h"
+#include "arena/scenario/scenario_runner.h"
 
 namespace arena {
 

@@ -1,11 +1,11 @@
-// Scenarios: scripted practice sessions with expectations, run by the `arena` command and the tests.
+// The scenario language: scripted practice sessions with expectations, the script as steps, read
+// and written. Running a script is scenario_runner.h's; the words both directions share are in
+// scenario_words.h.
 //
 // Index
 //  - Expectation, Step, Scenario   the parsed script
 //  - parseScenario, loadScenario   refuse a bad script before it runs, with file:line and why
-//  - RunOptions, RunResult         how to run; what came out
-//  - runScenario                   load the module, play the steps, write pictures and report
-//  - LiveHooks, playScenarioLive   the same steps in a live session's arena, at its pace
+//  - writeStep, writeSeed          the lines that read back as the same steps (recordings)
 //
 // The format (docs/scenario-format.md documents it for users): one step per line, words separated by blanks,
 // "double quotes" around words with blanks (\" and \\ inside). A '#' that starts a word and is
@@ -16,27 +16,15 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
-#include <iosfwd>
-#include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "arena/console/console.h"
-#include "arena/picture/contact_sheet.h"
-#include "arena/picture/picture_diff.h"
-#include "arena/picture/renderer.h"
-#include "arena/session/frame_length.h"
-#include "arena/session/report_writer.h"
-#include "arena/session/timeline.h"
+#include "arena/picture/pixel_rect.h"
 #include "arena/world/world.h"
 #include "host/types.h"
 
 namespace arena {
-
-class Arena;
-class Gui;
 
 // --- the parsed script --------------------------------------------------------------------------
 
@@ -118,151 +106,17 @@ bool parseScenario(const std::string& text, const std::string& file, Scenario& o
 // device such as /dev/zero, a pipe) and files of more than kMaxScenarioBytes.
 bool loadScenario(const std::string& path, Scenario& out, std::vector<std::string>& errors);
 
-// --- running ------------------------------------------------------------------------------------
+// --- writing ------------------------------------------------------------------------------------
 
-struct RunOptions {
-    std::string outDir;                 // pictures and report; empty: nothing is written
-    Vector2 size{1920, 1080};
-    double fps = 120.0;
-    std::string configPath;             // empty: settings are not kept
-    std::string modulePath;
-    std::ostream* progress = nullptr;   // step-by-step progress lines
-    bool echo = true;                   // progress also shows what plugins and the console say, live
-    double timeoutSeconds = 0.0;        // wall-clock budget for the whole run; 0: none
-    std::vector<std::string> commandLine;  // recorded in the report
-    std::optional<std::uint32_t> seed;     // --seed: overrides the scenario's; none there either: drawn
-    bool contactSheet = true;
-    bool report = true;
-    std::string goldensDir;             // golden pictures; empty: SCENARIO.goldens/ beside the scenario
-    bool updateGoldens = false;         // `expect golden` writes this run's picture as the golden
-    // The run answers for the whole process (the `arena run` command): a module that calls exit(),
-    // a plugin call that outlasts the time limit, or a fatal signal in a plugin call ends the
-    // process, said on stderr and (but for the signal) in a failed report.
-    bool guardProcess = false;
-    // --video: the run as run.webm beside the report, at `videoFps` frames per second of game time
-    // and `videoSize` (0x0: the picture size).
-    bool video = false;
-    double videoFps = 30.0;
-    Vector2 videoSize{0, 0};
-};
-
-// What an `expect golden` found. Paths: `golden` as the run names it, the others relative to the
-// output folder ("" when not written).
-struct GoldenResult {
-    std::string golden;     // the golden picture compared with (or written)
-    std::string actual;     // this run's snapshot
-    std::string expected, diff;  // a mismatch: the golden's copy and the difference picture
-    std::string update;     // --update-goldens: "new", "changed" or "unchanged"; else ""
-    PictureDifference difference;
-};
-
-struct ExpectResult {
-    int line = 0;
-    std::string source;
-    bool passed = false;
-    std::string detail;  // what was found
-    double time = 0.0;   // game time of the check
-    bool step = false;   // a step that failed (the run stopped there), not an `expect`
-    bool skipped = false;  // not checked on this system (`detail` says why); it does not fail the run
-    std::optional<GoldenResult> golden;
-};
-
-struct SkippedStep {
-    int line = 0;
-    std::string source;
-};
-
-struct SnapshotInfo {
-    std::string name, caption;
-    std::string file;    // relative to the output folder; "" when not written
-    double time = 0.0;
-    int frame = 0;
-    int checks = 0;      // the checks that ran after it, up to the next snapshot
-    int failed = 0;      // ... and how many of them failed
-};
-
-struct RunResult {
-    int exitCode = 2;                   // 0 everything held, 1 a check, step or write failed, 2 could not run
-    bool finished = true;               // false when the module ended the run (exit, a call that hung)
-    std::string error;                  // why it could not run
-    // The random device's seed, and where it came from: "--seed", "scenario" or "drawn". No seed
-    // when another arena in the process serves the device (tests only).
-    std::optional<std::uint32_t> seed;
-    std::string seedFrom;
-    std::string repeat;                 // a failed run: the command line that runs it again, seed and all
-    std::string watch;                  // ... and the one that plays it live in `arena play`
-    std::vector<ExpectResult> expectations;
-    std::vector<SkippedStep> skipped;   // steps after a failed step or the timeout, not run
-    std::vector<std::string> problems;  // plugin errors, lost writes, timeout: each fails the run
-    std::vector<SnapshotInfo> snapshots;
-    std::vector<Image> thumbnails;      // the snapshots, scaled for the contact sheet
-    std::map<std::string, Image> diffThumbnails;  // a failed golden's difference picture, by snapshot name
-    std::vector<TimelineEvent> timeline;
-    // The end: the last frame, the world, the plugins loaded before unloading, and the console's
-    // values after it.
-    FinalState end;
-    std::vector<double> pluginFrameSeconds;  // wall time of the plugins' drawables, frame by frame
-    std::string moduleSha256;
-    // Console lines the report does not hold (a flood beyond the console's bound), and their text.
-    std::size_t consoleDropped = 0, consoleDroppedBytes = 0;
-    int frames = 0;
-    double time = 0.0;
-    double renderSeconds = 0.0;         // wall time spent rendering and reading back
-    double wallSeconds = 0.0;           // wall time of the whole run
-    std::string contactSheetFile, reportFile;  // paths as written
-    std::string videoFile;              // the video's name in the output folder, when one was made
-    int videoFrames = 0;
-};
-
-RunResult runScenario(const Scenario& scenario, const RunOptions& options);
-
-// A scenario played in a live session (`arena play SCENARIO`): the session owns the arena, the
-// module and the window; the steps run exactly as in `arena run`, each frame through `frame`.
-struct LiveHooks {
-    std::function<void(double seconds)> frame;  // one frame of `seconds` game seconds, shown at real speed
-    std::function<Image()> capture;             // the frame last shown, for snapshots and pixel checks
-    std::function<void(const ExpectResult&)> checked;  // a check, or a step that failed, as it happens
-    std::function<bool()> ended;                // the person ended the session: the rest is skipped
-};
-
-// Plays `scenario`'s steps in `arena`, which has the module loaded. `options` gives the frame rate,
-// the progress stream and the seed's report (result.seed, seedFrom); nothing is written to disk
-// and the module stays loaded. exitCode 0 when every check held and every step ran.
-RunResult playScenarioLive(const Scenario& scenario, const RunOptions& options, Arena& arena,
-                           const std::string& seedFrom, const LiveHooks& hooks);
-
-// The seed a run uses, and where it comes from: --seed, else the scenario's `seed`, else a new one.
-struct ChosenSeed {
-    std::uint32_t seed = 0;
-    std::string from;  // "--seed", "scenario" or "drawn"
-};
-ChosenSeed chooseSeed(std::optional<std::uint32_t> given, const Scenario& scenario);
-
-// `commandLine` (argv as given) with its --seed replaced by `seed`, each word quoted for a POSIX
-// shell where it needs it; "arena run FILE --seed N" when there is no command line.
-std::string repeatCommand(const std::vector<std::string>& commandLine, const std::string& scenarioFile,
-                          std::uint32_t seed);
-// The `arena play` command line that plays the run live: the same scenario, seed, module, frame
-// rate, size and settings file.
-std::string watchCommand(const RunOptions& options, const std::string& scenarioFile, std::uint32_t seed);
-
-// --- report -------------------------------------------------------------------------------------
-
-// report.json for a run. Every text in it is valid UTF-8: invalid bytes become U+FFFD. Usable for
-// any session: the scenario's parts are simply empty when there was none.
-std::string reportJson(const std::string& scenarioFile, const RunOptions& options, const RunResult& result);
-// A report for a run that was refused before it began (exit status 2).
-std::string refusalReportJson(const std::string& scenarioFile, const RunOptions& options, const std::string& why);
-// The report a run writes as it begins and keeps until it ends: "status": "in progress", not
-// passed, and `outputs`, every file the run may write in the folder (so that the next run removes
-// them even when this one never ends).
-std::string inProgressReportJson(const std::string& scenarioFile, const RunOptions& options,
-                                 const std::vector<std::string>& outputs);
-// After a refusal: an earlier report in the output folder must not stand for this run, so it and
-// the files it lists are replaced by a refusal report. Nothing is created where there was no report.
-bool recordRefusal(const std::string& scenarioFile, const RunOptions& options, const std::string& why);
-// Removes, from `outDir`, the files that an earlier run recorded in its report.json there (its
-// snapshots and contact sheet, or every output an unfinished run named), and nothing else. Returns the names removed.
-std::vector<std::string> removeEarlierOutputs(const std::string& outDir);
+// The line that reads back as `step` (its `line` and `source` aside): what a recording is made of.
+// Numbers read back exactly: coordinates, speeds and fields of view as floats with 9 significant
+// digits, seconds with 9 decimals (game time is whole microseconds). A Console step's text is
+// written as it stands, as the reader keeps it.
+std::string writeStep(const Step& step);
+// The `seed N` line that reads back as the scenario's seed.
+std::string writeSeed(std::uint32_t seed);
+// A word as a script writes it: quoted when it has blanks, quotes or backslashes, is empty or would
+// start a comment ("#" alone; "##goal_reset_time" and "#FF0000" stay plain).
+std::string scenarioWord(const std::string& text);
 
 }  // namespace arena

@@ -4,6 +4,7 @@
 //  - ScenarioSession::checkPixel   a colour at a screen or world point, optionally blended over an earlier snapshot
 //  - ScenarioSession::sameValue    console values compared by their kind
 //  - ScenarioSession::expect       one case per expectation kind; the result joins the run and the timeline
+//  - ScenarioSession::record       a check's or a failed step's result: in the run, on the terminal, a failure in the timeline
 #include <algorithm>
 #include <cmath>
 #include <cfloat>
@@ -225,15 +226,6 @@ void ScenarioSession::expect(const Step& s) {
         ok = checkGolden(e, detail, *golden, skipped);
         break;
     }
-    ExpectResult r;
-    r.line = s.line;
-    r.source = s.source;
-    r.passed = ok;
-    r.detail = detail;
-    r.time = arena->time();
-    r.skipped = skipped;
-    r.golden = std::move(golden);
-    result.expectations.push_back(r);
     // A check counts on the snapshot before it; a golden check on the snapshot it names.
     SnapshotInfo* counted = result.snapshots.empty() ? nullptr : &result.snapshots.back();
     if (e.what == Expectation::What::Golden)
@@ -243,20 +235,37 @@ void ScenarioSession::expect(const Step& s) {
         ++counted->checks;
         counted->failed += !ok;
     }
+    record(s, ok, detail, false, skipped, std::move(golden));
+}
+
+void ScenarioSession::record(const Step& s, bool passed, const std::string& detail, bool step, bool skipped,
+                             std::optional<GoldenResult> golden) {
+    ExpectResult r;
+    r.line = s.line;
+    r.source = s.source;
+    r.passed = passed;
+    r.detail = detail;
+    r.time = arena->time();
+    r.step = step;
+    r.skipped = skipped;
+    r.golden = std::move(golden);
+    const bool saysWhere = r.golden.has_value();
+    result.expectations.push_back(std::move(r));
     if (skipped) {
         say(stamp() + " skip   line " + std::to_string(s.line) + ": " + shortened(s.source) + " -- " + shortened(detail));
-    } else if (ok && !r.golden) {
-        say(stamp() + " ok     line " + std::to_string(s.line) + ": " + shortened(s.source));
-    } else if (ok) {
-        // A golden check says which file it read or wrote, and with --update-goldens what became of it.
-        say(stamp() + " ok     line " + std::to_string(s.line) + ": " + shortened(s.source) + " -- " + shortened(detail));
-    } else {
-        TimelineEvent ev;
-        ev.kind = "failure";
-        ev.text = s.source + ": " + detail;
-        event(ev);
-        say(stamp() + " FAILED line " + std::to_string(s.line) + ": " + shortened(s.source) + " -- " + shortened(detail));
+        return;
     }
+    if (passed) {
+        // A golden check says which file it read or wrote, and with --update-goldens what became of it.
+        say(stamp() + " ok     line " + std::to_string(s.line) + ": " + shortened(s.source) +
+            (saysWhere ? " -- " + shortened(detail) : std::string()));
+        return;
+    }
+    TimelineEvent ev;
+    ev.kind = "failure";
+    ev.text = s.source + ": " + detail;
+    event(ev);
+    say(stamp() + " FAILED line " + std::to_string(s.line) + ": " + shortened(s.source) + " -- " + shortened(detail));
 }
 
 }  // namespace arena

@@ -20,18 +20,22 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
-#include <map>
 #include <set>
 #include <sstream>
 
 #include "arena/console/console.h"
 #include "arena/base/random_device.h"
 #include "arena/base/text.h"
+#include "arena/scenario/scenario_words.h"
+#include "arena/session/frame_length.h"
 #include "arena/session/output_files.h"
 
 namespace arena {
 
 namespace {
+
+namespace words = scenario_words;
+using Kind = Step::Kind;
 
 // --- words --------------------------------------------------------------------------------------
 
@@ -113,7 +117,7 @@ public:
         if (!more()) fail(std::string("missing ") + what);
         return w_.words[next_++];
     }
-    bool accept(const std::string& keyword) {
+    bool accept(std::string_view keyword) {
         if (more() && peek() == keyword) {
             ++next_;
             return true;
@@ -167,127 +171,144 @@ bool validName(const std::string& name) {
     return true;
 }
 
+// on|off, refused as "WHAT must be on or off".
+bool onOff(LineParser& p, const char* what) {
+    const std::string v = p.word("on or off");
+    if (v != words::kOn && v != words::kOff) p.fail(std::string(what) + " must be on or off");
+    return v == words::kOn;
+}
+
+// "freeplay, training or other"
+std::string modeChoices() {
+    std::string text;
+    const std::size_t n = std::size(kGameModes);
+    for (std::size_t i = 0; i < n; ++i) text += (i == 0 ? "" : i + 1 == n ? " or " : ", ") + std::string(kGameModes[i].word);
+    return text;
+}
+
+// The words of a table entry before and after its first blank ("no text": "no", "text").
+std::pair<std::string_view, std::string_view> firstAndRest(std::string_view words) {
+    const std::size_t blank = words.find(' ');
+    if (blank == std::string_view::npos) return {words, {}};
+    return {words.substr(0, blank), words.substr(blank + 1)};
+}
+
 void parseExpect(LineParser& p, Expectation& e) {
     std::string what = p.word("what to expect");
-    if (what == "goals") {
-        e.what = Expectation::What::Goals;
-        e.number = p.integer("goal count");
-        if (e.number < 0) p.fail("goal count must not be negative");
-    } else if (what == "target") {
-        e.what = Expectation::What::Target;
-        e.number = p.integer("quadrant");
-        if (e.number < 1 || e.number > 4) p.fail("quadrant must be 1, 2, 3 or 4");
-    } else if (what == "var") {
-        e.what = Expectation::What::Var;
-        e.name = p.word("variable name");
-        e.value = p.word("value");
-    } else if (what == "log") {
-        e.what = Expectation::What::Log;
-        e.value = p.word("log text");
-    } else if (what == "command") {
-        e.what = Expectation::What::Command;
-        e.value = p.word("command");
-    } else if (what == "text") {
-        e.what = Expectation::What::Text;
-        e.value = p.word("text");
-    } else if (what == "no") {
-        if (!p.accept("text")) p.fail("expected \"no text\"");
-        e.what = Expectation::What::NoText;
-        e.value = p.word("text");
-    } else if (what == "nothing") {
-        if (!p.accept("drawn")) p.fail("expected \"nothing drawn\"");
-        e.what = Expectation::What::NothingDrawn;
-    } else if (what == "pixel") {
-        e.what = Expectation::What::Pixel;
-        if (p.accept("world")) {
-            e.world = true;
-            e.point = p.point("world point");
-        } else {
-            e.x = p.integer("pixel x");
-            e.y = p.integer("pixel y");
-        }
-        e.negate = p.accept("not");
-        e.colour = p.colour();
-        while (p.more()) {
-            if (p.accept("over")) {
-                e.over = p.word("snapshot name");
-            } else if (p.accept("tol")) {
-                e.tolerance = p.integer("tolerance");
-                if (e.tolerance < 0 || e.tolerance > 255) p.fail("tolerance must be 0 to 255");
-            } else if (p.accept("within")) {
-                e.within = p.integer("radius");
-                if (e.within < 0 || e.within > 64) p.fail("radius must be 0 to 64");
+    const words::Words<Expectation::What>* found = nullptr;
+    for (const words::Words<Expectation::What>& x : words::kExpectations)
+        if (firstAndRest(x.words).first == what) found = &x;
+    if (!found) p.fail("unknown expectation " + quote(what));
+    if (const std::string_view rest = firstAndRest(found->words).second; !rest.empty() && !p.accept(rest))
+        p.fail("expected \"" + std::string(found->words) + "\"");
+    e.what = found->key;
+    switch (e.what) {
+        case Expectation::What::Goals:
+            e.number = p.integer("goal count");
+            if (e.number < 0) p.fail("goal count must not be negative");
+            break;
+        case Expectation::What::Target:
+            e.number = p.integer("quadrant");
+            if (e.number < 1 || e.number > 4) p.fail("quadrant must be 1, 2, 3 or 4");
+            break;
+        case Expectation::What::Var:
+            e.name = p.word("variable name");
+            e.value = p.word("value");
+            break;
+        case Expectation::What::Log: e.value = p.word("log text"); break;
+        case Expectation::What::Command: e.value = p.word("command"); break;
+        case Expectation::What::Text:
+        case Expectation::What::NoText: e.value = p.word("text"); break;
+        case Expectation::What::NothingDrawn: break;
+        case Expectation::What::Pixel:
+            if (p.accept(words::kWorld)) {
+                e.world = true;
+                e.point = p.point("world point");
             } else {
-                p.fail("unexpected " + quote(p.peek()));
+                e.x = p.integer("pixel x");
+                e.y = p.integer("pixel y");
             }
-        }
-    } else if (what == "golden") {
-        e.what = Expectation::What::Golden;
-        e.name = p.word("snapshot name");
-        // The name becomes a file name in the goldens folder: nothing may lead out of it.
-        if (e.name.find('/') != std::string::npos || e.name.find('\\') != std::string::npos ||
-            e.name.find("..") != std::string::npos)
-            p.fail("the golden's name " + quote(e.name) + " must not hold '/', '\\' or '..': goldens are written only in the goldens folder");
-        if (!validName(e.name)) p.fail("snapshot name must be 1 to 64 letters, digits, '_' or '-'");
-        e.tolerance = 0;
-        while (p.more()) {
-            if (p.accept("tol")) {
-                e.tolerance = p.integer("tolerance");
-                if (e.tolerance < 0 || e.tolerance > 255) p.fail("tolerance must be 0 to 255");
-            } else if (p.accept("max-pixels")) {
-                e.maxPixels = p.integer("pixel count");
-                if (e.maxPixels < 0) p.fail("pixel count must not be negative");
-            } else if (p.accept("mask")) {
-                PixelRect m;
-                m.x = p.integer("mask x");
-                m.y = p.integer("mask y");
-                m.width = p.integer("mask width");
-                m.height = p.integer("mask height");
-                if (m.width <= 0 || m.height <= 0) p.fail("a mask's width and height must be positive");
-                e.masks.push_back(m);
-            } else {
-                p.fail("unexpected " + quote(p.peek()));
+            e.negate = p.accept(words::kNot);
+            e.colour = p.colour();
+            while (p.more()) {
+                if (p.accept(words::kOver)) {
+                    e.over = p.word("snapshot name");
+                } else if (p.accept(words::kTol)) {
+                    e.tolerance = p.integer("tolerance");
+                    if (e.tolerance < 0 || e.tolerance > 255) p.fail("tolerance must be 0 to 255");
+                } else if (p.accept(words::kWithin)) {
+                    e.within = p.integer("radius");
+                    if (e.within < 0 || e.within > 64) p.fail("radius must be 0 to 64");
+                } else {
+                    p.fail("unexpected " + quote(p.peek()));
+                }
             }
-        }
-    } else {
-        p.fail("unknown expectation " + quote(what));
+            break;
+        case Expectation::What::Golden:
+            e.name = p.word("snapshot name");
+            // The name becomes a file name in the goldens folder: nothing may lead out of it.
+            if (e.name.find('/') != std::string::npos || e.name.find('\\') != std::string::npos ||
+                e.name.find("..") != std::string::npos)
+                p.fail("the golden's name " + quote(e.name) +
+                       " must not hold '/', '\\' or '..': goldens are written only in the goldens folder");
+            if (!validName(e.name)) p.fail("snapshot name must be 1 to 64 letters, digits, '_' or '-'");
+            e.tolerance = 0;
+            while (p.more()) {
+                if (p.accept(words::kTol)) {
+                    e.tolerance = p.integer("tolerance");
+                    if (e.tolerance < 0 || e.tolerance > 255) p.fail("tolerance must be 0 to 255");
+                } else if (p.accept(words::kMaxPixels)) {
+                    e.maxPixels = p.integer("pixel count");
+                    if (e.maxPixels < 0) p.fail("pixel count must not be negative");
+                } else if (p.accept(words::kMask)) {
+                    PixelRect m;
+                    m.x = p.integer("mask x");
+                    m.y = p.integer("mask y");
+                    m.width = p.integer("mask width");
+                    m.height = p.integer("mask height");
+                    if (m.width <= 0 || m.height <= 0) p.fail("a mask's width and height must be positive");
+                    e.masks.push_back(m);
+                } else {
+                    p.fail("unexpected " + quote(p.peek()));
+                }
+            }
+            break;
     }
     p.done();
 }
 
 void parseGui(LineParser& p, Step& s) {
     std::string action = p.word("GUI action");
-    if (action == "header") {
+    if (action == words::kColorSpelling) action = words::secondWord(Kind::GuiColour);
+    const auto is = [&](Kind kind) { return action == words::secondWord(kind); };
+    if (is(Kind::GuiHeader)) {
         s.kind = Step::Kind::GuiHeader;
         s.text = p.word("header label");
         std::string state = p.word("open or closed");
-        if (state != "open" && state != "closed") p.fail("header state must be open or closed");
-        s.on = state == "open";
-    } else if (action == "click") {
+        if (state != words::kOpen && state != words::kClosed) p.fail("header state must be open or closed");
+        s.on = state == words::kOpen;
+    } else if (is(Kind::GuiClick)) {
         s.kind = Step::Kind::GuiClick;
         s.text = p.word("widget label");
-    } else if (action == "set") {
+    } else if (is(Kind::GuiSet)) {
         s.kind = Step::Kind::GuiSet;
         s.text = p.word("widget label");
         s.value = p.word("value");
-    } else if (action == "colour" || action == "color") {
+    } else if (is(Kind::GuiColour)) {
         s.kind = Step::Kind::GuiColour;
         s.text = p.word("colour editor label");
         std::string channel = p.word("channel");
-        static const std::map<std::string, int> channels{{"R", 0}, {"G", 1}, {"B", 2}, {"A", 3}};
-        auto it = channels.find(channel);
-        if (it == channels.end()) p.fail("channel must be R, G, B or A");
-        s.channel = it->second;
+        const std::size_t at = channel.size() == 1 ? words::kChannels.find(channel[0]) : std::string_view::npos;
+        if (at == std::string_view::npos) p.fail("channel must be R, G, B or A");
+        s.channel = static_cast<int>(at);
         s.channelValue = p.integer("channel value");
         if (s.channelValue < 0 || s.channelValue > 255) p.fail("channel value must be 0 to 255");
-    } else if (action == "list") {
+    } else if (is(Kind::GuiList)) {
         s.kind = Step::Kind::GuiList;
-    } else if (action == "instant") {
+    } else if (is(Kind::GuiInstant)) {
         s.kind = Step::Kind::GuiInstant;
-        std::string v = p.word("on or off");
-        if (v != "on" && v != "off") p.fail("instant must be on or off");
-        s.on = v == "on";
-    } else if (action == "close-window") {
+        s.on = onOff(p, "instant");
+    } else if (is(Kind::GuiCloseWindow)) {
         s.kind = Step::Kind::GuiCloseWindow;
         s.text = p.word("menu key");
     } else {
@@ -296,33 +317,23 @@ void parseGui(LineParser& p, Step& s) {
     p.done();
 }
 
-const std::map<std::string, std::string>& usages() {
-    static const std::map<std::string, std::string> u{
-        {"at", "at SECONDS"},
-        {"wait", "wait SECONDS | wait goal [max SECONDS]"},
-        {"frames", "frames MICROSECONDS..."},
-        {"mode", "mode freeplay|training|other"},
-        {"event", "event on|off"},
-        {"ball", "ball X Y Z | ball none | ball after goal kickoff|stays"},
-        {"shoot", "shoot X Y Z to X Y Z|target speed S"},
-        {"camera", "camera ball [fov F] | camera fixed X Y Z look X Y Z|rotation PITCH YAW ROLL [fov F]"},
-        {"console", "console COMMAND..."},
-        {"console-refused", "console-refused COMMAND... (a line the console refused live; the run goes on)"},
-        {"settings", "settings open [\"PAGE\"] | settings close"},
-        {"gui", "gui header \"LABEL\" open|closed | gui click \"PATH\" | gui set \"PATH\" VALUE | "
-                "gui colour \"LABEL\" R|G|B|A 0..255 | gui close-window KEY | gui list | gui instant on|off"},
-        {"snapshot", "snapshot NAME [\"CAPTION\"]"},
-        {"seed", "seed N (0 to 4294967295; before every other step)"},
-        {"expect", "expect goals N | target N | var NAME VALUE | log \"TEXT\" | command \"TEXT\" | "
-                   "text \"TEXT\" | no text \"TEXT\" | nothing drawn | "
-                   "pixel X Y|world X Y Z [not] #RRGGBB[AA] [over SNAPSHOT] [tol N] [within R] | "
-                   "golden SNAPSHOT [tol N] [max-pixels N] [mask X Y W H]..."},
-    };
-    return u;
+// The usage of a keyword; null for a word that begins no step.
+const std::string_view* usageOf(const std::string& keyword) {
+    for (const words::Usage& u : words::kUsages)
+        if (u.keyword == keyword) return &u.usage;
+    return nullptr;
+}
+
+// Whether the line's first word is the first word of `kind` (and, for a kind told apart by its
+// second word, whether that follows; it is then taken).
+bool begins(const std::string& key, LineParser& p, Kind kind) {
+    const std::string_view all = words::stepWords(kind), second = words::secondWord(kind);
+    const std::string_view first = second.empty() ? all : all.substr(0, all.size() - second.size() - 1);
+    return key == first && (second.empty() || p.accept(second));
 }
 
 float parseFov(LineParser& p) {
-    if (!p.accept("fov")) return 90.0f;
+    if (!p.accept(words::kFov)) return words::kDefaultFov;
     double fov = p.number("fov");
     if (!(fov > 1.0 && fov < 170.0)) p.fail("fov must lie between 1 and 170 degrees");
     return static_cast<float>(fov);
@@ -331,28 +342,28 @@ float parseFov(LineParser& p) {
 Step parseStep(const Words& w, const std::string& line) {
     Step s;
     const std::string& key = w.words[0];
-    auto usage = usages().find(key);
-    if (usage == usages().end()) {
+    const std::string_view* usage = usageOf(key);
+    if (!usage) {
         std::string known;
-        for (const auto& [k, v] : usages()) known += (known.empty() ? "" : ", ") + k;
+        for (const words::Usage& u : words::kUsages) known += (known.empty() ? "" : ", ") + std::string(u.keyword);
         throw Refusal{"unknown step " + quote(key) + " (steps: " + known + ")"};
     }
-    LineParser p(w, usage->second);
+    LineParser p(w, std::string(*usage));
     s.source = trim(line.substr(0, w.end));
-    if (key == "wait" && p.accept("goal")) {
+    if (begins(key, p, Kind::WaitGoal)) {
         // wait goal [max SECONDS]: until a frame shows a new goal
         s.kind = Step::Kind::WaitGoal;
-        s.seconds = 10.0;
-        if (p.accept("max")) s.seconds = p.number("seconds");
+        s.seconds = words::kDefaultGoalWait;
+        if (p.accept(words::kMax)) s.seconds = p.number("seconds");
         if (!(s.seconds > 0.0) || s.seconds > 3600.0) p.fail("max must be above 0 and at most 3600 seconds");
         p.done();
-    } else if (key == "at" || key == "wait") {
-        s.kind = key == "at" ? Step::Kind::At : Step::Kind::Wait;
+    } else if (begins(key, p, Kind::At) || begins(key, p, Kind::Wait)) {
+        s.kind = key == words::stepWords(Kind::At) ? Step::Kind::At : Step::Kind::Wait;
         s.seconds = p.number("seconds");
         if (s.seconds < 0.0) p.fail("seconds must not be negative");
         if (s.seconds > 86400.0) p.fail("seconds must be at most 86400");
         p.done();
-    } else if (key == "frames") {
+    } else if (begins(key, p, Kind::Frames)) {
         // frames US...: one frame of each length, as a live session ran them (see Step::micros).
         s.kind = Step::Kind::Frames;
         if (!p.more()) p.fail("missing frame lengths");
@@ -361,42 +372,39 @@ Step parseStep(const Words& w, const std::string& line) {
             if (us < 1 || us > kMaxFrameMicros) p.fail("a frame lasts 1 to " + std::to_string(kMaxFrameMicros) + " microseconds");
             s.micros.push_back(us);
         }
-    } else if (key == "mode") {
+    } else if (begins(key, p, Kind::Mode)) {
         s.kind = Step::Kind::Mode;
         std::string m = p.word("mode");
-        if (m == "freeplay") s.mode = GameMode::Freeplay;
-        else if (m == "training") s.mode = GameMode::CustomTraining;
-        else if (m == "other") s.mode = GameMode::Other;
-        else p.fail("mode must be freeplay, training or other, not " + quote(m));
+        if (const std::optional<GameMode> mode = gameModeFromWord(m)) s.mode = *mode;
+        else p.fail("mode must be " + modeChoices() + ", not " + quote(m));
         p.done();
-    } else if (key == "event") {
+    } else if (begins(key, p, Kind::Event)) {
         s.kind = Step::Kind::Event;
-        std::string v = p.word("on or off");
-        if (v != "on" && v != "off") p.fail("event must be on or off");
-        s.on = v == "on";
+        s.on = onOff(p, "event");
         p.done();
-    } else if (key == "ball") {
-        if (p.accept("none")) {
+    } else if (begins(key, p, Kind::Ball)) {
+        if (p.accept(words::secondWord(Kind::NoBall))) {
             s.kind = Step::Kind::NoBall;
-        } else if (p.accept("after")) {
+        } else if (p.accept(words::kAfter)) {
             s.kind = Step::Kind::BallAfterGoal;
-            if (!p.accept("goal")) p.fail("expected \"goal\" after \"after\"");
+            if (!p.accept(words::kGoal)) p.fail("expected \"goal\" after \"after\"");
             std::string v = p.word("kickoff or stays");
-            if (v != "kickoff" && v != "stays") p.fail("after a goal the ball goes back to kickoff or stays, not " + quote(v));
-            s.on = v == "kickoff";
+            if (v != words::kKickoff && v != words::kStays)
+                p.fail("after a goal the ball goes back to kickoff or stays, not " + quote(v));
+            s.on = v == words::kKickoff;
         } else {
             s.kind = Step::Kind::Ball;
             s.a = p.point("ball");
             if (s.a.Z < Field::kBallRadius) p.fail("the ball would be in the ground: Z must be at least 91.25");
         }
         p.done();
-    } else if (key == "shoot") {
+    } else if (begins(key, p, Kind::Shoot)) {
         s.kind = Step::Kind::Shoot;
         s.a = p.point("spot");
-        if (!p.accept("to")) p.fail("expected \"to\" after the spot");
-        s.toTarget = p.accept("target");
+        if (!p.accept(words::kTo)) p.fail("expected \"to\" after the spot");
+        s.toTarget = p.accept(words::kTarget);
         if (!s.toTarget) s.b = p.point("target");
-        if (!p.accept("speed")) p.fail("expected \"speed\" after the target");
+        if (!p.accept(words::kSpeed)) p.fail("expected \"speed\" after the target");
         s.speed = static_cast<float>(p.number("speed"));
         p.done();
         if (s.a.Z < Field::kBallRadius) p.fail("the ball would be in the ground: spot Z must be at least 91.25");
@@ -417,12 +425,12 @@ Step parseStep(const Words& w, const std::string& line) {
         }
     } else if (key == "camera") {
         std::string mode = p.word("ball or fixed");
-        if (mode == "ball") {
+        if (mode == words::secondWord(Kind::CameraBall)) {
             s.kind = Step::Kind::CameraBall;
-        } else if (mode == "fixed") {
+        } else if (mode == words::secondWord(Kind::CameraFixed)) {
             s.kind = Step::Kind::CameraFixed;
             s.a = p.point("camera");
-            if (p.accept("rotation")) {
+            if (p.accept(words::kRotation)) {
                 // The rotation exactly, in the game's units (65536 a turn), as a recording writes it.
                 s.rotationGiven = true;
                 s.rotation.Pitch = p.integer("pitch");
@@ -431,7 +439,7 @@ Step parseStep(const Words& w, const std::string& line) {
                 for (int v : {s.rotation.Pitch, s.rotation.Yaw, s.rotation.Roll})
                     if (v < -65536 || v > 65536) p.fail("rotation units must lie between -65536 and 65536");
             } else {
-                if (!p.accept("look")) p.fail("expected \"look\" and the point the camera looks at, or \"rotation\"");
+                if (!p.accept(words::kLook)) p.fail("expected \"look\" and the point the camera looks at, or \"rotation\"");
                 s.b = p.point("look-at point");
                 Vector d = s.b - s.a;
                 if (d.X == 0.0f && d.Y == 0.0f && d.Z == 0.0f) p.fail("the camera cannot look at its own location");
@@ -441,16 +449,16 @@ Step parseStep(const Words& w, const std::string& line) {
         }
         s.fov = parseFov(p);
         p.done();
-    } else if (key == "console" || key == "console-refused") {
-        s.kind = key == "console" ? Step::Kind::Console : Step::Kind::ConsoleRefused;
+    } else if (begins(key, p, Kind::Console) || begins(key, p, Kind::ConsoleRefused)) {
+        s.kind = key == words::stepWords(Kind::Console) ? Step::Kind::Console : Step::Kind::ConsoleRefused;
         if (w.words.size() < 2) p.fail("missing command");
         s.text = trim(line.substr(w.starts[1], w.end - w.starts[1]));
     } else if (key == "settings") {
         std::string v = p.word("open or close");
-        if (v == "open") {
+        if (v == words::secondWord(Kind::SettingsOpen)) {
             s.kind = Step::Kind::SettingsOpen;
             if (p.more()) s.text = p.word("page");
-        } else if (v == "close") {
+        } else if (v == words::secondWord(Kind::SettingsClose)) {
             s.kind = Step::Kind::SettingsClose;
         } else {
             p.fail("settings must be open or close");
@@ -458,17 +466,17 @@ Step parseStep(const Words& w, const std::string& line) {
         p.done();
     } else if (key == "gui") {
         parseGui(p, s);
-    } else if (key == "snapshot") {
+    } else if (begins(key, p, Kind::Snapshot)) {
         s.kind = Step::Kind::Snapshot;
         s.text = p.word("snapshot name");
         if (!validName(s.text)) p.fail("snapshot name must be 1 to 64 letters, digits, '_' or '-'");
         else if (s.text + ".png" == kContactSheetName) p.fail("snapshot name \"" + s.text + "\" is reserved for the contact sheet");
         if (p.more()) s.value = p.word("caption");
         p.done();
-    } else if (key == "expect") {
+    } else if (begins(key, p, Kind::Expect)) {
         s.kind = Step::Kind::Expect;
         parseExpect(p, s.expect);
-    } else if (key == "seed") {
+    } else if (key == words::kSeed) {
         // Not a step that runs: parseScenario keeps it as the scenario's seed.
         const std::string text = p.word("seed");
         if (std::string why = parseSeed(text, s.seed); !why.empty()) p.fail("the seed " + why);
@@ -510,7 +518,7 @@ bool parseScenario(const std::string& text, const std::string& file, Scenario& o
         }
         if (w.words.empty()) continue;
         try {
-            if (w.words[0] == "seed") {
+            if (w.words[0] == words::kSeed) {
                 const Step s = parseStep(w, line);
                 if (out.seed) throw Refusal{"the seed is already given on line " + std::to_string(out.seedLine)};
                 if (!out.steps.empty())

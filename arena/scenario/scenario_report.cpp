@@ -15,7 +15,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "arena/scenario/scenario.h"
+#include "arena/scenario/scenario_runner.h"
 #include "arena/scenario/video_recorder.h"
 #include "arena/session/output_files.h"
 #include "arena/session/report_writer.h"

@@ -27,11 +27,11 @@
 #include "arena/base/random_device.h"
 #include "arena/base/text.h"
 #include "arena/platform/platform.h"
-#include "arena/picture/painter.h"
 #include "arena/picture/png_writer.h"
 #include "arena/scenario/run_page.h"
 #include "arena/scenario/scenario_run.h"
 #include "arena/session/output_files.h"
+#include "arena/session/session_arena.h"
 
 namespace arena {
 
@@ -228,20 +228,13 @@ std::string watchCommand(const RunOptions& options, const std::string& scenarioF
 std::string ScenarioSession::start() {
     if (options.timeoutSeconds > 0.0) deadline = startedAt + options.timeoutSeconds;
     neededLater = snapshotsNeededLater(scenario);
-    ArenaOptions ao;
-    ao.canvasSize = options.size;
-    ao.framesPerSecond = options.fps;
-    ao.configPath = options.configPath;
-    ao.recordCanvas = true;
     const ChosenSeed chosen = chooseSeed(options.seed, scenario);
-    ao.randomSeed = chosen.seed;
-    ao.seedRequired = chosen.from != "drawn";  // a seed asked for is kept, or the run is refused
-    ownedArena = std::make_unique<Arena>(ao);
+    ownedArena = makeSessionArena(
+        sessionArenaOptions({options.size, options.fps, options.configPath, chosen.seed, chosen.from != "drawn"}));
     arena = ownedArena.get();
     Arena& a = *arena;
     result.seed = a.randomSeed();
     result.seedFrom = chosen.from;
-    a.paintWorld = [&a](ImDrawList& drawList, const Projector& projector) { paintWorld(drawList, projector, a.world()); };
 
     std::string why;
     renderer = Renderer::create(a.gui(), options.size, &why);

@@ -15,8 +15,10 @@
 #include "arena/base/text.h"
 #include "arena/session/gui_driver.h"
 #include "arena/platform/platform.h"
-#include "arena/scenario/scenario.h"
+#include "arena/picture/contact_sheet.h"
+#include "arena/scenario/scenario_runner.h"
 #include "arena/scenario/video_recorder.h"
+#include "arena/session/frame_length.h"
 #include "arena/session/goal_tracker.h"
 
 namespace arena {
@@ -126,6 +128,10 @@ struct ScenarioSession {
     bool updateGolden(const Expectation& e, const Image& image, const std::string& file, std::string& detail,
                       GoldenResult& golden);
     std::string acceptCommand() const;  // the run's command line, seed and all, with --update-goldens
+    // The result of a check, or of a step that failed (`step`), in the results, the terminal and,
+    // when it failed, the timeline.
+    void record(const Step& s, bool passed, const std::string& detail, bool step, bool skipped = false,
+                std::optional<GoldenResult> golden = std::nullopt);
 };
 
 }  // namespace arena

@@ -159,19 +159,7 @@ void ScenarioSession::runUntil(double t) {
 // A step that could not do its job: what follows would act on a session that is not what the
 // script expects, so the run stops here.
 void ScenarioSession::failStep(const Step& s, const std::string& why) {
-    ExpectResult r;
-    r.line = s.line;
-    r.source = s.source;
-    r.passed = false;
-    r.detail = why;
-    r.time = arena->time();
-    r.step = true;
-    result.expectations.push_back(r);
-    TimelineEvent e;
-    e.kind = "failure";
-    e.text = s.source + ": " + why;
-    event(e);
-    say(stamp() + " FAILED line " + std::to_string(s.line) + ": " + shortened(s.source) + " -- " + shortened(why));
+    record(s, false, why, true);
     stopped = true;
 }
 

@@ -1,33 +1,11 @@
 // What every report.json of the arena shares.
 //
 // Index
-//  - captureFinal, captureVariables
 //  - timelineJson
 //  - finalJson
 #include "arena/session/report_writer.h"
 
-#include "arena/core/arena.h"
-
 namespace arena {
-
-// --- captureFinal, captureVariables -------------------------------------------------------------
-
-FinalState captureFinal(const Arena& arena, const SessionView& last, const std::string& cameraMode) {
-    FinalState s;
-    s.world = arena.world();
-    s.last = last;
-    s.cameraMode = cameraMode;
-    s.settingsOpen = arena.gui().settingsOpen();
-    for (const LoadedPlugin* p : arena.plugins()) s.plugins.push_back({p->displayName, p->className, p->version});
-    s.variables = captureVariables(arena.console());
-    return s;
-}
-
-std::vector<FinalState::Variable> captureVariables(const Console& console) {
-    std::vector<FinalState::Variable> variables;
-    for (const std::string& name : console.names()) variables.push_back({name, console.value(name), console.kind(name)});
-    return variables;
-}
 
 namespace reporting {
 
@@ -53,7 +31,7 @@ Json finalJson(const FinalState& s, bool typed) {
     const World& w = s.world;
     const SessionView& last = s.last;
     Json final;
-    final["mode"] = w.mode == GameMode::Freeplay ? "freeplay" : w.mode == GameMode::CustomTraining ? "training" : "other";
+    final["mode"] = gameModeWords(w.mode).word;
     final["gameEvent"] = w.hasGameEvent;
     final["ball"] = w.ball ? Json{{"location", vec(w.ball->location)}, {"velocity", vec(w.ball->velocity)}} : Json();
     final["camera"] = {{"mode", s.cameraMode},

@@ -4,7 +4,6 @@
 // Index
 //  - Json, rounded, vec    numbers as reports print them, keys in the order written
 //  - timelineJson          the "timeline" array
-//  - FinalState            the session at its end: world, what the plugin shows, plugins, variables
 //  - finalJson             the "final" object
 //  - dump                  a report as text, always valid UTF-8
 #pragma once
@@ -15,37 +14,10 @@
 
 #include <nlohmann/json.hpp>
 
-#include "arena/console/console.h"
-#include "arena/session/drawing_observer.h"
+#include "arena/session/final_state.h"
 #include "arena/session/timeline.h"
-#include "arena/world/world.h"
 
 namespace arena {
-
-class Arena;
-
-// The session's state at its end.
-struct FinalState {
-    World world;
-    SessionView last;
-    std::string cameraMode;  // "ball", "fixed", "free", "net"
-    bool settingsOpen = false;
-    struct Plugin {
-        std::string name, className, version;
-    };
-    std::vector<Plugin> plugins;
-    struct Variable {
-        std::string name, value;
-        CvarKind kind = CvarKind::Text;
-    };
-    std::vector<Variable> variables;
-};
-
-// Captured while the plugins are still loaded.
-FinalState captureFinal(const Arena& arena, const SessionView& last, const std::string& cameraMode);
-// Every console variable with its value and kind, in registration order.
-std::vector<FinalState::Variable> captureVariables(const Console& console);
-
 namespace reporting {
 
 // Keeps keys in the order written, so a report reads top to bottom like the session.

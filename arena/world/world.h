@@ -23,11 +23,10 @@
 #include <optional>
 #include <string>
 
+#include "arena/world/game_mode.h"
 #include "host/types.h"
 
 namespace arena {
-
-enum class GameMode { Freeplay, CustomTraining, Other };
 
 struct Ball {
     Vector location{0.0f, 0.0f, 93.0f};

@@ -32,17 +32,9 @@ namespace {
 
 using arena::LogEntry;
 
-class GuiSettingsTest : public plugin_test::PluginArena {
+class GuiSettingsTest : public plugin_test::PluginGui {
 protected:
-    void SetUp() override {
-        PluginArena::SetUp();
-        if (HasFatalFailure()) return;
-        driver = std::make_unique<arena::GuiDriver>(sim);
-        sim.frames(2);
-    }
-
     arena::Console& console() { return sim.console(); }
-    size_t mark() { return sim.console().history().size(); }
     // "NAME VALUE" of every variable change since the mark.
     std::vector<std::string> changesSince(size_t from) {
         std::vector<std::string> out;
@@ -63,8 +55,6 @@ protected:
             n += c.kind == arena::CanvasCall::Kind::FillTriangle;
         return n;
     }
-
-    std::unique_ptr<arena::GuiDriver> driver;
 };
 
 // --- opening ----------------------------------------------------------------------------------------

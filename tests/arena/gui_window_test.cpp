@@ -28,16 +28,8 @@ namespace {
 
 using arena::LogEntry;
 
-class GuiWindowTest : public plugin_test::PluginArena {
+class GuiWindowTest : public plugin_test::PluginGui {
 protected:
-    void SetUp() override {
-        PluginArena::SetUp();
-        if (HasFatalFailure()) return;
-        driver = std::make_unique<arena::GuiDriver>(sim);
-        sim.frames(2);
-    }
-
-    size_t mark() { return sim.console().history().size(); }
     std::vector<std::string> entriesSince(size_t from, LogEntry::Kind kind, arena::PluginId owner) {
         std::vector<std::string> out;
         const auto& h = sim.console().history();
@@ -51,8 +43,6 @@ protected:
             if (std::string(w->Name) == name) return w;
         return nullptr;
     }
-
-    std::unique_ptr<arena::GuiDriver> driver;
 };
 
 // --- togglemenu --------------------------------------------------------------------------------------

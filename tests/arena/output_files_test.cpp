@@ -13,7 +13,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "arena/scenario/scenario.h"
+#include "arena/scenario/scenario_runner.h"
 #include "arena/session/output_files.h"
 #include "support/files.h"
 #include "support/module_tools.h"

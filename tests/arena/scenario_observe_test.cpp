@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "arena/scenario/scenario.h"
+#include "arena/session/drawing_observer.h"
 #include "arena/world/canvas.h"
 
 namespace {

@@ -1,18 +1,23 @@
 // Scenario scripts parsed: bad lines refused with file:line and what is wrong, every bad line
-// reported (the first few and the count), comments, quotes and colours told apart, and the shipped
-// scenarios parse.
+// reported (the first few and the count), comments, quotes and colours told apart, the shipped
+// scenarios parse, and every kind of step written reads back as the same step.
 //
 // Index
-//  - ScenarioParse     one bad line each: the first message names its line and what is wrong (table)
-//  - ScenarioParseAll  whole scripts: several bad lines, byte-order mark, huge words, quoting, the
-//                      shipped scenarios
+//  - ScenarioParse      one bad line each: the first message names its line and what is wrong (table)
+//  - ScenarioParseAll   whole scripts: several bad lines, byte-order mark, huge words, quoting, the
+//                       shipped scenarios
+//  - ScenarioRoundTrip  each kind of step and expectation read, written (as a recording writes it)
+//                       and read back the same (table); the table covers every kind
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "arena/scenario/scenario.h"
+#include "arena/scenario/scenario_words.h"
 #include "support/readable.h"
 
 namespace {
@@ -174,6 +179,127 @@ TEST(ScenarioParseAll, ShippedScenariosParse) {
         std::vector<std::string> errors;
         EXPECT_TRUE(arena::loadScenario(entry.path().string(), s, errors))
             << entry.path() << ": " << (errors.empty() ? "" : errors[0]);
+    }
+}
+
+// --- ScenarioRoundTrip --------------------------------------------------------------------------
+
+struct RoundTrip {
+    const char* line;     // as a person may write it
+    const char* written;  // as the writer writes it: the format recordings keep
+};
+void PrintTo(const RoundTrip& r, std::ostream* os) { *os << test_support::readable(r.line); }
+
+// Every field the reader fills, but where the line came from. Floats compare bit for bit: a replay
+// runs the same physics only with the same floats.
+auto fields(const arena::Step& s) {
+    const arena::Expectation& e = s.expect;
+    return std::make_tuple(
+        s.kind, s.seconds, s.mode, s.on, s.a.X, s.a.Y, s.a.Z, s.b.X, s.b.Y, s.b.Z, s.rotationGiven, s.rotation.Pitch,
+        s.rotation.Yaw, s.rotation.Roll, s.micros, s.speed, s.toTarget, s.fov, s.text, s.value, s.channel,
+        s.channelValue, e.what, e.number, e.name, e.value, e.world, e.x, e.y, e.point.X, e.point.Y, e.point.Z,
+        e.negate, e.colour.R, e.colour.G, e.colour.B, e.colour.A, e.over, e.tolerance, e.within);
+}
+
+// The last step of `line` read after a snapshot (pixel checks need one before them).
+arena::Step readLast(const std::string& line) {
+    arena::Scenario s;
+    std::vector<std::string> errors;
+    EXPECT_TRUE(arena::parseScenario("snapshot earlier\n" + line + "\n", "trip.scn", s, errors))
+        << (errors.empty() ? "" : errors[0]);
+    return s.steps.empty() ? arena::Step{} : s.steps.back();
+}
+
+const RoundTrip kRoundTrips[] = {
+    {"at 2.5", "at 2.500000000"},
+    {"wait 0.1", "wait 0.100000000"},
+    {"wait goal", "wait goal"},
+    {"wait goal max 3", "wait goal max 3.000000000"},
+    {"frames 16667 16666 1 100000", "frames 16667 16666 1 100000"},
+    {"mode freeplay", "mode freeplay"},
+    {"mode training", "mode training"},
+    {"mode other", "mode other"},
+    {"event on", "event on"},
+    {"event off", "event off"},
+    {"ball 0.1 -3000.25 93", "ball 0.100000001 -3000.25 93"},
+    {"ball none", "ball none"},
+    {"shoot 0 3000 93 to 0 5120 300 speed 1900.7", "shoot 0 3000 93 to 0 5120 300 speed 1900.69995"},
+    {"shoot 0 3000 93 to target speed 1900", "shoot 0 3000 93 to target speed 1900"},
+    {"camera ball", "camera ball fov 90"},
+    {"camera ball fov 110.3", "camera ball fov 110.300003"},
+    {"camera fixed 0 3400 300 look 0 5120 300", "camera fixed 0 3400 300 look 0 5120 300 fov 90"},
+    {"camera fixed 1 2 3 rotation -512 16384 0 fov 80", "camera fixed 1 2 3 rotation -512 16384 0 fov 80"},
+    {"console   trevanto_enabled \"1\"  # on", "console trevanto_enabled \"1\""},
+    {"console togglemenu trevanto", "console togglemenu trevanto"},
+    {"settings open", "settings open"},
+    {"settings open \"Shooting by Quon\"", "settings open \"Shooting by Quon\""},
+    {"settings close", "settings close"},
+    {"gui header \"Aiming line\" open", "gui header \"Aiming line\" open"},
+    {"gui header Scoreboard closed", "gui header Scoreboard closed"},
+    {"gui click \"Show \\\"Only\\\" This \\\\\"", "gui click \"Show \\\"Only\\\" This \\\\\""},
+    {"gui click ##goal_reset_time", "gui click ##goal_reset_time"},
+    {"gui set \"##goal_reset_time\" \"\"", "gui set ##goal_reset_time \"\""},
+    {"gui set Speed \"#\"", "gui set Speed \"#\""},
+    {"gui colour \"Text Color\" R 10", "gui colour \"Text Color\" R 10"},
+    {"gui color \"Text Color\" G 0", "gui colour \"Text Color\" G 0"},
+    {"gui colour \"Text Color\" B 255", "gui colour \"Text Color\" B 255"},
+    {"gui colour \"Text Color\" A 128", "gui colour \"Text Color\" A 128"},
+    {"gui close-window trevanto", "gui close-window trevanto"},
+    {"gui list", "gui list"},
+    {"gui instant on", "gui instant on"},
+    {"gui instant off", "gui instant off"},
+    {"snapshot goal", "snapshot goal"},
+    {"snapshot mark1 \"Marked with F12 at 1.00 s\"", "snapshot mark1 \"Marked with F12 at 1.00 s\""},
+    {"expect goals 3", "expect goals 3"},
+    {"expect target 4", "expect target 4"},
+    {"expect var trevanto_text_color #FF000080", "expect var trevanto_text_color #FF000080"},
+    {"expect var name \"two words\"", "expect var name \"two words\""},
+    {"expect log \"Shooting by Quon: loaded\"", "expect log \"Shooting by Quon: loaded\""},
+    {"expect command \"goal_reset 3\"", "expect command \"goal_reset 3\""},
+    {"expect text SCORE!", "expect text SCORE!"},
+    {"expect no text \"Goals: 1\"", "expect no text \"Goals: 1\""},
+    {"expect nothing drawn", "expect nothing drawn"},
+    {"expect pixel 10 20 #FFFFFF", "expect pixel 10 20 #FFFFFFFF"},
+    {"expect pixel 10 20 not #00FF0080 over earlier tol 40 within 2",
+     "expect pixel 10 20 not #00FF0080 over earlier tol 40 within 2"},
+    {"expect pixel world 440 5120 600.5 #FFFFFF tol 8 within 1", "expect pixel world 440 5120 600.5 #FFFFFFFF within 1"},
+};
+
+class ScenarioRoundTrip : public testing::TestWithParam<RoundTrip> {};
+
+TEST_P(ScenarioRoundTrip, WrittenStepReadsBackTheSame) {
+    const RoundTrip& r = GetParam();
+    const arena::Step read = readLast(r.line);
+    const std::string written = arena::writeStep(read);
+    EXPECT_EQ(written, r.written);
+    const arena::Step again = readLast(written);
+    EXPECT_TRUE(fields(again) == fields(read)) << written;
+    // The written line is the writer's own form: written again, it does not change.
+    EXPECT_EQ(arena::writeStep(again), written);
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryKind, ScenarioRoundTrip, testing::ValuesIn(kRoundTrips));
+
+TEST(ScenarioRoundTripAll, TheTableHoldsEveryKindOfStepAndExpectation) {
+    std::set<arena::Step::Kind> kinds;
+    std::set<arena::Expectation::What> expectations;
+    for (const RoundTrip& r : kRoundTrips) {
+        const arena::Step s = readLast(r.line);
+        kinds.insert(s.kind);
+        if (s.kind == arena::Step::Kind::Expect) expectations.insert(s.expect.what);
+    }
+    for (const auto& step : arena::scenario_words::kSteps)
+        EXPECT_TRUE(kinds.count(step.key)) << "no round trip for \"" << step.words << "\"";
+    for (const auto& e : arena::scenario_words::kExpectations)
+        EXPECT_TRUE(expectations.count(e.key)) << "no round trip for \"expect " << e.words << "\"";
+}
+
+TEST(ScenarioRoundTripAll, TheSeedReadsBack) {
+    for (std::uint32_t seed : {0u, 7u, 4294967295u}) {
+        arena::Scenario s;
+        std::vector<std::string> errors;
+        ASSERT_TRUE(arena::parseScenario(arena::writeSeed(seed) + "\nwait 1\n", "seed.scn", s, errors)) << errors[0];
+        EXPECT_EQ(s.seed, seed);
     }
 }
 

@@ -16,7 +16,7 @@
 
 #include "arena/core/arena.h"
 #include "arena/play/hot_reload.h"
-#include "arena/scenario/scenario.h"
+#include "arena/session/drawing_observer.h"
 #include "support/play_fixture.h"
 #include "support/temp_dir.h"
 

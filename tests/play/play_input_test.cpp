@@ -5,69 +5,37 @@
 #include <filesystem>
 #include <fstream>
 
-#include "arena/core/arena.h"
-#include "arena/session/gui_driver.h"
-#include "arena/scenario/scenario.h"
+#include "arena/world/canvas.h"
 #include "support/play_fixture.h"
+#include "support/play_reports.h"
+#include "support/settings_layout.h"
 #include "support/temp_dir.h"
 
 namespace {
 
+using test_support::cameraOf;
+using test_support::hasEvent;
 using test_support::LivePlay;
 using test_support::TempDir;
 using test_support::VirtualDisplay;
+using test_support::WidgetRect;
 using Json = nlohmann::json;
 
 constexpr int kWidth = 1280;
 constexpr int kHeight = 720;
 
-struct Rect {
-    float x0, y0, x1, y1;
-    float cx() const { return (x0 + x1) * 0.5f; }
-    float cy() const { return (y0 + y1) * 0.5f; }
-};
-
-// Where the settings page's widgets are, found with the GUI driver in an arena of the same size and
-// settings as the session: the layout is Dear ImGui's, the same in both.
-struct SettingsLayout {
-    Rect header{}, enable{};
+// Where the settings header and the practice switch are, the header opened between the two.
+struct SettingsWidgets {
+    WidgetRect header{}, enable{};
     std::string error;
 };
-SettingsLayout measureSettings(const std::string& config) {
-    SettingsLayout out;
-    arena::ArenaOptions ao;
-    ao.canvasSize = {kWidth, kHeight};
-    ao.configPath = config;
-    arena::Arena arena(ao);
-    if (!arena.load(TREVANTO_MODULE_PATH, &out.error)) return out;
-    arena::GuiDriver driver(arena);
-    float r[4];
-    if (!driver.openSettingsPage() || (driver.frames(2), !driver.locate("Settings", r))) {
-        out.error = driver.lastError();
-        return out;
-    }
-    out.header = {r[0], r[1], r[2], r[3]};
-    if (!driver.setHeaderOpen("Settings", true) || !driver.locate("Enable Shooting Practice", r)) {
-        out.error = driver.lastError();
-        return out;
-    }
-    out.enable = {r[0], r[1], r[2], r[3]};
+SettingsWidgets measureSettings(const std::string& config) {
+    SettingsWidgets out;
+    test_support::SettingsLayout layout({kWidth, kHeight}, config);
+    if (!layout.locate("Settings", out.header) || !layout.driver()->setHeaderOpen("Settings", true) ||
+        !layout.locate("Enable Shooting Practice", out.enable))
+        out.error = layout.error();
     return out;
-}
-
-arena::Camera cameraOf(const Json& state) {
-    const Json& c = state["state"]["camera"];
-    arena::Camera camera;
-    camera.location = {c["location"][0].get<float>(), c["location"][1].get<float>(), c["location"][2].get<float>()};
-    camera.rotation = {c["rotation"][0].get<int>(), c["rotation"][1].get<int>(), c["rotation"][2].get<int>()};
-    camera.fov = c["fov"].get<float>();
-    return camera;
-}
-
-bool hasEvent(const Json& report, const std::string& kind, const std::string& text) {
-    for (const Json& e : report["timeline"])
-        if (e["kind"] == kind && e["text"].get<std::string>().find(text) != std::string::npos) return true;
-    return false;
 }
 
 class PlayInputTest : public ::testing::Test {
@@ -83,7 +51,7 @@ TEST_F(PlayInputTest, SettingsClickThenShotAtTheTargetCountsAGoal) {
     std::ofstream(config) << "shooting_enabled \"0\"\n";
     const std::string layoutConfig = dir.file("layout.cfg");
     std::filesystem::copy_file(config, layoutConfig);
-    SettingsLayout layout = measureSettings(layoutConfig);
+    SettingsWidgets layout = measureSettings(layoutConfig);
     ASSERT_TRUE(layout.error.empty()) << layout.error;
 
     VirtualDisplay display(kWidth, kHeight, dir.file("xvfb.log"));

@@ -13,18 +13,21 @@
 #include <sstream>
 
 #include "arena/console/value_text.h"
-#include "arena/core/arena.h"
-#include "arena/session/gui_driver.h"
-#include "arena/scenario/scenario.h"
+#include "arena/world/canvas.h"
 #include "support/files.h"
 #include "support/play_fixture.h"
+#include "support/play_reports.h"
+#include "support/settings_layout.h"
 #include "support/temp_dir.h"
 
 namespace {
 
+using test_support::cameraOf;
+using test_support::goalsAndTargets;
 using test_support::LivePlay;
 using test_support::TempDir;
 using test_support::VirtualDisplay;
+using test_support::WidgetRect;
 using Json = nlohmann::json;
 using test_support::readFile;
 using test_support::readJson;
@@ -32,62 +35,27 @@ using test_support::readJson;
 constexpr int kWidth = 1280;
 constexpr int kHeight = 720;
 
-struct Point {
-    float x = 0.0f, y = 0.0f;
-};
-
 // --- measureLayout -------------------------------------------------------------------------------
 
-// The clicks the person makes, in order, and where each widget is at that moment: measured with the
-// GUI driver, which makes the same changes, in an arena with the session's size and settings.
+// The clicks the person makes, in order, and where each widget is at that moment: the GUI driver
+// makes the same changes between the measurements.
 struct Layout {
-    Point settingsHeader, enable, slider, textColourR, quadrantsHeader, topLeft, topRight;
+    WidgetRect settingsHeader, enable, slider, textColourR, quadrantsHeader, topLeft, topRight;
     std::string error;
 };
 
 Layout measureLayout(const std::string& config) {
     Layout out;
-    arena::ArenaOptions ao;
-    ao.canvasSize = {kWidth, kHeight};
-    ao.configPath = config;
-    arena::Arena arena(ao);
-    if (!arena.load(TREVANTO_MODULE_PATH, &out.error)) return out;
-    arena::GuiDriver driver(arena);
-    auto at = [&](const std::string& path, Point& p) {
-        float r[4];
-        if (!driver.locate(path, r)) return false;
-        p = {(r[0] + r[2]) * 0.5f, (r[1] + r[3]) * 0.5f};
-        return true;
-    };
-    bool ok = driver.openSettingsPage() && (driver.frames(2), at("Settings", out.settingsHeader)) &&
-              driver.setHeaderOpen("Settings", true) && at("Enable Shooting Practice", out.enable) &&
-              driver.click("Enable Shooting Practice") && at("##goal_reset_time", out.slider) &&
-              driver.typeInto("##goal_reset_time", "2000") && at("Text Color/##X", out.textColourR) &&
-              driver.setColourChannel("Text Color", 0, 10) && at("Show Only Certain Quadrants?", out.quadrantsHeader) &&
-              driver.setHeaderOpen("Show Only Certain Quadrants?", true) && at("Top Left", out.topLeft) &&
-              driver.click("Top Left") && at("Top Right", out.topRight);
-    if (!ok) out.error = driver.lastError();
-    return out;
-}
-
-arena::Camera cameraOf(const Json& state) {
-    const Json& c = state["state"]["camera"];
-    arena::Camera camera;
-    camera.location = {c["location"][0].get<float>(), c["location"][1].get<float>(), c["location"][2].get<float>()};
-    camera.rotation = {c["rotation"][0].get<int>(), c["rotation"][1].get<int>(), c["rotation"][2].get<int>()};
-    camera.fov = c["fov"].get<float>();
-    return camera;
-}
-
-// Goals and targets of a report's timeline, each with its game time: "0.016667 target 1".
-std::vector<std::string> goalsAndTargets(const Json& report) {
-    std::vector<std::string> out;
-    for (const Json& e : report["timeline"])
-        if (e["kind"] == "goal" || e["kind"] == "target") {
-            std::ostringstream s;
-            s << e["time"].dump() << " " << e["kind"].get<std::string>() << " " << e["quadrant"].dump();
-            out.push_back(s.str());
-        }
+    test_support::SettingsLayout layout({kWidth, kHeight}, config);
+    arena::GuiDriver* driver = layout.driver();
+    const bool ok = driver && layout.locate("Settings", out.settingsHeader) && driver->setHeaderOpen("Settings", true) &&
+                    layout.locate("Enable Shooting Practice", out.enable) && driver->click("Enable Shooting Practice") &&
+                    layout.locate("##goal_reset_time", out.slider) && driver->typeInto("##goal_reset_time", "2000") &&
+                    layout.locate("Text Color/##X", out.textColourR) && driver->setColourChannel("Text Color", 0, 10) &&
+                    layout.locate("Show Only Certain Quadrants?", out.quadrantsHeader) &&
+                    driver->setHeaderOpen("Show Only Certain Quadrants?", true) && layout.locate("Top Left", out.topLeft) &&
+                    driver->click("Top Left") && layout.locate("Top Right", out.topRight);
+    if (!ok) out.error = layout.error();
     return out;
 }
 
@@ -124,9 +92,9 @@ TEST_F(PlayRecordTest, ALiveSessionReplaysToTheSameGoalsTargetsAndFinalState) {
         return [=](const Json& s) { return s["state"]["variables"][name] == value; };
     };
     // A click where the mouse has rested for a few frames, as a person's does.
-    auto click = [&](Point p) { return play.moveTo(p.x, p.y) && play.waitFrames(4) && play.xdotool({"click", "1"}); };
-    auto ctrlClickAndType = [&](Point p, const std::string& text) {
-        return play.moveTo(p.x, p.y) && play.waitFrames(4) &&
+    auto click = [&](WidgetRect p) { return play.moveTo(p.cx(), p.cy()) && play.waitFrames(4) && play.xdotool({"click", "1"}); };
+    auto ctrlClickAndType = [&](WidgetRect p, const std::string& text) {
+        return play.moveTo(p.cx(), p.cy()) && play.waitFrames(4) &&
                play.xdotool({"keydown", "ctrl", "click", "1", "keyup", "ctrl"}) && play.waitFrames(3) &&
                play.type(text, 80) && play.key("Return");
     };

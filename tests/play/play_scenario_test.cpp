@@ -15,10 +15,12 @@
 #include "support/files.h"
 #include "support/module_tools.h"
 #include "support/play_fixture.h"
+#include "support/play_reports.h"
 #include "support/temp_dir.h"
 
 namespace {
 
+using test_support::goalsAndTargets;
 using test_support::kSlowRenderer;
 using test_support::LivePlay;
 using test_support::TempDir;
@@ -54,16 +56,6 @@ wait 0.5
 expect goals 3
 expect var show_ball_to_net_line true
 )";
-
-// The goals and targets of a report's timeline, with their game times to the millisecond.
-std::vector<std::string> GoalsAndTargets(const Json& report) {
-    std::vector<std::string> out;
-    for (const Json& e : report["timeline"])
-        if (e["kind"] == "goal" || e["kind"] == "target")
-            out.push_back(e["kind"].get<std::string>() + " " + std::to_string(e["quadrant"].get<int>()) + " at " +
-                          std::to_string(static_cast<long>(e["time"].get<double>() * 1000.0 + 0.5)));
-    return out;
-}
 
 class PlayScenarioTest : public ::testing::Test {
 protected:
@@ -110,9 +102,9 @@ TEST_F(PlayScenarioTest, PlaysLiveWithTheTargetsOfArenaRunAndExitsWithItsVerdict
     EXPECT_EQ(live["scenario"]["checks"], 2);
     EXPECT_EQ(live["scenario"]["failed"], 0);
     EXPECT_EQ(live["scenario"]["passed"], true);
-    const std::vector<std::string> timeline = GoalsAndTargets(live);
+    const std::vector<std::string> timeline = goalsAndTargets(live, 3);
     EXPECT_EQ(timeline.size(), 7u);  // the first target, then three goals and the target after each
-    EXPECT_EQ(timeline, GoalsAndTargets(run));
+    EXPECT_EQ(timeline, goalsAndTargets(run, 3));
     // Real speed: the game time it played took at least as long on the wall clock.
     EXPECT_GE(live["wallTime"].get<double>(), live["time"].get<double>() - 0.1);
     EXPECT_TRUE(std::filesystem::file_size(picture) > 0);

@@ -7,7 +7,7 @@
 #include <sstream>
 #include <string>
 
-#include "arena/scenario/scenario.h"
+#include "arena/scenario/scenario_runner.h"
 #include "support/files.h"
 #include "support/scenario_script.h"
 

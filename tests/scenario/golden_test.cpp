@@ -21,7 +21,7 @@
 #include "arena/picture/png_reader.h"
 #include "arena/picture/png_writer.h"
 #include "arena/scenario/golden_check.h"
-#include "arena/scenario/scenario.h"
+#include "arena/scenario/scenario_runner.h"
 #include "support/files.h"
 #include "support/temp_dir.h"
 

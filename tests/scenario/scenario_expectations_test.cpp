@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <string>
 
-#include "arena/scenario/scenario.h"
+#include "arena/scenario/scenario_runner.h"
 #include "support/scenario_script.h"
 
 namespace {

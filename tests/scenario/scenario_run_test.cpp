@@ -18,8 +18,10 @@
 #include <nlohmann/json.hpp>
 
 #include "arena/core/arena.h"
+#include "arena/picture/contact_sheet.h"
 #include "arena/picture/renderer.h"
-#include "arena/scenario/scenario.h"
+#include "arena/scenario/scenario_runner.h"
+#include "arena/session/frame_length.h"
 #include "support/readable.h"
 #include "support/scenario_script.h"
 

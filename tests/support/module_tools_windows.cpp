@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "arena/platform/platform.h"
+#include "arena/platform/windows/platform_windows.h"
 #include "support/module_tools.h"
 #include "support/pe_file.h"
 
@@ -13,13 +14,7 @@ namespace test_support {
 
 namespace {
 
-std::wstring wide(const std::string& text) {
-    if (text.empty()) return {};
-    int n = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-    std::wstring out(static_cast<std::size_t>(n), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), n);
-    return out;
-}
+using arena::windows::wide;
 
 // Absolute, with backslashes: a path without a drive is on the current drive.
 std::wstring windowsPath(const std::string& path) {

@@ -2,6 +2,7 @@
 //
 // Index
 //  - PluginArena        loads TREVANTO_MODULE_PATH into a fresh arena; reads the plugin's fields
+//  - PluginGui          the same with a GUI driver, for the settings page and plugin windows
 //  - call helpers       filter the last frame's canvas calls
 //
 // The arena steps ball physics (gravity, the net, the end wall) before every frame's drawables.
@@ -11,11 +12,13 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "Trevanto/Trevanto.h"
 #include "arena/core/arena.h"
+#include "arena/session/gui_driver.h"
 
 namespace plugin_test {
 
@@ -65,6 +68,21 @@ protected:
     arena::Arena sim;  // the host, with the real module loaded
     arena::PluginId id = 0;
     Trevanto* plugin = nullptr;
+};
+
+class PluginGui : public PluginArena {
+protected:
+    void SetUp() override {
+        PluginArena::SetUp();
+        if (HasFatalFailure()) return;
+        driver = std::make_unique<arena::GuiDriver>(sim);
+        sim.frames(2);  // Dear ImGui lays a new window out in its second frame
+    }
+
+    // Where the console's history stands now, to read what came after.
+    size_t mark() const { return sim.console().history().size(); }
+
+    std::unique_ptr<arena::GuiDriver> driver;
 };
 
 class ExactArena : public PluginArena {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "arena/scenario/scenario.h"
+#include "arena/scenario/scenario_runner.h"
 
 namespace test_support {
 

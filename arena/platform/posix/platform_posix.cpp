@@ -352,7 +352,7 @@ bool sha256(const std::string& bytes, unsigned char digest[32]) {
 namespace {
 
 void (*g_exitHook)(int) = nullptr;
-const char* (*g_fatalNotice)() = nullptr;
+void (*g_fatalNotice)(const char* signal) = nullptr;
 void (*g_onTermination)(int) = nullptr;
 constexpr int kFatalSignals[] = {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL};
 struct sigaction g_previous[sizeof kFatalSignals / sizeof kFatalSignals[0]];
@@ -373,14 +373,7 @@ void onExitCall(int status, void*) {
 }
 
 void onFatalSignal(int sig, siginfo_t* info, void*) {
-    const char* notice = g_fatalNotice ? g_fatalNotice() : nullptr;
-    if (notice && *notice) {
-        writeError("arena: ");
-        writeError(signalName(sig));
-        writeError(" during a plugin call: ");
-        writeError(notice);
-        writeError("\n");
-    }
+    if (g_fatalNotice) g_fatalNotice(signalName(sig));
     for (std::size_t i = 0; i < sizeof kFatalSignals / sizeof kFatalSignals[0]; ++i)
         if (kFatalSignals[i] == sig) sigaction(sig, &g_previous[i], nullptr);
     // A fault returns to the instruction and faults again, now into the previous handler; a signal
@@ -400,7 +393,7 @@ void onProcessExit(void (*hook)(int status)) {
     if (!registered) registered = on_exit(onExitCall, nullptr) == 0;
 }
 
-void installFatalSignalNotice(const char* (*notice)()) {
+void installFatalSignalNotice(void (*notice)(const char* signal)) {
     g_fatalNotice = notice;
     // A stack of its own, so that a stack overflow still gets its notice (unless one is set).
     static char altStack[64 * 1024];

@@ -51,9 +51,9 @@
 #include <filesystem>
 #include <vector>
 
-namespace {
-
 // --- text
+
+namespace arena::windows {
 
 std::wstring wide(const std::string& text) {
     if (text.empty()) return {};
@@ -62,6 +62,12 @@ std::wstring wide(const std::string& text) {
     MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), n);
     return out;
 }
+
+}  // namespace arena::windows
+
+namespace {
+
+using arena::windows::wide;
 
 std::string narrow(const std::wstring& text) {
     if (text.empty()) return {};
@@ -661,7 +667,7 @@ bool sha256(const std::string& bytes, unsigned char digest[32]) {
 namespace {
 
 void (*g_exitHook)(int) = nullptr;
-const char* (*g_fatalNotice)() = nullptr;
+void (*g_fatalNotice)(const char* signal) = nullptr;
 void (*g_onTermination)(int) = nullptr;
 
 void onExitCall() {
@@ -679,14 +685,7 @@ const char* signalName(int sig) {
 }
 
 void onFatalSignal(int sig) {
-    const char* notice = g_fatalNotice ? g_fatalNotice() : nullptr;
-    if (notice && *notice) {
-        writeError("arena: ");
-        writeError(signalName(sig));
-        writeError(" during a plugin call: ");
-        writeError(notice);
-        writeError("\n");
-    }
+    if (g_fatalNotice) g_fatalNotice(signalName(sig));
     std::signal(sig, SIG_DFL);
     std::raise(sig);
 }
@@ -704,7 +703,7 @@ void onProcessExit(void (*hook)(int status)) {
     if (!registered) registered = std::atexit(onExitCall) == 0;
 }
 
-void installFatalSignalNotice(const char* (*notice)()) {
+void installFatalSignalNotice(void (*notice)(const char* signal)) {
     g_fatalNotice = notice;
     for (int sig : {SIGSEGV, SIGABRT, SIGFPE, SIGILL}) std::signal(sig, onFatalSignal);
 }

@@ -1,0 +1,134 @@
+// The scenario language's words, spelled once for the reader (scenario_parse.cpp) and the writer
+// (scenario_write.cpp): the words that begin each kind of step and expectation, the usage a
+// refusal quotes, and the words inside steps. Game modes are spelled in world/game_mode.h, which
+// the reports share.
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+#include "arena/scenario/scenario.h"
+
+namespace arena::scenario_words {
+
+// A kind of line and its words.
+template <class Key>
+struct Words {
+    Key key;
+    std::string_view words;
+};
+
+// The words of `key` in one of the tables below; empty for a key the table does not hold.
+template <class Key, std::size_t N>
+constexpr std::string_view wordsOf(const Words<Key> (&table)[N], Key key) {
+    for (const Words<Key>& entry : table)
+        if (entry.key == key) return entry.words;
+    return {};
+}
+
+// The words a line of each kind begins with. The reader finds the kind from them, the writer
+// writes them; a kind whose first word is shared ("wait", "ball", "camera", "settings", "gui")
+// is told apart by its second.
+inline constexpr Words<Step::Kind> kSteps[] = {
+    {Step::Kind::At, "at"},
+    {Step::Kind::Wait, "wait"},
+    {Step::Kind::WaitGoal, "wait goal"},
+    {Step::Kind::Frames, "frames"},
+    {Step::Kind::Mode, "mode"},
+    {Step::Kind::Event, "event"},
+    {Step::Kind::Ball, "ball"},
+    {Step::Kind::NoBall, "ball none"},
+    {Step::Kind::BallAfterGoal, "ball after goal"},
+    {Step::Kind::Shoot, "shoot"},
+    {Step::Kind::CameraBall, "camera ball"},
+    {Step::Kind::CameraFixed, "camera fixed"},
+    {Step::Kind::Console, "console"},
+    {Step::Kind::ConsoleRefused, "console-refused"},
+    {Step::Kind::SettingsOpen, "settings open"},
+    {Step::Kind::SettingsClose, "settings close"},
+    {Step::Kind::GuiHeader, "gui header"},
+    {Step::Kind::GuiClick, "gui click"},
+    {Step::Kind::GuiSet, "gui set"},
+    {Step::Kind::GuiColour, "gui colour"},
+    {Step::Kind::GuiCloseWindow, "gui close-window"},
+    {Step::Kind::GuiList, "gui list"},
+    {Step::Kind::GuiInstant, "gui instant"},
+    {Step::Kind::Snapshot, "snapshot"},
+    {Step::Kind::Expect, "expect"},
+};
+
+constexpr std::string_view stepWords(Step::Kind kind) { return wordsOf(kSteps, kind); }
+
+// The second word of a kind that shares its first ("goal" of "wait goal"); empty for the others.
+constexpr std::string_view secondWord(Step::Kind kind) {
+    const std::string_view words = stepWords(kind);
+    const std::size_t blank = words.find(' ');
+    return blank == std::string_view::npos ? std::string_view{} : words.substr(blank + 1);
+}
+
+// The line of each keyword, as a refusal quotes it; in the order a refusal lists the steps.
+struct Usage {
+    std::string_view keyword, usage;
+};
+inline constexpr Usage kUsages[] = {
+    {"at", "at SECONDS"},
+    {"ball", "ball X Y Z | ball none | ball after goal kickoff|stays"},
+    {"camera", "camera ball [fov F] | camera fixed X Y Z look X Y Z|rotation PITCH YAW ROLL [fov F]"},
+    {"console", "console COMMAND..."},
+    {"console-refused", "console-refused COMMAND... (a line the console refused live; the run goes on)"},
+    {"event", "event on|off"},
+    {"expect", "expect goals N | target N | var NAME VALUE | log \"TEXT\" | command \"TEXT\" | "
+               "text \"TEXT\" | no text \"TEXT\" | nothing drawn | "
+               "pixel X Y|world X Y Z [not] #RRGGBB[AA] [over SNAPSHOT] [tol N] [within R] | "
+               "golden SNAPSHOT [tol N] [max-pixels N] [mask X Y W H]..."},
+    {"frames", "frames MICROSECONDS..."},
+    {"gui", "gui header \"LABEL\" open|closed | gui click \"PATH\" | gui set \"PATH\" VALUE | "
+            "gui colour \"LABEL\" R|G|B|A 0..255 | gui close-window KEY | gui list | gui instant on|off"},
+    {"mode", "mode freeplay|training|other"},
+    {"seed", "seed N (0 to 4294967295; before every other step)"},
+    {"settings", "settings open [\"PAGE\"] | settings close"},
+    {"shoot", "shoot X Y Z to X Y Z|target speed S"},
+    {"snapshot", "snapshot NAME [\"CAPTION\"]"},
+    {"wait", "wait SECONDS | wait goal [max SECONDS]"},
+};
+
+// The line that is no step: the scenario's seed.
+inline constexpr std::string_view kSeed = "seed";
+
+// What an `expect` line checks, by the words after `expect`.
+inline constexpr Words<Expectation::What> kExpectations[] = {
+    {Expectation::What::Goals, "goals"},
+    {Expectation::What::Target, "target"},
+    {Expectation::What::Var, "var"},
+    {Expectation::What::Log, "log"},
+    {Expectation::What::Command, "command"},
+    {Expectation::What::Text, "text"},
+    {Expectation::What::NoText, "no text"},
+    {Expectation::What::NothingDrawn, "nothing drawn"},
+    {Expectation::What::Pixel, "pixel"},
+    {Expectation::What::Golden, "golden"},
+};
+
+constexpr std::string_view expectWords(Expectation::What what) { return wordsOf(kExpectations, what); }
+
+// Switches and header states.
+inline constexpr std::string_view kOn = "on", kOff = "off";
+inline constexpr std::string_view kOpen = "open", kClosed = "closed";
+constexpr std::string_view onOff(bool on) { return on ? kOn : kOff; }
+// `gui colour`'s channels, in the order of Step::channel; "color" is read as "colour".
+inline constexpr std::string_view kChannels = "RGBA";
+inline constexpr std::string_view kColorSpelling = "color";
+
+// Words inside steps.
+inline constexpr std::string_view kTo = "to", kTarget = "target", kSpeed = "speed";  // shoot
+inline constexpr std::string_view kLook = "look", kRotation = "rotation", kFov = "fov";  // camera fixed
+inline constexpr float kDefaultFov = 90.0f;
+inline constexpr std::string_view kMax = "max";  // wait goal
+inline constexpr double kDefaultGoalWait = 10.0;
+inline constexpr std::string_view kWorld = "world", kNot = "not", kOver = "over", kTol = "tol",
+                                  kWithin = "within";  // expect pixel
+inline constexpr std::string_view kMaxPixels = "max-pixels", kMask = "mask";  // expect golden (and kTol)
+// ball after goal kickoff|stays: what the world does with a ball that scored.
+inline constexpr std::string_view kAfter = "after", kGoal = "goal", kKickoff = "kickoff", kStays = "stays";
+
+}  // namespace arena::scenario_words
