@@ -42,6 +42,10 @@ const char* cameraName(PlayCamera camera) {
     return "";
 }
 
+const char* shownCameraName(PlayCamera camera, CameraMode worldCamera) {
+    return camera == PlayCamera::Ball && worldCamera == CameraMode::Fixed ? "fixed" : cameraName(camera);
+}
+
 const char* modeName(GameMode mode) { return gameModeWords(mode).label; }
 
 // --- aimPoint -----------------------------------------------------------------------------------

@@ -21,6 +21,9 @@ namespace arena {
 enum class PlayCamera { Ball, Free, Net };
 // "ball", "free", "net": in the status line (with " camera"), the state file and the report.
 const char* cameraName(PlayCamera camera);
+// The camera as the status line names it: the player's, unless a scenario placed a fixed camera
+// while the player's is the ball camera ("fixed").
+const char* shownCameraName(PlayCamera camera, CameraMode worldCamera);
 const char* modeName(GameMode mode);  // "freeplay", "custom training", "match"
 
 struct PlayMessage {

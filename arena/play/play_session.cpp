@@ -161,11 +161,8 @@ struct Session {
             dl->AddText(font, size, p, colour, text.c_str());
         };
         const World& w = arena->world();
-        // A scenario places its own cameras: the world says which one stands there.
-        const std::string camera = controls->camera() == PlayCamera::Ball && w.cameraMode == CameraMode::Fixed
-                                       ? "fixed"
-                                       : cameraName(controls->camera());
-        std::string status = std::string(modeName(w.mode)) + "  |  " + camera + " camera" +
+        std::string status = std::string(modeName(w.mode)) + "  |  " + shownCameraName(controls->camera(), w.cameraMode) +
+                             " camera" +
                              "  |  shot speed " + std::to_string(static_cast<int>(controls->speed())) +
                              (w.ball ? "" : "  |  no ball") + (modules->watching() ? "  |  watching" : "") +
                              "  |  F1 keys";

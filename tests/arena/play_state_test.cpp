@@ -31,4 +31,16 @@ TEST(PlayState, ModeIsNamedAsTheStatusLineNamesIt) {
     }
 }
 
+// A scenario that places a fixed camera while the player's camera is the ball camera: the status
+// line names the camera that stands there.
+TEST(PlayState, StatusLineNamesTheCameraThatStandsThere) {
+    using arena::CameraMode;
+    using arena::PlayCamera;
+    struct Case { PlayCamera player; CameraMode world; const char* shown; };
+    for (Case c : {Case{PlayCamera::Ball, CameraMode::Ball, "ball"}, Case{PlayCamera::Ball, CameraMode::Fixed, "fixed"},
+                   Case{PlayCamera::Free, CameraMode::Fixed, "free"}, Case{PlayCamera::Net, CameraMode::Fixed, "net"}})
+        EXPECT_EQ(std::string(arena::shownCameraName(c.player, c.world)), c.shown)
+            << arena::cameraName(c.player) << " camera, world " << arena::cameraModeName(c.world);
+}
+
 }  // namespace

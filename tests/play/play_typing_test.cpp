@@ -66,7 +66,9 @@ TEST_F(PlayTypingTest, CtrlALetGoEarlySelectsTheWholeConsoleLine) {
     ASSERT_TRUE(play.waitFor([](const Json& s) { return s["state"]["consoleOpen"] == true; }) && play.waitFrames(3));
     ASSERT_TRUE(play.type("goal_reset_time 1234", 80) && play.waitFrames(2));
     ASSERT_TRUE(play.xdotool({"keydown", "ctrl"}) && play.waitFrames(2));
-    ASSERT_TRUE(play.xdotool({"keydown", "a", "keyup", "ctrl", "sleep", "0.08", "keyup", "a"}) && play.waitFrames(3));
+    // No delay between the two (xdotool's default is 12 ms), so that they come in one frame.
+    ASSERT_TRUE(play.xdotool({"keydown", "--delay", "0", "a", "keyup", "--delay", "0", "ctrl", "sleep", "0.08", "keyup", "a"}) &&
+                play.waitFrames(3));
     ASSERT_TRUE(play.key("BackSpace") && play.waitFrames(2));
     ASSERT_TRUE(play.type("goal_reset_time 3000", 80) && play.key("Return"));
     EXPECT_TRUE(play.waitFor([](const Json& s) { return s["state"]["variables"]["goal_reset_time"] == "3000"; }, 20.0))
