@@ -106,7 +106,7 @@ Outcome outcomeOf(const fs::path& dir, const ChildEnd& end, double seconds,
         o.firstFailure = stoppedWhy;
     } else if (!end.exited) {
         o.verdict = "CRASHED";
-        o.firstFailure = "ended by signal " + std::to_string(end.signal) +
+        o.firstFailure = "ended by " + platform::signalText(end.signal) +
                          (o.firstFailure.empty() ? std::string() : "; " + o.firstFailure);
     } else if (end.status == 0) {
         o.verdict = "PASSED";
@@ -304,7 +304,7 @@ int FolderRun::run() {
     if (signal) {
         for (Running& r : running_) {
             platform::killChild(r.child);
-            ended(r, ChildEnd{}, "stopped by signal " + std::to_string(signal));
+            ended(r, ChildEnd{}, "stopped by " + platform::signalText(signal));
         }
         running_.clear();
     }
