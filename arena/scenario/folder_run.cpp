@@ -270,8 +270,9 @@ void FolderRun::writeOutputs() {
 int FolderRun::run() {
     stopSignal = 0;
     platform::catchTerminationSignals(onStopSignal);
-    say("arena: running " + plural(scenarios_.size(), "scenario") + ", " + std::to_string(options_.jobs) +
-        " at once, into " + options_.outDir + "/");
+    const std::size_t atOnce = std::min(scenarios_.size(), static_cast<std::size_t>(options_.jobs));
+    say("arena: running " + plural(scenarios_.size(), "scenario") + ", " + std::to_string(atOnce) + " at once, into " +
+        options_.outDir + "/");
     std::size_t next = 0;
     while ((next < scenarios_.size() || !running_.empty()) && !stopSignal) {
         while (next < scenarios_.size() && running_.size() < static_cast<std::size_t>(options_.jobs)) start(next++);
