@@ -10,7 +10,7 @@
 //                     identity, folders this user owns
 //  - processes        this process, whether another still runs, a closed output pipe, a command's
 //                     words as this system's command line reads them
-//  - child processes  start a program, wait for it with a time limit, end it; this program's own path
+//  - child processes  start a program, wait for it with a limit, kill it; this program's own path
 //  - pictures         whose golden pictures this system compares with
 //  - hashing          SHA-256
 //  - process ends     exit hook, fatal-signal notice, SIGTERM/SIGINT as a request, ending at once
@@ -133,36 +133,55 @@ bool outputIsTerminal();
 std::string commandWord(const std::string& word);
 
 // --- child processes
-// A process this one started. Moving it is fine; copying is not.
+
+struct Child;
+void killChild(Child& child);
+
+// A process this one started. Moving it is fine; copying is not. A child that is dropped while it
+// still runs is killed and reaped, so no started process outlives its owner unseen.
 struct Child {
     Child() = default;
-    Child(Child&& other) noexcept : id(other.id) { other.id = 0; }
+    Child(Child&& other) noexcept : id(std::exchange(other.id, 0)) {}
     Child& operator=(Child&& other) noexcept {
-        std::swap(id, other.id);
+        if (this != &other) {
+            killChild(*this);
+            id = std::exchange(other.id, 0);
+        }
         return *this;
     }
     Child(const Child&) = delete;
     Child& operator=(const Child&) = delete;
-    ~Child();             // lets go of the child (Windows: its handle); it is not ended
-    std::intptr_t id = 0; // pid on POSIX, process handle on Windows; 0: none
+    ~Child() { killChild(*this); }
+
+    // The pid on POSIX, the process handle on Windows; 0 once the child has been reaped.
+    std::intptr_t id = 0;
 };
+
 struct ChildEnd {
     bool exited = false;  // ended by returning or exit(): `status` is its exit status
     int status = 0;
     int signal = 0;       // POSIX: ended by this signal (0 if it exited); Windows: 0
 };
+
 struct ChildOptions {
     std::string stdoutPath, stderrPath;  // empty: the child shares this process's stream
 };
-// Starts argv[0] (a path, not looked up on PATH) with argv. False with *error when it cannot.
+
+// Starts argv[0] (a path, not looked up on PATH) with argv. False with *error when it cannot: the
+// program cannot be started, or an output file cannot be created (it is truncated when it exists).
+// The child starts with every signal at its default action and none blocked.
 bool startChild(const std::vector<std::string>& argv, const ChildOptions& options, Child& child,
                 std::string* error);
-// Waits at most `timeoutMs` (negative: without limit). True with `end` filled when the child has ended.
+// Waits at most `timeoutMs` (negative: without limit). True with `end` filled when the child has
+// ended; it is then reaped, and waiting again returns false at once, as for a child never started.
 bool waitChild(Child& child, int timeoutMs, ChildEnd& end);
-// Ends the child at once (SIGKILL / TerminateProcess) and reaps it.
+// Ends the child at once (SIGKILL / TerminateProcess) and reaps it. Nothing happens when it has
+// already been reaped.
 void killChild(Child& child);
-// This program's own executable, for starting a copy of itself.
+// This program's own executable, for starting a copy of itself; empty when the system cannot say.
 std::string ownExecutable();
+// A signal as people know it: "SIGSEGV (Segmentation fault)"; "signal N" when the system has no name.
+std::string signalText(int signal);
 
 // --- pictures
 // Which system's golden pictures this one compares with: "" where the shared goldens were drawn

@@ -107,7 +107,7 @@ Outcome outcomeOf(const fs::path& dir, const ChildEnd& end, double seconds,
         o.firstFailure = stoppedWhy;
     } else if (!end.exited) {
         o.verdict = "CRASHED";
-        o.firstFailure = "ended by signal " + std::to_string(end.signal) +
+        o.firstFailure = "ended by " + platform::signalText(end.signal) +
                          (o.firstFailure.empty() ? std::string() : "; " + o.firstFailure);
     } else if (end.status == 0) {
         o.verdict = "PASSED";
@@ -274,8 +274,9 @@ void FolderRun::writeOutputs() {
 int FolderRun::run() {
     stopSignal = 0;
     platform::catchTerminationSignals(onStopSignal);
-    say("arena: running " + plural(scenarios_.size(), "scenario") + ", " + std::to_string(options_.jobs) +
-        " at once, into " + options_.outDir + "/");
+    const std::size_t atOnce = std::min(scenarios_.size(), static_cast<std::size_t>(options_.jobs));
+    say("arena: running " + plural(scenarios_.size(), "scenario") + ", " + std::to_string(atOnce) + " at once, into " +
+        options_.outDir + "/");
     std::size_t next = 0;
     while ((next < scenarios_.size() || !running_.empty()) && !stopSignal) {
         while (next < scenarios_.size() && running_.size() < static_cast<std::size_t>(options_.jobs)) start(next++);
@@ -308,7 +309,7 @@ int FolderRun::run() {
     if (signal) {
         for (Running& r : running_) {
             platform::killChild(r.child);
-            ended(r, ChildEnd{}, "stopped by signal " + std::to_string(signal));
+            ended(r, ChildEnd{}, "stopped by " + platform::signalText(signal));
         }
         running_.clear();
     }
