@@ -33,6 +33,7 @@
 
 #include "arena/console/value_text.h"
 #include "arena/gui/gui_driver.h"
+#include "arena/scenario/scenario.h"
 #include "arena/session/output_files.h"
 
 namespace arena {
@@ -58,17 +59,12 @@ std::string seconds(double t) {
 
 // A word of a scenario line: quoted when it has blanks or quotes, is empty or would be a comment
 // ("#" alone; "##goal_reset_time" and "#FF0000" are words).
+// A line break is written \n, which the scenario and the console both read back as one.
 std::string word(const std::string& text) {
     bool plain = !text.empty() && text != "#";
     for (char c : text)
-        if (c == ' ' || c == '\t' || c == '"' || c == '\\') plain = false;
-    if (plain) return text;
-    std::string q = "\"";
-    for (char c : text) {
-        if (c == '"' || c == '\\') q += '\\';
-        q += c;
-    }
-    return q + "\"";
+        if (c == ' ' || c == '\t' || c == '"' || c == '\\' || c == '\n' || c == '\r') plain = false;
+    return plain ? text : value_text::quotedValue(text);
 }
 
 // "NAME VALUE" of a change entry.
@@ -409,6 +405,7 @@ void PlayRecorder::mark(const SessionView& last) {
 
 bool PlayRecorder::finish(const SessionView& last, std::string* why) {
     expectState(last, "the final state");
+    add(std::string(kRecordingEnd));
     std::string text;
     for (const Entry& e : entries_) text += (e.gui >= 0 ? guiLine(guiChanges_[e.gui]) : e.text) + "\n";
     std::string error;

@@ -20,6 +20,7 @@
 #include <iosfwd>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "arena/console/console.h"
@@ -218,6 +219,14 @@ std::string repeatCommand(const std::vector<std::string>& commandLine, const std
 // rate, size and settings file.
 std::string watchCommand(const RunOptions& options, const std::string& scenarioFile, std::uint32_t seed);
 
+// --- recordings ---------------------------------------------------------------------------------
+
+// A recording (`arena play --record`) begins with a line that starts with kRecordingStart and ends
+// with kRecordingEnd. One that begins so but lacks the end was cut (the session ended before its
+// recording was whole): parseScenario refuses it, naming the line it ends on.
+inline constexpr std::string_view kRecordingStart = "# A live session recorded by arena play";
+inline constexpr std::string_view kRecordingEnd = "# The end of the recording.";
+
 // --- report -------------------------------------------------------------------------------------
 
 // report.json for a run. Every text in it is valid UTF-8: invalid bytes become U+FFFD. Usable for
@@ -230,11 +239,19 @@ std::string refusalReportJson(const std::string& scenarioFile, const RunOptions&
 // them even when this one never ends).
 std::string inProgressReportJson(const std::string& scenarioFile, const RunOptions& options,
                                  const std::vector<std::string>& outputs);
+// The report of a run whose process ended before its report was finished (a supervised run's
+// parent writes it): `earlier`, the report the run left (its "in progress" one), becomes "did not
+// finish", failed, with `what` among its problems. When `earlier` is not a report of a run, the
+// report starts from what the command line says.
+std::string unfinishedReportJson(const std::string& earlier, const std::string& scenarioFile,
+                                 const RunOptions& options, const std::string& what);
 // After a refusal: an earlier report in the output folder must not stand for this run, so it and
 // the files it lists are replaced by a refusal report. Nothing is created where there was no report.
 bool recordRefusal(const std::string& scenarioFile, const RunOptions& options, const std::string& why);
 // Removes, from `outDir`, the files that an earlier run recorded in its report.json there (its
-// snapshots and contact sheet, or every output an unfinished run named), and nothing else. Returns the names removed.
+// snapshots and contact sheet, or every output an unfinished run named), and nothing else: only
+// plain names of pictures (.png) in the folder itself, which a planted report cannot stretch to
+// other files. A link is removed, not what it names. Returns the names removed.
 std::vector<std::string> removeEarlierOutputs(const std::string& outDir);
 
 }  // namespace arena
