@@ -14,6 +14,7 @@
 #include <iostream>
 
 #include "arena/base/plugin_boundary.h"
+#include "arena/base/run_phase.h"
 #include "arena/platform/platform.h"
 
 namespace arena {
@@ -129,6 +130,7 @@ void ProcessGuard::end(const std::string& what, int signal) {
     platform::writeError((program_ + ": " + what + "\n").c_str());
     int status = 1;
     if (lastWords_) status = lastWords_(what);
+    setFinished(signal ? 128 + signal : status);  // the report is written: a supervisor adds nothing
     std::cout.flush();
     std::cerr.flush();
     std::fflush(nullptr);

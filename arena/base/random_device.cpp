@@ -16,6 +16,7 @@
 #include <charconv>
 #include <random>
 
+#include "arena/core/text.h"
 #include "arena/platform/platform.h"
 
 namespace {
@@ -89,7 +90,7 @@ std::string parseSeed(const std::string& text, std::uint32_t& seed) {
     const char* end = text.data() + text.size();
     const auto [stop, ec] = std::from_chars(text.data(), end, value);
     if (text.empty() || ec != std::errc() || stop != end)
-        return "must be a whole number from 0 to 4294967295, not \"" + text + "\"";
+        return "must be a whole number from 0 to 4294967295, not \"" + visible(text) + "\"";
     seed = value;
     return {};
 }

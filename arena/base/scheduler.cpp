@@ -5,11 +5,13 @@
 //  - run        earliest due first, one at a time, so callbacks may schedule or drop freely
 //  - dropOwner, pending
 //
-// A callback may schedule another timeout, or drop its owner's, while run() is calling it: run()
-// therefore takes the callback out of the list before calling it and looks for the next due entry
-// afresh each time. With a handful of timeouts that is cheaper than any queue, and allocates nothing.
+// A callback may schedule another timeout, or drop its owner's, while run() is calling it. run()
+// takes the due timeouts out in one pass and sorts them (n log n in what is due, linear in the
+// rest: a module that asks for 200,000 timeouts costs a frame no more than that); dropOwner and
+// pending see the ones taken out that have not run yet.
 #include "arena/base/scheduler.h"
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -31,34 +33,59 @@ void Scheduler::schedule(PluginId owner, std::function<void()> callback, double 
 }
 
 void Scheduler::run(double now) {
-    // Only what was scheduled before this run started may run in it.
+    // Only what was scheduled before this run started may run in it. That set can only shrink while
+    // the run goes on (a callback's new timeouts are for later runs; dropOwner removes), so taking
+    // it out once, sorted, runs it in exactly the order a fresh search before each call would.
     const unsigned long long endSequence = nextSequence_;
-    for (;;) {
-        std::size_t best = timeouts_.size();
-        for (std::size_t i = 0; i < timeouts_.size(); ++i) {
-            const Timeout& t = timeouts_[i];
-            if (t.sequence >= endSequence || !(t.due <= now + kTimeTolerance)) continue;
-            if (best == timeouts_.size() || t.due < timeouts_[best].due ||
-                (t.due == timeouts_[best].due && t.sequence < timeouts_[best].sequence))
-                best = i;
-        }
-        if (best == timeouts_.size()) return;
-        std::function<void()> callback = std::move(timeouts_[best].callback);
-        timeouts_.erase(timeouts_.begin() + static_cast<std::ptrdiff_t>(best));
-        callback();
+    std::vector<Timeout> due;
+    std::size_t kept = 0;
+    for (Timeout& t : timeouts_) {
+        if (t.sequence < endSequence && t.due <= now + kTimeTolerance) due.push_back(std::move(t));
+        else timeouts_[kept++] = std::move(t);
     }
+    timeouts_.resize(kept);
+    if (due.empty()) return;
+    std::sort(due.begin(), due.end(), [](const Timeout& a, const Timeout& b) {
+        return a.due < b.due || (a.due == b.due && a.sequence < b.sequence);
+    });
+    std::vector<Timeout>* outer = std::exchange(running_, &due);
+    std::size_t next = 0;
+    try {
+        for (; next < due.size(); ++next) {
+            std::function<void()> callback = std::move(due[next].callback);
+            due[next].callback = nullptr;
+            if (callback) callback();
+        }
+    } catch (...) {
+        // What did not run stays pending, as if the run had stopped before it.
+        for (std::size_t i = next + 1; i < due.size(); ++i)
+            if (due[i].callback) timeouts_.push_back(std::move(due[i]));
+        running_ = outer;
+        throw;
+    }
+    running_ = outer;
 }
 
 void Scheduler::dropOwner(PluginId owner) {
     std::erase_if(timeouts_, [owner](const Timeout& t) { return t.owner == owner; });
+    if (running_)
+        for (Timeout& t : *running_)
+            if (t.owner == owner) t.callback = nullptr;
 }
 
 std::size_t Scheduler::pending(PluginId owner) const {
     std::size_t n = 0;
     for (const Timeout& t : timeouts_) n += t.owner == owner;
+    if (running_)
+        for (const Timeout& t : *running_) n += t.owner == owner && t.callback;
     return n;
 }
 
-std::size_t Scheduler::pending() const { return timeouts_.size(); }
+std::size_t Scheduler::pending() const {
+    std::size_t n = timeouts_.size();
+    if (running_)
+        for (const Timeout& t : *running_) n += t.callback ? 1 : 0;
+    return n;
+}
 
 }  // namespace arena

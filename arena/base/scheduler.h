@@ -28,6 +28,9 @@ private:
         std::function<void()> callback;
     };
     std::vector<Timeout> timeouts_;
+    // While run() calls back: the due timeouts it took out, in order; those not run yet are still
+    // pending (dropOwner empties their callbacks).
+    std::vector<Timeout>* running_ = nullptr;
     unsigned long long nextSequence_ = 0;
 };
 

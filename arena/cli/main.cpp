@@ -10,15 +10,21 @@
 #include <string>
 #include <vector>
 
+#include "arena/base/run_phase.h"
 #include "arena/platform/platform.h"
 #include "arena/session/versions.h"
 #include "options.h"
 #include "play_command.h"
 #include "run_command.h"
+#include "supervisor.h"
 
 namespace {
 
-int dispatch(int argc, char** argv) {
+int dispatch(const std::vector<std::string>& args, bool supervisedChild) {
+    std::vector<char*> words;
+    for (const std::string& a : args) words.push_back(const_cast<char*>(a.c_str()));
+    const int argc = static_cast<int>(words.size());
+    char** argv = words.data();
     CLI::App app("Runs a practice session with a plugin module loaded, as the game's plugin host would:\n"
                  "`run` plays a script and renders the snapshots it asks for; `play` opens a window to practise live.\n"
                  "Exit status: 0 when every expectation held (play: the session ended normally), 1 when one\n"
@@ -29,9 +35,9 @@ int dispatch(int argc, char** argv) {
     app.require_subcommand(1);
 
     arena_cli::RunCommand run;
-    arena_cli::addRunCommand(app, run, std::vector<std::string>(argv, argv + argc));
+    arena_cli::addRunCommand(app, run, args);
     arena_cli::PlayCommand play;
-    arena_cli::addPlayCommand(app, play, std::vector<std::string>(argv, argv + argc));
+    arena_cli::addPlayCommand(app, play, args);
 
     // CLI11 would call an unknown word "not expected" after complaining that no command was given.
     if (argc > 1 && argv[1][0] != '-' && run.app->get_name() != argv[1] && play.app->get_name() != argv[1]) {
@@ -55,7 +61,8 @@ int dispatch(int argc, char** argv) {
         std::cerr << "arena: " << error.what() << "\nSee `" << helpOf << "`.\n";
         return arena_cli::kBadUsage;
     }
-    return play.app->parsed() ? arena_cli::runPlayCommand(play) : arena_cli::runRunCommand(run);
+    if (play.app->parsed()) return arena_cli::runPlayCommand(play);
+    return supervisedChild ? arena_cli::runRunCommand(run) : arena_cli::superviseRun(args, run);
 }
 
 }  // namespace
@@ -63,13 +70,20 @@ int dispatch(int argc, char** argv) {
 int main(int argc, char** argv) {
     // `arena run ... | head`: a closed output stops the printing, not the run and its outputs.
     arena::platform::ignoreBrokenPipe();
+    std::vector<std::string> args(argv, argv + argc);
+    // `arena run` works in a copy of itself (supervisor.h); the copy tells its parent how far it got.
+    const std::string phaseFile = arena_cli::takeChildWords(args);
+    if (!phaseFile.empty()) arena::publishPhasesTo(phaseFile);
+    int status = arena_cli::kBadUsage;
     // Nothing may end the program with an uncaught exception (which aborts without a word).
     try {
-        return dispatch(argc, argv);
+        status = dispatch(args, !phaseFile.empty());
     } catch (const std::exception& e) {
         std::cerr << "arena: internal error: " << e.what() << "\n";
     } catch (...) {
         std::cerr << "arena: internal error (an exception that is not a std::exception)\n";
     }
-    return arena_cli::kBadUsage;
+    std::cout.flush();
+    arena::setFinished(status);
+    return status;
 }

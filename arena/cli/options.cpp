@@ -1,11 +1,13 @@
 // Option checks that `arena run` and `arena play` share.
 #include "options.h"
 
+#include <cmath>
 #include <cstdio>
 #include <exception>
 #include <filesystem>
 
 #include "arena/base/random_device.h"
+#include "arena/base/text.h"
 
 namespace arena_cli {
 
@@ -14,29 +16,39 @@ std::string parseSize(const std::string& text, Vector2& size) {
     char x = 0, extra = 0;
     if (std::sscanf(text.c_str(), "%d%c%d%c", &w, &x, &h, &extra) != 3 || (x != 'x' && x != 'X') || w < 64 ||
         h < 64 || w > 8192 || h > 8192)
-        return "must be WxH with each side 64 to 8192, not \"" + text + "\"";
+        return "must be WxH with each side 64 to 8192, not \"" + arena::visible(text) + "\"";
     size = {w, h};
     return {};
 }
 
+namespace {
+
+// Why `text` is not a number within [min, max] (above min when `aboveMin`), or empty. NaN and
+// infinities are not numbers here: no limit or rate can be one.
+std::string numberProblem(const std::string& text, double min, double max, bool aboveMin) {
+    double v = 0.0;
+    std::size_t used = 0;
+    try {
+        v = std::stod(text, &used);
+    } catch (const std::exception&) {
+        used = 0;
+    }
+    if (used == 0 || used != text.size() || !std::isfinite(v))
+        return "must be a number, not \"" + arena::visible(text) + "\"";
+    if (aboveMin ? !(v > min && v <= max) : !(v >= min && v <= max))
+        return std::string("must be ") + (aboveMin ? "above " : "from ") + CLI::detail::to_string(min) + " to " +
+               CLI::detail::to_string(max) + ", not " + arena::visible(text);
+    return {};
+}
+
+}  // namespace
+
 CLI::Validator numberFrom(double min, double max) {
-    return CLI::Validator(
-        [min, max](std::string& text) -> std::string {
-            double v = 0.0;
-            std::size_t used = 0;
-            try {
-                v = std::stod(text, &used);
-            } catch (const std::exception&) {
-                used = 0;
-            }
-            if (used == 0 || used != text.size())
-                return "must be a number, not \"" + text + "\"";
-            if (!(v >= min && v <= max))
-                return "must be from " + CLI::detail::to_string(min) + " to " + CLI::detail::to_string(max) +
-                       ", not " + text;
-            return {};
-        },
-        "");
+    return CLI::Validator([min, max](std::string& text) { return numberProblem(text, min, max, false); }, "");
+}
+
+CLI::Validator positiveNumber(double max) {
+    return CLI::Validator([max](std::string& text) { return numberProblem(text, 0.0, max, true); }, "");
 }
 
 void addSeedOption(CLI::App& command, std::optional<std::uint32_t>& seed) {

@@ -3,7 +3,7 @@
 // Index
 //  - kBadUsage     the exit status of bad usage or input
 //  - parseSize     "WxH", each side 64 to 8192 pixels
-//  - numberFrom    a number within [min, max]
+//  - numberFrom    a number within [min, max]; positiveNumber: above 0
 //  - addSeedOption --seed N
 //  - findScenario  a file, or the name of one in arena/scenarios
 //
@@ -25,8 +25,11 @@ inline constexpr int kBadUsage = 2;
 // Empty when `text` is a size, which goes to `size`; else why not.
 std::string parseSize(const std::string& text, Vector2& size);
 
-// CLI11's own range check calls "abc" out of range; this one says it is not a number.
+// CLI11's own range check calls "abc" out of range; this one says it is not a number. NaN and the
+// infinities are refused; what is echoed is escaped and cut.
 CLI::Validator numberFrom(double min, double max);
+// A finite number above 0, at most `max`.
+CLI::Validator positiveNumber(double max);
 
 // --seed N, for `run` and `play`: the random device the module reads follows N.
 void addSeedOption(CLI::App& command, std::optional<std::uint32_t>& seed);

@@ -4,6 +4,7 @@
 
 #include <iostream>
 
+#include "arena/core/text.h"
 #include "options.h"
 
 namespace arena_cli {
@@ -39,7 +40,7 @@ void addPlayCommand(CLI::App& app, PlayCommand& play, std::vector<std::string> c
     p->add_flag("--watch", play.options.watch, "reload the module whenever its file changes (a rebuild)");
     p->add_option("--exit-after", play.options.exitAfter, "end the session after SECONDS of wall time")
         ->type_name("SECONDS")
-        ->check(CLI::PositiveNumber.description(""));
+        ->check(positiveNumber(1e9));
     p->add_option("--report", play.options.reportPath,
                   "write a report of the session (timeline, goals, changes, final state, frame times) on exit")
         ->type_name("FILE");
@@ -70,9 +71,10 @@ int runPlayCommand(PlayCommand& play) {
         const std::string path = findScenario(play.scenarioPath, &looked);
         std::vector<std::string> errors;
         if (!arena::loadScenario(path, play.scenario, errors)) {
-            for (const std::string& e : errors) std::cerr << e << "\n";
+            for (const std::string& e : errors) std::cerr << arena::forTerminal(e, 4096) << "\n";
             if (!looked.empty())
-                std::cerr << "arena play: no scenario named " << play.scenarioPath << " in " << looked << " either\n";
+                std::cerr << "arena play: no scenario named " << arena::visible(play.scenarioPath) << " in " << looked
+                          << " either\n";
             std::cerr << "arena play: the scenario was refused; nothing ran\n";
             return kBadUsage;
         }

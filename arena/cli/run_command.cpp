@@ -167,8 +167,9 @@ int runRunCommand(RunCommand& r) {
     arena::Scenario scenario;
     std::vector<std::string> errors;
     if (!arena::loadScenario(scenarioPath, scenario, errors)) {
-        for (const std::string& e : errors) std::cerr << arena::forTerminal(e) << "\n";
-        if (!looked.empty()) std::cerr << "arena: no scenario named " << given << " in " << looked << " either\n";
+        for (const std::string& e : errors) std::cerr << arena::forTerminal(e, 4096) << "\n";
+        if (!looked.empty())
+            std::cerr << "arena: no scenario named " << arena::visible(given) << " in " << looked << " either\n";
         std::cerr << "arena: the scenario was refused; nothing ran\n";
         const std::string why = errors.empty() ? "the scenario was refused" : errors.front();
         arena::recordRefusal(scenarioPath, options, why);

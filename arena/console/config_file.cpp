@@ -142,7 +142,20 @@ std::string settingsFileProblem(const std::string& path) {
     ConsoleLog log;
     VariableStore variables(log);
     ConfigFile file(path, log, variables);
-    return file.errors().empty() ? std::string() : file.problem_;
+    if (!file.errors().empty()) return file.problem_;
+    // A settings file holds settings (NAME "VALUE", as the host writes them) and comments only.
+    // Anything else is another kind of file (a scenario, a script), which the lines a save appends
+    // would damage: it is refused whole, and nothing is written to it.
+    for (const ConfigFile::ConfigLine& line : file.lines_) {
+        const std::string t = trim(line.raw);
+        if (t.empty() || t.rfind("//", 0) == 0) continue;
+        const std::size_t blank = t.find_first_of(" \t");
+        const std::string value = blank == std::string::npos ? std::string() : trim(t.substr(blank));
+        if (!line.entry || value.empty() || value[0] != '"')
+            return "it is not a settings file: line " + std::to_string(line.lineNumber) + ", " + shown(t) +
+                   ", is neither a setting nor a comment";
+    }
+    return {};
 }
 
 // Fills `cl` for an entry; returns why the line is broken, or empty (entry, blank or comment).

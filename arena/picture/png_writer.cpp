@@ -14,6 +14,8 @@
 #include <limits>
 #include <vector>
 
+#include "arena/base/output_link.h"
+
 namespace arena {
 
 // --- libpng glue --------------------------------------------------------------------------------
@@ -85,6 +87,7 @@ bool writePng(const std::string& path, const uint8_t* rgba, int width, int heigh
     }
     const bool opaque = everyPixelOpaque(rgba, static_cast<size_t>(width) * static_cast<size_t>(height));
 
+    removeLinkAt(path);
     // Opening a FIFO would wait for a reader, and a device is no place for a picture.
     std::error_code ec;
     const std::filesystem::file_status status = std::filesystem::status(path, ec);

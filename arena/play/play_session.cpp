@@ -105,6 +105,7 @@ struct Session {
     PlayRecord record;
     const double start = wallSeconds();
     bool quit = false;
+    const ProcessGuard* guard = nullptr;  // SIGTERM/SIGINT end a scenario that plays, like any session
     GoalTracker tracker;
     GamePace pace;
     double lastStateWrite = -1.0;
@@ -387,7 +388,10 @@ int playScenario(Session& s, const Scenario& scenario, const std::string& seedFr
         p.line = std::string(r.passed ? "ok" : "FAILED") + " line " + std::to_string(r.line) + ": " + r.source +
                  (r.passed ? std::string() : " -- " + r.detail);
     };
-    hooks.ended = [&s] { return s.quit || (s.options.exitAfter > 0.0 && s.now() >= s.options.exitAfter); };
+    hooks.ended = [&s] {
+        return s.quit || (s.guard && s.guard->terminationSignal()) ||
+               (s.options.exitAfter > 0.0 && s.now() >= s.options.exitAfter);
+    };
     s.scenarioWallStart = wallSeconds();
     s.scenarioGameStart = s.arena->time();
     const RunResult result = playScenarioLive(scenario, ro, *s.arena, seedFrom, hooks);
@@ -422,7 +426,8 @@ std::string refusedFiles(const PlayOptions& options) {
     if (std::string why = settingsFileProblem(options.configPath); !why.empty())
         return "--config " + options.configPath + ": " + why;
     const std::pair<const char*, const std::string*> outputs[] = {
-        {"--report", &options.reportPath}, {"--screenshot", &options.screenshotPath}, {"--state", &options.statePath}};
+        {"--report", &options.reportPath}, {"--screenshot", &options.screenshotPath}, {"--state", &options.statePath},
+        {"--record", &options.recordPath}};
     for (const auto& [option, path] : outputs)
         if (!path->empty())
             if (std::string why = outputFileProblem(*path); !why.empty()) return std::string(option) + " " + *path + ": " + why;
@@ -484,10 +489,14 @@ int runPlay(const PlayOptions& options, std::ostream& out, std::ostream& err) {
             writeFileAtomically(options.reportPath,
                                 playReportJson(arena, playFinalJson(arena, *s.modules, s.record), s.record, options), &why))
             out << "arena play: report -> " << options.reportPath << std::endl;
+        // The recording too holds what happened up to here.
+        if (s.recorder && s.recorder->finish(s.record.last, &why))
+            out << "arena play: recording -> " << options.recordPath << std::endl;
         return 1;
     });
     if (options.exitAfter > 0.0) guard.setDeadline(s.start + options.exitAfter);
     guard.catchTermination();
+    s.guard = &guard;
     s.record.vsync = s.window->vsync();
     s.record.renderer = s.window->renderer();
     s.record.windowId = s.window->nativeId();

@@ -68,8 +68,10 @@ Words split(const std::string& line) {
             bool closed = false;
             while (i < line.size()) {
                 char c = line[i++];
-                if (c == '\\' && i < line.size() && (line[i] == '"' || line[i] == '\\')) {
-                    word += line[i++];
+                // \" and \\ stand for themselves, \n for a line break (as the console reads them).
+                if (c == '\\' && i < line.size() && (line[i] == '"' || line[i] == '\\' || line[i] == 'n')) {
+                    const char escaped = line[i++];
+                    word += escaped == 'n' ? '\n' : escaped;
                 } else if (c == '"') {
                     closed = true;
                     break;
@@ -505,8 +507,11 @@ bool parseScenario(const std::string& text, const std::string& file, Scenario& o
     auto refuse = [&](int n, const std::string& message) {
         if (++refused <= kRefusalsShown) errors.push_back(file + ":" + std::to_string(n) + ": " + message);
     };
+    bool recording = false, recordingEnded = false;  // a recording (arena play --record) must end with its mark
     while (std::getline(in, line)) {
         ++number;
+        if (number == 1) recording = line.starts_with(kRecordingStart);
+        if (recording && trim(line) == kRecordingEnd) recordingEnded = true;
         if (line.find('\0') != std::string::npos) {
             refuse(number, "the line contains a NUL byte");
             continue;
@@ -555,6 +560,9 @@ bool parseScenario(const std::string& text, const std::string& file, Scenario& o
             refuse(number, r.message);
         }
     }
+    if (recording && !recordingEnded)
+        refuse(number, "the recording was cut here: it has no end mark (\"" + std::string(kRecordingEnd) +
+                           "\"), so the session it holds is not whole; nothing of it is played");
     if (refused > kRefusalsShown)
         errors.push_back(file + ": " + std::to_string(refused - kRefusalsShown) + " more bad lines not shown (" +
                          std::to_string(refused) + " in all)");

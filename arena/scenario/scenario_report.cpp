@@ -2,7 +2,8 @@
 //
 // Index
 //  - reportJson                   a finished run; refusalReportJson: a run that never began;
-//                                 inProgressReportJson: a run that has begun and not ended
+//                                 inProgressReportJson: a run that has begun and not ended;
+//                                 unfinishedReportJson: a run whose process ended first
 //  - removeEarlierOutputs         what an earlier run listed in its report, and nothing else
 //
 // Texts in the report come from outside (scenario lines, console input, plugin log lines, file
@@ -139,6 +140,19 @@ std::string inProgressReportJson(const std::string& scenarioFile, const RunOptio
     return dump(report);
 }
 
+std::string unfinishedReportJson(const std::string& earlier, const std::string& scenarioFile,
+                                 const RunOptions& options, const std::string& what) {
+    Json report = Json::parse(earlier, nullptr, false);
+    if (report.is_discarded() || !report.is_object() || !report.contains("scenario"))
+        report = Json::parse(inProgressReportJson(scenarioFile, options, {}));
+    report["status"] = "did not finish";
+    report["passed"] = false;
+    report["exitCode"] = 1;
+    if (!report["problems"].is_array()) report["problems"] = Json::array();
+    report["problems"].push_back(what);
+    return dump(report);
+}
+
 std::vector<std::string> removeEarlierOutputs(const std::string& outDir) {
     namespace fs = std::filesystem;
     std::vector<std::string> removed;
@@ -173,7 +187,11 @@ std::vector<std::string> removeEarlierOutputs(const std::string& outDir) {
     for (const std::string& recorded : names) {
         // Only a plain file name in the folder itself (a schema 1 report holds "DIR/NAME.png").
         const fs::path name = fs::path(recorded).filename();
-        if (name.empty() || name == "." || name == ".." || name == kReportName) continue;
+        // Only names this arena writes (pictures, the page, the video): a report planted in the
+        // folder must not make the run delete anything else of the folder's.
+        const bool ours = name.extension() == ".png" || name == kPageName || name == kVideoName ||
+                          name == std::string(kVideoName) + ".part";
+        if (name.empty() || name == "." || name == ".." || !ours) continue;
         const fs::path file = dir / name;
         const fs::file_status st = fs::symlink_status(file, ec);
         if (ec || !(fs::is_regular_file(st) || fs::is_symlink(st))) continue;

@@ -26,6 +26,7 @@
 #include "arena/base/process_guard.h"
 #include "arena/base/random_device.h"
 #include "arena/base/text.h"
+#include "arena/base/run_phase.h"
 #include "arena/platform/platform.h"
 #include "arena/picture/png_writer.h"
 #include "arena/scenario/run_page.h"
@@ -244,8 +245,10 @@ std::string ScenarioSession::start() {
     // there yet is made once the module has loaded (a refused run makes none).
     std::error_code ec;
     if (!options.outDir.empty() && std::filesystem::is_directory(options.outDir, ec)) beginOutputs();
+    setPhase("loading the module (its static initialisers, onLoad)");
     plugin = a.load(options.modulePath, &why);
     if (!plugin) return why;
+    setPhase("starting the scenario");
     result.moduleSha256 = sha256Hex(options.modulePath);
     if (!options.outDir.empty() && !outputsBegun) {
         std::filesystem::create_directories(options.outDir, ec);
@@ -313,6 +316,7 @@ void ScenarioSession::playSteps() {
         if (step.kind != Step::Kind::Expect && step.kind != Step::Kind::Snapshot && step.kind != Step::Kind::Frames)
             say(stamp() + " " + shortened(step.source));
         const std::size_t checksBefore = result.expectations.size();
+        if (!live) setPhase("scenario line " + std::to_string(step.line) + " (" + forTerminal(step.source, 80) + ")");
         run(step);
         drainConsole();
         if (live && live->checked)
@@ -343,7 +347,9 @@ void ScenarioSession::captureEnd() {
     // Unloading belongs to the run: what onUnload and deleteMe do (or throw) is in the report, and
     // the variables are reported as the unload left them.
     driver.reset();
+    setPhase("unloading the module (onUnload, deleteMe, its static destructors)");
     arena->unload(plugin);
+    setPhase("writing the contact sheet and the report");
     drainConsole();
     result.end.variables = captureVariables(arena->console());
 }

@@ -173,7 +173,16 @@ std::string inProgressReportJson(const std::string& scenarioFile, const RunOptio
 // the files it lists are replaced by a refusal report. Nothing is created where there was no report.
 bool recordRefusal(const std::string& scenarioFile, const RunOptions& options, const std::string& why);
 // Removes, from `outDir`, the files that an earlier run recorded in its report.json there (its
-// snapshots and contact sheet, or every output an unfinished run named), and nothing else. Returns the names removed.
+// snapshots and contact sheet, or every output an unfinished run named), and nothing else: only
+// plain names in the folder itself of what a run writes (pictures, its page, its video), which a
+// planted report cannot stretch to other files. A link is removed, not what it names. Returns the
+// names removed.
 std::vector<std::string> removeEarlierOutputs(const std::string& outDir);
+// The report of a run whose process ended before its report was finished (a supervised run's
+// parent writes it): `earlier`, the report the run left (its "in progress" one), becomes "did not
+// finish", failed, with `what` among its problems. When `earlier` is not a report of a run, the
+// report starts from what the command line says.
+std::string unfinishedReportJson(const std::string& earlier, const std::string& scenarioFile,
+                                 const RunOptions& options, const std::string& what);
 
 }  // namespace arena

@@ -73,14 +73,9 @@ std::string expectation(const Expectation& e) {
 std::string scenarioWord(const std::string& text) {
     bool plain = !text.empty() && text != "#";
     for (char c : text)
-        if (c == ' ' || c == '\t' || c == '"' || c == '\\') plain = false;
-    if (plain) return text;
-    std::string q = "\"";
-    for (char c : text) {
-        if (c == '"' || c == '\\') q += '\\';
-        q += c;
-    }
-    return q + "\"";
+        if (c == ' ' || c == '\t' || c == '"' || c == '\\' || c == '\n' || c == '\r') plain = false;
+    // Quoted as the console quotes a value: a line break as \n, which the reader turns back into one.
+    return plain ? text : value_text::quotedValue(text);
 }
 
 std::string writeSeed(std::uint32_t seed) { return std::string(words::kSeed) + " " + std::to_string(seed); }

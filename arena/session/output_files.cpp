@@ -10,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "arena/base/output_link.h"
 #include "arena/platform/platform.h"
 
 namespace arena {
@@ -19,6 +20,7 @@ namespace arena {
 bool writeFileAtomically(const std::string& file, const std::string& text, std::string* why) {
     std::error_code ec;
     std::string reason;
+    removeLinkAt(file);
     if (std::filesystem::is_directory(file, ec)) reason = "it is a directory";
     else if (platform::replaceFile(file, text, &reason)) return true;
     if (why) *why = "cannot write " + file + ": " + reason;

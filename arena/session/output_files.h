@@ -15,8 +15,9 @@ inline constexpr const char* kContactSheetName = "contact-sheet.png";
 inline constexpr const char* kPageName = "index.html";  // the run's page, made from its report
 
 // Writes `text` to `file` through a temporary file beside it, flushed to disk, and a rename
-// (platform::replaceFile), so that readers see the old file or the new one, never a part. False
-// with "cannot write FILE: why" in *why (when given).
+// (platform::replaceFile), so that readers see the old file or the new one, never a part. A link at
+// `file` is replaced by the file, not followed (output_link.h). False with "cannot write FILE: why"
+// in *why (when given).
 bool writeFileAtomically(const std::string& file, const std::string& text, std::string* why);
 
 // Why `file` cannot be written as an output, or empty: it is a directory, a FIFO or a device (a

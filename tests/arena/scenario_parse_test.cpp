@@ -107,7 +107,26 @@ INSTANTIATE_TEST_SUITE_P(
         // What the script says is quoted visibly: a stray byte-order mark, bytes that are not UTF-8,
         // terminal control sequences.
         Refusal{"wait 1\n\xEF\xBB\xBFmode other", 2, "unknown step \"\\u{FEFF}mode\""},
-        Refusal{"mode caf\xE9\x1B[2J", 1, "not \"caf\\xE9\\x1B[2J\""}));
+        Refusal{"mode caf\xE9\x1B[2J", 1, "not \"caf\\xE9\\x1B[2J\""},
+        // A recording cut before its end mark: where it ends, and that it was cut.
+        Refusal{"# A live session recorded by arena play --record x.scn.\nmode freeplay\nframes 8333 8333\n", 3,
+                "the recording was cut here: it has no end mark"},
+        Refusal{"# A live session recorded by arena play --record x.scn.\nmode freeplay\nwait 1", 3,
+                "the recording was cut here"}));
+
+// A recording with its end mark plays; the mark matters only in a file that starts as a recording.
+// Quoted words read \n as a line break, as the console does, so any value a recording holds parses.
+TEST(ScenarioParseAll, AWholeRecordingAndLineBreaksInQuotedWords) {
+    arena::Scenario s;
+    std::vector<std::string> errors;
+    EXPECT_TRUE(arena::parseScenario("# A live session recorded by arena play --record x.scn.\nmode freeplay\n"
+                                     "expect var some_text \"two\\nlines \\\\n\"\n# The end of the recording.\n",
+                                     "x.scn", s, errors))
+        << errors.at(0);
+    ASSERT_EQ(s.steps.size(), 2u);
+    EXPECT_EQ(s.steps[1].expect.value, "two\nlines \\n");
+    EXPECT_TRUE(arena::parseScenario("# notes\nmode freeplay\nwait 1\n", "plain.scn", s, errors));
+}
 
 TEST(ScenarioParseAll, ReportsEveryBadLineNotOnlyTheFirst) {
     arena::Scenario s;

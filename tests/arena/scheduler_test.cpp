@@ -2,7 +2,7 @@
 //
 // Index
 //  - Scheduler               once, due order, zero/negative/NaN delays, scheduling while running,
-//                            dropOwner
+//                            dropOwner; the same order as a plain search (the oracle); 200,000 at once
 //  - SchedulerSimulatedClock CLOCK_MONOTONIC and std::chrono::steady_clock follow game time while
 //                            engaged
 #include <gtest/gtest.h>
@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -90,6 +91,95 @@ TEST(Scheduler, ACallbackMayDropItsOwnersOtherTimeouts) {
     s.schedule(1, [&] { ++ran; }, 0.2, 0.0);
     s.run(1.0);
     EXPECT_EQ(ran, 1);
+}
+
+// The plain scheduler of old, searched afresh before each call: the oracle for the order.
+class PlainScheduler {
+public:
+    void schedule(int owner, std::function<void()> callback, double delay, double now) {
+        timeouts_.push_back({owner, delay > 0.0 ? now + delay : now, next_++, std::move(callback)});
+    }
+    void run(double now) {
+        const unsigned long long end = next_;
+        for (;;) {
+            std::size_t best = timeouts_.size();
+            for (std::size_t i = 0; i < timeouts_.size(); ++i) {
+                const T& t = timeouts_[i];
+                if (t.sequence >= end || !(t.due <= now + 1e-9)) continue;
+                if (best == timeouts_.size() || t.due < timeouts_[best].due ||
+                    (t.due == timeouts_[best].due && t.sequence < timeouts_[best].sequence))
+                    best = i;
+            }
+            if (best == timeouts_.size()) return;
+            auto callback = std::move(timeouts_[best].callback);
+            timeouts_.erase(timeouts_.begin() + static_cast<std::ptrdiff_t>(best));
+            callback();
+        }
+    }
+    void dropOwner(int owner) { std::erase_if(timeouts_, [owner](const T& t) { return t.owner == owner; }); }
+    std::size_t pending(int owner) const {
+        std::size_t n = 0;
+        for (const T& t : timeouts_) n += t.owner == owner;
+        return n;
+    }
+
+private:
+    struct T {
+        int owner;
+        double due;
+        unsigned long long sequence;
+        std::function<void()> callback;
+    };
+    std::vector<T> timeouts_;
+    unsigned long long next_ = 0;
+};
+
+// Callbacks that schedule, drop owners and count pending ones, on random times: the scheduler runs
+// them in exactly the oracle's order and sees the same pending counts.
+template <class S>
+std::vector<std::string> playRandomTimeouts(unsigned seed) {
+    S s;
+    std::vector<std::string> seen;
+    unsigned state = seed;
+    auto random = [&state](unsigned n) {
+        state = state * 1664525u + 1013904223u;
+        return (state >> 8) % n;
+    };
+    std::function<void(int, int)> add = [&](int id, int depth) {
+        const int owner = static_cast<int>(random(4));
+        const double delay = static_cast<double>(random(40)) * 0.05 - 0.2;  // some zero or negative
+        const unsigned what = random(6);
+        s.schedule(owner, [&, id, owner, what, depth] {
+            seen.push_back(std::to_string(id) + " pending " + std::to_string(s.pending(owner)));
+            if (what == 0) s.dropOwner(static_cast<int>(random(4)));
+            if (what == 1 && depth < 3) add(id * 10 + 1, depth + 1);
+        }, delay, 0.0);
+    };
+    for (int i = 0; i < 300; ++i) add(i, 0);
+    for (double now = 0.0; now < 3.0; now += 1.0 / 7.0) s.run(now);
+    return seen;
+}
+
+TEST(Scheduler, RunsExactlyAsThePlainSearchDoes) {
+    for (unsigned seed : {1u, 7u, 42u, 2026u}) {
+        const auto want = playRandomTimeouts<PlainScheduler>(seed);
+        EXPECT_EQ(playRandomTimeouts<Scheduler>(seed), want) << "seed " << seed;
+        EXPECT_GT(want.size(), 20u);
+    }
+}
+
+// 200,000 timeouts due in one frame, in reverse order of scheduling: all run, in due order. (A
+// search before each call made this one frame take minutes.)
+TEST(Scheduler, TwoHundredThousandTimeoutsRunInOneFrameInDueOrder) {
+    Scheduler s;
+    constexpr int kMany = 200'000;
+    std::vector<int> order;
+    order.reserve(kMany);
+    for (int i = 0; i < kMany; ++i) s.schedule(1, [&order, i] { order.push_back(i); }, 1.0 - i * 1e-6, 0.0);
+    s.run(1.0);
+    ASSERT_EQ(order.size(), static_cast<std::size_t>(kMany));
+    for (int i = 0; i < kMany; ++i) ASSERT_EQ(order[i], kMany - 1 - i);
+    EXPECT_EQ(s.pending(), 0u);
 }
 
 // --- SchedulerSimulatedClock ------------------------------------------------------------------

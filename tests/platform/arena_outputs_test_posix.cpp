@@ -6,7 +6,8 @@
 // Index
 //  - helpers                 a bounded run of the command, with its output in a file or a closed pipe
 //  - ArenaOutputsPosix       run: the report in progress; options that name one file; settings files
-//                            that are not text; a closed output; escapes; a flood; a 1 MB step
+//                            that are not text; a closed output; planted links and reports; escapes;
+//                            a flood; a 1 MB step
 //  - ArenaOutputsPosix       play: every output checked at start, named with its option
 //  - OutputFilesChecksPosix  outputFileProblem: folders, FIFOs, devices, missing folders, files that
 //                            are fine
@@ -192,8 +193,9 @@ TEST_P(ArenaOutputsRunRefusalsPosix, RefusedAtStartNamingTheOptionAndTheFile) {
     fs::create_symlink("module.so", dir.path / "link.cfg");
     fs::create_directories(out);
     Write("out/report.json", R"({"scenario": "old.scn", "passed": true, "snapshots": []})");
-    Write("out/shot.png", "a picture");
+    Write("out/shot.png", "shot \"a picture\"");
     const std::string scenario = Write("snap.scn", "mode freeplay\nwait 0.1\nsnapshot shot\n");
+    Write("script.sh", "#!/bin/sh\n// a comment, then a command\necho hello world\n");
     std::vector<std::string> args = {"run", scenario, "--out", out.string(), "--size", "320x180",
                                      "--module", (dir.path / "module.so").string()};
     std::string named;
@@ -212,7 +214,7 @@ TEST_P(ArenaOutputsRunRefusalsPosix, RefusedAtStartNamingTheOptionAndTheFile) {
     if (fs::path(named) != out / "report.json") {
         EXPECT_EQ(readFile(named), before) << "the file is left as it was";
     }
-    EXPECT_FALSE(fs::exists(out / "shot.png") && readFile(out / "shot.png") != "a picture");
+    EXPECT_FALSE(fs::exists(out / "shot.png") && readFile(out / "shot.png") != "shot \"a picture\"");
     const Json report = readJson(out / "report.json");
     EXPECT_EQ(report["passed"], false) << "the earlier report is replaced by the refusal";
 }
@@ -222,7 +224,10 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(RunClash{"ConfigIsTheReport", {"--config", "{OUT}/report.json"}, "--config"},
                       RunClash{"ConfigIsASnapshot", {"--config", "{OUT}/shot.png"}, "is also the output shot.png"},
                       RunClash{"ConfigIsTheModule", {"--config", "{DIR}/module.so"}, "is not a text file"},
-                      RunClash{"ConfigThroughALinkIsTheModule", {"--config", "{DIR}/link.cfg"}, "is not a text file"}));
+                      RunClash{"ConfigThroughALinkIsTheModule", {"--config", "{DIR}/link.cfg"}, "is not a text file"},
+                      RunClash{"ConfigIsTheScenario", {"--config", "{DIR}/snap.scn"},
+                               "it is not a settings file: line 1, \"mode freeplay\", is neither a setting nor a comment"},
+                      RunClash{"ConfigIsAScript", {"--config", "{DIR}/script.sh"}, "it is not a settings file: line 1"}));
 
 // --- run: a closed output -----------------------------------------------------------------------
 
@@ -241,6 +246,42 @@ TEST_F(ArenaOutputsPosix, AClosedOutputStopsThePrintingNotTheRun) {
     EXPECT_EQ(runIntoClosedPipe({"run", failing, "--out", out.string(), "--size", "320x180"}, dir.file("err.log"), 120.0), 1)
         << Err();
     EXPECT_EQ(readJson(out / "report.json")["passed"], false);
+}
+
+// --- run: outputs stay in their folder -----------------------------------------------------------
+
+// Links planted in the folder under the names the run writes are replaced by the run's own files,
+// and what they name outside the folder is left alone.
+TEST_F(ArenaOutputsPosix, PlantedLinksAreReplacedNotFollowed) {
+    const std::string scenario = Write("ok.scn", "mode freeplay\nwait 0.1\nsnapshot one\n");
+    fs::create_directories(out);
+    for (const char* name : {"one.png", "contact-sheet.png", "report.json"}) {
+        const std::string victim = Write(std::string("outside-") + name, "not the arena's");
+        fs::create_symlink(victim, out / name);
+    }
+    EXPECT_EQ(Arena({"run", scenario, "--out", out.string(), "--size", "320x180"}), 0) << Out() << Err();
+    for (const char* name : {"one.png", "contact-sheet.png", "report.json"}) {
+        EXPECT_FALSE(fs::is_symlink(out / name)) << name;
+        EXPECT_TRUE(fs::is_regular_file(out / name)) << name;
+        EXPECT_EQ(readFile(dir.path / (std::string("outside-") + name)), "not the arena's") << name;
+    }
+    EXPECT_EQ(readJson(out / "report.json").value("status", ""), "finished");
+}
+
+// A report planted in the folder names files the arena never writes: the run removes only the
+// pictures it names, never another file (nor one outside the folder).
+TEST_F(ArenaOutputsPosix, APlantedReportRemovesNothingButPictures) {
+    const std::string scenario = Write("ok.scn", "mode freeplay\nwait 0.1\n");
+    fs::create_directories(out);
+    std::ofstream(out / "notes.md") << "mine";
+    std::ofstream(out / "old.png") << "an earlier picture";
+    Write("outside.png", "mine too");
+    std::ofstream(out / "report.json") << R"({"scenario": "x.scn", "snapshots": [{"file": "notes.md"},
+        {"file": "old.png"}], "outputs": ["notes.md", "../outside.png", "report.json"]})";
+    EXPECT_EQ(Arena({"run", scenario, "--out", out.string(), "--size", "320x180"}), 0) << Out() << Err();
+    EXPECT_EQ(readFile(out / "notes.md"), "mine");
+    EXPECT_EQ(readFile(dir.path / "outside.png"), "mine too");
+    EXPECT_FALSE(fs::exists(out / "old.png")) << "a picture an earlier run listed goes";
 }
 
 // --- run: what reaches the terminal -------------------------------------------------------------
@@ -349,6 +390,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         PlayCheck{"ReportIsAFifo", {"--report", "{DIR}/fifo"}, "--report {DIR}/fifo: it is a FIFO"},
         PlayCheck{"ScreenshotIsAFifo", {"--screenshot", "{DIR}/fifo"}, ": it is a FIFO"},
+        PlayCheck{"RecordIsAFifo", {"--record", "{DIR}/fifo"}, "--record {DIR}/fifo: it is a FIFO"},
+        PlayCheck{"RecordIsADevice", {"--record", "/dev/null"}, "--record /dev/null: it is not a regular file"},
+        PlayCheck{"RecordInAFolderThatIsNotThere", {"--record", "{DIR}/missing/take.scn"}, "No such file or directory"},
         PlayCheck{"StateIsAFolder", {"--state", "{DIR}/folder"}, ": it is a directory"},
         PlayCheck{"ReportInAFolderThatIsNotThere", {"--report", "{DIR}/missing/report.json"}, "No such file or directory"},
         PlayCheck{"ReportAndScreenshotOnOneFile", {"--report", "{DIR}/same", "--screenshot", "{DIR}/same"},

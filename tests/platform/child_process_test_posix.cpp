@@ -130,6 +130,12 @@ TEST(ChildProcessPosix, WhatCannotBeStartedIsRefusedWithItsReason) {
     }
 }
 
+TEST(ChildProcessPosix, SignalsAreNamedAsPeopleKnowThem) {
+    EXPECT_EQ(platform::signalText(SIGSEGV), "SIGSEGV (Segmentation fault)");
+    EXPECT_EQ(platform::signalText(SIGKILL), "SIGKILL (Killed)");
+    EXPECT_EQ(platform::signalText(0), "signal 0");
+}
+
 TEST(ChildProcessPosix, OwnExecutableIsThisTestProgram) {
     const std::filesystem::path self = platform::ownExecutable();
     EXPECT_TRUE(self.is_absolute());

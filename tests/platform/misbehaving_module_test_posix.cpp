@@ -4,14 +4,20 @@
 //
 // Index
 //  - running      the command with MISBEHAVE set, bounded in time; its output and report
-//  - the table    behaviour x slot -> exit status or signal, message, report (`arena run`)
-//  - live         `arena play`: signals and --exit-after while a call hangs, exit() in the window
+//  - the table    behaviour x slot (plugin calls, static initialiser and destructor, a module thread) ->
+//                 exit status, message, report (`arena run`: the verdict of the run's parent process)
+//  - live         `arena play`: signals and --exit-after while a call hangs, exit() in the window (the
+//                 report and the recording written), SIGTERM while a scenario plays
 //
 // The module is tests/fixtures/misbehaving.cpp; every run is bounded (a run that does not end
 // fails its test and is killed).
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -21,6 +27,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "arena/platform/platform.h"
 #include "support/files.h"
 #include "support/play_fixture.h"
 #include "support/temp_dir.h"
@@ -64,11 +71,9 @@ bool listed(const Json& list, const std::string& text) {
 
 struct RunCase {
     const char* order;    // MISBEHAVE
-    int exitCode;         // when it exits; -1 when a signal ends it
-    int signal;           // the signal that ends it, or 0
+    int exitCode;         // the command's exit status
     const char* message;  // in the output (both streams)
-    // In report.json's problems; null: the report is not the run's to write (the run was refused,
-    // or a signal ended it: the report is left as it was).
+    // In report.json's problems; null: not checked (the run was refused, or two ends race).
     const char* problem;
 };
 
@@ -76,47 +81,73 @@ std::ostream& operator<<(std::ostream& o, const RunCase& c) { return o << c.orde
 
 // How the arena names the calls.
 #define CALL(what) "plugin 1 \"Misbehaving Fixture\", " what
+// What the run's parent says when the run's process ended before its report was finished.
+#define UNFINISHED "the run did not finish: its process "
+#define SEGV "was ended by SIGSEGV (Segmentation fault) during "
+#define ABRT "was ended by SIGABRT (Aborted) during "
+#define LOADING "loading the module (its static initialisers, onLoad)"
+#define UNLOADING "unloading the module (onUnload, deleteMe, its static destructors)"
+#define LINE "scenario line "
 
 const RunCase kRunCases[] = {
     // throw: the error, the slot is not called again, the run goes on and fails.
-    {"throw@onload", 2, 0, "onLoad threw: misbehaving in onload; the module was unloaded again", nullptr},
-    {"throw@drawable", 1, 0, "A drawable threw: misbehaving in drawable", "A drawable threw: misbehaving in drawable"},
-    {"throw@timeout", 1, 0, "A timeout callback threw: misbehaving in timeout", "A timeout callback threw"},
-    {"throw@settings", 1, 0, "The settings page threw: misbehaving in settings", "The settings page threw"},
-    {"throw@window", 1, 0, "The window threw: misbehaving in window", "The window threw"},
-    {"throw@onunload", 1, 0, "onUnload threw: misbehaving in onunload", "onUnload threw"},
-    {"open@settings", 1, 0, "The settings page returned with 4 Dear ImGui scope(s) still open", "still open"},
-    {"open@window", 1, 0, "The window returned with 5 Dear ImGui scope(s) still open", "still open"},
+    {"throw@onload", 2, "onLoad threw: misbehaving in onload; the module was unloaded again", nullptr},
+    {"throw@drawable", 1, "A drawable threw: misbehaving in drawable", "A drawable threw: misbehaving in drawable"},
+    {"throw@timeout", 1, "A timeout callback threw: misbehaving in timeout", "A timeout callback threw"},
+    {"throw@settings", 1, "The settings page threw: misbehaving in settings", "The settings page threw"},
+    {"throw@window", 1, "The window threw: misbehaving in window", "The window threw"},
+    {"throw@onunload", 1, "onUnload threw: misbehaving in onunload", "onUnload threw"},
+    {"open@settings", 1, "The settings page returned with 4 Dear ImGui scope(s) still open", "still open"},
+    {"open@window", 1, "The window returned with 5 Dear ImGui scope(s) still open", "still open"},
     // exit(): a failure with the call that was running, whatever the status.
-    {"exit0@onload", 1, 0, "arena: the module called exit(0) during a plugin call: " CALL("onLoad"),
+    {"exit0@onload", 1, "arena: the module called exit(0) during a plugin call: " CALL("onLoad"),
      "the module called exit(0) during a plugin call: " CALL("onLoad")},
-    {"exit0@drawable", 1, 0, "arena: the module called exit(0) during a plugin call: " CALL("A drawable"),
+    {"exit0@drawable", 1, "arena: the module called exit(0) during a plugin call: " CALL("A drawable"),
      "the module called exit(0) during a plugin call: " CALL("A drawable") " (scenario line"},
-    {"exit0@timeout", 1, 0, "arena: the module called exit(0) during a plugin call: " CALL("A timeout callback"),
+    {"exit0@timeout", 1, "arena: the module called exit(0) during a plugin call: " CALL("A timeout callback"),
      "exit(0) during a plugin call: " CALL("A timeout callback")},
-    {"exit0@settings", 1, 0, "arena: the module called exit(0) during a plugin call: " CALL("The settings page"),
+    {"exit0@settings", 1, "arena: the module called exit(0) during a plugin call: " CALL("The settings page"),
      "exit(0) during a plugin call: " CALL("The settings page")},
-    {"exit0@window", 1, 0, "arena: the module called exit(0) during a plugin call: " CALL("The window"),
+    {"exit0@window", 1, "arena: the module called exit(0) during a plugin call: " CALL("The window"),
      "exit(0) during a plugin call: " CALL("The window")},
-    {"exit3@onunload", 1, 0, "arena: the module called exit(3) during a plugin call: " CALL("onUnload"),
+    {"exit3@onunload", 1, "arena: the module called exit(3) during a plugin call: " CALL("onUnload"),
      "exit(3) during a plugin call: " CALL("onUnload")},
     // hang, with --timeout 3: the watchdog ends the run.
-    {"hang@onload", 1, 0, "arena: a plugin call did not return within the time limit (it has run",
+    {"hang@onload", 1, "arena: a plugin call did not return within the time limit (it has run",
      "did not return within the time limit (it has run"},
-    {"hang@drawable", 1, 0, "did not return within the time limit (it has run", "s): " CALL("A drawable")},
-    {"hang@timeout", 1, 0, "did not return within the time limit (it has run", "s): " CALL("A timeout callback")},
-    {"hang@settings", 1, 0, "did not return within the time limit (it has run", "s): " CALL("The settings page")},
-    {"hang@window", 1, 0, "did not return within the time limit (it has run", "s): " CALL("The window")},
-    {"hang@onunload", 1, 0, "did not return within the time limit (it has run", "s): " CALL("onUnload")},
-    // Fatal signals: which call was running, then the signal's own end.
-    {"segv@onload", -1, SIGSEGV, "arena: SIGSEGV (segmentation fault) during a plugin call: " CALL("onLoad"), nullptr},
-    {"segv@drawable", -1, SIGSEGV, "arena: SIGSEGV (segmentation fault) during a plugin call: " CALL("A drawable"), nullptr},
-    {"segv@settings", -1, SIGSEGV, "during a plugin call: " CALL("The settings page"), nullptr},
-    {"segv@window", -1, SIGSEGV, "during a plugin call: " CALL("The window"), nullptr},
-    {"abort@timeout", -1, SIGABRT, "arena: SIGABRT (abort) during a plugin call: " CALL("A timeout callback"), nullptr},
-    {"abort@onunload", -1, SIGABRT, "arena: SIGABRT (abort) during a plugin call: " CALL("onUnload"), nullptr},
+    {"hang@drawable", 1, "did not return within the time limit (it has run", "s): " CALL("A drawable")},
+    {"hang@timeout", 1, "did not return within the time limit (it has run", "s): " CALL("A timeout callback")},
+    {"hang@settings", 1, "did not return within the time limit (it has run", "s): " CALL("The settings page")},
+    {"hang@window", 1, "did not return within the time limit (it has run", "s): " CALL("The window")},
+    {"hang@onunload", 1, "did not return within the time limit (it has run", "s): " CALL("onUnload")},
+    // Fatal signals: which call was running (the run's own notice), then what the parent saw.
+    {"segv@onload", 1, "arena: SIGSEGV (segmentation fault) during a plugin call: " CALL("onLoad"), UNFINISHED SEGV LOADING},
+    {"segv@drawable", 1, "arena: SIGSEGV (segmentation fault) during a plugin call: " CALL("A drawable"), UNFINISHED SEGV LINE},
+    {"segv@settings", 1, "during a plugin call: " CALL("The settings page"), UNFINISHED SEGV LINE "1 (settings open"},
+    {"segv@window", 1, "during a plugin call: " CALL("The window"), UNFINISHED SEGV LINE},
+    {"abort@timeout", 1, "arena: SIGABRT (abort) during a plugin call: " CALL("A timeout callback"), UNFINISHED ABRT LINE},
+    {"abort@onunload", 1, "arena: SIGABRT (abort) during a plugin call: " CALL("onUnload"), UNFINISHED ABRT UNLOADING},
+    // Ends no exit hook sees, in a plugin call: the parent says how and during what.
+    {"_exit0@drawable", 1, "arena: " UNFINISHED "exited with status 0 during " LINE, UNFINISHED "exited with status 0 during " LINE},
+    {"quickexit0@timeout", 1, "arena: " UNFINISHED "exited with status 0 during " LINE, UNFINISHED "exited with status 0 during " LINE},
+    // Module code outside plugin calls: static initialisers and destructors, a module thread.
+    {"exit0@init", 1, "arena: " UNFINISHED "exited with status 0 during " LOADING, UNFINISHED "exited with status 0 during " LOADING},
+    {"_exit0@init", 1, "arena: " UNFINISHED "exited with status 0 during " LOADING, UNFINISHED "exited with status 0 during " LOADING},
+    {"segv@init", 1, "arena: " UNFINISHED SEGV LOADING, UNFINISHED SEGV LOADING},
+    {"hang@init", 1, "arena: " UNFINISHED "was killed: the run did not end within --timeout 3 s",
+     "did not end within --timeout 3 s (and 5 s to end itself) during " LOADING},
+    {"exit0@fini", 1, "arena: " UNFINISHED "exited with status 0 during " UNLOADING, UNFINISHED "exited with status 0 during " UNLOADING},
+    {"_exit0@fini", 1, "arena: " UNFINISHED "exited with status 0 during " UNLOADING, UNFINISHED "exited with status 0 during " UNLOADING},
+    {"segv@fini", 1, "arena: " UNFINISHED SEGV UNLOADING, UNFINISHED SEGV UNLOADING},
+    {"hang@fini", 1, "arena: " UNFINISHED "was killed: the run did not end within --timeout 3 s",
+     "did not end within --timeout 3 s (and 5 s to end itself) during " UNLOADING},
+    // A module thread: the main thread may be inside a plugin call when it strikes, so only the
+    // verdict is certain for exit(); a fault ends the process by its signal either way.
+    {"exit0@thread", 1, "arena: FAILED", nullptr},
+    {"_exit0@thread", 1, "arena: " UNFINISHED "exited with status 0 during ", UNFINISHED "exited with status 0 during "},
+    {"segv@thread", 1, "arena: " UNFINISHED SEGV, UNFINISHED SEGV},
     // Behaving: the same script passes.
-    {"none@drawable", 0, 0, "arena: PASSED", nullptr},
+    {"none@drawable", 0, "arena: PASSED", nullptr},
 };
 
 class MisbehavingRunPosix : public testing::TestWithParam<RunCase> {};
@@ -137,35 +168,28 @@ TEST_P(MisbehavingRunPosix, ExitStatusMessageAndReport) {
     Process p(argv, {std::string("MISBEHAVE=") + c.order}, (temp.path / "output").string());
     ASSERT_TRUE(p.wait(kBound)) << c.order << " did not end";
     const std::string output = readFile(temp.path / "output");
-    if (c.signal == SIGSEGV && kSanitizerTakesFaults) {
-        EXPECT_TRUE(p.endSignal() == SIGSEGV || p.exitCode() > 0) << output;
-    } else if (c.signal) {
-        EXPECT_EQ(p.endSignal(), c.signal) << output;
-    } else {
-        EXPECT_EQ(p.endSignal(), 0) << output;
-        EXPECT_EQ(p.exitCode(), c.exitCode) << output;
-    }
-    EXPECT_NE(output.find(c.message), std::string::npos) << output;
+    // Under AddressSanitizer a fault is the sanitizer's to report: it exits with a status of its own.
+    const bool sanitizerTook = kSanitizerTakesFaults && std::string(c.order).rfind("segv@", 0) == 0;
+    EXPECT_EQ(p.endSignal(), 0) << output;
+    EXPECT_EQ(p.exitCode(), c.exitCode) << output;
+    if (!sanitizerTook) EXPECT_NE(output.find(c.message), std::string::npos) << output;
     if (c.exitCode == 1) {
         EXPECT_NE(output.find("arena: FAILED"), std::string::npos) << output;
     }
-    if (c.problem) {
-        const Json report = readJson(out / "report.json");
-        ASSERT_TRUE(report.is_object()) << output;
-        EXPECT_EQ(report["passed"], false);
+    const Json report = readJson(out / "report.json");
+    ASSERT_TRUE(report.is_object()) << output;
+    if (c.problem && !sanitizerTook) {
         EXPECT_EQ(report["exitCode"], 1);
         EXPECT_TRUE(listed(report["problems"], c.problem)) << report["problems"].dump(1);
     }
-    // What the report says of the run's end: a refusal, a finished run, a run the module ended, or,
-    // after a fatal signal, the "in progress" report the run wrote at its start.
+    // What the report says of the run's end: a refusal, a finished run, or a run that did not
+    // finish (the module ended it, or its process ended before the report was finished).
     const std::string order = c.order;
-    const bool endedByModule = order.rfind("exit", 0) == 0 || order.rfind("hang", 0) == 0;
-    const char* status = c.exitCode == 2 ? "refused"
-                         : c.signal      ? "in progress"
-                         : endedByModule ? "did not finish"
-                                         : "finished";
-    const Json report = readJson(out / "report.json");
-    ASSERT_TRUE(report.is_object()) << output;
+    const bool unfinished = order.rfind("exit", 0) == 0 || order.rfind("hang", 0) == 0 ||
+                            (c.problem && std::string(c.problem).rfind(UNFINISHED, 0) == 0) ||
+                            order.find("@init") != std::string::npos || order.find("@fini") != std::string::npos ||
+                            order.find("@thread") != std::string::npos;
+    const char* status = c.exitCode == 2 ? "refused" : unfinished ? "did not finish" : "finished";
     EXPECT_EQ(report["status"], status) << output;
     EXPECT_EQ(report["passed"], c.exitCode == 0) << output;
 }
@@ -177,6 +201,43 @@ INSTANTIATE_TEST_SUITE_P(BehaviourBySlot, MisbehavingRunPosix, testing::ValuesIn
                                  if (ch == '@') ch = '_';
                              return name;
                          });
+
+// The run's own output blocked: stdout is a pipe nobody reads and the module floods it. The run's
+// parent, whose messages go to stderr, still ends it at its time limit.
+TEST(MisbehavingRunPosix, ARunBlockedOnAPipeNobodyReadsEndsAtItsTimeLimit) {
+    test_support::TempDir temp;
+    const fs::path out = temp.path / "out", script = temp.path / "flood.scn", pipe = temp.path / "pipe";
+    std::ofstream(script) << "wait 0.5\n";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    const int reader = ::open(pipe.c_str(), O_RDONLY | O_NONBLOCK);  // held open, never read
+    ASSERT_GE(reader, 0);
+    ::setenv("MISBEHAVE", "flood@drawable", 1);
+    arena::platform::ChildOptions options;
+    options.stdoutPath = pipe.string();
+    options.stderrPath = temp.file("stderr");
+    arena::platform::Child child;
+    std::string error;
+    const bool started = arena::platform::startChild(
+        {ARENA_COMMAND, "run", script.string(), "--module", kModule, "--out", out.string(), "--timeout", "2"},
+        options, child, &error);
+    ::unsetenv("MISBEHAVE");
+    ASSERT_TRUE(started) << error;
+    arena::platform::ChildEnd end;
+    const bool ended = arena::platform::waitChild(child, static_cast<int>(kBound * 1000), end);
+    ::close(reader);
+    const std::string said = readFile(temp.file("stderr"));
+    ASSERT_TRUE(ended) << said;
+    EXPECT_TRUE(end.exited);
+    EXPECT_EQ(end.status, 1) << said;
+    EXPECT_NE(said.find("arena: the run did not finish: its process was killed: the run did not end within "
+                        "--timeout 2 s"),
+              std::string::npos)
+        << said;
+    const Json report = readJson(out / "report.json");
+    ASSERT_TRUE(report.is_object()) << said;
+    EXPECT_EQ(report["status"], "did not finish");
+    EXPECT_TRUE(listed(report["problems"], "did not end within --timeout 2 s")) << report["problems"].dump(1);
+}
 
 // --- live ----------------------------------------------------------------------------------------
 
@@ -246,12 +307,15 @@ TEST_F(MisbehavingPlayPosix, TheTimeLimitEndsASessionStuckInAPluginCall) {
 }
 
 TEST_F(MisbehavingPlayPosix, AModuleThatExitsInItsWindowFailsTheSession) {
-    auto p = Play("exit0@window", {"--exit-after", "30"});
+    auto p = Play("exit0@window", {"--exit-after", "30", "--record", temp.file("take.scn")});
     ASSERT_TRUE(p->wait(kBound)) << Output();
     EXPECT_EQ(p->exitCode(), 1) << Output();
     EXPECT_NE(Output().find("arena play: the module called exit(0) during a plugin call: " CALL("The window")),
               std::string::npos)
         << Output();
+    // The recording is written too, whole, with its end mark.
+    const std::string recording = readFile(temp.file("take.scn"));
+    EXPECT_NE(recording.find("\n# The end of the recording.\n"), std::string::npos) << recording;
 }
 
 TEST_F(MisbehavingPlayPosix, AWindowThatUnloadsOrReloadsItsOwnModuleHasItDoneAfterTheCall) {
@@ -286,6 +350,22 @@ TEST_F(MisbehavingPlayPosix, ATerminationSignalEndsABehavingSessionNormally) {
     EXPECT_EQ(p->endSignal(), 0) << Output();
     EXPECT_EQ(p->exitCode(), 0) << Output();
     EXPECT_TRUE(readJson(temp.file("report.json")).is_object()) << Output();
+}
+
+// A scenario that plays live ends on SIGTERM like any session: within a few seconds, with its
+// report, not when the scenario would have ended.
+TEST_F(MisbehavingPlayPosix, ATerminationSignalEndsAScenarioThatPlays) {
+    std::ofstream(temp.file("long.scn")) << "mode freeplay\nwait 600\nexpect goals 0\n";
+    auto p = Play("none@timeout", {temp.file("long.scn"), "--exit"});
+    ASSERT_TRUE(WaitForMark(*p)) << Output();
+    const double signalled = test_support::realSeconds();
+    p->signal(SIGTERM);
+    ASSERT_TRUE(p->wait(kBound)) << Output();
+    EXPECT_LT(test_support::realSeconds() - signalled, 20.0) << Output();
+    EXPECT_EQ(p->endSignal(), 0) << Output();
+    EXPECT_EQ(p->exitCode(), 1) << "the scenario did not finish: " << Output();
+    const Json report = readJson(temp.file("report.json"));
+    ASSERT_TRUE(report.is_object()) << Output();
 }
 
 #endif  // ARENA_COMMAND

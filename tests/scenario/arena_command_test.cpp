@@ -100,6 +100,32 @@ TEST_F(ArenaCommand, HelpAndBadUsage) {
         << Read("stderr");
 }
 
+// Numbers for limits and rates are finite, and a bad value comes back escaped and cut: an escape
+// sequence or 100 kB in an option must not reach the terminal as it is.
+TEST_F(ArenaCommand, BadOptionValuesAreRefusedAndEchoedEscapedAndCut) {
+    struct Bad {
+        std::vector<std::string> args;
+        std::string said;
+    };
+    const std::string escape = "\x1b]0;title\x07", longValue(100'000, '7');
+    for (const Bad& b : {Bad{{"play", "--exit-after", "nan"}, "--exit-after: must be a number, not \"nan\""},
+                         Bad{{"play", "--exit-after", "inf"}, "--exit-after: must be a number, not \"inf\""},
+                         Bad{{"play", "--exit-after", "0"}, "--exit-after: must be above 0 to"},
+                         Bad{{"play", "--exit-after", "-2"}, "--exit-after: must be above 0 to"},
+                         Bad{{"run", "x.scn", "--timeout", "nan"}, "--timeout: must be a number, not \"nan\""},
+                         Bad{{"run", "x.scn", "--fps", "inf"}, "--fps: must be a number, not \"inf\""},
+                         Bad{{"run", "x.scn", "--seed", escape}, "not \"\\x1B]0;title\\x07\""},
+                         Bad{{"play", "--size", escape}, "not \"\\x1B]0;title\\x07\""},
+                         Bad{{"run", "x.scn", "--seed", longValue}, "--seed: must be a whole number"},
+                         Bad{{"run", "x.scn", "--fps", longValue}, "--fps: must be a number, not"}}) {
+        EXPECT_EQ(Run(b.args), 2) << b.said;
+        const std::string err = Read("stderr");
+        EXPECT_NE(err.find(b.said), std::string::npos) << err.substr(0, 400);
+        EXPECT_EQ(err.find('\x1b'), std::string::npos) << "an escape byte reached the terminal";
+        EXPECT_LT(err.size(), 2000u) << "the value was not cut";
+    }
+}
+
 // A failed run without a seed says which one it drew and how to run it again with it; that command
 // runs it again with the same targets.
 TEST_F(ArenaCommand, AFailedRunGivesTheCommandThatRepeatsIt) {

@@ -1,0 +1,78 @@
+// The supervised run's phases: one small file, rewritten whole when the phase changes.
+//
+// The file holds one line: "phase TEXT" or "finished STATUS" (after which the phase stays what it
+// was, on a second line).
+#include "arena/base/run_phase.h"
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <mutex>
+
+namespace arena {
+
+namespace {
+
+std::mutex gMutex;
+std::string gFile;   // empty: not supervised
+std::string gPhase;  // the last phase written
+
+void write(const std::string& text) {
+    // A plain C stream, unbuffered: the bytes are in the file when fwrite returns.
+    if (std::FILE* f = std::fopen(gFile.c_str(), "wb")) {
+        std::setvbuf(f, nullptr, _IONBF, 0);
+        std::fwrite(text.data(), 1, text.size(), f);
+        std::fclose(f);
+    }
+}
+
+// One line of text, whatever the phase holds (a scenario line can hold anything).
+std::string oneLine(const std::string& text) {
+    std::string line = text.substr(0, 400);
+    for (char& c : line)
+        if (c == '\n' || c == '\r') c = ' ';
+    return line;
+}
+
+}  // namespace
+
+void publishPhasesTo(const std::string& file) {
+    std::lock_guard<std::mutex> lock(gMutex);
+    gFile = file;
+    gPhase = "starting";
+    write("phase " + gPhase + "\n");
+}
+
+void setPhase(const std::string& phase) {
+    std::lock_guard<std::mutex> lock(gMutex);
+    if (gFile.empty()) return;
+    const std::string line = oneLine(phase);
+    if (line == gPhase) return;
+    gPhase = line;
+    write("phase " + gPhase + "\n");
+}
+
+void setFinished(int exitStatus) {
+    std::lock_guard<std::mutex> lock(gMutex);
+    if (gFile.empty()) return;
+    write("finished " + std::to_string(exitStatus) + "\nphase " + gPhase + "\n");
+}
+
+PhaseRecord readPhase(const std::string& file) {
+    PhaseRecord record;
+    std::ifstream in(file, std::ios::binary);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.rfind("phase ", 0) == 0) {
+            record.phase = line.substr(6);
+        } else if (line.rfind("finished ", 0) == 0) {
+            try {
+                record.finishedWith = std::stoi(line.substr(9));
+            } catch (...) {
+            }
+        }
+    }
+    return record;
+}
+
+}  // namespace arena

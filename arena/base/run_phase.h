@@ -1,0 +1,34 @@
+// The supervised run's child side: what the run is doing, kept where its parent can read it after
+// the child has ended in any way (a signal, _exit, a kill at the time limit).
+//
+// Index
+//  - publishPhasesTo  from now on every phase goes to this file (the parent names it)
+//  - setPhase         "loading the module", "scenario line 3 (wait 1)", ...
+//  - setFinished      the command is returning with this exit status; later ends are not its own
+//  - readPhase        the parent's reading of the file
+//
+// Without publishPhasesTo (an unsupervised process, the tests' own arenas) the calls do nothing.
+//
+// Traps:
+//  - The file is written when the phase changes, never per frame or per plugin call: the cost is a
+//    small write per scenario step.
+//  - Module code may end the process at any moment, so each phase goes to the file at once (an
+//    unbuffered stream, closed again); the parent reads it only once the child has ended.
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace arena {
+
+void publishPhasesTo(const std::string& file);
+void setPhase(const std::string& phase);
+void setFinished(int exitStatus);
+
+struct PhaseRecord {
+    std::string phase;                // the last phase set; empty when none was
+    std::optional<int> finishedWith;  // set by setFinished
+};
+PhaseRecord readPhase(const std::string& file);
+
+}  // namespace arena
