@@ -16,7 +16,7 @@
 #include <charconv>
 #include <random>
 
-#include "arena/core/text.h"
+#include "arena/base/text.h"
 #include "arena/platform/platform.h"
 
 namespace {

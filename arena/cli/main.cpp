@@ -62,7 +62,10 @@ int dispatch(const std::vector<std::string>& args, bool supervisedChild) {
         return arena_cli::kBadUsage;
     }
     if (play.app->parsed()) return arena_cli::runPlayCommand(play);
-    return supervisedChild ? arena_cli::runRunCommand(run) : arena_cli::superviseRun(args, run);
+    // A folder run is not supervised as a whole: each of its scenarios is an `arena run` of its own,
+    // supervised with its own --timeout.
+    if (supervisedChild || arena_cli::isFolderRun(run)) return arena_cli::runRunCommand(run);
+    return arena_cli::superviseRun(args, run);
 }
 
 }  // namespace

@@ -4,7 +4,7 @@
 
 #include <iostream>
 
-#include "arena/core/text.h"
+#include "arena/base/text.h"
 #include "options.h"
 
 namespace arena_cli {

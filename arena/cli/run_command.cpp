@@ -154,12 +154,15 @@ void addRunCommand(CLI::App& app, RunCommand& r, std::vector<std::string> comman
 
 // --- runRunCommand ------------------------------------------------------------------------------
 
+bool isFolderRun(const RunCommand& r) {
+    std::error_code ec;
+    return r.scenarioPaths.size() != 1 || std::filesystem::is_directory(r.scenarioPaths.front(), ec);
+}
+
 int runRunCommand(RunCommand& r) {
     arena::RunOptions& options = r.options;
     options.echo = !r.quiet;
-    std::error_code ec;
-    if (r.scenarioPaths.size() != 1 || std::filesystem::is_directory(r.scenarioPaths.front(), ec))
-        return runFolderCommand(r);
+    if (isFolderRun(r)) return runFolderCommand(r);
     options.guardProcess = true;
     std::string looked;
     const std::string& given = r.scenarioPaths.front();

@@ -22,7 +22,7 @@
 #include <sstream>
 
 #include "arena/base/run_phase.h"
-#include "arena/core/text.h"
+#include "arena/base/text.h"
 #include "arena/platform/platform.h"
 #include "arena/session/output_files.h"
 #include "options.h"
@@ -69,7 +69,7 @@ void writeUnfinishedReport(const RunCommand& run, const std::string& what) {
     std::filesystem::create_directories(options.outDir, ec);
     const std::string file = (std::filesystem::path(options.outDir) / arena::kReportName).string();
     std::string looked;
-    const std::string scenario = findScenario(run.scenarioPath, &looked);
+    const std::string scenario = findScenario(run.scenarioPaths.front(), &looked);
     std::string why;
     if (arena::writeFileAtomically(file, arena::unfinishedReportJson(readWhole(file), scenario, options, what), &why))
         std::cerr << "arena: report -> " << arena::forTerminal(file) << "\n";
