@@ -23,6 +23,8 @@ struct RunCommand {
 
 // Adds `run` to the command line; `commandLine` is recorded in the report.
 void addRunCommand(CLI::App& app, RunCommand& run, std::vector<std::string> commandLine);
+// Whether the command names several scenarios or a folder of them (each then runs in its own process).
+bool isFolderRun(const RunCommand& run);
 // Exit status: 0 every expectation held (a folder run: every scenario passed); 1 a check, step or
 // write failed (a scenario failed); 2 bad input.
 int runRunCommand(RunCommand& run);

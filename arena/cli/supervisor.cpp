@@ -24,6 +24,7 @@
 #include "arena/base/run_phase.h"
 #include "arena/base/text.h"
 #include "arena/platform/platform.h"
+#include "arena/scenario/run_page.h"
 #include "arena/session/output_files.h"
 #include "options.h"
 
@@ -71,8 +72,13 @@ void writeUnfinishedReport(const RunCommand& run, const std::string& what) {
     std::string looked;
     const std::string scenario = findScenario(run.scenarioPaths.front(), &looked);
     std::string why;
-    if (arena::writeFileAtomically(file, arena::unfinishedReportJson(readWhole(file), scenario, options, what), &why))
-        std::cerr << "arena: report -> " << arena::forTerminal(file) << "\n";
+    if (!arena::writeFileAtomically(file, arena::unfinishedReportJson(readWhole(file), scenario, options, what), &why)) {
+        std::cerr << "arena: FAILED: " << arena::forTerminal(why) << "\n";
+        return;
+    }
+    std::cerr << "arena: report -> " << arena::forTerminal(file) << "\n";
+    if (arena::writeRunPage(options.outDir, &why))
+        std::cerr << "arena: page -> " << arena::forTerminal((std::filesystem::path(options.outDir) / arena::kPageName).string()) << "\n";
     else
         std::cerr << "arena: FAILED: " << arena::forTerminal(why) << "\n";
 }
