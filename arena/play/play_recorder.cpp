@@ -440,7 +440,7 @@ void PlayRecorder::mark(const SessionView& last) {
 
 bool PlayRecorder::finish(const SessionView& last, std::string* why) {
     expectState(last, "the final state");
-    add(std::string(kRecordingEnd));
+    note(std::string(kRecordingEnd));
     std::string text;
     for (const Entry& e : entries_) text += (e.gui >= 0 ? guiLine(guiChanges_[e.gui]) : e.text) + "\n";
     std::string error;

@@ -120,4 +120,12 @@ std::string writeSeed(std::uint32_t seed);
 // start a comment ("#" alone; "##goal_reset_time" and "#FF0000" stay plain).
 std::string scenarioWord(const std::string& text);
 
+// --- recordings ---------------------------------------------------------------------------------
+
+// A recording (`arena play --record`) begins with a line that starts with kRecordingStart and ends
+// with kRecordingEnd. One that begins so but lacks the end was cut (the session ended before its
+// recording was whole): parseScenario refuses it, naming the line it ends on.
+inline constexpr std::string_view kRecordingStart = "# A live session recorded by arena play";
+inline constexpr std::string_view kRecordingEnd = "# The end of the recording.";
+
 }  // namespace arena

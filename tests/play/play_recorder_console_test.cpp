@@ -9,6 +9,7 @@
 #include "arena/play/play_controls.h"
 #include "arena/play/play_recorder.h"
 #include "arena/scenario/scenario_runner.h"
+#include "arena/session/frame_length.h"
 #include "arena/session/drawing_observer.h"
 #include "support/files.h"
 #include "support/temp_dir.h"
