@@ -458,10 +458,10 @@ int runPlay(const PlayOptions& options, std::ostream& out, std::ostream& err) {
         if (!f) return refuse("cannot read the module " + options.modulePath + ": " + std::strerror(errno));
         std::fclose(f);
     }
-    if (std::string why = refusedFiles(options); !why.empty()) return refuse(why);
-
+    // The recording's own check first: it says what to do about a folder or a missing one.
     if (!options.recordPath.empty())
         if (std::string why; !checkRecordPath(options.recordPath, &why)) return refuse(why);
+    if (std::string why = refusedFiles(options); !why.empty()) return refuse(why);
 
     Session s(options, err);
     // The seed is drawn before the arena serves the random device (drawSeed reads the system's).

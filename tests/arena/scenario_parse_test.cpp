@@ -211,13 +211,20 @@ void PrintTo(const RoundTrip& r, std::ostream* os) { *os << test_support::readab
 
 // Every field the reader fills, but where the line came from. Floats compare bit for bit: a replay
 // runs the same physics only with the same floats.
+std::vector<std::tuple<int, int, int, int>> masks(const arena::Expectation& e) {
+    std::vector<std::tuple<int, int, int, int>> out;
+    for (const arena::PixelRect& m : e.masks) out.emplace_back(m.x, m.y, m.width, m.height);
+    return out;
+}
+
 auto fields(const arena::Step& s) {
     const arena::Expectation& e = s.expect;
     return std::make_tuple(
         s.kind, s.seconds, s.mode, s.on, s.a.X, s.a.Y, s.a.Z, s.b.X, s.b.Y, s.b.Z, s.rotationGiven, s.rotation.Pitch,
         s.rotation.Yaw, s.rotation.Roll, s.micros, s.speed, s.toTarget, s.fov, s.text, s.value, s.channel,
         s.channelValue, e.what, e.number, e.name, e.value, e.world, e.x, e.y, e.point.X, e.point.Y, e.point.Z,
-        e.negate, e.colour.R, e.colour.G, e.colour.B, e.colour.A, e.over, e.tolerance, e.within);
+        e.negate, e.colour.R, e.colour.G, e.colour.B, e.colour.A, e.over, e.tolerance, e.within, e.maxPixels,
+        masks(e));
 }
 
 // The last step of `line` read after a snapshot (pixel checks need one before them).
@@ -242,6 +249,8 @@ const RoundTrip kRoundTrips[] = {
     {"event off", "event off"},
     {"ball 0.1 -3000.25 93", "ball 0.100000001 -3000.25 93"},
     {"ball none", "ball none"},
+    {"ball after goal kickoff", "ball after goal kickoff"},
+    {"ball after goal stays", "ball after goal stays"},
     {"shoot 0 3000 93 to 0 5120 300 speed 1900.7", "shoot 0 3000 93 to 0 5120 300 speed 1900.69995"},
     {"shoot 0 3000 93 to target speed 1900", "shoot 0 3000 93 to target speed 1900"},
     {"camera ball", "camera ball fov 90"},
@@ -250,6 +259,7 @@ const RoundTrip kRoundTrips[] = {
     {"camera fixed 1 2 3 rotation -512 16384 0 fov 80", "camera fixed 1 2 3 rotation -512 16384 0 fov 80"},
     {"console   trevanto_enabled \"1\"  # on", "console trevanto_enabled \"1\""},
     {"console togglemenu trevanto", "console togglemenu trevanto"},
+    {"console-refused helpp  me", "console-refused helpp  me"},
     {"settings open", "settings open"},
     {"settings open \"Shooting by Quon\"", "settings open \"Shooting by Quon\""},
     {"settings close", "settings close"},
@@ -259,6 +269,7 @@ const RoundTrip kRoundTrips[] = {
     {"gui click ##goal_reset_time", "gui click ##goal_reset_time"},
     {"gui set \"##goal_reset_time\" \"\"", "gui set ##goal_reset_time \"\""},
     {"gui set Speed \"#\"", "gui set Speed \"#\""},
+    {"gui set Name \"two\\nlines\"", "gui set Name \"two\\nlines\""},
     {"gui colour \"Text Color\" R 10", "gui colour \"Text Color\" R 10"},
     {"gui color \"Text Color\" G 0", "gui colour \"Text Color\" G 0"},
     {"gui colour \"Text Color\" B 255", "gui colour \"Text Color\" B 255"},
@@ -282,6 +293,9 @@ const RoundTrip kRoundTrips[] = {
     {"expect pixel 10 20 not #00FF0080 over earlier tol 40 within 2",
      "expect pixel 10 20 not #00FF0080 over earlier tol 40 within 2"},
     {"expect pixel world 440 5120 600.5 #FFFFFF tol 8 within 1", "expect pixel world 440 5120 600.5 #FFFFFFFF within 1"},
+    {"expect golden earlier", "expect golden earlier"},
+    {"expect golden earlier tol 3 max-pixels 20 mask 0 0 100 50 mask 1650 400 180 30",
+     "expect golden earlier tol 3 max-pixels 20 mask 0 0 100 50 mask 1650 400 180 30"},
 };
 
 class ScenarioRoundTrip : public testing::TestWithParam<RoundTrip> {};

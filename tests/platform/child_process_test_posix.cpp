@@ -139,7 +139,7 @@ TEST(ChildProcessPosix, SignalsAreNamedAsPeopleKnowThem) {
 TEST(ChildProcessPosix, OwnExecutableIsThisTestProgram) {
     const std::filesystem::path self = platform::ownExecutable();
     EXPECT_TRUE(self.is_absolute());
-    EXPECT_EQ(self.filename(), "trevanto_tests");
+    EXPECT_EQ(self.filename(), "trevanto_platform_tests");  // the platform tier's program
     EXPECT_TRUE(std::filesystem::is_regular_file(self));
 }
 

@@ -175,8 +175,10 @@ TEST_F(ArenaCommand, AFailedRunGivesTheCommandThatRepeatsIt) {
 TEST_F(ArenaCommand, AScenarioNameThatIsNowhereSaysWhereItLooked) {
     EXPECT_EQ(RunLine("run nosuch-scenario"), 2);
     EXPECT_NE(Read("stderr").find("nosuch-scenario: cannot read the scenario"), std::string::npos) << Read("stderr");
-    EXPECT_NE(Read("stderr").find("no scenario named nosuch-scenario in " +
-                                  (fs::path(SCENARIO_DIR) / "nosuch-scenario.scn").string() + " either"),
+    // Where it looked: ./arena/scenarios first (named apart when that is another folder than the
+    // build's own), then the build's own.
+    EXPECT_NE(Read("stderr").find("no scenario named nosuch-scenario in "), std::string::npos) << Read("stderr");
+    EXPECT_NE(Read("stderr").find((fs::path(SCENARIO_DIR) / "nosuch-scenario.scn").string() + " either"),
               std::string::npos)
         << Read("stderr");
 }
