@@ -392,7 +392,7 @@ INSTANTIATE_TEST_SUITE_P(
         PlayCheck{"ScreenshotIsAFifo", {"--screenshot", "{DIR}/fifo"}, ": it is a FIFO"},
         PlayCheck{"RecordIsAFifo", {"--record", "{DIR}/fifo"}, "--record {DIR}/fifo: it is a FIFO"},
         PlayCheck{"RecordIsADevice", {"--record", "/dev/null"}, "--record /dev/null: it is not a regular file"},
-        PlayCheck{"RecordInAFolderThatIsNotThere", {"--record", "{DIR}/missing/take.scn"}, "No such file or directory"},
+        PlayCheck{"RecordInAFolderThatIsNotThere", {"--record", "{DIR}/missing/take.scn"}, "missing does not exist"},
         PlayCheck{"StateIsAFolder", {"--state", "{DIR}/folder"}, ": it is a directory"},
         PlayCheck{"ReportInAFolderThatIsNotThere", {"--report", "{DIR}/missing/report.json"}, "No such file or directory"},
         PlayCheck{"ReportAndScreenshotOnOneFile", {"--report", "{DIR}/same", "--screenshot", "{DIR}/same"},
