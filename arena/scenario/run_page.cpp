@@ -275,7 +275,8 @@ std::string checkEntry(const Json& r, std::size_t index) {
     std::string body = html(str(r, "step"));
     const std::string detail = str(r, "detail");
     if (!detail.empty()) body += " — " + html(detail);
-    if (r.contains("golden") && r["golden"].is_object()) body += goldenBlock(r["golden"], str(r, "step"));
+    // A failed golden check shows what differs; one that held is the snapshot's picture again.
+    if (!passed && r.contains("golden") && r["golden"].is_object()) body += goldenBlock(r["golden"], str(r, "step"));
     const bool step = str(r, "kind") == "step";
     return row("check-" + std::to_string(index), passed ? "check pass" : "check fail", num(r, "time"),
                static_cast<int>(num(r, "line")), step ? "step failed" : passed ? "ok" : "FAILED", body);
