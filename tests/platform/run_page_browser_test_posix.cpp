@@ -6,7 +6,7 @@
 //                          scripts ran, and what its console said); a video's length (ffprobe)
 //  - RunPageBrowserPosix   no console errors, counts and pictures as the report has them, a hostile
 //                          log line stays text, the video's length is the run's game time and the
-//                          page plays it
+//                          page plays it; the demo's page, and its failed goldens' three pictures
 //  - RunVideoPosix         no ffmpeg: refused at the start; an encoder that fails: the run fails and
 //                          ends; options that cannot make a video
 #include <gtest/gtest.h>
@@ -167,6 +167,53 @@ TEST(RunPageBrowserPosix, AFailedRunsPageAndVideoShowWhatItsReportSays) {
     // The browser plays the video: its length, as the page's video element read it.
     const double shown = std::atof(attribute(page.dom, "video", "data-duration").c_str());
     EXPECT_NEAR(shown, gameTime, 1.0 / 30 + 1e-3);
+}
+
+// The demo as it ships: its page says PASSED and shows its twelve pictures. With another seed its
+// targets differ, and every golden check that fails shows the golden, this run's picture and their
+// difference, each of which loads.
+TEST(RunPageBrowserPosix, TheDemosPageAndItsFailedGoldens) {
+    if (!haveBrowserAndEncoder()) GTEST_SKIP() << "needs chromium (scripts/install-deps)";
+    test_support::TempDir dir;
+    const std::string demo = std::string(SCENARIO_DIR) + "/demo.scn";
+    const struct {
+        const char* seed;  // "" keeps the demo's own
+        int status;
+    } runs[] = {{"", 0}, {"8", 1}};
+    for (const auto& r : runs) {
+        SCOPED_TRACE(std::string("seed ") + r.seed);
+        const fs::path out = dir.path / (std::string("out") + r.seed);
+        std::vector<std::string> args = {demo, "--out", out.string(), "--quiet"};
+        if (*r.seed) args.insert(args.end(), {"--seed", r.seed});
+        const ArenaRun run = arenaRun(dir, args);
+        ASSERT_EQ(run.status, r.status) << run.out << run.err;
+        const auto report = readJson(out / "report.json");
+        ASSERT_TRUE(report.is_object());
+        const Browser page = openInChromium(out / "index.html", dir);
+        ASSERT_EQ(page.status, 0);
+        for (const std::string& line : page.console) ADD_FAILURE() << "the page's console said: " << line;
+        EXPECT_EQ(page.dom.find("<span class=\"missing\""), std::string::npos) << "every picture the page shows loads";
+        EXPECT_EQ(report["snapshots"].size(), 12u);
+        for (const auto& s : report["snapshots"])
+            EXPECT_NE(page.dom.find("src=\"" + s["file"].get<std::string>() + "\""), std::string::npos) << s["file"];
+        int failedGoldens = 0;
+        for (const auto& e : report["expectations"]) {
+            if (e["passed"].get<bool>() || !e.contains("golden")) continue;
+            ++failedGoldens;
+            for (const char* picture : {"expected", "actual", "diff"}) {
+                const std::string file = e["golden"][picture].get<std::string>();
+                EXPECT_TRUE(fs::is_regular_file(out / file)) << file;
+                EXPECT_NE(page.dom.find("src=\"" + file + "\""), std::string::npos) << file;
+            }
+        }
+        if (r.status == 0) {
+            EXPECT_NE(page.dom.find("<h1 id=\"verdict\">PASSED"), std::string::npos);
+            EXPECT_EQ(failedGoldens, 0);
+        } else {
+            EXPECT_NE(page.dom.find("<h1 id=\"verdict\">FAILED"), std::string::npos);
+            EXPECT_GT(failedGoldens, 0) << "another seed draws other targets";
+        }
+    }
 }
 
 // --- RunVideoPosix ------------------------------------------------------------------------------
