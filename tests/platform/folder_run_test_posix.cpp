@@ -155,7 +155,13 @@ TEST_F(FolderRunPosix, RunsEachScenarioInItsOwnProcessAndSumsThemUp) {
         const nlohmann::json report = test_support::readJson(out / name / "report.json");
         EXPECT_EQ(report["status"], "finished") << name;
         EXPECT_EQ(report["size"], nlohmann::json({320, 180})) << "the run's options reach every child";
+        EXPECT_TRUE(fs::is_regular_file(out / name / "index.html")) << "every scenario has its page";
     }
+    // The folder's page: every scenario, linking to its own page.
+    const std::string page = Read("out/index.html");
+    EXPECT_NE(page.find("3 of 4 scenarios passed"), std::string::npos) << page;
+    for (const char* name : {"a-passes", "a-passes-2", "b-fresh", "c-fails"})
+        EXPECT_NE(page.find(std::string("href=\"") + name + "/index.html\""), std::string::npos) << name;
 
     const Junit j = ParseJunit(Read("out/junit.xml"));
     ASSERT_TRUE(j.wellFormed) << j.error;
