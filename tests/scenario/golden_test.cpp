@@ -20,6 +20,7 @@
 
 #include "arena/picture/png_reader.h"
 #include "arena/picture/png_writer.h"
+#include "arena/platform/platform.h"
 #include "arena/scenario/golden_check.h"
 #include "arena/scenario/scenario_runner.h"
 #include "support/files.h"
@@ -98,8 +99,15 @@ expect golden line
 expect golden outline
 )";
 
+// The golden checks as Linux runs them, against NAME.png. A system that draws through its own
+// OpenGL driver reads goldens of its own (GoldenOwnSystem below), so these are Linux's.
 class GoldenRun : public testing::Test {
 protected:
+    void SetUp() override {
+        if (*arena::platform::goldenSystem())
+            GTEST_SKIP() << "this system checks goldens of its own (NAME." << arena::platform::goldenSystem()
+                         << ".png); these tests are of Linux's";
+    }
     arena::RunResult Run(bool update = false, const char* script = kScript) {
         arena::Scenario s;
         std::vector<std::string> errors;
@@ -129,6 +137,28 @@ protected:
     const fs::path out = temp.path / "out";
     const fs::path goldens = temp.path / "drill.goldens";
 };
+
+// On a system with goldens of its own, a check whose own golden is not there is skipped, says why,
+// and does not fail the run; --update-goldens writes the system's own.
+class GoldenOwnSystem : public GoldenRun {
+protected:
+    void SetUp() override {
+        if (!*arena::platform::goldenSystem()) GTEST_SKIP() << "Linux checks the goldens themselves (GoldenRun)";
+    }
+};
+
+TEST_F(GoldenOwnSystem, WithoutItsOwnGoldenTheCheckIsSkippedAndSaysWhy) {
+    const std::string system = arena::platform::goldenSystem();
+    arena::RunResult r = Run();
+    const arena::ExpectResult& c = Check(r, "expect golden outline");
+    EXPECT_TRUE(c.skipped);
+    EXPECT_TRUE(c.passed) << c.detail;
+    EXPECT_NE(c.detail.find("skipped on " + system), std::string::npos) << c.detail;
+    EXPECT_NE(c.detail.find("outline." + system + ".png"), std::string::npos) << c.detail;
+    r = Run(true);
+    EXPECT_TRUE(fs::is_regular_file(goldens / ("outline." + system + ".png")));
+    EXPECT_FALSE(fs::exists(goldens / "outline.png")) << "Linux's golden is not this system's to write";
+}
 
 TEST_F(GoldenRun, WithoutAGoldenFailsAndSaysHowToAcceptIt) {
     const arena::RunResult r = Run();
