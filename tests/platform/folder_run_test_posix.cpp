@@ -226,16 +226,11 @@ TEST_F(FolderRunPosix, SigtermStopsTheChildrenWritesWhatFinishedAndEndsAsTheSign
                                             co, run, &why))
         << why;
     const pid_t pid = static_cast<pid_t>(run.id);
-    // The quick one finishes while the long one runs.
+    // The quick one finishes while the long one runs: the folder run says so once its process has
+    // ended (its report is written a little before, and a slow build takes its time to exit).
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-    auto status = [&] {
-        const nlohmann::json report = test_support::readJson(out / "a-quick" / "report.json");
-        return report.is_object() ? report.value("status", "") : std::string();
-    };
-    while (status() != "finished" &&
-           std::chrono::steady_clock::now() < until)
+    while (Read("stdout").find("PASSED   a-quick") == std::string::npos && std::chrono::steady_clock::now() < until)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
     ::kill(pid, SIGTERM);
     arena::platform::ChildEnd end;
     if (!arena::platform::waitChild(run, 60000, end)) {
