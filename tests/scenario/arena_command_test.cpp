@@ -242,7 +242,7 @@ TEST_F(ArenaCommand, FindsAScenarioByNameInTheCurrentFoldersScenariosFirst) {
     EXPECT_EQ(report["scenario"], (fs::path("arena") / "scenarios" / "demo.scn").string()) << report.dump();
     EXPECT_EQ(missing, 2);
     const std::string said = Read("stderr");
-    EXPECT_NE(said.find("arena/scenarios/no_such_scenario.scn (in the current folder) or " +
+    EXPECT_NE(said.find((fs::path("arena") / "scenarios" / "no_such_scenario.scn").string() + " (in the current folder) or " +
                         (fs::path(SCENARIO_DIR) / "no_such_scenario.scn").string()),
               std::string::npos)
         << said;
