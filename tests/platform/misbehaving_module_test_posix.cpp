@@ -163,8 +163,13 @@ TEST_P(MisbehavingRunPosix, ExitStatusMessageAndReport) {
     fs::create_directories(out);
     std::ofstream(out / "report.json") << R"({"status": "finished", "passed": true, "exitCode": 0})";
     std::vector<std::string> argv = {ARENA_COMMAND, "run", script.string(), "--module", kModule, "--out", out.string()};
-    // A time limit only where the module hangs: a busy machine may take longer over the rest.
-    if (std::string(c.order).rfind("hang@", 0) == 0) argv.insert(argv.end(), {"--timeout", "3"});
+    // A time limit only where the module hangs, or where its own thread ends the process: exit()
+    // from a thread runs the exit handlers beside the main thread, which can leave the process stuck
+    // in them (under AddressSanitizer it does), and then the supervising parent's limit ends it. A
+    // busy machine may take longer over the rest.
+    const std::string order = c.order;
+    if (order.rfind("hang@", 0) == 0 || order.find("@thread") != std::string::npos)
+        argv.insert(argv.end(), {"--timeout", "3"});
     Process p(argv, {std::string("MISBEHAVE=") + c.order}, (temp.path / "output").string());
     ASSERT_TRUE(p.wait(kBound)) << c.order << " did not end";
     const std::string output = readFile(temp.path / "output");
@@ -184,7 +189,6 @@ TEST_P(MisbehavingRunPosix, ExitStatusMessageAndReport) {
     }
     // What the report says of the run's end: a refusal, a finished run, or a run that did not
     // finish (the module ended it, or its process ended before the report was finished).
-    const std::string order = c.order;
     const bool unfinished = order.rfind("exit", 0) == 0 || order.rfind("hang", 0) == 0 ||
                             (c.problem && std::string(c.problem).rfind(UNFINISHED, 0) == 0) ||
                             order.find("@init") != std::string::npos || order.find("@fini") != std::string::npos ||
