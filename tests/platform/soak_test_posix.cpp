@@ -30,15 +30,21 @@ std::size_t openDescriptors() {
     return n;
 }
 
-// All mappings, and those of the module's file.
-std::pair<std::size_t, std::size_t> mappings(const std::string& module) {
+struct Mappings {
+    std::size_t all = 0;
+    std::size_t ofFiles = 0;   // those with a file behind them: libraries, fonts, drivers
+    std::size_t ofModule = 0;  // those of the module's own file
+};
+
+Mappings mappings(const std::string& module) {
     std::ifstream maps("/proc/self/maps");
-    std::size_t all = 0, ofModule = 0;
+    Mappings m;
     for (std::string line; std::getline(maps, line);) {
-        ++all;
-        ofModule += line.find(module) != std::string::npos;
+        ++m.all;
+        m.ofFiles += line.find(" /") != std::string::npos;
+        m.ofModule += line.find(module) != std::string::npos;
     }
-    return {all, ofModule};
+    return m;
 }
 
 std::size_t heapInUse() {
@@ -75,23 +81,27 @@ TEST(SoakPosix, LoadRunUnloadCyclesLeaveNothingBehind) {
     for (int i = 0; i < 5; ++i) cycle(arena);
 
     const std::size_t fds = openDescriptors();
-    const auto [maps, moduleMaps] = mappings(module);
-    EXPECT_EQ(moduleMaps, 0u);
+    const Mappings maps = mappings(module);
+    EXPECT_EQ(maps.ofModule, 0u);
     const std::size_t heap = heapInUse();
     const int cycles = __sanitizer_get_current_allocated_bytes ? 60 : 300;
     for (int i = 0; i < cycles; ++i) {
         cycle(arena);
         if (HasFatalFailure()) return;
         EXPECT_EQ(openDescriptors(), fds) << "after cycle " << i;
-        EXPECT_EQ(mappings(module).second, 0u) << "after cycle " << i;
+        EXPECT_EQ(mappings(module).ofModule, 0u) << "after cycle " << i;
     }
-    // The allocator maps and unmaps regions of its own as the heap moves (AddressSanitizer's more so):
-    // a few either way is that, a few per cycle would be a leak.
-    EXPECT_LE(mappings(module).first, maps + 8);
+    // The allocator maps and unmaps anonymous regions of its own as the heap moves: a few either way
+    // is that, a few per cycle would be a leak. AddressSanitizer's allocator maps a region per size
+    // class as each first grows, so under it the anonymous ones say nothing and only the mappings
+    // of files are held: a library or driver mapped again each cycle would show there.
+    const Mappings after = mappings(module);
+    EXPECT_LE(after.ofFiles, maps.ofFiles + 2);
+    if (!__sanitizer_get_current_allocated_bytes) EXPECT_LE(after.all, maps.all + 8);
     const double perCycle = (static_cast<double>(heapInUse()) - static_cast<double>(heap)) / cycles;
     RecordProperty("HeapBytesPerCycle", std::to_string(perCycle));
     std::printf("soak: %d cycles, heap %+.0f bytes per cycle, %zu descriptors, %zu mappings\n", cycles, perCycle,
-                fds, maps);
+                fds, maps.all);
     EXPECT_LT(perCycle, kHeapBytesPerCycle);
 }
 
