@@ -97,7 +97,9 @@ TEST(SoakPosix, LoadRunUnloadCyclesLeaveNothingBehind) {
     // of files are held: a library or driver mapped again each cycle would show there.
     const Mappings after = mappings(module);
     EXPECT_LE(after.ofFiles, maps.ofFiles + 2);
-    if (!__sanitizer_get_current_allocated_bytes) EXPECT_LE(after.all, maps.all + 8);
+    if (!__sanitizer_get_current_allocated_bytes) {
+        EXPECT_LE(after.all, maps.all + 8);
+    }
     const double perCycle = (static_cast<double>(heapInUse()) - static_cast<double>(heap)) / cycles;
     RecordProperty("HeapBytesPerCycle", std::to_string(perCycle));
     std::printf("soak: %d cycles, heap %+.0f bytes per cycle, %zu descriptors, %zu mappings\n", cycles, perCycle,
