@@ -11,10 +11,12 @@
 #include "support/files.h"
 #include "support/module_tools.h"
 #include "support/play_fixture.h"
+#include "support/play_reports.h"
 #include "support/temp_dir.h"
 
 namespace {
 
+using test_support::cameraOf;
 using test_support::kSlowRenderer;
 using test_support::LivePlay;
 using test_support::TempDir;
@@ -23,15 +25,6 @@ using Json = nlohmann::json;
 
 constexpr int kWidth = 1280;
 constexpr int kHeight = 720;
-
-arena::Camera cameraOf(const Json& state) {
-    const Json& c = state["state"]["camera"];
-    arena::Camera camera;
-    camera.location = {c["location"][0].get<float>(), c["location"][1].get<float>(), c["location"][2].get<float>()};
-    camera.rotation = {c["rotation"][0].get<int>(), c["rotation"][1].get<int>(), c["rotation"][2].get<int>()};
-    camera.fov = c["fov"].get<float>();
-    return camera;
-}
 
 class PlayAfterGoalTest : public ::testing::Test {
 protected:
@@ -51,7 +44,7 @@ TEST_F(PlayAfterGoalTest, ABallShotIntoTheNetCountsOnceAndTheReplayAgrees) {
                   {"--module", TREVANTO_MODULE_PATH, "--size", "1280x720", "--config", config, "--seed", "5",
                    "--record", recording, "--exit-after", "150"},
                   dir.file("play.log"), kSlowRenderer);
-    ASSERT_TRUE(play.waitFor([](const Json& s) { return s["frame"].get<int>() >= 3 && s["window"].get<unsigned long>() != 0; }))
+    ASSERT_TRUE(play.waitForWindow())
         << play.log();
     ASSERT_TRUE(play.moveTo(kWidth * 0.5f, kHeight * 0.5f));
     // The net camera (C twice: free, then net), and a shot at the outline.

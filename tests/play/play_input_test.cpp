@@ -62,7 +62,7 @@ TEST_F(PlayInputTest, SettingsClickThenShotAtTheTargetCountsAGoal) {
                    "--exit-after", "150"},
                   dir.file("play.log"));
 
-    ASSERT_TRUE(play.waitFor([](const Json& s) { return s["frame"].get<int>() >= 3 && s["window"].get<unsigned long>() != 0; }))
+    ASSERT_TRUE(play.waitForWindow())
         << play.log();
     ASSERT_EQ(play.last()["state"]["variables"]["shooting_enabled"], "0");
     ASSERT_TRUE(play.moveTo(kWidth * 0.5f, kHeight * 0.5f));

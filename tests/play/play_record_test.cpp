@@ -86,7 +86,7 @@ TEST_F(PlayRecordTest, ALiveSessionReplaysToTheSameGoalsTargetsAndFinalState) {
                   {"--module", TREVANTO_MODULE_PATH, "--size", "1280x720", "--config", config, "--report", liveReport,
                    "--record", recording, "--seed", "4242", "--exit-after", "240"},
                   dir.file("play.log"), test_support::kSlowRenderer);
-    ASSERT_TRUE(play.waitFor([](const Json& s) { return s["frame"].get<int>() >= 3 && s["window"].get<unsigned long>() != 0; }))
+    ASSERT_TRUE(play.waitForWindow())
         << play.log();
     auto var = [](const char* name, const char* value) {
         return [=](const Json& s) { return s["state"]["variables"][name] == value; };

@@ -59,7 +59,7 @@ TEST_F(PlayTypingTest, CtrlALetGoEarlySelectsTheWholeConsoleLine) {
     LivePlay play(display, dir.file("state.json"),
                   {"--module", TREVANTO_MODULE_PATH, "--size", "1280x720", "--exit-after", "150"}, dir.file("play.log"),
                   kSlowRenderer);
-    ASSERT_TRUE(play.waitFor([](const Json& s) { return s["frame"].get<int>() >= 3 && s["window"].get<unsigned long>() != 0; }))
+    ASSERT_TRUE(play.waitForWindow())
         << play.log();
     ASSERT_TRUE(play.moveTo(640, 360));
     ASSERT_TRUE(play.key("F6"));

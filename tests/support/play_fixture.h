@@ -222,6 +222,10 @@ public:
         }
         return false;
     }
+    // Waits until the session is up: its window made and its first frames drawn.
+    bool waitForWindow() {
+        return waitFor([](const Json& s) { return s["frame"].get<int>() >= 3 && s["window"].get<unsigned long>() != 0; });
+    }
     // Waits until the session has drawn `count` more frames than in the last state seen.
     bool waitFrames(int count) {
         int from = last_.is_object() ? last_["frame"].get<int>() : 0;
