@@ -5,10 +5,11 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 jobs=$(nproc 2>/dev/null || echo 2)
-# Ninja where it is installed; a build folder keeps the generator it was first made with.
-command -v ninja >/dev/null && export CMAKE_GENERATOR=Ninja
 
 scripts/install-deps run
+# Ninja where it is installed (so asked after install-deps, which installs it on a new machine); a
+# build folder keeps the generator it was first made with.
+command -v ninja >/dev/null && export CMAKE_GENERATOR=Ninja
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build -j "$jobs" --target arena_cli
 

@@ -16,8 +16,6 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 jobs=$(nproc 2>/dev/null || echo 2)
-# Ninja where it is installed; a build folder keeps the generator it was first made with.
-command -v ninja >/dev/null && export CMAKE_GENERATOR=Ninja
 
 fast=0
 while [ $# -gt 0 ]; do
@@ -68,6 +66,9 @@ windows() {
 }
 
 scripts/install-deps
+# Ninja where it is installed (so asked after install-deps, which installs it on a new machine); a
+# build folder keeps the generator it was first made with.
+command -v ninja >/dev/null && export CMAKE_GENERATOR=Ninja
 
 stage "unit tests" unit
 if [ "$fast" = 1 ]; then
