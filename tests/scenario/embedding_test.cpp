@@ -38,9 +38,11 @@ TEST(Embedding, AnOutsideProjectLinksTheArenaWithOneLine) {
               0)
         << test_support::readFile(out) << test_support::readFile(err);
     // The outside source alone, compiled with the include paths and definitions the link brings.
-    EXPECT_EQ(test_support::RunProgram(CMAKE_PROGRAM,
-                                       {"--build", build.string(), "--target", "CMakeFiles/outside.dir/main.cpp.o"}, out, err, 300),
-              0)
+    // Makefiles name an object by its source; Ninja by its path in the build folder.
+    const std::string object = std::string(CMAKE_GENERATOR_NAME).find("Makefiles") != std::string::npos
+                                   ? "main.cpp.o"
+                                   : "CMakeFiles/outside.dir/main.cpp.o";
+    EXPECT_EQ(test_support::RunProgram(CMAKE_PROGRAM, {"--build", build.string(), "--target", object}, out, err, 300), 0)
         << test_support::readFile(out) << test_support::readFile(err);
 }
 
