@@ -2,14 +2,11 @@
 // clashing names, bad arguments, SIGTERM; the JUnit file read back by a strict XML parser (expat).
 //
 // Index
-//  - Junit        parse the file into suites and testcases with expat, which refuses anything that
-//                 is not well-formed XML 1.0
 //  - FolderRunPosix passing, failing and clashing scenarios in one run; the shipped scenarios; bad
 //                   arguments; a stop by SIGTERM
 //  - JunitSingle  one scenario: a failed golden's three pictures attached; hostile text escaped
 #include <gtest/gtest.h>
 
-#include <expat.h>
 #include <signal.h>
 
 #include <chrono>
@@ -24,74 +21,17 @@
 
 #include "arena/platform/platform.h"
 #include "support/files.h"
+#include "support/junit_reader.h"
 #include "support/module_tools.h"
 #include "support/temp_dir.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-// --- Junit --------------------------------------------------------------------------------------
-
-struct Testcase {
-    std::string name, outcome, message, text, out;  // outcome: "", "failure", "error", "skipped"
-};
-struct Suite {
-    std::map<std::string, std::string> attributes;
-    std::vector<Testcase> cases;
-    std::string out;
-};
-struct Junit {
-    bool wellFormed = false;
-    std::string error;
-    std::vector<Suite> suites;
-};
-
-Junit ParseJunit(const std::string& xml) {
-    struct State {
-        Junit j;
-        std::vector<std::string> open;
-        std::string text;
-    } st;
-    XML_Parser p = XML_ParserCreate("UTF-8");
-    XML_SetUserData(p, &st);
-    XML_SetElementHandler(
-        p,
-        [](void* data, const XML_Char* name, const XML_Char** attrs) {
-            auto& s = *static_cast<State*>(data);
-            const std::string n = name;
-            std::map<std::string, std::string> a;
-            for (int i = 0; attrs[i]; i += 2) a[attrs[i]] = attrs[i + 1];
-            if (n == "testsuite") s.j.suites.push_back({a, {}, {}});
-            if (n == "testcase" && !s.j.suites.empty()) s.j.suites.back().cases.push_back({a["name"], "", "", "", ""});
-            if ((n == "failure" || n == "error" || n == "skipped") && !s.j.suites.empty() && !s.j.suites.back().cases.empty()) {
-                s.j.suites.back().cases.back().outcome = n;
-                s.j.suites.back().cases.back().message = a["message"];
-            }
-            s.open.push_back(n);
-            s.text.clear();
-        },
-        [](void* data, const XML_Char* name) {
-            auto& s = *static_cast<State*>(data);
-            const std::string n = name;
-            s.open.pop_back();
-            if (!s.j.suites.empty()) {
-                Suite& suite = s.j.suites.back();
-                if (n == "system-out" && !s.open.empty() && s.open.back() == "testsuite") suite.out = s.text;
-                if (n == "system-out" && !s.open.empty() && s.open.back() == "testcase") suite.cases.back().out = s.text;
-                if ((n == "failure" || n == "error") && !suite.cases.empty()) suite.cases.back().text = s.text;
-            }
-            s.text.clear();
-        });
-    XML_SetCharacterDataHandler(p, [](void* data, const XML_Char* text, int length) {
-        static_cast<State*>(data)->text.append(text, static_cast<std::size_t>(length));
-    });
-    st.j.wellFormed = XML_Parse(p, xml.data(), static_cast<int>(xml.size()), 1) == XML_STATUS_OK;
-    if (!st.j.wellFormed)
-        st.j.error = std::string(XML_ErrorString(XML_GetErrorCode(p))) + " at line " + std::to_string(XML_GetCurrentLineNumber(p));
-    XML_ParserFree(p);
-    return st.j;
-}
+using test_support::Junit;
+using test_support::ParseJunit;
+using test_support::Suite;
+using test_support::Testcase;
 
 // --- FolderRunPosix -----------------------------------------------------------------------------
 
