@@ -2,8 +2,10 @@
 // clashing names, bad arguments, SIGTERM; the JUnit file read back by a strict XML parser (expat).
 //
 // Index
-//  - FolderRunPosix passing, failing and clashing scenarios in one run; the shipped scenarios; bad
-//                   arguments; a stop by SIGTERM
+//  - FolderRunPosix passing, failing and clashing scenarios in one run; bad arguments; a stop by
+//                   SIGTERM
+//  - ScenarioFolders  the project's own scenarios (arena/scenarios, tests/scenarios), each folder as
+//                     one folder run: all passing, every snapshot checked against its golden (table)
 //  - JunitSingle  one scenario: a failed golden's three pictures attached; hostile text escaped
 #include <gtest/gtest.h>
 
@@ -13,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -118,22 +121,78 @@ TEST_F(FolderRunPosix, RunsEachScenarioInItsOwnProcessAndSumsThemUp) {
     EXPECT_NE(suites["b-fresh"].out.find("Shooting by Quon: Plugin loaded!"), std::string::npos) << suites["b-fresh"].out;
 }
 
-// The project's own scenarios, as CI runs them: one folder run, a testsuite per file, all passing
-// against their committed goldens.
-TEST_F(FolderRunPosix, ShippedScenariosPassAsOneFolderRun) {
-    const fs::path out = dir / "out";
-    EXPECT_EQ(Run({"run", SCENARIO_DIR, "--out", out.string(), "-j", "2", "--junit", (out / "junit.xml").string()}), 0)
-        << Read("stdout");
-    std::size_t files = 0;
-    for (const auto& entry : fs::directory_iterator(SCENARIO_DIR)) files += entry.path().extension() == ".scn";
+// --- ScenarioFolders ----------------------------------------------------------------------------
+
+// The project's own scenarios, as CI runs them: each folder as one folder run, a testsuite per file,
+// every check passing, every snapshot checked against its committed golden. The shipped ones
+// (arena/scenarios: the demo) and the tests' (tests/scenarios: whole scenarios whose checks must
+// hold).
+struct ScenarioFolder {
+    const char* name;
+    const char* folder;
+};
+
+void PrintTo(const ScenarioFolder& f, std::ostream* os) { *os << f.folder; }
+
+class ScenarioFolders : public FolderRunPosix, public testing::WithParamInterface<ScenarioFolder> {};
+
+TEST_P(ScenarioFolders, PassAsOneFolderRunAgainstTheirGoldens) {
+    const fs::path folder = GetParam().folder, out = dir / "out";
+    // A generous limit per scenario: a sanitized build on a busy 2-core machine is many times slower.
+    EXPECT_EQ(Run({"run", folder.string(), "--out", out.string(), "-j", "2", "--timeout", "300", "--junit",
+                   (out / "junit.xml").string()}),
+              0)
+        << Read("stdout") << Read("stderr");
+    std::set<std::string> files;
+    for (const auto& entry : fs::directory_iterator(folder))
+        if (entry.path().extension() == ".scn") files.insert(entry.path().stem().string());
+    ASSERT_FALSE(files.empty()) << folder;
+
+    const nlohmann::json summary = test_support::readJson(out / "summary.json");
+    ASSERT_TRUE(summary.is_object()) << Read("stdout");
+    EXPECT_EQ(summary["total"], files.size());
+    EXPECT_EQ(summary["passed"], files.size());
+    std::map<std::string, int> checks;
+    for (const auto& s : summary["scenarios"]) {
+        const std::string name = s["name"];
+        EXPECT_EQ(s["verdict"], "PASSED") << name << ": " << s.value("firstFailure", nlohmann::json()).dump();
+        EXPECT_EQ(s["checks"]["passed"], s["checks"]["total"]) << name;
+        EXPECT_GT(s["checks"]["total"].get<int>(), 0) << name << " checks nothing";
+        checks[name] = s["checks"]["total"].get<int>();
+        // A snapshot is a picture someone looks at: each one is judged whole by its golden.
+        const nlohmann::json report = test_support::readJson(out / name / "report.json");
+        ASSERT_TRUE(report.is_object()) << name;
+        for (const auto& snapshot : report["snapshots"]) {
+            const std::string golden = "expect golden " + snapshot["name"].get<std::string>();
+            bool checked = false;
+            for (const auto& e : report["expectations"]) {
+                const std::string step = e["step"];
+                if (step == golden || step.rfind(golden + " ", 0) == 0) checked = e["passed"] == true && !e.value("skipped", false);
+            }
+            EXPECT_TRUE(checked) << name << ": snapshot " << snapshot["name"] << " has no passing " << golden;
+        }
+    }
+    EXPECT_EQ(checks.size(), files.size());
+
     const Junit j = ParseJunit(Read("out/junit.xml"));
     ASSERT_TRUE(j.wellFormed) << j.error;
-    EXPECT_EQ(j.suites.size(), files);
+    std::set<std::string> suites;
     for (const Suite& s : j.suites) {
-        EXPECT_EQ(s.attributes.at("failures"), "0") << s.attributes.at("name");
-        EXPECT_EQ(s.attributes.at("errors"), "0") << s.attributes.at("name");
+        const std::string name = s.attributes.at("name");
+        suites.insert(name);
+        EXPECT_EQ(s.attributes.at("tests"), std::to_string(checks[name])) << name;
+        EXPECT_EQ(s.attributes.at("failures"), "0") << name;
+        EXPECT_EQ(s.attributes.at("errors"), "0") << name;
+        EXPECT_EQ(s.attributes.at("skipped"), "0") << name << ": Linux checks every golden";
     }
+    EXPECT_EQ(j.suites.size(), files.size()) << "one testsuite per file";
+    EXPECT_EQ(suites, files);
 }
+
+INSTANTIATE_TEST_SUITE_P(Project, ScenarioFolders,
+                         testing::Values(ScenarioFolder{"Shipped", SCENARIO_DIR},
+                                         ScenarioFolder{"Tests", TESTS_SOURCE_DIR "/scenarios"}),
+                         [](const testing::TestParamInfo<ScenarioFolder>& info) { return std::string(info.param.name); });
 
 TEST_F(FolderRunPosix, BadArgumentsAreRefusedWithTwo) {
     fs::create_directories(dir / "empty");
