@@ -1,6 +1,7 @@
 // The `run` subcommand: plays a scenario with a plugin module loaded and leaves pictures and a report.
 //
 // Index
+//  - writeJunit      one scenario's report as a JUnit file
 //  - addRunCommand   SCENARIO and the options
 //  - runRunCommand   load the script, run it, the verdict
 #include "run_command.h"
@@ -29,9 +30,10 @@ const char* const kWidgetPaths =
     "rest as skipped; a widget that is not found lists the widgets that are shown, and the step\n"
     "`gui list` lists them on purpose.";
 
-// --junit FILE for one scenario: its report as a testsuite. False when the file cannot be written.
+}  // namespace
+
 bool writeJunit(const std::string& file, const std::string& scenarioPath, const std::string& outDir,
-                const std::string& reportText, double seconds) {
+                const std::string& reportText, double seconds, std::ostream& say) {
     arena::JunitSuite suite;
     suite.name = std::filesystem::path(scenarioPath).stem().string();
     suite.folder = outDir;
@@ -39,12 +41,14 @@ bool writeJunit(const std::string& file, const std::string& scenarioPath, const 
     suite.seconds = seconds;
     std::string why;
     if (arena::writeFileAtomically(file, arena::junitXml({suite}), &why)) {
-        std::cout << "arena: JUnit -> " << arena::forTerminal(file) << "\n";
+        say << "arena: JUnit -> " << arena::forTerminal(file) << "\n";
         return true;
     }
     std::cerr << "arena: FAILED: --junit: " << arena::forTerminal(why) << "\n";
     return false;
 }
+
+namespace {
 
 // The options every child of a folder run gets, as words: the run's own, but for what is the folder
 // run's (SCENARIO, --out, --junit, -j).

@@ -21,6 +21,8 @@
 #include <iterator>
 #include <sstream>
 
+#include <nlohmann/json.hpp>
+
 #include "arena/base/run_phase.h"
 #include "arena/base/text.h"
 #include "arena/platform/platform.h"
@@ -62,25 +64,41 @@ std::string readWhole(const std::string& file) {
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-// The report of a run that did not finish, in the run's folder.
-void writeUnfinishedReport(const RunCommand& run, const std::string& what) {
+std::string reportFile(const RunCommand& run) {
+    return (std::filesystem::path(run.options.outDir) / arena::kReportName).string();
+}
+
+// The report of a run that did not finish, in the run's folder; returns its text (empty when the
+// run keeps no report).
+std::string writeUnfinishedReport(const RunCommand& run, const std::string& what) {
     const arena::RunOptions& options = run.options;
-    if (options.outDir.empty() || !options.report) return;
+    if (options.outDir.empty() || !options.report) return {};
     std::error_code ec;
     std::filesystem::create_directories(options.outDir, ec);
-    const std::string file = (std::filesystem::path(options.outDir) / arena::kReportName).string();
+    const std::string file = reportFile(run);
     std::string looked;
     const std::string scenario = findScenario(run.scenarioPaths.front(), &looked);
+    const std::string report = arena::unfinishedReportJson(readWhole(file), scenario, options, what);
     std::string why;
-    if (!arena::writeFileAtomically(file, arena::unfinishedReportJson(readWhole(file), scenario, options, what), &why)) {
+    if (!arena::writeFileAtomically(file, report, &why)) {
         std::cerr << "arena: FAILED: " << arena::forTerminal(why) << "\n";
-        return;
+        return report;
     }
     std::cerr << "arena: report -> " << arena::forTerminal(file) << "\n";
     if (arena::writeRunPage(options.outDir, &why))
         std::cerr << "arena: page -> " << arena::forTerminal((std::filesystem::path(options.outDir) / arena::kPageName).string()) << "\n";
     else
         std::cerr << "arena: FAILED: " << arena::forTerminal(why) << "\n";
+    return report;
+}
+
+// --junit of a run whose process did not get as far as writing it: the run's report as it stands
+// (a suite whose "the run" testcase is an <error> saying what ended it).
+void writeUnfinishedJunit(const RunCommand& run, const std::string& report, double seconds) {
+    if (run.junitPath.empty()) return;
+    std::string looked;
+    writeJunit(run.junitPath, findScenario(run.scenarioPaths.front(), &looked), run.options.outDir, report, seconds,
+               std::cerr);
 }
 
 }  // namespace
@@ -145,7 +163,14 @@ int superviseRun(const std::vector<std::string>& args, const RunCommand& run) {
     std::filesystem::remove_all(folder, ec);
     if (killedFor.empty() && phase.finishedWith) {
         // The command returned (or the child's own guard wrote its report): its verdict stands
-        // unless something ended the process differently afterwards.
+        // unless something ended the process differently afterwards. A run its guard ended (the
+        // module's exit(), a call past the time limit) never reached the command's --junit.
+        if (!run.junitPath.empty() && !run.options.outDir.empty()) {
+            const std::string report = readWhole(reportFile(run));
+            const nlohmann::json parsed = nlohmann::json::parse(report, nullptr, false);
+            if (parsed.is_object() && parsed.value("status", "") == "did not finish")
+                writeUnfinishedJunit(run, report, machineSeconds() - started);
+        }
         if (end.exited && end.status == *phase.finishedWith) return end.status;
         if (!end.exited && 128 + end.signal == *phase.finishedWith) platform::endProcessBySignal(end.signal);
     }
@@ -155,7 +180,7 @@ int superviseRun(const std::vector<std::string>& args, const RunCommand& run) {
     const std::string what =
         "the run did not finish: its process " + (killedFor.empty() ? endText(end) : killedFor) + " " + during;
     std::cerr << "arena: " << arena::forTerminal(what) << "\n";
-    writeUnfinishedReport(run, what);
+    writeUnfinishedJunit(run, writeUnfinishedReport(run, what), machineSeconds() - started);
     std::cerr << "arena: FAILED\n";
     return 1;
 }

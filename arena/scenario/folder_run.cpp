@@ -45,6 +45,10 @@ inline constexpr const char* kSummaryName = "summary.json";
 // A child that outlives its own --timeout by this much is ended by the parent (its own watchdog
 // should have ended it long before).
 inline constexpr double kTimeoutGraceSeconds = 30.0;
+// A job stands idle from its child's end until the loop looks again, so it looks often (a look is a
+// waitpid per running child, nothing more); the progress line is redrawn at a pace a person reads.
+inline constexpr int kLookMs = 5;
+inline constexpr double kProgressSeconds = 0.1;
 
 double now() { return static_cast<double>(platform::realSteadyNs()) * 1e-9; }
 
@@ -152,6 +156,8 @@ private:
     }
     void showProgress() {
         if (!options_.terminal || !options_.out) return;
+        if (progressShown_ && now() - progressAt_ < kProgressSeconds) return;
+        progressAt_ = now();
         *options_.out << "\r\x1b[K" << "arena: " << finished_ << " of " << scenarios_.size() << " done, "
                       << running_.size() << " running, " << fixed1(now() - startedAt_) << " s" << std::flush;
         progressShown_ = true;
@@ -179,6 +185,7 @@ private:
     std::size_t finished_ = 0;
     double startedAt_ = now();
     bool progressShown_ = false;
+    double progressAt_ = 0.0;  // when the progress line was last drawn
 };
 
 bool FolderRun::start(std::size_t i) {
@@ -302,7 +309,7 @@ int FolderRun::run() {
         }
         if (!any) {
             showProgress();
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            std::this_thread::sleep_for(std::chrono::milliseconds(kLookMs));
         }
     }
     const int signal = stopSignal;

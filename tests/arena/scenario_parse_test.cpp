@@ -191,13 +191,19 @@ TEST(ScenarioParseAll, CommentsQuotesAndColoursAreToldApart) {
     EXPECT_EQ(s.steps[3].line, 5);
 }
 
-TEST(ScenarioParseAll, ShippedScenariosParse) {
-    for (const auto& entry : fs::directory_iterator(SCENARIO_DIR)) {
-        if (entry.path().extension() != ".scn") continue;
-        arena::Scenario s;
-        std::vector<std::string> errors;
-        EXPECT_TRUE(arena::loadScenario(entry.path().string(), s, errors))
-            << entry.path() << ": " << (errors.empty() ? "" : errors[0]);
+// The shipped scenarios and the tests' own (which FolderRunPosix runs where a folder run can).
+TEST(ScenarioParseAll, ProjectScenariosParse) {
+    for (const fs::path folder : {fs::path(SCENARIO_DIR), fs::path(TESTS_SOURCE_DIR) / "scenarios"}) {
+        int found = 0;
+        for (const auto& entry : fs::directory_iterator(folder)) {
+            if (entry.path().extension() != ".scn") continue;
+            ++found;
+            arena::Scenario s;
+            std::vector<std::string> errors;
+            EXPECT_TRUE(arena::loadScenario(entry.path().string(), s, errors))
+                << entry.path() << ": " << (errors.empty() ? "" : errors[0]);
+        }
+        EXPECT_GT(found, 0) << folder;
     }
 }
 

@@ -2,20 +2,20 @@
 // clashing names, bad arguments, SIGTERM; the JUnit file read back by a strict XML parser (expat).
 //
 // Index
-//  - Junit        parse the file into suites and testcases with expat, which refuses anything that
-//                 is not well-formed XML 1.0
-//  - FolderRunPosix passing, failing and clashing scenarios in one run; the shipped scenarios; bad
-//                   arguments; a stop by SIGTERM
+//  - FolderRunPosix passing, failing and clashing scenarios in one run; bad arguments; a stop by
+//                   SIGTERM
+//  - ScenarioFolders  the project's own scenarios (arena/scenarios, tests/scenarios), each folder as
+//                     one folder run: all passing, every snapshot checked against its golden (table)
 //  - JunitSingle  one scenario: a failed golden's three pictures attached; hostile text escaped
 #include <gtest/gtest.h>
 
-#include <expat.h>
 #include <signal.h>
 
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -24,74 +24,17 @@
 
 #include "arena/platform/platform.h"
 #include "support/files.h"
+#include "support/junit_reader.h"
 #include "support/module_tools.h"
 #include "support/temp_dir.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-// --- Junit --------------------------------------------------------------------------------------
-
-struct Testcase {
-    std::string name, outcome, message, text, out;  // outcome: "", "failure", "error", "skipped"
-};
-struct Suite {
-    std::map<std::string, std::string> attributes;
-    std::vector<Testcase> cases;
-    std::string out;
-};
-struct Junit {
-    bool wellFormed = false;
-    std::string error;
-    std::vector<Suite> suites;
-};
-
-Junit ParseJunit(const std::string& xml) {
-    struct State {
-        Junit j;
-        std::vector<std::string> open;
-        std::string text;
-    } st;
-    XML_Parser p = XML_ParserCreate("UTF-8");
-    XML_SetUserData(p, &st);
-    XML_SetElementHandler(
-        p,
-        [](void* data, const XML_Char* name, const XML_Char** attrs) {
-            auto& s = *static_cast<State*>(data);
-            const std::string n = name;
-            std::map<std::string, std::string> a;
-            for (int i = 0; attrs[i]; i += 2) a[attrs[i]] = attrs[i + 1];
-            if (n == "testsuite") s.j.suites.push_back({a, {}, {}});
-            if (n == "testcase" && !s.j.suites.empty()) s.j.suites.back().cases.push_back({a["name"], "", "", "", ""});
-            if ((n == "failure" || n == "error" || n == "skipped") && !s.j.suites.empty() && !s.j.suites.back().cases.empty()) {
-                s.j.suites.back().cases.back().outcome = n;
-                s.j.suites.back().cases.back().message = a["message"];
-            }
-            s.open.push_back(n);
-            s.text.clear();
-        },
-        [](void* data, const XML_Char* name) {
-            auto& s = *static_cast<State*>(data);
-            const std::string n = name;
-            s.open.pop_back();
-            if (!s.j.suites.empty()) {
-                Suite& suite = s.j.suites.back();
-                if (n == "system-out" && !s.open.empty() && s.open.back() == "testsuite") suite.out = s.text;
-                if (n == "system-out" && !s.open.empty() && s.open.back() == "testcase") suite.cases.back().out = s.text;
-                if ((n == "failure" || n == "error") && !suite.cases.empty()) suite.cases.back().text = s.text;
-            }
-            s.text.clear();
-        });
-    XML_SetCharacterDataHandler(p, [](void* data, const XML_Char* text, int length) {
-        static_cast<State*>(data)->text.append(text, static_cast<std::size_t>(length));
-    });
-    st.j.wellFormed = XML_Parse(p, xml.data(), static_cast<int>(xml.size()), 1) == XML_STATUS_OK;
-    if (!st.j.wellFormed)
-        st.j.error = std::string(XML_ErrorString(XML_GetErrorCode(p))) + " at line " + std::to_string(XML_GetCurrentLineNumber(p));
-    XML_ParserFree(p);
-    return st.j;
-}
+using test_support::Junit;
+using test_support::ParseJunit;
+using test_support::Suite;
+using test_support::Testcase;
 
 // --- FolderRunPosix -----------------------------------------------------------------------------
 
@@ -178,22 +121,78 @@ TEST_F(FolderRunPosix, RunsEachScenarioInItsOwnProcessAndSumsThemUp) {
     EXPECT_NE(suites["b-fresh"].out.find("Shooting by Quon: Plugin loaded!"), std::string::npos) << suites["b-fresh"].out;
 }
 
-// The project's own scenarios, as CI runs them: one folder run, a testsuite per file, all passing
-// against their committed goldens.
-TEST_F(FolderRunPosix, ShippedScenariosPassAsOneFolderRun) {
-    const fs::path out = dir / "out";
-    EXPECT_EQ(Run({"run", SCENARIO_DIR, "--out", out.string(), "-j", "2", "--junit", (out / "junit.xml").string()}), 0)
-        << Read("stdout");
-    std::size_t files = 0;
-    for (const auto& entry : fs::directory_iterator(SCENARIO_DIR)) files += entry.path().extension() == ".scn";
+// --- ScenarioFolders ----------------------------------------------------------------------------
+
+// The project's own scenarios, as CI runs them: each folder as one folder run, a testsuite per file,
+// every check passing, every snapshot checked against its committed golden. The shipped ones
+// (arena/scenarios: the demo) and the tests' (tests/scenarios: whole scenarios whose checks must
+// hold).
+struct ScenarioFolder {
+    const char* name;
+    const char* folder;
+};
+
+void PrintTo(const ScenarioFolder& f, std::ostream* os) { *os << f.folder; }
+
+class ScenarioFolders : public FolderRunPosix, public testing::WithParamInterface<ScenarioFolder> {};
+
+TEST_P(ScenarioFolders, PassAsOneFolderRunAgainstTheirGoldens) {
+    const fs::path folder = GetParam().folder, out = dir / "out";
+    // A generous limit per scenario: a sanitized build on a busy 2-core machine is many times slower.
+    EXPECT_EQ(Run({"run", folder.string(), "--out", out.string(), "-j", "2", "--timeout", "300", "--junit",
+                   (out / "junit.xml").string()}),
+              0)
+        << Read("stdout") << Read("stderr");
+    std::set<std::string> files;
+    for (const auto& entry : fs::directory_iterator(folder))
+        if (entry.path().extension() == ".scn") files.insert(entry.path().stem().string());
+    ASSERT_FALSE(files.empty()) << folder;
+
+    const nlohmann::json summary = test_support::readJson(out / "summary.json");
+    ASSERT_TRUE(summary.is_object()) << Read("stdout");
+    EXPECT_EQ(summary["total"], files.size());
+    EXPECT_EQ(summary["passed"], files.size());
+    std::map<std::string, int> checks;
+    for (const auto& s : summary["scenarios"]) {
+        const std::string name = s["name"];
+        EXPECT_EQ(s["verdict"], "PASSED") << name << ": " << s.value("firstFailure", nlohmann::json()).dump();
+        EXPECT_EQ(s["checks"]["passed"], s["checks"]["total"]) << name;
+        EXPECT_GT(s["checks"]["total"].get<int>(), 0) << name << " checks nothing";
+        checks[name] = s["checks"]["total"].get<int>();
+        // A snapshot is a picture someone looks at: each one is judged whole by its golden.
+        const nlohmann::json report = test_support::readJson(out / name / "report.json");
+        ASSERT_TRUE(report.is_object()) << name;
+        for (const auto& snapshot : report["snapshots"]) {
+            const std::string golden = "expect golden " + snapshot["name"].get<std::string>();
+            bool checked = false;
+            for (const auto& e : report["expectations"]) {
+                const std::string step = e["step"];
+                if (step == golden || step.rfind(golden + " ", 0) == 0) checked = e["passed"] == true && !e.value("skipped", false);
+            }
+            EXPECT_TRUE(checked) << name << ": snapshot " << snapshot["name"] << " has no passing " << golden;
+        }
+    }
+    EXPECT_EQ(checks.size(), files.size());
+
     const Junit j = ParseJunit(Read("out/junit.xml"));
     ASSERT_TRUE(j.wellFormed) << j.error;
-    EXPECT_EQ(j.suites.size(), files);
+    std::set<std::string> suites;
     for (const Suite& s : j.suites) {
-        EXPECT_EQ(s.attributes.at("failures"), "0") << s.attributes.at("name");
-        EXPECT_EQ(s.attributes.at("errors"), "0") << s.attributes.at("name");
+        const std::string name = s.attributes.at("name");
+        suites.insert(name);
+        EXPECT_EQ(s.attributes.at("tests"), std::to_string(checks[name])) << name;
+        EXPECT_EQ(s.attributes.at("failures"), "0") << name;
+        EXPECT_EQ(s.attributes.at("errors"), "0") << name;
+        EXPECT_EQ(s.attributes.at("skipped"), "0") << name << ": Linux checks every golden";
     }
+    EXPECT_EQ(j.suites.size(), files.size()) << "one testsuite per file";
+    EXPECT_EQ(suites, files);
 }
+
+INSTANTIATE_TEST_SUITE_P(Project, ScenarioFolders,
+                         testing::Values(ScenarioFolder{"Shipped", SCENARIO_DIR},
+                                         ScenarioFolder{"Tests", TESTS_SOURCE_DIR "/scenarios"}),
+                         [](const testing::TestParamInfo<ScenarioFolder>& info) { return std::string(info.param.name); });
 
 TEST_F(FolderRunPosix, BadArgumentsAreRefusedWithTwo) {
     fs::create_directories(dir / "empty");

@@ -29,6 +29,7 @@
 
 #include "arena/platform/platform.h"
 #include "support/files.h"
+#include "support/junit_reader.h"
 #include "support/play_fixture.h"
 #include "support/temp_dir.h"
 
@@ -162,7 +163,11 @@ TEST_P(MisbehavingRunPosix, ExitStatusMessageAndReport) {
     // The folder holds a passing report of an earlier run, which no end of this one may leave.
     fs::create_directories(out);
     std::ofstream(out / "report.json") << R"({"status": "finished", "passed": true, "exitCode": 0})";
-    std::vector<std::string> argv = {ARENA_COMMAND, "run", script.string(), "--module", kModule, "--out", out.string()};
+    // So does an earlier run's JUnit file: however the run ends, CI reads this run's.
+    const fs::path junit = temp.path / "junit.xml";
+    std::ofstream(junit) << R"(<testsuites><testsuite name="faults" tests="0" failures="0" errors="0"/></testsuites>)";
+    std::vector<std::string> argv = {ARENA_COMMAND, "run", script.string(), "--module", kModule, "--out", out.string(),
+                                     "--junit", junit.string()};
     // A time limit only where the module hangs, or where its own thread ends the process: exit()
     // from a thread runs the exit handlers beside the main thread, which can leave the process stuck
     // in them (under AddressSanitizer it does), and then the supervising parent's limit ends it. A
@@ -196,6 +201,22 @@ TEST_P(MisbehavingRunPosix, ExitStatusMessageAndReport) {
     const char* status = c.exitCode == 2 ? "refused" : unfinished ? "did not finish" : "finished";
     EXPECT_EQ(report["status"], status) << output;
     EXPECT_EQ(report["passed"], c.exitCode == 0) << output;
+
+    // The JUnit file says the same: the scenario as a suite, what ended the run an <error>.
+    const test_support::Junit j = test_support::ParseJunit(readFile(junit));
+    ASSERT_TRUE(j.wellFormed) << j.error << "\n" << readFile(junit);
+    ASSERT_EQ(j.suites.size(), 1u);
+    const test_support::Suite& suite = j.suites[0];
+    EXPECT_EQ(suite.attributes.at("name"), "faults");
+    EXPECT_EQ(suite.attributes.at("errors"), c.exitCode == 0 ? "0" : "1") << readFile(junit);
+    if (c.exitCode == 0) return;
+    const test_support::Testcase* ended = nullptr;
+    for (const test_support::Testcase& t : suite.cases)
+        if (t.name == "the run") ended = &t;
+    ASSERT_NE(ended, nullptr) << readFile(junit);
+    EXPECT_EQ(ended->outcome, "error");
+    if (unfinished) EXPECT_NE(ended->text.find("the run did not finish (status \"did not finish\")"), std::string::npos) << ended->text;
+    if (c.problem && !sanitizerTook) EXPECT_NE(ended->text.find(c.problem), std::string::npos) << ended->text;
 }
 
 INSTANTIATE_TEST_SUITE_P(BehaviourBySlot, MisbehavingRunPosix, testing::ValuesIn(kRunCases),

@@ -1,9 +1,10 @@
-// Whole scenarios run through the arena with the real module, checked by their own `expect` lines
-// (pixels included): the outline, the modes, the scoreboard, the ball; the settings page driven by
-// the script; the timeline; the time limit; the contact sheet; the seed; a plugin's exceptions.
+// Scenarios run through the arena's C++ API with the real module, for what the run records: the
+// snapshots kept, recorded frame lengths, the widget list, the timeline, the time limit, the contact
+// sheet, the seed; a plugin's exceptions. Whole scenarios whose checks must simply hold are files in
+// tests/scenarios/, run as one folder run (FolderRunPosix.ProjectScenariosPassAsOneFolderRun).
 //
 // Index
-//  - ScenarioRun              sessions whose expectations must hold, what the run records
+//  - ScenarioRun              what a run records and keeps
 //  - ScenarioRunPluginErrors  a plugin's exceptions fail the run and are named (table)
 #include <gtest/gtest.h>
 
@@ -34,27 +35,20 @@ using test_support::RunScript;
 
 class ScenarioRun : public testing::Test {};
 
-TEST_F(ScenarioRun, OutlineIsWhileWaitingAndGreenInTheGoalsFrame) {
+// What the outline looks like before and in the goal's frame is checked by the project's scenarios
+// (tests/scenarios/outline-goal.scn); here, what the run keeps of it.
+TEST_F(ScenarioRun, TheGoalsSnapshotIsTheGoalsOwnFrameAndOnlyThumbnailsAreKept) {
     arena::RunResult r = RunScript(R"(
         mode freeplay
         camera fixed 0 3400 300 look 0 5120 300
         ball 0 3000 93
         wait 0.1
         snapshot waiting
-        expect target 1
-        expect pixel world 440 5120 600 #FFFFFF tol 40 within 1
-        expect pixel world 880 5120 450 #FFFFFF tol 40 within 1
-        expect pixel world 0 5120 450 not #00FF00 tol 80 within 2
         shoot 0 3000 93 to target speed 1900
         wait goal max 3
         snapshot goal
-        expect text "SCORE!"
         expect goals 1
-        expect pixel world 800 5120 600 #00FF00 tol 60 within 1
-        expect pixel world 0 5120 560 #00FF00 tol 60 within 1
-        expect pixel world 800 5120 300 #00FF00 tol 60 within 1
-        expect pixel world 800 5120 600 not #FFFFFF tol 40 within 2
-    )", {1920, 1080});  // the banner and the scoreboard need the full canvas
+    )", {1920, 1080});  // the scoreboard needs the full canvas
     ExpectAllHeld(r);
     ASSERT_EQ(r.snapshots.size(), 2u);
     ASSERT_EQ(r.thumbnails.size(), 2u);  // only what the contact sheet needs is kept
@@ -105,70 +99,6 @@ TEST_F(ScenarioRun, RecordedFramesAndInstantGuiStepsSpendExactlyTheRecordedTime)
     EXPECT_EQ(r.end.world.camera.rotation.Pitch, -1200);
     EXPECT_EQ(r.end.world.camera.rotation.Yaw, 16384);
     EXPECT_EQ(r.end.world.camera.fov, 80.0f);
-}
-
-TEST_F(ScenarioRun, NothingFromThePluginOutsideThePracticeModes) {
-    arena::RunResult r = RunScript(R"(
-        mode other
-        camera fixed 0 3400 300 look 0 5120 300
-        ball 0 3000 93
-        wait 0.2
-        snapshot other
-        expect nothing drawn
-        expect pixel world 440 5120 600 not #FFFFFF tol 40 within 1
-        expect pixel world 880 5120 450 not #FFFFFF tol 40 within 1
-        mode training
-        wait 0.1
-        snapshot training
-        expect target 1
-        expect pixel world 880 5120 450 #FFFFFF tol 40 within 1
-        expect text "Goals: 0"
-    )", {1920, 1080});
-    ExpectAllHeld(r);
-}
-
-TEST_F(ScenarioRun, ScoreboardBackgroundIsBlendedInsideItsRectangleOnly) {
-    // The scoreboard sits at fixed pixels of a 1920 x 1080 canvas. (1745, 440) lies on the diagonal
-    // where its two triangles meet: no seam may show there.
-    arena::RunResult r = RunScript(R"(
-        mode freeplay
-        camera fixed 0 3400 300 look 0 5120 300
-        ball 0 3000 93
-        console scoreboard_show_background 0
-        wait 0.2
-        snapshot plain
-        console scoreboard_show_background 1
-        wait 0.02
-        snapshot dark
-        expect pixel 1635 385 #000000CC over plain tol 3
-        expect pixel 1855 495 #000000CC over plain tol 3
-        expect pixel 1745 440 #000000CC over plain tol 3
-        expect pixel 1625 385 #00000000 over plain tol 1
-        expect pixel 1635 505 #00000000 over plain tol 1
-        console scoreboard_color #FF000080
-        wait 0.02
-        snapshot red
-        expect pixel 1635 385 #FF000080 over plain tol 3
-        expect var scoreboard_color #FF000080
-    )", {1920, 1080});
-    ExpectAllHeld(r);
-}
-
-TEST_F(ScenarioRun, OutlineStopsAtTheBallsDisc) {
-    // Low camera, ball in front of the middle of the target's lower edge (z = 300).
-    arena::RunResult r = RunScript(R"(
-        mode freeplay
-        camera fixed 440 3000 95 look 440 5120 300
-        ball 440 3600 91.25
-        wait 0.05
-        snapshot ball
-        expect target 1
-        expect pixel world 440 5120 300 not #FFFFFF tol 25 within 1
-        expect pixel world 840 5120 300 #FFFFFF tol 40 within 1
-        expect pixel world 40 5120 300 #FFFFFF tol 40 within 1
-        expect pixel world 440 5120 600 #FFFFFF tol 40 within 1
-    )", {1920, 1080});
-    ExpectAllHeld(r);
 }
 
 TEST_F(ScenarioRun, GuiListNamesTheShownWidgetsByTheirPaths) {
@@ -325,32 +255,6 @@ TEST_F(ScenarioRun, ContactSheetIsWideEnoughForItsHeading) {
     EXPECT_LT(lastLit, sheet.width - 8);
 }
 
-TEST_F(ScenarioRun, WhitelistChangedOnThePageTakesEffectAtTheNextGoal) {
-    arena::RunResult r = RunScript(R"(
-        mode freeplay
-        camera fixed 0 3400 300 look 0 5120 300
-        console goal_reset_time 1000
-        ball 0 3000 93
-        settings open
-        gui header "Settings" open
-        gui header "Show Only Certain Quadrants?" open
-        gui click "Top Left"
-        gui click "Top Right"
-        gui click "Bottom Left"
-        settings close
-        expect var whitelist_quadrant_1 0
-        expect var whitelist_quadrant_3 true
-        wait 0.1
-        expect target 1
-        shoot 0 3000 93 to target speed 1900
-        wait goal max 3
-        wait 1.2
-        expect target 3
-        expect goals 1
-    )", {1920, 1080});
-    ExpectAllHeld(r);
-}
-
 // Eight goals, each aimed at the target the plugin shows; the targets they lead to are the draws.
 std::string SeededScript(const std::string& seedLine, const std::string& last = "expect goals 8") {
     std::string script = seedLine + "\nmode freeplay\ncamera fixed 0 3400 300 look 0 5120 300\n"
@@ -434,48 +338,6 @@ struct FailingModule {
     const char* name;
     const char* problem;
 };
-// --- ScenarioRunBallAfterGoal ---------------------------------------------------------------------
-
-// The ball after a goal, with only the bottom left quadrant left for the next target: a ball shot
-// into the top left drops into the bottom left and lies there. Left in the net (as scenarios start,
-// so that they keep their meaning) it counts again when the next target comes; taken out and back to
-// kick-off, as the game does after a goal, it does not.
-struct BallAfterGoal {
-    const char* step;
-    int goals;
-};
-
-class ScenarioRunBallAfterGoal : public testing::TestWithParam<BallAfterGoal> {};
-
-TEST_P(ScenarioRunBallAfterGoal, CountsAgainOnlyWhileTheBallStaysInTheNet) {
-    const BallAfterGoal& c = GetParam();
-    arena::RunResult r = RunScript(std::string(R"(
-        mode freeplay
-        camera fixed 0 3400 300 look 0 5120 300
-        console goal_reset_time 1500
-        console whitelist_quadrant_1 0
-        console whitelist_quadrant_2 0
-        console whitelist_quadrant_3 0
-        )") + c.step + R"(
-        ball 0 3000 93
-        wait 0.1
-        expect target 1
-        shoot 0 3000 93 to target speed 1900
-        wait goal max 3
-        wait 2.5
-        expect target 4
-        expect goals )" + std::to_string(c.goals) + "\n",
-                                   {1920, 1080});
-    ExpectAllHeld(r);
-}
-
-INSTANTIATE_TEST_SUITE_P(Steps, ScenarioRunBallAfterGoal,
-                         testing::Values(BallAfterGoal{"", 2}, BallAfterGoal{"ball after goal stays", 2},
-                                         BallAfterGoal{"ball after goal kickoff", 1}),
-                         [](const testing::TestParamInfo<BallAfterGoal>& info) {
-                             return std::string(info.index == 0 ? "unsaid" : info.param.goals == 1 ? "kickoff" : "stays");
-                         });
-
 void PrintTo(const FailingModule& m, std::ostream* os) { *os << m.name << ": " << test_support::readable(m.problem); }
 
 class ScenarioRunPluginErrors : public testing::TestWithParam<FailingModule> {};
