@@ -142,7 +142,7 @@ std::string inProgressReportJson(const std::string& scenarioFile, const RunOptio
 
 std::string unfinishedReportJson(const std::string& earlier, const std::string& scenarioFile,
                                  const RunOptions& options, const std::string& what) {
-    Json report = Json::parse(earlier, nullptr, false);
+    Json report = reporting::parse(earlier);
     if (report.is_discarded() || !report.is_object() || !report.contains("scenario"))
         report = Json::parse(inProgressReportJson(scenarioFile, options, {}));
     report["status"] = "did not finish";
@@ -162,7 +162,7 @@ std::vector<std::string> removeEarlierOutputs(const std::string& outDir) {
     std::ifstream in(dir / kReportName, std::ios::binary);
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     if (!in && !in.eof()) return removed;
-    const Json report = Json::parse(text, nullptr, false);
+    const Json report = reporting::parse(text);
     if (report.is_discarded() || !report.is_object() || !report.contains("snapshots") || !report.contains("scenario"))
         return removed;  // not an arena report: nothing here is known to be ours
     std::vector<std::string> names;
