@@ -63,14 +63,12 @@ std::string reportJson(const std::string& scenarioFile, const RunOptions& option
     report["frames"] = result.frames;
     report["time"] = rounded(result.time);
     report["wallSeconds"] = rounded(result.wallSeconds);
-    std::vector<double> frameTimes = result.pluginFrameSeconds;
+    const TimeSummary& frameTimes = result.pluginFrameSeconds;
     Json& perFrame = report["pluginFrameSeconds"];
-    if (frameTimes.empty()) {
+    if (frameTimes.count() == 0) {
         perFrame = {{"median", nullptr}, {"max", nullptr}};
     } else {
-        std::nth_element(frameTimes.begin(), frameTimes.begin() + frameTimes.size() / 2, frameTimes.end());
-        perFrame = {{"median", frameTimes[frameTimes.size() / 2]},
-                    {"max", *std::max_element(frameTimes.begin(), frameTimes.end())}};
+        perFrame = {{"median", frameTimes.percentile(0.5)}, {"max", frameTimes.greatest()}};
     }
     report["problems"] = result.problems;
     report["consoleDropped"] = {{"lines", result.consoleDropped}, {"bytes", result.consoleDroppedBytes}};
