@@ -17,6 +17,7 @@
 
 // The arena's headers come before SDL's window-system header: Xlib defines macros such as Bool.
 #include "arena/gui/gui.h"
+#include "arena/picture/draw_data_render.h"
 
 #include <SDL.h>
 #include <SDL_opengl.h>
@@ -148,7 +149,7 @@ struct PlayWindow::Impl {
         glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
         glClear(GL_COLOR_BUFFER_BIT);
         Scope scope(*this);
-        if (ImDrawData* data = ImGui::GetDrawData(); data && data->Valid) ImGui_ImplOpenGL2_RenderDrawData(data);
+        if (ImDrawData* data = ImGui::GetDrawData(); data && data->Valid) renderDrawData(*data);
     }
 };
 

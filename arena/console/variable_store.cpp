@@ -98,17 +98,16 @@ Variable& VariableStore::registerCvar(PluginId owner, const CvarSpec& spec) {
 }
 
 void VariableStore::removeVariables(PluginId owner) {
-    for (auto it = variables_.begin(); it != variables_.end();) {
-        if ((*it)->createdBy == owner) {
-            byName_.erase((*it)->spec.name);
-            (*it)->boolCells.clear();
-            (*it)->intCells.clear();
-            forgotten_.push_back(std::move(*it));
-            it = variables_.erase(it);
-        } else {
-            ++it;
-        }
-    }
+    // One pass that keeps the order of the rest: erasing one by one from the middle would move the
+    // tail once per variable, which is quadratic for a plugin with many.
+    std::erase_if(variables_, [&](std::unique_ptr<Variable>& v) {
+        if (v->createdBy != owner) return false;
+        byName_.erase(v->spec.name);
+        v->boolCells.clear();
+        v->intCells.clear();
+        forgotten_.push_back(std::move(v));
+        return true;
+    });
 }
 
 Variable* VariableStore::find(const std::string& name) const {

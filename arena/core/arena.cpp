@@ -60,6 +60,7 @@ struct Arena::Impl {
     Canvas canvas;
     int frameNumber = 0;
     double lastDrawSeconds = 0.0;
+    bool saidStringCut = false;  // the canvas cut a long string: said once per arena
     PluginId nextId = 1;
     std::vector<std::unique_ptr<PluginRecord>> plugins;  // load order
     std::map<PluginId, std::string> names;               // every plugin's display name, also once unloaded
@@ -239,6 +240,14 @@ struct Arena::Impl {
             return canvas;
         });
         lastDrawSeconds = wallClockSeconds() - drawStart;
+        if (const std::size_t cut = canvas.takeCutString(); cut && !saidStringCut) {
+            saidStringCut = true;
+            console.log(kArenaOwner,
+                        "the canvas drew only the first " + std::to_string(Canvas::kMaxDrawnStringBytes) +
+                            " bytes of a string of " + std::to_string(cut) +
+                            " bytes; longer strings are cut the same way, said once",
+                        LogEntry::Kind::Log);
+        }
         gui.endFrame();
         ++frameNumber;
         boundary.runDeferred();

@@ -319,6 +319,10 @@ Gui::Gui(Console& console, Vector2 displaySize, const std::string& fontPath, Plu
     // No keyboard navigation: keys reach only the text field that has the keyboard. The arena's
     // own key numbering is just ImGuiKey, so KeysDown[ImGuiKey_Enter] is Enter.
     for (int k = 0; k < ImGuiKey_COUNT; ++k) io.KeyMap[k] = k;
+    // A frame may draw any amount: past 65,535 vertices a draw list goes on at a vertex offset
+    // instead of tripping Dear ImGui's 16-bit index assertion. Every renderer of this context draws
+    // through renderDrawData (picture/draw_data_render.h), which handles the offsets.
+    io.BackendFlags |= ImGuiBackendFlags_RendererHasVtxOffset;
     ImGui::StyleColorsDark();
 
     if (fileReadable(fontPath)) {

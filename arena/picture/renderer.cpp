@@ -19,6 +19,7 @@
 #include <imgui/backends/imgui_impl_opengl2.h>
 
 #include "arena/gui/gui.h"
+#include "arena/picture/draw_data_render.h"
 #include "arena/picture/png_writer.h"
 #include "arena/picture/offscreen_gl.h"
 
@@ -109,7 +110,7 @@ bool Renderer::renderData(ImDrawData& data, Vector2 size, Rgba clear, Image& ima
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     glClear(GL_COLOR_BUFFER_BIT);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_FALSE);
-    ImGui_ImplOpenGL2_RenderDrawData(&data);
+    renderDrawData(data);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     glFinish();
 

@@ -123,6 +123,9 @@ bool ownFolder(const std::string& path);
 unsigned long currentProcessId();
 // Whether a process with this id is running (a process of another user counts).
 bool processRunning(unsigned long id);
+// Bytes of memory the machine can give a process now without swapping (Linux: MemAvailable; Windows:
+// the available physical memory); 0 when the system does not say.
+uint64_t availableMemoryBytes();
 // A write to a closed pipe (`arena run ... | head`) fails with an error instead of ending the
 // process, so that the run still writes its outputs.
 void ignoreBrokenPipe();

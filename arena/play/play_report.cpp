@@ -21,18 +21,12 @@ namespace arena {
 
 // --- FrameTimes ---------------------------------------------------------------------------------
 
-FrameTimes::Summary FrameTimes::summarise(std::vector<double> seconds) {
+FrameTimes::Summary FrameTimes::summarise(const TimeSummary& seconds) {
     Summary s;
-    s.frames = seconds.size();
-    if (seconds.empty()) return s;
-    std::sort(seconds.begin(), seconds.end());
-    auto rank = [&](double p) {
-        std::size_t k = static_cast<std::size_t>(std::ceil(p * static_cast<double>(seconds.size())));
-        return seconds[std::clamp<std::size_t>(k, 1, seconds.size()) - 1] * 1000.0;
-    };
-    s.medianMs = rank(0.5);
-    s.p99Ms = rank(0.99);
-    s.worstMs = seconds.back() * 1000.0;
+    s.frames = seconds.count();
+    s.medianMs = seconds.percentile(0.5) * 1000.0;
+    s.p99Ms = seconds.percentile(0.99) * 1000.0;
+    s.worstMs = seconds.greatest() * 1000.0;
     return s;
 }
 

@@ -1,7 +1,7 @@
 // What a live session leaves behind: frame times, its state for scripts, its report.
 //
 // Index
-//  - FrameTimes    every frame's interval and work time; percentiles
+//  - FrameTimes    the frames' intervals and work times, in bounded summaries; percentiles
 //  - PlayRecord    what the session saw: timeline, last observation, controls, windows, the
 //                  scenario played in it
 //  - moduleNotices what the status area says of modules that are not loaded
@@ -18,6 +18,7 @@
 #include "arena/play/play_controls.h"
 #include "arena/session/drawing_observer.h"
 #include "arena/session/report_writer.h"
+#include "arena/session/time_summary.h"
 #include "arena/session/timeline.h"
 
 namespace arena {
@@ -26,13 +27,13 @@ class Arena;
 class HotReload;
 
 struct FrameTimes {
-    std::vector<double> interval;  // seconds from one picture shown to the next (a scenario skips some)
-    std::vector<double> work;      // seconds of work in the frame (without waiting for the display)
+    TimeSummary interval;  // seconds from one picture shown to the next (a scenario skips some)
+    TimeSummary work;      // seconds of work in the frame (without waiting for the display)
     struct Summary {
         std::size_t frames = 0;
         double medianMs = 0.0, p99Ms = 0.0, worstMs = 0.0;
     };
-    static Summary summarise(std::vector<double> seconds);  // nearest-rank percentiles
+    static Summary summarise(const TimeSummary& seconds);  // nearest-rank percentiles
 };
 
 // A scenario played live (`arena play SCENARIO`): how far it got, for the screen, state and report.

@@ -329,10 +329,10 @@ struct Session {
         modules->poll(now());
         writeState(false);
         const double end = wallSeconds();
-        record.times.work.push_back(end - frameStart);
+        record.times.work.add(end - frameStart);
         // The time between pictures shown: what a person sees of the frame rate.
         if (shown) {
-            record.times.interval.push_back(end - (lastFrameEnd > 0.0 ? lastFrameEnd : frameStart));
+            record.times.interval.add(end - (lastFrameEnd > 0.0 ? lastFrameEnd : frameStart));
             lastFrameEnd = end;
         }
     }
@@ -544,8 +544,8 @@ int runPlay(const PlayOptions& options, std::ostream& out, std::ostream& err) {
         const double end = wallSeconds();
         dt = end - last;
         last = end;
-        s.record.times.work.push_back(work);
-        s.record.times.interval.push_back(dt);
+        s.record.times.work.add(work);
+        s.record.times.interval.add(dt);
     }
     s.record.wallSeconds = s.now();
     // The session ended in time: the outputs and the unload get a bound of their own.
@@ -590,7 +590,7 @@ int runPlay(const PlayOptions& options, std::ostream& out, std::ostream& err) {
     char line[160];
     std::snprintf(line, sizeof line,
                   "arena play: %zu frames in %.1f s; %zu pictures shown, one every %.1f ms (median; 99th %.1f ms)\n",
-                  s.record.times.work.size(), s.record.wallSeconds, f.frames, f.medianMs, f.p99Ms);
+                  s.record.times.work.count(), s.record.wallSeconds, f.frames, f.medianMs, f.p99Ms);
     out << line;
 
     // The host windows and modules went before; the window goes before the arena it uses.

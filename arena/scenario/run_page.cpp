@@ -25,6 +25,7 @@
 
 #include "arena/base/text.h"
 #include "arena/session/output_files.h"
+#include "arena/session/report_writer.h"
 
 namespace arena {
 
@@ -289,7 +290,7 @@ std::string definition(const char* term, const std::string& value) {
 }  // namespace
 
 std::string runPageHtml(const std::string& reportJson) {
-    Json report = Json::parse(reportJson, nullptr, false);
+    Json report = reporting::parse(reportJson);
     if (report.is_discarded() || !report.is_object()) report = Json::object();
     const std::string verdict = verdictOf(report);
     const std::string scenario = str(report, "scenario");

@@ -63,14 +63,12 @@ std::string reportJson(const std::string& scenarioFile, const RunOptions& option
     report["frames"] = result.frames;
     report["time"] = rounded(result.time);
     report["wallSeconds"] = rounded(result.wallSeconds);
-    std::vector<double> frameTimes = result.pluginFrameSeconds;
+    const TimeSummary& frameTimes = result.pluginFrameSeconds;
     Json& perFrame = report["pluginFrameSeconds"];
-    if (frameTimes.empty()) {
+    if (frameTimes.count() == 0) {
         perFrame = {{"median", nullptr}, {"max", nullptr}};
     } else {
-        std::nth_element(frameTimes.begin(), frameTimes.begin() + frameTimes.size() / 2, frameTimes.end());
-        perFrame = {{"median", frameTimes[frameTimes.size() / 2]},
-                    {"max", *std::max_element(frameTimes.begin(), frameTimes.end())}};
+        perFrame = {{"median", frameTimes.percentile(0.5)}, {"max", frameTimes.greatest()}};
     }
     report["problems"] = result.problems;
     report["consoleDropped"] = {{"lines", result.consoleDropped}, {"bytes", result.consoleDroppedBytes}};
@@ -142,7 +140,7 @@ std::string inProgressReportJson(const std::string& scenarioFile, const RunOptio
 
 std::string unfinishedReportJson(const std::string& earlier, const std::string& scenarioFile,
                                  const RunOptions& options, const std::string& what) {
-    Json report = Json::parse(earlier, nullptr, false);
+    Json report = reporting::parse(earlier);
     if (report.is_discarded() || !report.is_object() || !report.contains("scenario"))
         report = Json::parse(inProgressReportJson(scenarioFile, options, {}));
     report["status"] = "did not finish";
@@ -162,7 +160,7 @@ std::vector<std::string> removeEarlierOutputs(const std::string& outDir) {
     std::ifstream in(dir / kReportName, std::ios::binary);
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     if (!in && !in.eof()) return removed;
-    const Json report = Json::parse(text, nullptr, false);
+    const Json report = reporting::parse(text);
     if (report.is_discarded() || !report.is_object() || !report.contains("snapshots") || !report.contains("scenario"))
         return removed;  // not an arena report: nothing here is known to be ours
     std::vector<std::string> names;

@@ -3,8 +3,9 @@
 // sum it all up on the terminal.
 //
 // Index
-//  - helpers                      the module's SHA-256, the files a run may write, options that name
-//                                 one file; refusals that replace an earlier report
+//  - helpers                      the module's SHA-256, the files a run may write, the memory its
+//                                 pictures take, options that name one file; refusals that replace
+//                                 an earlier report
 //  - seed                         chooseSeed, repeatCommand, watchCommand
 //  - ScenarioSession::beginOutputs the report "in progress" from the run's first moment
 //  - ScenarioSession::start       and startLive, for a scenario played in a live session
@@ -87,11 +88,42 @@ std::set<std::string> snapshotsNeededLater(const Scenario& scenario) {
     return needed;
 }
 
+// Why the run's pictures cannot fit in memory, or empty: refused at the start rather than ended by
+// an allocation that fails in the middle. The pictures held at once at the run's full size: the
+// offscreen surface; with snapshots, the new picture and the last one; every snapshot a later
+// check reads (snapshotsNeededLater); with golden checks, the golden and the difference picture;
+// with a video, the frame being encoded. Thumbnails and the contact sheet are small beside them.
+std::string pictureMemoryRefusal(const Scenario& scenario, const RunOptions& options, uint64_t available) {
+    bool snapshots = false, goldens = false;
+    for (const Step& step : scenario.steps) {
+        if (step.kind == Step::Kind::Snapshot) snapshots = true;
+        if (step.kind == Step::Kind::Expect && step.expect.what == Expectation::What::Golden) goldens = true;
+    }
+    const std::size_t kept = snapshotsNeededLater(scenario).size();
+    const uint64_t pictures = 1 + (snapshots ? 2 : 0) + kept + (goldens ? 2 : 0) + (options.video ? 1 : 0);
+    const uint64_t picture = static_cast<uint64_t>(options.size.X) * static_cast<uint64_t>(options.size.Y) * 4;
+    const uint64_t needed = pictures * picture;
+    const bool overBudget = needed > kPictureMemoryBudget;
+    if (!overBudget && (available == 0 || needed <= available)) return {};
+    auto gb = [](uint64_t bytes) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%.1f GB", static_cast<double>(bytes) / 1e9);
+        return std::string(text);
+    };
+    return "the run's pictures would take " + gb(needed) + " (" + std::to_string(pictures) + " pictures of " +
+           std::to_string(options.size.X) + "x" + std::to_string(options.size.Y) + " at once, " +
+           std::to_string(kept) + " of them snapshots later checks read), more than " +
+           (overBudget ? "the " + gb(kPictureMemoryBudget) + " a run may use" : "the " + gb(available) + " this machine has free") +
+           ": use a smaller --size, or fewer snapshots that later checks name";
+}
+
 // Why the options cannot make a run, or empty. No two of the files a run reads and writes may be
 // one file: a settings file saved over the report, a snapshot over the module.
 std::string refusedOptions(const Scenario& scenario, const RunOptions& options) {
     if (options.size.X < 64 || options.size.Y < 64 || options.size.X > 8192 || options.size.Y > 8192)
         return "picture size must be between 64x64 and 8192x8192";
+    if (std::string why = pictureMemoryRefusal(scenario, options, platform::availableMemoryBytes()); !why.empty())
+        return why;
     if (!(options.fps >= 1.0 && options.fps <= 2000.0)) return "frames per second must be between 1 and 2000";
     if (options.timeoutSeconds < 0.0) return "the time limit must not be negative";
     if (options.video) {

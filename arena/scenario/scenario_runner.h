@@ -23,6 +23,7 @@
 #include "arena/picture/renderer.h"
 #include "arena/scenario/scenario.h"
 #include "arena/session/final_state.h"
+#include "arena/session/time_summary.h"
 #include "arena/session/timeline.h"
 
 namespace arena {
@@ -30,6 +31,10 @@ namespace arena {
 class Arena;
 
 // --- running ------------------------------------------------------------------------------------
+
+// The most memory a run's full-size pictures may take at once (4 GiB), whatever the machine has: a
+// run estimated above it, or above the memory free at its start, is refused there.
+inline constexpr uint64_t kPictureMemoryBudget = uint64_t{4} << 30;
 
 struct RunOptions {
     std::string outDir;                 // pictures and report; empty: nothing is written
@@ -112,7 +117,7 @@ struct RunResult {
     // The end: the last frame, the world, the plugins loaded before unloading, and the console's
     // values after it.
     FinalState end;
-    std::vector<double> pluginFrameSeconds;  // wall time of the plugins' drawables, frame by frame
+    TimeSummary pluginFrameSeconds;  // wall time of the plugins' drawables, frame by frame
     std::string moduleSha256;
     // Console lines the report does not hold (a flood beyond the console's bound), and their text.
     std::size_t consoleDropped = 0, consoleDroppedBytes = 0;

@@ -109,7 +109,7 @@ void ScenarioSession::frameOf(double seconds, bool paint) {
     if (video && video->due(arena->time() + seconds)) paint = true;
     if (live) live->frame(seconds);
     else arena->frame(seconds, paint);
-    result.pluginFrameSeconds.push_back(arena->lastDrawSeconds());
+    result.pluginFrameSeconds.add(arena->lastDrawSeconds());
     if (paint || live) paintedFrame = arena->frameNumber();
     if (video) recordVideoFrame();
     look();

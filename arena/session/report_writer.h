@@ -6,6 +6,7 @@
 //  - timelineJson          the "timeline" array
 //  - finalJson             the "final" object
 //  - dump                  a report as text, always valid UTF-8
+//  - parse                 a report read back, keys in their order, in time linear in its size
 #pragma once
 
 #include <cmath>
@@ -38,6 +39,12 @@ Json finalJson(const FinalState& state, bool typed = false);
 inline std::string dump(const Json& report, int indent = 2) {
     return report.dump(indent, ' ', false, Json::error_handler_t::replace) + "\n";
 }
+
+// `text` as JSON, keys in the order they stand (a key given twice keeps its first place and its
+// last value, as ordered_json's own parser does); a discarded value when it is not JSON. Unlike
+// Json::parse, whose objects look every key up among those before it, this stays linear in the
+// number of keys: a report of 300,000 console variables is read in a moment, not in minutes.
+Json parse(const std::string& text);
 
 }  // namespace reporting
 }  // namespace arena

@@ -186,9 +186,15 @@ void Canvas::drawString(const std::string& text, float xScale, float yScale) {
     const float size = target_.baseFontSize * yScale;
     // A silly scale draws nothing rather than glyphs the size of a continent.
     if (!(size > 0.0f && size < 16384.0f) || !(xScale > 0.0f && xScale < 1024.0f)) return;
+    std::size_t drawn = text.size();
+    if (drawn > kMaxDrawnStringBytes) {
+        drawn = kMaxDrawnStringBytes;
+        while (drawn > 0 && (static_cast<unsigned char>(text[drawn]) & 0xC0) == 0x80) --drawn;  // UTF-8 continuation
+        if (cutString_ == 0) cutString_ = text.size();
+    }
     const ImVec2 at(static_cast<float>(position_.X), static_cast<float>(position_.Y));
     const int first = list->VtxBuffer.Size;
-    list->AddText(target_.font, size, at, toImColor(color_), text.data(), text.data() + text.size());
+    list->AddText(target_.font, size, at, toImColor(color_), text.data(), text.data() + drawn);
     // Dear ImGui scales text uniformly; stretch the new glyphs sideways for a different x scale.
     if (xScale != yScale) {
         const float stretch = xScale / yScale;

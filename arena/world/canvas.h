@@ -8,7 +8,9 @@
 //  - Canvas      implements the host's CanvasApi; draws into a Dear ImGui draw list when it has one
 #pragma once
 
+#include <cstddef>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "arena/base/host_calls.h"
@@ -92,6 +94,13 @@ public:
     // Recorded calls are kept, so one canvas can collect a whole frame without reallocating.
     void begin(CanvasTarget target);
 
+    // Dear ImGui reserves four vertices per byte of a string at once, and one reservation must stay
+    // below its 65,536-vertex reach: a longer string is drawn up to this many bytes (at a character
+    // boundary) and recorded whole.
+    static constexpr std::size_t kMaxDrawnStringBytes = 16000;
+    // The length of the first string drawn cut since the last call, then 0 until another is cut.
+    std::size_t takeCutString() { return std::exchange(cutString_, 0); }
+
 private:
     // A new recorded call with the colour and position in effect; null when not recording.
     CanvasCall* record(CanvasCall::Kind kind);
@@ -103,6 +112,7 @@ private:
     Vector2 position_{};
     std::vector<CanvasCall> calls_;
     HostCallLog* log_ = nullptr;
+    std::size_t cutString_ = 0;
 };
 
 }  // namespace arena

@@ -42,6 +42,7 @@
 #include <atomic>
 #include <cctype>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <stdexcept>
@@ -320,6 +321,20 @@ unsigned long currentProcessId() { return static_cast<unsigned long>(::getpid())
 bool processRunning(unsigned long id) {
     if (id == 0 || id > 0x7fffffffUL) return false;
     return ::kill(static_cast<pid_t>(id), 0) == 0 || errno == EPERM;
+}
+
+uint64_t availableMemoryBytes() {
+    // The free pages alone would leave out the page cache, which the kernel gives up on demand.
+    if (std::FILE* f = std::fopen("/proc/meminfo", "r")) {
+        char line[256];
+        unsigned long long kb = 0;
+        bool found = false;
+        while (!found && std::fgets(line, sizeof line, f)) found = std::sscanf(line, "MemAvailable: %llu kB", &kb) == 1;
+        std::fclose(f);
+        if (found) return static_cast<uint64_t>(kb) * 1024;
+    }
+    const long pages = ::sysconf(_SC_AVPHYS_PAGES), size = ::sysconf(_SC_PAGESIZE);
+    return pages > 0 && size > 0 ? static_cast<uint64_t>(pages) * static_cast<uint64_t>(size) : 0;
 }
 
 void ignoreBrokenPipe() { ::signal(SIGPIPE, SIG_IGN); }
