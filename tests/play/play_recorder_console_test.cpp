@@ -29,13 +29,14 @@ void RecordConsoleLines(const std::string& path, const std::vector<std::string>&
     ASSERT_TRUE(a.load(TREVANTO_MODULE_PATH, &why)) << why;
     arena::PlayControls controls(a.world(), kSize);
     arena::PlayRecorder recorder(a, path, TREVANTO_MODULE_PATH, kSize);
-    recorder.start(controls);
+    ASSERT_TRUE(recorder.start(controls, &why)) << why;
     // A frame as the live session runs it, with the recorder around it.
     auto frame = [&] {
         recorder.beforeFrame();
         a.frame(arena::frameSeconds(kFrameMicros), false);
         recorder.frameRan(kFrameMicros);
         recorder.afterFrame();
+        recorder.frameDone();
     };
     frame();
     for (const std::string& line : lines) {
