@@ -64,7 +64,7 @@ void onSignal(int signal) {
 struct Supervision {
     const char* command;       // the child's: "run", "play"
     const char* program;       // starts the parent's lines: "arena", "arena play"
-    const char* what;          // "run", "session"
+    const char* noun;          // "run", "session"
     double limitSeconds;       // the child's own wall-clock limit and its time to end; 0: none
     std::string limitText;     // "--timeout 3 s (and 5 s to end itself)"
     double signalSeconds;      // time to end after SIGTERM/SIGINT
@@ -157,7 +157,7 @@ int supervise(const std::vector<std::string>& args, const Supervision& how) {
     const std::string self = platform::ownExecutable();
     const std::string folder = platform::makeTempFolder(std::string("arena-") + how.command + "-");
     if (self.empty() || folder.empty()) {
-        std::cerr << program << ": cannot start the " << how.what << ": "
+        std::cerr << program << ": cannot start the " << how.noun << ": "
                   << (self.empty() ? "this program cannot find its own executable" : "no temporary folder") << "\n";
         return kBadUsage;
     }
@@ -171,7 +171,7 @@ int supervise(const std::vector<std::string>& args, const Supervision& how) {
     childOptions.ownGroup = how.passSignals;
     std::string error;
     if (!platform::startChild(childArgs, childOptions, child, &error)) {
-        std::cerr << program << ": cannot start the " << how.what << ": " << arena::forTerminal(error) << "\n";
+        std::cerr << program << ": cannot start the " << how.noun << ": " << arena::forTerminal(error) << "\n";
         std::error_code ec;
         std::filesystem::remove_all(folder, ec);
         return kBadUsage;
@@ -189,10 +189,10 @@ int supervise(const std::vector<std::string>& args, const Supervision& how) {
         for (; how.passSignals && signalsPassed < gSignals.load(); ++signalsPassed)
             platform::signalChild(child, gSignal.load());
         if (limit > 0.0 && now - started >= limit) {
-            killedFor = std::string("was killed: the ") + how.what + " did not end within " + how.limitText;
+            killedFor = std::string("was killed: the ") + how.noun + " did not end within " + how.limitText;
         } else if (signalAt > 0.0 && now - signalAt >= how.signalSeconds) {
             killedFor = std::string("was killed: ") + (gSignal.load() == SIGINT ? "SIGINT" : "SIGTERM") +
-                        " arrived and the " + how.what + " did not end within " + secondsText(how.signalSeconds) + " s";
+                        " arrived and the " + how.noun + " did not end within " + secondsText(how.signalSeconds) + " s";
         } else {
             continue;
         }
@@ -212,7 +212,7 @@ int supervise(const std::vector<std::string>& args, const Supervision& how) {
     const std::string during =
         phase.finishedWith ? "after its report was written (at exit: a module's static destructors or threads)"
                            : "during " + (phase.phase.empty() ? std::string("its start") : phase.phase);
-    const std::string what = std::string("the ") + how.what + " did not finish: its process " +
+    const std::string what = std::string("the ") + how.noun + " did not finish: its process " +
                              (killedFor.empty() ? endText(end) : killedFor) + " " + during;
     std::cerr << program << ": " << arena::forTerminal(what) << "\n";
     how.unfinished(what, phase);
