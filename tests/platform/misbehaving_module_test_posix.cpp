@@ -399,6 +399,9 @@ const PlayEndCase kPlayEndCases[] = {
      SESSION_UNFINISHED, "\ncamera ball"},
     {"abort@timeout", "30", "arena: SIGABRT (abort) during a plugin call: " CALL("A timeout callback"),
      SESSION_UNFINISHED "was ended by SIGABRT (Aborted) " LIVE, "\nframes "},
+    // Ends no exit hook sees, in a plugin call.
+    {"quickexit0@timeout", "30", "arena play: " SESSION_UNFINISHED "exited with status 0 " LIVE,
+     SESSION_UNFINISHED "exited with status 0 " LIVE, "\nframes "},
     // Module code outside plugin calls: a thread of its own, a static destructor at the unload.
     {"segv@thread", "30", "arena play: " SESSION_UNFINISHED, SESSION_UNFINISHED, "\nframes "},
     {"_exit0@thread", "30", "arena play: " SESSION_UNFINISHED "exited with status 0 " LIVE,
