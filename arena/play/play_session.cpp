@@ -347,6 +347,8 @@ struct Session {
         window->newFrame();
         arena->frame(dt, true);
         look();
+        // The frame's console lines and settings-window steps come before the game input that
+        // follows the frame; what the poll does (a reload) after it, where no widget made it.
         if (recorder) {
             recorder->frameRan(frameMicros(dt));
             recorder->afterFrame();
