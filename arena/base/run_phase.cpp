@@ -39,7 +39,7 @@ std::string oneLine(const std::string& text) {
 void publishPhasesTo(const std::string& file) {
     std::lock_guard<std::mutex> lock(gMutex);
     gFile = file;
-    gPhase = "starting";
+    gPhase = kStartingPhase;
     write("phase " + gPhase + "\n");
 }
 

@@ -21,6 +21,9 @@
 
 namespace arena {
 
+// The phase publishPhasesTo begins with, before the command has set one.
+inline constexpr const char* kStartingPhase = "starting";
+
 void publishPhasesTo(const std::string& file);
 void setPhase(const std::string& phase);
 void setFinished(int exitStatus);

@@ -61,7 +61,7 @@ int dispatch(const std::vector<std::string>& args, bool supervisedChild) {
         std::cerr << "arena: " << error.what() << "\nSee `" << helpOf << "`.\n";
         return arena_cli::kBadUsage;
     }
-    if (play.app->parsed()) return arena_cli::runPlayCommand(play);
+    if (play.app->parsed()) return supervisedChild ? arena_cli::runPlayCommand(play) : arena_cli::supervisePlay(args, play);
     // A folder run is not supervised as a whole: each of its scenarios is an `arena run` of its own,
     // supervised with its own --timeout.
     if (supervisedChild || arena_cli::isFolderRun(run)) return arena_cli::runRunCommand(run);
@@ -74,7 +74,8 @@ int main(int argc, char** argv) {
     // `arena run ... | head`: a closed output stops the printing, not the run and its outputs.
     arena::platform::ignoreBrokenPipe();
     std::vector<std::string> args(argv, argv + argc);
-    // `arena run` works in a copy of itself (supervisor.h); the copy tells its parent how far it got.
+    // `arena run` and `arena play` work in a copy of itself (supervisor.h); the copy tells its parent
+    // how far it got.
     const std::string phaseFile = arena_cli::takeChildWords(args);
     if (!phaseFile.empty()) arena::publishPhasesTo(phaseFile);
     int status = arena_cli::kBadUsage;

@@ -1,22 +1,29 @@
-// The supervised run's parent.
+// The supervised run's and session's parent.
 //
 // Index
-//  - the child's words   "run --supervised-child PHASEFILE ARGV0" before the user's words
-//  - superviseRun        start, wait (time limit, SIGTERM/SIGINT), the verdict
+//  - the child's words   "run|play --supervised-child PHASEFILE ARGV0" before the user's words
+//  - supervise           start, wait (time limit, SIGTERM/SIGINT), the verdict
+//  - superviseRun        `arena run`
+//  - supervisePlay       `arena play`
 //
 // Traps:
 //  - The parent says everything on stderr: its stdout is the child's too and may be a pipe nobody
 //    reads, which is one of the things the parent must outlast.
-//  - The time limit is the child's own plus kEndingSeconds: a child that trips its own limit ends
-//    itself with the full story (which plugin call), and the parent only steps in when it cannot.
+//  - The time limit is the child's own plus its time to end itself: a child that trips its own
+//    limit ends itself with the full story (which plugin call), and the parent only steps in when it
+//    cannot.
 //  - The parent reads the steady clock of the machine (platform::realSteadyNs), like every wall-clock
 //    limit in the arena.
+//  - A session's --report is checked by the session's child before it writes anything: until the
+//    child has passed its start (its first phase), the path may name anything, the module too, and
+//    the parent leaves it alone.
 #include "supervisor.h"
 
 #include <atomic>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <iterator>
 #include <sstream>
@@ -26,6 +33,7 @@
 #include "arena/base/run_phase.h"
 #include "arena/base/text.h"
 #include "arena/platform/platform.h"
+#include "arena/play/play_report.h"
 #include "arena/scenario/run_page.h"
 #include "arena/session/output_files.h"
 #include "options.h"
@@ -41,9 +49,35 @@ const char* const kChildFlag = "--supervised-child";
 constexpr double kEndingSeconds = 5.0;
 // Time the child has after SIGTERM or SIGINT reached the parent (a terminal's Ctrl-C reaches both).
 constexpr double kSignalSeconds = 3.0;
+// A session's: after --exit-after it has ten seconds for its outputs and the unload (play.h), and
+// its start (the window, the module) came before its clock began.
+constexpr double kPlayEndingSeconds = 20.0;
+// A session that was asked to end finishes its frame, writes its outputs and unloads its module.
+constexpr double kPlaySignalSeconds = 15.0;
 
-std::atomic<int> gSignal{0};
-void onSignal(int signal) { gSignal.store(signal); }
+std::atomic<int> gSignal{0};   // the latest SIGTERM or SIGINT
+std::atomic<int> gSignals{0};  // how many arrived
+void onSignal(int signal) {
+    gSignal.store(signal);
+    gSignals.fetch_add(1);
+}
+
+// What differs between supervising a run and a session.
+struct Supervision {
+    const char* command;       // the child's: "run", "play"
+    const char* program;       // starts the parent's lines: "arena", "arena play"
+    const char* noun;          // "run", "session"
+    double limitSeconds;       // the child's own wall-clock limit and its time to end; 0: none
+    std::string limitText;     // "--timeout 3 s (and 5 s to end itself)"
+    double signalSeconds;      // time to end after SIGTERM/SIGINT
+    bool passSignals;          // a process group of its own, every signal passed on
+    // Writes the report of a child that did not finish: what ended it, how far it got, and after
+    // how many seconds of the machine's clock.
+    std::function<void(const std::string& what, const arena::PhaseRecord& phase, double seconds)> unfinished;
+    // Called when the child finished with a verdict of its own, before that verdict is returned
+    // (may be empty).
+    std::function<void(double seconds)> finished;
+};
 
 double machineSeconds() { return static_cast<double>(platform::realSteadyNs()) * 1e-9; }
 
@@ -101,56 +135,86 @@ void writeUnfinishedJunit(const RunCommand& run, const std::string& report, doub
                std::cerr);
 }
 
+// The report of a session that did not finish, at --report; what its recording kept is said too.
+void writeUnfinishedPlayReport(const PlayCommand& play, const std::string& what, const arena::PhaseRecord& phase) {
+    const arena::PlayOptions& options = play.options;
+    if (phase.phase == arena::kStartingPhase) {
+        std::cerr << "arena play: the session ended before it had checked its outputs: no report written\n";
+        return;
+    }
+    std::error_code ec;
+    if (!options.recordPath.empty() && std::filesystem::is_regular_file(options.recordPath, ec))
+        std::cerr << "arena play: recording -> " << arena::forTerminal(options.recordPath)
+                  << " (cut: what happened up to the end, without the end mark)\n";
+    if (options.reportPath.empty()) return;
+    // The session's own report is there only when the child returned from its command.
+    const std::string earlier = phase.finishedWith ? readWhole(options.reportPath) : std::string();
+    std::string why;
+    if (!arena::writeFileAtomically(options.reportPath,
+                                    arena::unfinishedPlayReportJson(earlier, options, play.scenarioPath, what), &why)) {
+        std::cerr << "arena play: --report " << arena::forTerminal(why) << "\n";
+        return;
+    }
+    std::cerr << "arena play: report -> " << arena::forTerminal(options.reportPath) << "\n";
+}
+
 }  // namespace
 
 // --- the child's words --------------------------------------------------------------------------
 
 std::string takeChildWords(std::vector<std::string>& args) {
-    if (args.size() < 5 || args[1] != "run" || args[2] != kChildFlag) return {};
+    if (args.size() < 5 || (args[1] != "run" && args[1] != "play") || args[2] != kChildFlag) return {};
     std::string phaseFile = args[3];
     args[0] = args[4];
     args.erase(args.begin() + 2, args.begin() + 5);
     return phaseFile;
 }
 
-// --- superviseRun -------------------------------------------------------------------------------
+// --- supervise ----------------------------------------------------------------------------------
 
-int superviseRun(const std::vector<std::string>& args, const RunCommand& run) {
+namespace {
+
+int supervise(const std::vector<std::string>& args, const Supervision& how) {
+    const std::string program = how.program;
     const std::string self = platform::ownExecutable();
-    const std::string folder = platform::makeTempFolder("arena-run-");
+    const std::string folder = platform::makeTempFolder(std::string("arena-") + how.command + "-");
     if (self.empty() || folder.empty()) {
-        std::cerr << "arena: cannot start the run: "
+        std::cerr << program << ": cannot start the " << how.noun << ": "
                   << (self.empty() ? "this program cannot find its own executable" : "no temporary folder") << "\n";
         return kBadUsage;
     }
     const std::string phaseFile = (std::filesystem::path(folder) / "phase").string();
-    std::vector<std::string> childArgs = {self, "run", kChildFlag, phaseFile, args.at(0)};
+    std::vector<std::string> childArgs = {self, how.command, kChildFlag, phaseFile, args.at(0)};
     childArgs.insert(childArgs.end(), args.begin() + 2, args.end());
 
-    platform::catchTerminationSignals(&onSignal);
+    platform::catchTerminationSignals(&onSignal, how.passSignals);
     platform::Child child;
+    platform::ChildOptions childOptions;
+    childOptions.ownGroup = how.passSignals;
     std::string error;
-    if (!platform::startChild(childArgs, {}, child, &error)) {
-        std::cerr << "arena: cannot start the run: " << arena::forTerminal(error) << "\n";
+    if (!platform::startChild(childArgs, childOptions, child, &error)) {
+        std::cerr << program << ": cannot start the " << how.noun << ": " << arena::forTerminal(error) << "\n";
         std::error_code ec;
         std::filesystem::remove_all(folder, ec);
         return kBadUsage;
     }
 
     const double started = machineSeconds();
-    const double limit = run.options.timeoutSeconds > 0.0 ? run.options.timeoutSeconds + kEndingSeconds : 0.0;
+    const double limit = how.limitSeconds;
     double signalAt = 0.0;
+    int signalsPassed = 0;
     std::string killedFor;  // why the parent ended the child, when it did
     platform::ChildEnd end;
     while (!platform::waitChild(child, 100, end)) {
         const double now = machineSeconds();
         if (gSignal.load() && signalAt == 0.0) signalAt = now;
+        for (; how.passSignals && signalsPassed < gSignals.load(); ++signalsPassed)
+            platform::signalChild(child, gSignal.load());
         if (limit > 0.0 && now - started >= limit) {
-            killedFor = "was killed: the run did not end within --timeout " + secondsText(run.options.timeoutSeconds) +
-                        " s (and " + secondsText(kEndingSeconds) + " s to end itself)";
-        } else if (signalAt > 0.0 && now - signalAt >= kSignalSeconds) {
+            killedFor = std::string("was killed: the ") + how.noun + " did not end within " + how.limitText;
+        } else if (signalAt > 0.0 && now - signalAt >= how.signalSeconds) {
             killedFor = std::string("was killed: ") + (gSignal.load() == SIGINT ? "SIGINT" : "SIGTERM") +
-                        " arrived and the run did not end within " + secondsText(kSignalSeconds) + " s";
+                        " arrived and the " + how.noun + " did not end within " + secondsText(how.signalSeconds) + " s";
         } else {
             continue;
         }
@@ -163,26 +227,59 @@ int superviseRun(const std::vector<std::string>& args, const RunCommand& run) {
     std::filesystem::remove_all(folder, ec);
     if (killedFor.empty() && phase.finishedWith) {
         // The command returned (or the child's own guard wrote its report): its verdict stands
-        // unless something ended the process differently afterwards. A run its guard ended (the
-        // module's exit(), a call past the time limit) never reached the command's --junit.
-        if (!run.junitPath.empty() && !run.options.outDir.empty()) {
-            const std::string report = readWhole(reportFile(run));
-            const nlohmann::json parsed = nlohmann::json::parse(report, nullptr, false);
-            if (parsed.is_object() && parsed.value("status", "") == "did not finish")
-                writeUnfinishedJunit(run, report, machineSeconds() - started);
-        }
+        // unless something ended the process differently afterwards.
+        if (how.finished) how.finished(machineSeconds() - started);
         if (end.exited && end.status == *phase.finishedWith) return end.status;
         if (!end.exited && 128 + end.signal == *phase.finishedWith) platform::endProcessBySignal(end.signal);
     }
     const std::string during =
         phase.finishedWith ? "after its report was written (at exit: a module's static destructors or threads)"
                            : "during " + (phase.phase.empty() ? std::string("its start") : phase.phase);
-    const std::string what =
-        "the run did not finish: its process " + (killedFor.empty() ? endText(end) : killedFor) + " " + during;
-    std::cerr << "arena: " << arena::forTerminal(what) << "\n";
-    writeUnfinishedJunit(run, writeUnfinishedReport(run, what), machineSeconds() - started);
-    std::cerr << "arena: FAILED\n";
+    const std::string what = std::string("the ") + how.noun + " did not finish: its process " +
+                             (killedFor.empty() ? endText(end) : killedFor) + " " + during;
+    std::cerr << program << ": " << arena::forTerminal(what) << "\n";
+    how.unfinished(what, phase, machineSeconds() - started);
+    std::cerr << program << ": FAILED\n";
     return 1;
+}
+
+}  // namespace
+
+// --- superviseRun -------------------------------------------------------------------------------
+
+int superviseRun(const std::vector<std::string>& args, const RunCommand& run) {
+    const double timeout = run.options.timeoutSeconds;
+    const Supervision how{"run", "arena", "run", timeout > 0.0 ? timeout + kEndingSeconds : 0.0,
+                          "--timeout " + secondsText(timeout) + " s (and " + secondsText(kEndingSeconds) + " s to end itself)",
+                          kSignalSeconds, false,
+                          [&run](const std::string& what, const arena::PhaseRecord&, double seconds) {
+                              writeUnfinishedJunit(run, writeUnfinishedReport(run, what), seconds);
+                          },
+                          [&run](double seconds) {
+                              // A run its own guard ended (the module's exit(), a call past the time
+                              // limit) wrote its report but never reached the command's --junit.
+                              if (run.junitPath.empty() || run.options.outDir.empty()) return;
+                              const std::string report = readWhole(reportFile(run));
+                              const nlohmann::json parsed = nlohmann::json::parse(report, nullptr, false);
+                              if (parsed.is_object() && parsed.value("status", "") == "did not finish")
+                                  writeUnfinishedJunit(run, report, seconds);
+                          }};
+    return supervise(args, how);
+}
+
+// --- supervisePlay ------------------------------------------------------------------------------
+
+int supervisePlay(const std::vector<std::string>& args, const PlayCommand& play) {
+    const double exitAfter = play.options.exitAfter;
+    const Supervision how{"play", "arena play", "session", exitAfter > 0.0 ? exitAfter + kPlayEndingSeconds : 0.0,
+                          "--exit-after " + secondsText(exitAfter) + " s (and " + secondsText(kPlayEndingSeconds) +
+                              " s to end itself)",
+                          kPlaySignalSeconds, true,
+                          [&play](const std::string& what, const arena::PhaseRecord& phase, double) {
+                              writeUnfinishedPlayReport(play, what, phase);
+                          },
+                          {}};
+    return supervise(args, how);
 }
 
 }  // namespace arena_cli

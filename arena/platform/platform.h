@@ -168,6 +168,9 @@ struct ChildEnd {
 
 struct ChildOptions {
     std::string stdoutPath, stderrPath;  // empty: the child shares this process's stream
+    // POSIX: the child starts a process group of its own, so that what a terminal sends to this
+    // one's (Ctrl-C) reaches it only when this process passes it on (signalChild). Windows: no effect.
+    bool ownGroup = false;
 };
 
 // Starts argv[0] (a path, not looked up on PATH) with argv. False with *error when it cannot: the
@@ -181,6 +184,9 @@ bool waitChild(Child& child, int timeoutMs, ChildEnd& end);
 // Ends the child at once (SIGKILL / TerminateProcess) and reaps it. Nothing happens when it has
 // already been reaped.
 void killChild(Child& child);
+// Sends the child SIGTERM or SIGINT, as a request to end. False where the system cannot (Windows)
+// or the child has been reaped.
+bool signalChild(Child& child, int signal);
 // This program's own executable, for starting a copy of itself; empty when the system cannot say.
 std::string ownExecutable();
 // A signal as people know it: "SIGSEGV (Segmentation fault)"; "signal N" when the system has no name.
@@ -207,8 +213,8 @@ void onProcessExit(void (*hook)(int status));
 // inside the signal handler: it may only read memory and writeError.
 void installFatalSignalNotice(void (*notice)(const char* signal));
 // The first SIGTERM or SIGINT calls onSignal(number) from the signal handler (it may only set a
-// flag); a second one has the default action.
-void catchTerminationSignals(void (*onSignal)(int signal));
+// flag); a second one has the default action, unless `every` (each one calls onSignal).
+void catchTerminationSignals(void (*onSignal)(int signal), bool every = false);
 // Writes `text` to stderr without buffering or allocating.
 void writeError(const char* text);
 // Ends the process at once with `status` (no exit hooks, no destructors), or as signal `signal`

@@ -3,7 +3,7 @@
 // Index
 //  - steps           the steps a recording is made of; scenario_write.cpp writes them
 //  - checkRecordPath
-//  - entries         frames, `at` lines, the lines of the recording
+//  - entries         frames, `at` lines, the lines of the recording; writing them as they come
 //  - start           the session's starting state
 //  - game actions    shots, ball, mode, event, camera
 //  - console         console lines, variables-pane edits, module reloads
@@ -14,7 +14,11 @@
 //  - Dear ImGui's ID stack tool queries the item under the mouse (or the active one) and resolves
 //    one level of its ID stack per frame, only while its LastActiveFrame is the frame before; it is
 //    kept so while the settings page is shown, and every path it finishes is remembered by ID. A
-//    click often comes before the path is finished, so GUI steps are written at the end.
+//    click often comes before the path is finished, so a GUI step, and everything after it, waits
+//    to be written until the path is known or can no longer come (the tool has moved on to another
+//    item, or the page is not shown, kNamingFrames after the change).
+//  - Only the front entry is ever written in part: a `frames` line that still grows. Its text grows
+//    at its end only ("frames A" then "frames A B"), so the part written stays its start.
 //  - A changed variable is the settings window's doing only when an item on the page was active in
 //    that frame (pressed, dragged or just released); the plugin's own changes are not steps, since
 //    the replay makes them again.
@@ -31,6 +35,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "arena/base/output_link.h"
 #include "arena/console/value_text.h"
 #include "arena/scenario/scenario.h"
 #include "arena/session/gui_driver.h"
@@ -111,8 +116,8 @@ bool checkRecordPath(const std::string& path, std::string* why) {
     if (fs::is_directory(file, ec)) return refuse("is a directory; name the scenario file to write");
     const fs::path folder = file.has_parent_path() ? file.parent_path() : fs::path(".");
     if (!fs::is_directory(folder, ec)) return refuse("the folder " + folder.string() + " does not exist");
-    // A file is created beside it, as the atomic write at the end will, and removed again: an
-    // existing recording at the path stays as it is until the new one replaces it whole.
+    // A file is created beside it and removed again: an existing recording at the path stays as it
+    // is until the session starts, and its own recording replaces it.
     for (int i = 0; i < 100; ++i) {
         const fs::path probe = folder / (".record-probe-" + std::to_string(i) + "-" + file.filename().string());
         if (fs::exists(probe, ec)) continue;
@@ -131,23 +136,24 @@ bool checkRecordPath(const std::string& path, std::string* why) {
 }
 
 PlayRecorder::PlayRecorder(Arena& arena, std::string path, std::string modulePath, Vector2 size)
-    : arena_(arena), path_(std::move(path)), modulePath_(std::move(modulePath)), size_(size) {}
+    : arena_(arena), path_(std::move(path)), modulePath_(std::move(modulePath)), size_(size) {
+    openFrames_.kind = Step::Kind::Frames;
+}
+
+PlayRecorder::~PlayRecorder() {
+    if (file_) std::fclose(file_);
+}
 
 // --- entries -------------------------------------------------------------------------------------
 
+// The `frames` line that grows ends; then the game time the next line happens at.
 void PlayRecorder::flushFrames() {
-    constexpr std::size_t kPerLine = 16;
-    for (std::size_t i = 0; i < pendingFrames_.size(); i += kPerLine) {
-        Step frames = step(Step::Kind::Frames);
-        for (std::size_t j = i; j < pendingFrames_.size() && j < i + kPerLine; ++j) frames.micros.push_back(pendingFrames_[j]);
-        entries_.push_back({writeStep(frames)});
-    }
-    pendingFrames_.clear();
+    if (!unwritten_.empty() && unwritten_.back().open) unwritten_.back().open = false;
     const double t = arena_.time();
     if (t != lastAt_) {
         Step at = step(Step::Kind::At);
         at.seconds = t;
-        entries_.push_back({writeStep(at)});
+        unwritten_.push_back({writeStep(at), -1, frames_});
         lastAt_ = t;
     }
 }
@@ -156,49 +162,112 @@ void PlayRecorder::add(const Step& step) { note(writeStep(step)); }
 
 void PlayRecorder::note(const std::string& text) {
     flushFrames();
-    entries_.push_back({text});
+    unwritten_.push_back({text, -1, frames_});
 }
+
+void PlayRecorder::line(const std::string& text) { unwritten_.push_back({text, -1, frames_}); }
 
 void PlayRecorder::addGui(const GuiChange& change) {
     flushFrames();
     guiChanges_.push_back(change);
-    entries_.push_back({"", static_cast<int>(guiChanges_.size()) - 1});
+    unwritten_.push_back({"", static_cast<int>(guiChanges_.size()) - 1, frames_});
 }
 
 void PlayRecorder::frameRan(int micros) {
-    pendingFrames_.push_back(micros);
+    constexpr std::size_t kPerLine = 16;
     ++frames_;
+    if (unwritten_.empty() || !unwritten_.back().open) {
+        unwritten_.push_back({"", -1, frames_, true});
+        openFrames_.micros.clear();
+    }
+    openFrames_.micros.push_back(micros);
+    Entry& frames = unwritten_.back();
+    frames.text = writeStep(openFrames_);
+    frames.open = openFrames_.micros.size() < kPerLine;
+}
+
+// Whether a settings-window change still waits for its widget's path: not known yet, and the ID
+// stack tool may still find it (its first frames, or the tool is still naming that widget).
+bool PlayRecorder::waitsForName(const Entry& entry) const {
+    if (entry.gui < 0) return false;
+    const GuiChange& c = guiChanges_[static_cast<std::size_t>(entry.gui)];
+    if (paths_.count(c.id)) return false;
+    if (frames_ - entry.frame < kNamingFrames) return true;
+    ImGui::SetCurrentContext(arena_.gui().context());
+    return arena_.gui().lastPageScope().drawn && GImGui->DebugStackTool.QueryId == c.id && !stackToolDone();
+}
+
+// Writes the entries that are ready, in order; `all`: every one, with what is known of the paths.
+void PlayRecorder::writeOut(bool all) {
+    while (!unwritten_.empty()) {
+        Entry& e = unwritten_.front();
+        if (!all && waitsForName(e)) break;
+        const std::string text = e.gui >= 0 ? guiLine(guiChanges_[static_cast<std::size_t>(e.gui)]) : e.text;
+        if (text.size() > frontWritten_) writeText(text.substr(frontWritten_));
+        if (e.open && !all) {
+            frontWritten_ = text.size();
+            break;
+        }
+        writeText("\n");
+        unwritten_.pop_front();
+        frontWritten_ = 0;
+    }
+    if (file_ && writeError_.empty() && std::fflush(file_) != 0) writeError_ = std::strerror(errno);
+}
+
+// After a failed write nothing more is written: the file stays cut where it failed, without the end
+// mark, rather than a whole-looking recording with a gap in it.
+void PlayRecorder::writeText(const std::string& text) {
+    if (!file_ || !writeError_.empty()) return;
+    errno = 0;
+    if (std::fwrite(text.data(), 1, text.size(), file_) != text.size())
+        writeError_ = errno ? std::strerror(errno) : "the write failed";
+    bytes_ += text.size();
 }
 
 // --- start ---------------------------------------------------------------------------------------
 
-void PlayRecorder::start(const PlayControls& controls) {
+bool PlayRecorder::start(const PlayControls& controls, std::string* why) {
+    // The path was checked when the session began; a link planted there since is not followed.
+    removeLinkAt(path_);
+    errno = 0;
+    file_ = std::fopen(path_.c_str(), "wb");
+    if (!file_) {
+        if (why) *why = "--record " + path_ + ": cannot write it: " + (errno ? std::strerror(errno) : "it cannot be opened");
+        return false;
+    }
     const World& w = arena_.world();
-    entries_.push_back({"# A live session recorded by arena play --record " + path_ + "."});
-    entries_.push_back({"# Replay: arena run " + path_ + " --size " + std::to_string(static_cast<int>(size_.X)) + "x" +
-                        std::to_string(static_cast<int>(size_.Y)) + " --module " + scenarioWord(modulePath_)});
-    entries_.push_back({"# Frames are the live session's, in microseconds of game time; settings-window"});
-    entries_.push_back({"# actions run between the same two frames as they did live (gui instant on)."});
+    line("# A live session recorded by arena play --record " + path_ + ".");
+    line("# Replay: arena run " + path_ + " --size " + std::to_string(static_cast<int>(size_.X)) + "x" +
+         std::to_string(static_cast<int>(size_.Y)) + " --module " + scenarioWord(modulePath_));
+    line("# Frames are the live session's, in microseconds of game time; settings-window");
+    line("# actions run between the same two frames as they did live (gui instant on).");
     // The seed first: the replay's random device says what this session's did, so the same targets come.
-    if (const std::optional<std::uint32_t> seed = arena_.randomSeed()) entries_.push_back({writeSeed(*seed)});
+    if (const std::optional<std::uint32_t> seed = arena_.randomSeed()) line(writeSeed(*seed));
     Step mode = step(Step::Kind::Mode);
     mode.mode = w.mode;
-    entries_.push_back({writeStep(mode)});
-    entries_.push_back({writeStep(onStep(Step::Kind::Event, w.hasGameEvent))});
-    entries_.push_back({writeStep(w.ball ? pointStep(Step::Kind::Ball, w.ball->location) : step(Step::Kind::NoBall))});
-    if (w.kickOffAfterGoal) entries_.push_back({writeStep(onStep(Step::Kind::BallAfterGoal, true))});
-    entries_.push_back({writeStep(onStep(Step::Kind::GuiInstant, true))});
+    line(writeStep(mode));
+    line(writeStep(onStep(Step::Kind::Event, w.hasGameEvent)));
+    line(writeStep(w.ball ? pointStep(Step::Kind::Ball, w.ball->location) : step(Step::Kind::NoBall)));
+    if (w.kickOffAfterGoal) line(writeStep(onStep(Step::Kind::BallAfterGoal, true)));
+    line(writeStep(onStep(Step::Kind::GuiInstant, true)));
     // Settings a config file brought in.
     Console& console = arena_.console();
     for (const std::string& name : console.names())
         if (const CvarSpec* spec = console.spec(name); spec && console.value(name) != spec->defaultValue)
-            entries_.push_back({writeStep(setVariable(name, console.value(name)))});
+            line(writeStep(setVariable(name, console.value(name))));
     recordedCameraMode_ = w.cameraMode == CameraMode::Ball ? CameraMode::Fixed : CameraMode::Ball;
     afterGameInput(controls);
     for (const LoadedPlugin* p : arena_.plugins()) plugins_.insert(p->id);
     consoleSeen_ = console.history().size();
     settingsOpen_ = arena_.gui().settingsOpen();
     before_ = w;
+    writeOut(false);
+    if (!writeError_.empty()) {
+        if (why) *why = "--record " + path_ + ": cannot write it: " + writeError_;
+        return false;
+    }
+    return true;
 }
 
 // --- game actions --------------------------------------------------------------------------------
@@ -258,17 +327,26 @@ void PlayRecorder::afterGameInput(const PlayControls& controls) {
 
 void PlayRecorder::afterFrame() {
     watchSettings();
-    readConsole();
+    readConsole(true);
+    watchWidgets();
     watchModules();
 }
 
-void PlayRecorder::readConsole() {
+void PlayRecorder::frameDone() {
+    readConsole(false);
+    watchModules();
+    writeOut(false);
+}
+
+// `inFrame`: the entries the frame logged, in which a change may be the settings window's doing;
+// else what came after the frame (a module the watch reloaded), which no widget made.
+void PlayRecorder::readConsole(bool inFrame) {
     const std::vector<LogEntry>& history = arena_.console().history();
     ImGui::SetCurrentContext(arena_.gui().context());
     const ImGuiContext& g = *GImGui;
     const Gui::PageScope& scope = arena_.gui().lastPageScope();
     // The item the person worked in this frame: still active, or released in it.
-    const unsigned int item = g.ActiveId ? g.ActiveId : g.ActiveIdPreviousFrame;
+    const unsigned int item = !inFrame ? 0 : g.ActiveId ? g.ActiveId : g.ActiveIdPreviousFrame;
     bool command = false;
     std::set<unsigned int> widgets;  // one GUI step per widget and frame, whatever it changed
     for (; consoleSeen_ < history.size(); ++consoleSeen_) {
@@ -293,7 +371,6 @@ void PlayRecorder::readConsole() {
             }
         }
     }
-    watchWidgets();
 }
 
 void PlayRecorder::watchModules() {
@@ -439,20 +516,22 @@ void PlayRecorder::mark(const SessionView& last) {
 }
 
 bool PlayRecorder::finish(const SessionView& last, std::string* why) {
+    if (finished_) return writeError_.empty();
+    finished_ = true;
     expectState(last, "the final state");
     note(std::string(kRecordingEnd));
-    std::string text;
-    for (const Entry& e : entries_) text += (e.gui >= 0 ? guiLine(guiChanges_[e.gui]) : e.text) + "\n";
-    std::string error;
-    if (!writeFileAtomically(path_, text, &error)) {
-        if (why) *why = "--record " + path_ + ": " + error;
+    writeOut(true);
+    if (file_ && std::fclose(file_) != 0 && writeError_.empty()) writeError_ = std::strerror(errno);
+    file_ = nullptr;
+    if (!writeError_.empty()) {
+        if (why) *why = "--record " + path_ + ": cannot write it: " + writeError_ + " (the recording is cut there)";
         return false;
     }
     // arena run reads scenario files of at most 1 MiB (kMaxScenarioBytes): the file is kept whole,
     // and the person told why it will be refused.
     constexpr std::size_t kLongestScenario = 1 << 20;
-    if (text.size() > kLongestScenario)
-        warning_ = path_ + " has " + std::to_string(text.size()) +
+    if (bytes_ > kLongestScenario)
+        warning_ = path_ + " has " + std::to_string(bytes_) +
                    " bytes, more than the 1 MiB that arena run reads; record shorter sessions to replay them";
     return true;
 }

@@ -20,8 +20,17 @@
 //  - module reloads as comments (`arena run` does not reload);
 //  - F12 marks: a snapshot and `expect` lines of that moment;
 //  - at the end, `expect` lines for the final state: goals, target, every variable off its default.
+//
+// The file is written as the session goes: the start when it starts, every frame's lines at the end
+// of its turn of the loop (appended and flushed, so that a session that ends in any way, kill -9
+// too, leaves what happened up to then, without the end mark that makes it whole); the closing
+// `expect` lines and the end mark when it ends. A settings-window change waits while the ID stack
+// tool may still name its widget (kNamingFrames, or longer while the tool is at it), and what
+// follows it waits with it.
 #pragma once
 
+#include <cstdio>
+#include <deque>
 #include <map>
 #include <set>
 #include <string>
@@ -43,9 +52,13 @@ bool checkRecordPath(const std::string& path, std::string* why);
 class PlayRecorder {
 public:
     PlayRecorder(Arena& arena, std::string path, std::string modulePath, Vector2 size);
+    ~PlayRecorder();  // a recording not finished stays as far as it was written: cut
+    PlayRecorder(const PlayRecorder&) = delete;
+    PlayRecorder& operator=(const PlayRecorder&) = delete;
 
-    // The session as it starts, after the module has loaded.
-    void start(const PlayControls& controls);
+    // The session as it starts, after the module has loaded: the file is made (a link at the path
+    // is replaced, not followed) and the start written. False with "--record PATH: why".
+    bool start(const PlayControls& controls, std::string* why);
     // Before the window's events of a frame are handled and the frame runs (keeps Dear ImGui's
     // ID stack tool naming the widget under the mouse while the settings page is shown).
     void beforeFrame();
@@ -53,13 +66,17 @@ public:
     // the settings window, and which modules are loaded.
     void frameRan(int micros);
     void afterFrame();
+    // The frame's turn of the loop is over (game input applied, watched modules polled): what the
+    // poll did, then the recording so far goes to the file.
+    void frameDone();
     // Game input, each action on its own: call before it, then after it with whether it shot.
     void beforeAction();
     void afterAction(const PlayControls& controls, bool shot);
     void afterGameInput(const PlayControls& controls);  // the camera as the frame's input left it
     // F12: a snapshot and the state of the last frame, as `expect` lines.
     void mark(const SessionView& last);
-    // The final `expect` lines, then the file, written atomically. False with why.
+    // The rest, the final `expect` lines and the end mark, then the file is closed. False with why
+    // (a write failed, now or during the session: the file then has no end mark). Once only.
     bool finish(const SessionView& last, std::string* why);
 
     int marks() const { return marks_; }
@@ -74,26 +91,39 @@ private:
     };
     struct Entry {
         std::string text;   // the line(s) as written
-        int gui = -1;       // index into guiChanges_: the text is made at the end, once the path is known
+        int gui = -1;       // index into guiChanges_: the text is made once the path is known, or cannot be
+        int frame = 0;      // frames_ when it was added
+        bool open = false;  // a `frames` line that still grows (no line end yet)
     };
+    // Frames a settings-window change waits for the ID stack tool to name its widget.
+    static constexpr int kNamingFrames = 30;
 
     void add(const Step& step);        // a step, written as the script line that reads back as it
     void note(const std::string& text);  // a comment, or lines already written
+    void line(const std::string& text);  // a line of the start, with no `at` before it
     void addGui(const GuiChange& change);
     void flushFrames();
     void expectState(const SessionView& last, const char* why);
     bool wholeOnCanvas(std::size_t call) const;
-    void readConsole();
+    void readConsole(bool inFrame);
     void watchWidgets();
     void watchSettings();
     void watchModules();
     std::string guiLine(const GuiChange& change) const;
+    bool waitsForName(const Entry& entry) const;
+    void writeOut(bool all);
+    void writeText(const std::string& text);
 
     Arena& arena_;
     std::string path_, modulePath_;
     Vector2 size_;
-    std::vector<Entry> entries_;
-    std::vector<int> pendingFrames_;
+    std::deque<Entry> unwritten_;      // in order; the front may be written in part (frontWritten_ bytes)
+    std::size_t frontWritten_ = 0;
+    Step openFrames_;                  // the frames of the `frames` line that still grows
+    std::FILE* file_ = nullptr;
+    std::size_t bytes_ = 0;            // written so far
+    std::string writeError_;           // the first write that failed
+    bool finished_ = false;
     double lastAt_ = -1.0;
     std::size_t consoleSeen_ = 0;
     std::vector<GuiChange> guiChanges_;

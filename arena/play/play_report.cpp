@@ -6,6 +6,7 @@
 //  - moduleNotices
 //  - playStateJson
 //  - playFinalJson, playReportJson
+//  - unfinishedPlayReportJson
 #include "arena/play/play_report.h"
 
 #include <algorithm>
@@ -145,6 +146,31 @@ std::string playReportJson(Arena& arena, Json final, const PlayRecord& record, c
     report["consoleDropped"] = {{"lines", arena.console().logDropped()}, {"bytes", arena.console().logDroppedBytes()}};
     report["timeline"] = reporting::timelineJson(withConsoleHistory(arena, record.timeline));
     report["final"] = std::move(final);
+    return reporting::dump(report);
+}
+
+// --- unfinishedPlayReportJson -------------------------------------------------------------------
+
+std::string unfinishedPlayReportJson(const std::string& earlier, const PlayOptions& options,
+                                     const std::string& scenarioPath, const std::string& what) {
+    Json report = Json::parse(earlier, nullptr, false);
+    if (report.is_discarded() || !report.is_object() || report.value("session", "") != "play") {
+        report = Json::object();
+        report["session"] = "play";
+        report["module"] = options.modulePath;
+        report["size"] = {options.size.X, options.size.Y};
+        report["seed"] = options.seed ? Json(*options.seed) : Json();  // a drawn seed is the session's alone
+        report["scenario"] = scenarioPath.empty() ? Json() : Json{{"file", scenarioPath}};
+        report["timeline"] = Json::array();
+        report["final"] = Json();
+    }
+    report["status"] = "did not finish";
+    report["passed"] = false;
+    report["exitCode"] = 1;
+    if (!report["problems"].is_array()) report["problems"] = Json::array();
+    report["problems"].push_back(what);
+    // The recording keeps what happened up to the end, without its end mark.
+    report["recording"] = options.recordPath.empty() ? Json() : Json(options.recordPath);
     return reporting::dump(report);
 }
 

@@ -8,6 +8,7 @@
 //  - playStateJson the live state (--state), small and rewritten while the session runs
 //  - playFinalJson  the session's final state, taken while its modules are still loaded
 //  - playReportJson report.json on exit, in the layout of `arena run`'s report where it applies
+//  - unfinishedPlayReportJson  the report of a session whose process ended before it wrote one
 #pragma once
 
 #include <string>
@@ -71,5 +72,11 @@ reporting::Json playFinalJson(Arena& arena, const HotReload& modules, const Play
 // `final`: playFinalJson before the modules were unloaded, so that the report holds the final state
 // and, in its timeline, what unloading said (an onUnload that threw).
 std::string playReportJson(Arena& arena, reporting::Json final, const PlayRecord& record, const PlayOptions& options);
+
+// Written by the supervising parent (arena/cli/supervisor.h) when the session's process ended
+// before its own report: `earlier` (the session's own report, when it had written one; else empty)
+// with status "did not finish" and `what` among its problems; else what the command line says.
+std::string unfinishedPlayReportJson(const std::string& earlier, const PlayOptions& options,
+                                     const std::string& scenarioPath, const std::string& what);
 
 }  // namespace arena

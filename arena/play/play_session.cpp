@@ -35,6 +35,7 @@
 #include "arena/core/arena.h"
 #include "arena/base/process_guard.h"
 #include "arena/base/random_device.h"
+#include "arena/base/run_phase.h"
 #include "arena/base/text.h"
 #include "arena/gui/console_window.h"
 #include "arena/picture/png_writer.h"
@@ -346,6 +347,8 @@ struct Session {
         window->newFrame();
         arena->frame(dt, true);
         look();
+        // The frame's console lines and settings-window steps come before the game input that
+        // follows the frame; what the poll does (a reload) after it, where no widget made it.
         if (recorder) {
             recorder->frameRan(frameMicros(dt));
             recorder->afterFrame();
@@ -353,7 +356,7 @@ struct Session {
         applyGameInput(in, dt);
         window->present();
         modules->poll(now());
-        if (recorder) recorder->afterFrame();
+        if (recorder) recorder->frameDone();
         writeState(false);
     }
 };
@@ -462,6 +465,8 @@ int runPlay(const PlayOptions& options, std::ostream& out, std::ostream& err) {
     if (!options.recordPath.empty())
         if (std::string why; !checkRecordPath(options.recordPath, &why)) return refuse(why);
     if (std::string why = refusedFiles(options); !why.empty()) return refuse(why);
+    // From here a supervising parent may write --report itself (supervisor.h): it has been checked.
+    setPhase("opening the window");
 
     Session s(options, err);
     // The seed is drawn before the arena serves the random device (drawSeed reads the system's).
@@ -504,6 +509,7 @@ int runPlay(const PlayOptions& options, std::ostream& out, std::ostream& err) {
 
     s.modules = std::make_unique<HotReload>(arena);
     s.modules->setWatching(options.watch);
+    setPhase("loading the module (its static initialisers, onLoad)");
     if (!s.modules->load(options.modulePath, &why)) return refuse(why);
     s.controls = std::make_unique<PlayControls>(arena.world(), options.size);
     // A person plays in the game's world, which takes the ball out of the net after a goal; a
@@ -519,11 +525,15 @@ int runPlay(const PlayOptions& options, std::ostream& out, std::ostream& err) {
             << std::endl;
     if (!options.recordPath.empty()) {
         s.recorder = std::make_unique<PlayRecorder>(arena, options.recordPath, options.modulePath, options.size);
-        s.recorder->start(*s.controls);
+        if (!s.recorder->start(*s.controls, &why)) return refuse(why);
     }
 
     int verdict = 0;  // the scenario's, for a session that ends by itself
-    if (options.scenario) verdict = playScenario(s, *options.scenario, seed.from, out);
+    if (options.scenario) {
+        setPhase("playing the scenario " + options.scenario->file);
+        verdict = playScenario(s, *options.scenario, seed.from, out);
+    }
+    setPhase("the live session");
 
     // Frames are paced by the display when it can (vsync) and never faster than its refresh rate,
     // so a display that only claims to pace frames does not spin the processor.
@@ -548,6 +558,7 @@ int runPlay(const PlayOptions& options, std::ostream& out, std::ostream& err) {
         s.record.times.interval.add(dt);
     }
     s.record.wallSeconds = s.now();
+    setPhase("writing the outputs");
     // The session ended in time: the outputs and the unload get a bound of their own.
     if (options.exitAfter > 0.0) guard.setDeadline(wallSeconds() + kWindDownSeconds);
     s.writeState(true);
@@ -568,7 +579,9 @@ int runPlay(const PlayOptions& options, std::ostream& out, std::ostream& err) {
     // in it; the final state is taken before, while they are loaded.
     reporting::Json final = options.reportPath.empty() ? reporting::Json() : playFinalJson(arena, *s.modules, s.record);
     arena.gui().setHostWindows(nullptr);
+    setPhase("unloading the module (onUnload, deleteMe, its static destructors)");
     s.modules.reset();
+    setPhase("writing the outputs");
     if (!options.reportPath.empty()) {
         if (!writeFileAtomically(options.reportPath, playReportJson(arena, std::move(final), s.record, options), &why)) {
             err << "arena play: --report " << options.reportPath << ": " << why << "\n";

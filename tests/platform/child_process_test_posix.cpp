@@ -1,6 +1,9 @@
 // Child processes: how a started program ended (its status or its signal), a wait with a limit and
-// a kill, its output in files, and what cannot be started.
+// a kill, its output in files, what cannot be started, a process group of its own and a signal
+// sent to it.
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 
 #include <csignal>
 #include <chrono>
@@ -127,6 +130,28 @@ TEST(ChildProcessPosix, WhatCannotBeStartedIsRefusedWithItsReason) {
         EXPECT_FALSE(platform::startChild(r.argv, options, child, &error)) << r.said;
         EXPECT_EQ(error.rfind(r.said, 0), 0u) << error;
         EXPECT_EQ(child.id, 0);
+    }
+}
+
+// A child in a group of its own is out of reach of what is sent to this one's group (a terminal's
+// Ctrl-C); signalChild reaches it, and it ends as the signal says.
+TEST(ChildProcessPosix, AChildInAGroupOfItsOwnGetsOnlyTheSignalsSentToIt) {
+    for (const bool ownGroup : {false, true}) {
+        SCOPED_TRACE(ownGroup);
+        platform::Child child;
+        platform::ChildOptions options;
+        options.ownGroup = ownGroup;
+        std::string error;
+        ASSERT_TRUE(platform::startChild({"/bin/sleep", "30"}, options, child, &error)) << error;
+        const pid_t pid = static_cast<pid_t>(child.id);
+        EXPECT_EQ(::getpgid(pid) == pid, ownGroup);
+        EXPECT_EQ(::getpgid(pid) == ::getpgrp(), !ownGroup);
+        ASSERT_TRUE(platform::signalChild(child, SIGINT));
+        platform::ChildEnd end;
+        ASSERT_TRUE(platform::waitChild(child, kLimitMs, end));
+        EXPECT_FALSE(end.exited);
+        EXPECT_EQ(end.signal, SIGINT);
+        EXPECT_FALSE(platform::signalChild(child, SIGINT)) << "a reaped child cannot be signalled";
     }
 }
 

@@ -8,17 +8,21 @@
 //                 exit status, message, report (`arena run`: the verdict of the run's parent process)
 //  - live         `arena play`: signals and --exit-after while a call hangs, exit() in the window (the
 //                 report and the recording written), SIGTERM while a scenario plays
+//  - live ends    `arena play` ended by a crash, _exit, a hang outside plugin calls or kill -9 of the
+//                 session's process: the parent's report, the recording cut where the session ended
 //
 // The module is tests/fixtures/misbehaving.cpp; every run is bounded (a run that does not end
 // fails its test and is killed).
 #include <gtest/gtest.h>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -391,6 +395,147 @@ TEST_F(MisbehavingPlayPosix, ATerminationSignalEndsAScenarioThatPlays) {
     EXPECT_EQ(p->exitCode(), 1) << "the scenario did not finish: " << Output();
     const Json report = readJson(temp.file("report.json"));
     ASSERT_TRUE(report.is_object()) << Output();
+}
+
+// --- live ends -----------------------------------------------------------------------------------
+
+// What the session's parent says of a session that did not finish.
+#define SESSION_UNFINISHED "the session did not finish: its process "
+#define LIVE "during the live session"
+
+struct PlayEndCase {
+    const char* order;        // MISBEHAVE
+    const char* exitAfter;    // --exit-after
+    const char* message;      // in the output (both streams); under AddressSanitizer only for ends it does not take
+    const char* problem;      // in the report's problems
+    const char* recordingHas; // a line of the recording, up to where the session ended
+};
+
+std::ostream& operator<<(std::ostream& o, const PlayEndCase& c) { return o << c.order; }
+
+const PlayEndCase kPlayEndCases[] = {
+    // A crash in a plugin call: the first drawable (nothing but the start is recorded), a timeout
+    // at 0.1 s (frames are).
+    {"segv@drawable", "30", "arena: SIGSEGV (segmentation fault) during a plugin call: " CALL("A drawable"),
+     SESSION_UNFINISHED, "\ncamera ball"},
+    {"abort@timeout", "30", "arena: SIGABRT (abort) during a plugin call: " CALL("A timeout callback"),
+     SESSION_UNFINISHED "was ended by SIGABRT (Aborted) " LIVE, "\nframes "},
+    // Ends no exit hook sees, in a plugin call.
+    {"quickexit0@timeout", "30", "arena play: " SESSION_UNFINISHED "exited with status 0 " LIVE,
+     SESSION_UNFINISHED "exited with status 0 " LIVE, "\nframes "},
+    // Module code outside plugin calls: a thread of its own, a static destructor at the unload.
+    {"segv@thread", "30", "arena play: " SESSION_UNFINISHED, SESSION_UNFINISHED, "\nframes "},
+    {"_exit0@thread", "30", "arena play: " SESSION_UNFINISHED "exited with status 0 " LIVE,
+     SESSION_UNFINISHED "exited with status 0 " LIVE, "\nframes "},
+    {"_exit0@fini", "2", "arena play: " SESSION_UNFINISHED "exited with status 0 during " UNLOADING,
+     SESSION_UNFINISHED "exited with status 0 during " UNLOADING, "\nframes "},
+    {"exit0@fini", "2", "arena play: " SESSION_UNFINISHED "exited with status 0 during " UNLOADING,
+     SESSION_UNFINISHED "exited with status 0 during " UNLOADING, "\nframes "},
+    // A hang no plugin call holds: the parent ends the session at its time limit.
+    {"hang@fini", "2", "arena play: " SESSION_UNFINISHED "was killed: the session did not end within --exit-after 2 s",
+     "did not end within --exit-after 2 s (and 20 s to end itself) during " UNLOADING, "\nframes "},
+};
+
+// The session's own process, the child of the command's.
+pid_t childOf(pid_t parent) {
+    DIR* proc = ::opendir("/proc");
+    if (!proc) return 0;
+    pid_t found = 0;
+    while (const dirent* e = ::readdir(proc)) {
+        const std::string stat = readFile(std::string("/proc/") + e->d_name + "/stat");
+        const std::size_t close = stat.rfind(')');
+        if (close == std::string::npos) continue;
+        std::istringstream rest(stat.substr(close + 1));
+        std::string state;
+        long ppid = 0;
+        if (rest >> state >> ppid && ppid == parent) found = static_cast<pid_t>(std::stol(e->d_name));
+    }
+    ::closedir(proc);
+    return found;
+}
+
+// What every session that did not finish leaves: its report says so and why, its recording holds
+// what happened up to its end (`has`) without the end mark, and `arena run` refuses it as cut.
+void ExpectCutSession(const fs::path& temp, const std::string& output, const std::string& problem, const std::string& has) {
+    const Json report = readJson(temp / "report.json");
+    ASSERT_TRUE(report.is_object()) << output;
+    EXPECT_EQ(report["session"], "play") << report.dump(1);
+    EXPECT_EQ(report["status"], "did not finish") << report.dump(1);
+    EXPECT_EQ(report["exitCode"], 1) << report.dump(1);
+    EXPECT_TRUE(listed(report["problems"], problem)) << report["problems"].dump(1);
+    EXPECT_EQ(report["recording"], (temp / "take.scn").string()) << report.dump(1);
+
+    const std::string recording = readFile(temp / "take.scn");
+    EXPECT_EQ(recording.rfind("# A live session recorded by arena play --record ", 0), 0u) << recording;
+    EXPECT_NE(recording.find("\ngui instant on\n"), std::string::npos) << recording;
+    EXPECT_NE(recording.find(has), std::string::npos) << "no \"" << has << "\" in\n" << recording;
+    EXPECT_EQ(recording.find("# The end of the recording."), std::string::npos) << recording;
+    EXPECT_NE(output.find("arena play: recording -> " + (temp / "take.scn").string() + " (cut"), std::string::npos) << output;
+
+    const int lines = static_cast<int>(std::count(recording.begin(), recording.end(), '\n')) +
+                      (recording.empty() || recording.back() == '\n' ? 0 : 1);
+    const fs::path runLog = temp / "run.log";
+    const int status = test_support::runCommand({ARENA_COMMAND, "run", (temp / "take.scn").string(), "--out",
+                                                 (temp / "replay").string(), "--module", kModule},
+                                                {}, kBound, runLog.string());
+    EXPECT_EQ(status, 2) << readFile(runLog);
+    EXPECT_NE(readFile(runLog).find((temp / "take.scn").string() + ":" + std::to_string(lines) +
+                                    ": the recording was cut here"),
+              std::string::npos)
+        << readFile(runLog) << recording;
+}
+
+class MisbehavingPlayEndPosix : public MisbehavingPlayPosix, public testing::WithParamInterface<PlayEndCase> {};
+
+TEST_P(MisbehavingPlayEndPosix, TheReportAndTheRecordingSayHowFarTheSessionGot) {
+    const PlayEndCase& c = GetParam();
+    auto p = Play(c.order, {"--exit-after", c.exitAfter, "--record", temp.file("take.scn")});
+    ASSERT_TRUE(p->wait(kBound)) << c.order << " did not end\n" << Output();
+    const std::string output = Output();
+    EXPECT_EQ(p->endSignal(), 0) << output;
+    EXPECT_EQ(p->exitCode(), 1) << output;
+    const bool sanitizerTook = kSanitizerTakesFaults && std::string(c.order).rfind("segv@", 0) == 0;
+    if (!sanitizerTook) EXPECT_NE(output.find(c.message), std::string::npos) << output;
+    EXPECT_NE(output.find("arena play: FAILED"), std::string::npos) << output;
+    ExpectCutSession(temp.path, output, c.problem, c.recordingHas);
+}
+
+INSTANTIATE_TEST_SUITE_P(EndBySlot, MisbehavingPlayEndPosix, testing::ValuesIn(kPlayEndCases),
+                         [](const testing::TestParamInfo<PlayEndCase>& info) {
+                             std::string name = info.param.order;
+                             for (char& ch : name)
+                                 if (ch == '@') ch = '_';
+                             return name;
+                         });
+
+// kill -9 of the session's own process: what was recorded up to then stays, the F12 mark too.
+TEST_F(MisbehavingPlayPosix, KillingTheSessionsProcessLeavesTheReportAndTheRecordingUpToThen) {
+    std::vector<std::string> env = {"MISBEHAVE=none@timeout", "LP_NUM_THREADS=1"};
+    test_support::LivePlay play(*display, temp.file("state.json"),
+                                {"--module", kModule, "--size", "640x480", "--report", temp.file("report.json"),
+                                 "--record", temp.file("take.scn"), "--exit-after", "120"},
+                                temp.file("output"), env);
+    ASSERT_TRUE(play.waitFor([](const Json& s) { return s["frame"].get<int>() >= 3 && s["window"].get<unsigned long>() != 0; },
+                             kBound))
+        << Output();
+    ASSERT_TRUE(play.moveTo(320, 240) && play.waitFrames(2) && play.key("F12")) << Output();
+    const double until = test_support::realSeconds() + kBound;
+    while (readFile(temp.file("take.scn")).find("\nsnapshot mark1 ") == std::string::npos) {
+        ASSERT_LT(test_support::realSeconds(), until) << "the mark was not written while the session ran\n"
+                                                      << readFile(temp.file("take.scn")) << Output();
+        test_support::pause(0.02);
+    }
+    const pid_t session = childOf(play.process().pid());
+    ASSERT_GT(session, 0) << "the session's process was not found";
+    ASSERT_EQ(::kill(session, SIGKILL), 0);
+    ASSERT_TRUE(play.process().wait(kBound)) << Output();
+    const std::string output = Output();
+    EXPECT_EQ(play.process().endSignal(), 0) << output;
+    EXPECT_EQ(play.process().exitCode(), 1) << output;
+    EXPECT_NE(output.find("arena play: " SESSION_UNFINISHED "was ended by SIGKILL (Killed) " LIVE), std::string::npos)
+        << output;
+    ExpectCutSession(temp.path, output, SESSION_UNFINISHED "was ended by SIGKILL (Killed) " LIVE, "\nsnapshot mark1 ");
+    EXPECT_NE(readFile(temp.file("take.scn")).find("\n# the state at the mark\n"), std::string::npos);
 }
 
 #endif  // ARENA_COMMAND

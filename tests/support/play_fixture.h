@@ -74,6 +74,7 @@ public:
     Process& operator=(const Process&) = delete;
 
     bool started() const { return pid_ > 0; }
+    pid_t pid() const { return pid_; }
     bool running() { return pid_ > 0 && !reaped_ && !poll(); }
 
     // Waits for the process to end by itself; false when it has not within `seconds`.

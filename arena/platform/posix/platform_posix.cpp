@@ -430,13 +430,13 @@ void installFatalSignalNotice(void (*notice)(const char* signal)) {
     }
 }
 
-void catchTerminationSignals(void (*onSignal)(int signal)) {
+void catchTerminationSignals(void (*onSignal)(int signal), bool every) {
     g_onTermination = onSignal;
     for (int sig : {SIGTERM, SIGINT}) {
         struct sigaction sa{};
         sa.sa_handler = onTerminationSignal;
         sigemptyset(&sa.sa_mask);
-        sa.sa_flags = SA_RESETHAND;
+        sa.sa_flags = every ? SA_RESTART : SA_RESETHAND;
         sigaction(sig, &sa, nullptr);
     }
 }

@@ -754,6 +754,8 @@ void killChild(Child& child) {
     child.id = 0;
 }
 
+bool signalChild(Child&, int) { return false; }  // no signals between processes here
+
 std::string ownExecutable() {
     std::wstring path(32768, L'\0');
     const DWORD n = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
@@ -825,7 +827,8 @@ void installFatalSignalNotice(void (*notice)(const char* signal)) {
     for (int sig : {SIGSEGV, SIGABRT, SIGFPE, SIGILL}) std::signal(sig, onFatalSignal);
 }
 
-void catchTerminationSignals(void (*onSignal)(int signal)) {
+void catchTerminationSignals(void (*onSignal)(int signal), bool every) {
+    (void)every;  // the C runtime resets a handler when it runs: each signal is caught once
     g_onTermination = onSignal;
     for (int sig : {SIGTERM, SIGINT}) std::signal(sig, onTerminationSignal);
 }
