@@ -32,7 +32,8 @@ protected:
 };
 
 TEST_P(ScenarioFoldersWindows, PassAsOneFolderRunWithLinuxGoldensSkipped) {
-    const fs::path folder = GetParam().folder, out = dir / "out";
+    // In this system's own form (Z:\work\...): a word that starts with "/" reads as an option here.
+    const fs::path folder = fs::absolute(GetParam().folder).make_preferred(), out = dir / "out";
     const std::string stdoutFile = (dir / "stdout").string(), stderrFile = (dir / "stderr").string();
     // Wine starts processes slowly: a generous limit per scenario and for the whole folder.
     EXPECT_EQ(test_support::RunProgram(ARENA_COMMAND,
