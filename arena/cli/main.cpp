@@ -77,7 +77,10 @@ int main(int argc, char** argv) {
     // `arena run` and `arena play` work in a copy of itself (supervisor.h); the copy tells its parent
     // how far it got.
     const std::string phaseFile = arena_cli::takeChildWords(args);
-    if (!phaseFile.empty()) arena::publishPhasesTo(phaseFile);
+    if (!phaseFile.empty()) {
+        arena::publishPhasesTo(phaseFile);
+        arena::platform::endWithParent();
+    }
     int status = arena_cli::kBadUsage;
     // Nothing may end the program with an uncaught exception (which aborts without a word).
     try {

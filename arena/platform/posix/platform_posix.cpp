@@ -33,6 +33,7 @@
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/file.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <time.h>
@@ -439,6 +440,13 @@ void catchTerminationSignals(void (*onSignal)(int signal), bool every) {
         sa.sa_flags = every ? SA_RESTART : SA_RESETHAND;
         sigaction(sig, &sa, nullptr);
     }
+}
+
+void endWithParent() {
+    const pid_t parent = ::getppid();
+    ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+    // A parent that ended before the request was made has already handed this process on.
+    if (::getppid() != parent) ::kill(::getpid(), SIGTERM);
 }
 
 void writeError(const char* text) {

@@ -833,6 +833,8 @@ void catchTerminationSignals(void (*onSignal)(int signal), bool every) {
     for (int sig : {SIGTERM, SIGINT}) std::signal(sig, onTerminationSignal);
 }
 
+void endWithParent() {}  // a child here is not told of its parent's end
+
 void writeError(const char* text) {
     const std::size_t length = std::strlen(text);
     if (length) _write(2, text, static_cast<unsigned int>(length));
