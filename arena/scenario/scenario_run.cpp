@@ -20,6 +20,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <ostream>
 
 #include "arena/console/config_file.h"
@@ -158,6 +159,14 @@ ContactSheet contactSheetOf(const std::string& title, const RunResult& result) {
                                   diff == result.diffThumbnails.end() ? nullptr : &diff->second});
     }
     return sheet;
+}
+
+// The command that runs it again; when the seed may not repeat it exactly, a shell comment after
+// it says so and why (still a command to paste).
+std::string repeatLine(const RunOptions& options, const Scenario& scenario, const RunResult& result) {
+    std::string line = repeatCommand(options.commandLine, scenario.file, *result.seed);
+    if (!result.notRepeatable.empty()) line += "  # not exactly: " + visible(result.notRepeatable, 400);
+    return line;
 }
 
 bool anyFailed(const RunResult& result) {
@@ -349,6 +358,7 @@ void ScenarioSession::captureEnd() {
     driver.reset();
     setPhase("unloading the module (onUnload, deleteMe, its static destructors)");
     arena->unload(plugin);
+    if (result.seed) result.notRepeatable = arena->randomNotRepeatable();
     setPhase("writing the contact sheet and the report");
     drainConsole();
     result.end.variables = captureVariables(arena->console());
@@ -428,6 +438,13 @@ void ScenarioSession::summarise() const {
         if (!r.passed)
             say("arena: FAILED line " + std::to_string(r.line) + ": " + shortened(r.source) + " -- " + shortened(r.detail));
     for (const std::string& p : result.problems) say("arena: FAILED: " + shortened(p));
+    // On stderr too: a passing run has no repeat line, and a script that keeps the seed to repeat
+    // it must hear that the seed does not hold.
+    if (!result.notRepeatable.empty()) {
+        const std::string warning = "arena: this run cannot be repeated exactly with its seed: " + result.notRepeatable;
+        say(warning);
+        std::cerr << forTerminal(warning) << std::endl;
+    }
     if (!result.repeat.empty()) say("arena: to run it again: " + result.repeat);
     if (!result.watch.empty()) say("arena: to watch it live: " + result.watch);
 }
@@ -468,10 +485,11 @@ RunResult playScenarioLive(const Scenario& scenario, const RunOptions& options, 
     ScenarioSession session(scenario, options, result);
     session.startLive(arena, hooks);
     session.playSteps();
+    if (result.seed) result.notRepeatable = arena.randomNotRepeatable();
     result.frames = arena.frameNumber();
     result.time = arena.time();
     result.exitCode = anyFailed(result) ? 1 : 0;
-    if (result.exitCode != 0 && result.seed) result.repeat = repeatCommand(options.commandLine, scenario.file, *result.seed);
+    if (result.exitCode != 0 && result.seed) result.repeat = repeatLine(options, scenario, result);
     result.wallSeconds = wallSeconds() - session.startedAt;
     session.summarise();
     return result;
@@ -500,7 +518,7 @@ RunResult runScenario(const Scenario& scenario, const RunOptions& options) {
     session.captureEnd();
     result.exitCode = anyFailed(result) ? 1 : 0;
     if (result.exitCode != 0 && result.seed) {
-        result.repeat = repeatCommand(options.commandLine, scenario.file, *result.seed);
+        result.repeat = repeatLine(options, scenario, result);
         result.watch = watchCommand(options, scenario.file, *result.seed);
     }
     session.writeOutputs();
