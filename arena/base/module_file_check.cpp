@@ -170,7 +170,8 @@ std::optional<std::vector<std::string_view>> elfNeeded(const Bytes& b) {
     constexpr std::uint64_t kDynamicEntrySize = 16, kDtNull = 0, kDtNeeded = 1;
     const auto shoff = b.read<std::uint64_t>(40);
     const auto shentsize = b.read<std::uint16_t>(58), shnum = b.read<std::uint16_t>(60);
-    if (!shoff || !shentsize || !shnum || *shentsize != kSectionHeaderSize) return std::nullopt;
+    // An offset of 0 means there are none.
+    if (!shoff || *shoff == 0 || !shentsize || !shnum || *shentsize != kSectionHeaderSize) return std::nullopt;
     if (!b.has(*shoff, std::uint64_t{*shnum} * kSectionHeaderSize)) return std::nullopt;
     for (std::uint16_t i = 0; i < *shnum; ++i) {
         const std::uint64_t sh = *shoff + std::uint64_t{i} * kSectionHeaderSize;
