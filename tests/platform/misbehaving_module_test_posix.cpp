@@ -282,6 +282,10 @@ const ThreadSeedCase kThreadSeedCases[] = {
      nullptr},
     {"ThreadLeftRunningSeeded", &kModule, "linger@thread", "5", nullptr, false, 1, "finished", KEPT_MAPPED, nullptr,
      "Segmentation fault", KEPT_MAPPED, 1, "--seed 5"},
+    // A fault on the module's thread is not put on the plugin call the host's thread may be in.
+    {"FaultOnAModuleThread", &kModule, "segv@thread", nullptr, nullptr, false, 1, "did not finish",
+     "arena: SIGSEGV (segmentation fault) on a thread other than the host's, outside plugin calls",
+     "arena: the run did not finish: its process ", "during a plugin call", nullptr, -1, nullptr},
     // Reads from the host's thread and a module thread: the run passes, and says the seed may not hold.
     {"ReadsFromTwoThreads", &kModule, "random@thread", "5", nullptr, false, 0, "finished", nullptr,
      NOT_EXACT TWO_THREADS, nullptr, nullptr, 0, nullptr},
