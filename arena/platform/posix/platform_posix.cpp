@@ -282,7 +282,8 @@ std::vector<ModuleThread> moduleThreads(ModuleHandle module) {
         // The first frame is this override's own; the return addresses after it point just past
         // their calls, which lie inside the caller.
         const bool ours = std::any_of(c.creators.begin(), c.creators.end(), [module](void* ip) {
-            return moduleContains(module, static_cast<const char*>(ip) - 1);
+            const auto at = reinterpret_cast<std::uintptr_t>(ip);
+            return at > 1 && moduleContains(module, reinterpret_cast<const void*>(at - 1));
         });
         if (!ours) continue;
         ModuleThread thread;
