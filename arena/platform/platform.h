@@ -96,7 +96,7 @@ struct ModuleThread {
     unsigned long id = 0;  // the system's thread id
     std::string name;      // as the system names it ("" when it has none)
 };
-// The threads still running module code that were started from code of `module`: its static
+// The threads still running that were started from code of `module`: its static
 // initialisers, a plugin call, or another thread of its own. The module must still be open. On
 // Linux every thread the process starts is noted; on Windows threads are not tracked and the list
 // is empty.

@@ -336,8 +336,11 @@ TEST_P(ThreadsAndSeedPosix, StdoutStderrAndReport) {
     if (c.onStderr) EXPECT_NE(complained.find(c.onStderr), std::string::npos) << complained;
     if (c.notOnStderr) EXPECT_EQ(complained.find(c.notOnStderr), std::string::npos) << complained;
     if (c.exitCode == 2) {
-        // One line says why: nothing else is on stderr.
-        EXPECT_EQ(std::count(complained.begin(), complained.end(), '\n'), 1) << complained;
+        // One line says why: the arena says nothing else on stderr (a sanitizer's summary may follow).
+        std::istringstream lines(complained);
+        int arenaLines = 0;
+        for (std::string l; std::getline(lines, l);) arenaLines += l.rfind("arena", 0) == 0;
+        EXPECT_EQ(arenaLines, 1) << complained;
         EXPECT_EQ(complained.rfind("arena: Cannot load " + *c.module + ": ", 0), 0u) << complained;
     }
     const Json report = readJson(out / "report.json");

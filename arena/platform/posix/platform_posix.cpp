@@ -180,11 +180,13 @@ extern "C" __attribute__((visibility("default"))) int pthread_create(pthread_t* 
     noted.frames = u.count;
     StartedThreads& threads = startedThreads();
     std::list<StartedThread>::iterator entry;
-    {
+    try {
         std::lock_guard<std::mutex> lock(threads.mutex);
         entry = threads.running.emplace(threads.running.end());
         std::copy(noted.creators, noted.creators + noted.frames, entry->creators);
         entry->frames = noted.frames;
+    } catch (...) {
+        return EAGAIN;  // no memory for the note: as pthread_create says when it has none
     }
     auto* t = new (std::nothrow) Trampoline{start, arg, entry};
     const int result = t ? real(thread, attr, startNoted, t) : EAGAIN;
