@@ -9,7 +9,7 @@
 //  - A module reads the device from inside a plugin call on the arena's thread, but the platform's
 //    hook may be called from any thread: the state is one atomic, advanced with fetch_add.
 //    Reads from two threads at once get numbers in an order the seed does not decide, so the first
-//    reading thread is kept and a read from another one is noted (several()).
+//    reading thread is kept and a read from another one is noted (readFromSeveralThreads).
 //  - drawSeed reads std::random_device, which on Linux is the hook itself (process-wide): it must
 //    be called while no SeededRandomDevice is engaged, as the commands do before they make an arena.
 #include "arena/base/random_device.h"

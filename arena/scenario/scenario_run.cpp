@@ -161,14 +161,6 @@ ContactSheet contactSheetOf(const std::string& title, const RunResult& result) {
     return sheet;
 }
 
-// The command that runs it again; when the seed may not repeat it exactly, a shell comment after
-// it says so and why (still a command to paste).
-std::string repeatLine(const RunOptions& options, const Scenario& scenario, const RunResult& result) {
-    std::string line = repeatCommand(options.commandLine, scenario.file, *result.seed);
-    if (!result.notRepeatable.empty()) line += "  # not exactly: " + visible(result.notRepeatable, 400);
-    return line;
-}
-
 bool anyFailed(const RunResult& result) {
     return std::any_of(result.expectations.begin(), result.expectations.end(),
                        [](const ExpectResult& r) { return !r.passed; }) ||
@@ -445,7 +437,11 @@ void ScenarioSession::summarise() const {
         say(warning);
         std::cerr << forTerminal(warning) << std::endl;
     }
-    if (!result.repeat.empty()) say("arena: to run it again: " + result.repeat);
+    // The command stays one to paste; the words before it say when the seed may not hold.
+    if (!result.repeat.empty())
+        say("arena: to run it again" +
+            (result.notRepeatable.empty() ? std::string() : " (not exactly: " + result.notRepeatable + ")") + ": " +
+            result.repeat);
     if (!result.watch.empty()) say("arena: to watch it live: " + result.watch);
 }
 
@@ -489,7 +485,7 @@ RunResult playScenarioLive(const Scenario& scenario, const RunOptions& options, 
     result.frames = arena.frameNumber();
     result.time = arena.time();
     result.exitCode = anyFailed(result) ? 1 : 0;
-    if (result.exitCode != 0 && result.seed) result.repeat = repeatLine(options, scenario, result);
+    if (result.exitCode != 0 && result.seed) result.repeat = repeatCommand(options.commandLine, scenario.file, *result.seed);
     result.wallSeconds = wallSeconds() - session.startedAt;
     session.summarise();
     return result;
@@ -518,7 +514,7 @@ RunResult runScenario(const Scenario& scenario, const RunOptions& options) {
     session.captureEnd();
     result.exitCode = anyFailed(result) ? 1 : 0;
     if (result.exitCode != 0 && result.seed) {
-        result.repeat = repeatLine(options, scenario, result);
+        result.repeat = repeatCommand(options.commandLine, scenario.file, *result.seed);
         result.watch = watchCommand(options, scenario.file, *result.seed);
     }
     session.writeOutputs();

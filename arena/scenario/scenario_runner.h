@@ -104,7 +104,6 @@ struct RunResult {
     // the device from more than one thread); empty when it does.
     std::string notRepeatable;
     std::string repeat;                 // a failed run: the command line that runs it again, seed and all
-                                        // (and a shell comment that says so when it may not repeat exactly)
     std::string watch;                  // ... and the one that plays it live in `arena play`
     std::vector<ExpectResult> expectations;
     std::vector<SkippedStep> skipped;   // steps after a failed step or the timeout, not run

@@ -264,7 +264,7 @@ struct ThreadSeedCase {
     const char* notOnStderr;   // never on stderr (the parent's word of a fault goes there); null: not checked
     const char* problem;       // in the report's problems; null: not checked
     int repeatable;            // the report's "repeatable": 1 true, 0 false, -1 not checked
-    const char* repeatSays;    // in the report's "repeat" and on stdout's repeat line; null: not checked
+    const char* repeatSays;    // stdout's repeat line begins so; null: not checked
 };
 
 std::ostream& operator<<(std::ostream& o, const ThreadSeedCase& c) { return o << c.name; }
@@ -281,7 +281,7 @@ const ThreadSeedCase kThreadSeedCases[] = {
      "arena: FAILED: Misbehaving Fixture: " KEPT_MAPPED, nullptr, "SIGSEGV", "Misbehaving Fixture: " KEPT_MAPPED, -1,
      nullptr},
     {"ThreadLeftRunningSeeded", &kModule, "linger@thread", "5", nullptr, false, 1, "finished", KEPT_MAPPED, nullptr,
-     "Segmentation fault", KEPT_MAPPED, 1, "--seed 5"},
+     "Segmentation fault", KEPT_MAPPED, 1, "arena: to run it again: "},
     // A fault on the module's thread is not put on the plugin call the host's thread may be in.
     {"FaultOnAModuleThread", &kModule, "segv@thread", nullptr, nullptr, false, 1, "did not finish",
      "arena: SIGSEGV (segmentation fault) on a thread other than the host's, outside plugin calls",
@@ -290,10 +290,11 @@ const ThreadSeedCase kThreadSeedCases[] = {
     {"ReadsFromTwoThreads", &kModule, "random@thread", "5", nullptr, false, 0, "finished", nullptr,
      NOT_EXACT TWO_THREADS, nullptr, nullptr, 0, nullptr},
     {"ReadsFromTwoThreadsFailed", &kModule, "random@thread", "5", nullptr, true, 1, "finished", nullptr,
-     NOT_EXACT TWO_THREADS, nullptr, nullptr, 0, "--seed 5  # not exactly: " TWO_THREADS},
+     NOT_EXACT TWO_THREADS, nullptr, nullptr, 0, "arena: to run it again (not exactly: " TWO_THREADS ", so which read got "
+     "which number depends on timing): "},
     // The same module behaving: the seed holds, and nothing says otherwise.
     {"Behaving", &kModule, "none@drawable", "5", nullptr, true, 1, "finished", nullptr, nullptr, "cannot be repeated",
-     nullptr, 1, "--seed 5"},
+     nullptr, 1, "arena: to run it again: "},
     // Its own random device: refused in one line under a seed asked for; run without one, it does
     // not follow the drawn seed, and says so.
     {"OwnDeviceUnderSeed", &kOwnDeviceModule, "", "5", nullptr, false, 2, "refused", nullptr,
@@ -354,9 +355,11 @@ TEST_P(ThreadsAndSeedPosix, StdoutStderrAndReport) {
         EXPECT_EQ(report.contains("notRepeatable"), c.repeatable == 0) << report.dump(1);
     }
     if (c.repeatSays) {
-        EXPECT_NE(report.value("repeat", "").find(c.repeatSays), std::string::npos) << report.dump(1);
-        EXPECT_NE(said.find("arena: to run it again: "), std::string::npos) << said;
-        EXPECT_NE(said.find(c.repeatSays), std::string::npos) << said;
+        // The report's command is one to paste, with the seed; the terminal's line says the rest.
+        const std::string repeat = report.value("repeat", "");
+        EXPECT_NE(repeat.find("--seed 5"), std::string::npos) << report.dump(1);
+        EXPECT_EQ(repeat.find("not exactly"), std::string::npos) << repeat;
+        EXPECT_NE(said.find(c.repeatSays + repeat + "\n"), std::string::npos) << said;
     }
 }
 
