@@ -29,7 +29,9 @@
 //    process starts (std::thread in a module goes through libstdc++ to it) passes here. The
 //    override notes the return addresses of the creating stack and starts the thread through a
 //    small trampoline that marks it running until its start routine returns or it exits; the real
-//    function is the next one (libc's, or a sanitizer's interceptor before it). Nothing about the
+//    function is the next one (libc's, or a sanitizer's interceptor before it; a sanitizer runtime
+//    linked into the executable, as clang links it, has its interceptor here under its own name,
+//    which must be called, or the sanitizer never learns of the thread). Nothing about the
 //    thread itself changes. Whose thread it is, is decided only when asked (moduleThreads): the
 //    addresses are then looked up while the module is still mapped. The note's lock is never held
 //    while the dynamic loader is called, since a module's static initialiser may start a thread
@@ -170,9 +172,15 @@ using CreateFn = int (*)(pthread_t*, const pthread_attr_t*, void* (*)(void*), vo
 
 }  // namespace
 
+// A sanitizer runtime linked into the executable defines this; otherwise it is null.
+extern "C" int __interceptor_pthread_create(pthread_t*, const pthread_attr_t*, void* (*)(void*), void*)
+    __attribute__((weak));
+
 extern "C" __attribute__((visibility("default"))) int pthread_create(pthread_t* thread, const pthread_attr_t* attr,
                                                                    void* (*start)(void*), void* arg) noexcept {
-    static const CreateFn real = reinterpret_cast<CreateFn>(dlsym(RTLD_NEXT, "pthread_create"));
+    static const CreateFn real = __interceptor_pthread_create
+                                     ? &__interceptor_pthread_create
+                                     : reinterpret_cast<CreateFn>(dlsym(RTLD_NEXT, "pthread_create"));
     if (!real) return EAGAIN;
     StartedThread noted;
     Unwound u{noted.creators, 0, kCreatorFrames};
