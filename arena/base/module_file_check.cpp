@@ -3,9 +3,10 @@
 // Index
 //  - Bytes                bounds-checked little-endian reads: a field past the end reads as absent
 //  - names                machines and file kinds as a person knows them
-//  - ELF                  header, program headers (every PT_LOAD inside the file), dynamic symbols
+//  - ELF                  header, program headers (every PT_LOAD inside the file), dynamic symbols,
+//                         needed libraries
 //  - PE                   DOS and COFF headers, optional header, sections, export directory
-//  - checkModuleFile, exportedObjectRoom
+//  - checkModuleFile, exportedObjectRoom, ownRandomDevice
 //
 // Every offset and size here comes from the file and may be anything: sums are checked against
 // overflow before they are compared with the file's size.
@@ -13,6 +14,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 namespace arena {
 
@@ -90,7 +92,7 @@ std::string wrongMachine(const std::string& found, Machine wanted) {
 
 // Offsets of the 64-bit little-endian ELF structures used here.
 constexpr std::uint64_t kElfHeaderSize = 64, kProgramHeaderSize = 56, kSectionHeaderSize = 64, kSymbolSize = 24;
-constexpr std::uint32_t kPtLoad = 1, kPtDynamic = 2, kShtDynsym = 11;
+constexpr std::uint32_t kPtLoad = 1, kPtDynamic = 2, kShtDynamic = 6, kShtDynsym = 11;
 
 bool isElf(const Bytes& b) { return b.has(0, 4) && std::memcmp(b.data.data(), "\x7F" "ELF", 4) == 0; }
 
@@ -160,6 +162,39 @@ std::optional<std::uint64_t> elfSymbolSize(const Bytes& b, std::string_view want
         return std::nullopt;
     }
     return std::nullopt;
+}
+
+// The libraries the dynamic section names (DT_NEEDED), found through the section headers. Empty
+// when the file does not say (no section headers).
+std::optional<std::vector<std::string_view>> elfNeeded(const Bytes& b) {
+    constexpr std::uint64_t kDynamicEntrySize = 16, kDtNull = 0, kDtNeeded = 1;
+    const auto shoff = b.read<std::uint64_t>(40);
+    const auto shentsize = b.read<std::uint16_t>(58), shnum = b.read<std::uint16_t>(60);
+    // An offset of 0 means there are none.
+    if (!shoff || *shoff == 0 || !shentsize || !shnum || *shentsize != kSectionHeaderSize) return std::nullopt;
+    if (!b.has(*shoff, std::uint64_t{*shnum} * kSectionHeaderSize)) return std::nullopt;
+    for (std::uint16_t i = 0; i < *shnum; ++i) {
+        const std::uint64_t sh = *shoff + std::uint64_t{i} * kSectionHeaderSize;
+        if (*b.read<std::uint32_t>(sh + 4) != kShtDynamic) continue;
+        const std::uint64_t offset = *b.read<std::uint64_t>(sh + 24), size = *b.read<std::uint64_t>(sh + 32);
+        const std::uint32_t link = *b.read<std::uint32_t>(sh + 40);
+        if (link >= *shnum || !b.has(offset, size)) return std::nullopt;
+        const std::uint64_t strings = *b.read<std::uint64_t>(*shoff + std::uint64_t{link} * kSectionHeaderSize + 24);
+        std::vector<std::string_view> needed;
+        for (std::uint64_t d = offset; d + kDynamicEntrySize <= offset + size; d += kDynamicEntrySize) {
+            const std::uint64_t tag = *b.read<std::uint64_t>(d);
+            if (tag == kDtNull) break;
+            if (tag != kDtNeeded) continue;
+            if (const auto name = b.name(strings + *b.read<std::uint64_t>(d + 8))) needed.push_back(*name);
+        }
+        return needed;
+    }
+    return std::nullopt;
+}
+
+bool contains(const Bytes& b, std::string_view text) {
+    const auto* start = reinterpret_cast<const char*>(b.data.data());
+    return std::string_view(start, b.data.size()).find(text) != std::string_view::npos;
 }
 
 // --- PE -----------------------------------------------------------------------------------------
@@ -281,6 +316,22 @@ std::optional<std::uint64_t> exportedObjectRoom(std::span<const std::uint8_t> fi
     if (isElf(b)) return elfSymbolSize(b, name);
     if (isPe(b)) return peExportRoom(b, name);
     return std::nullopt;
+}
+
+std::string ownRandomDevice(std::span<const std::uint8_t> file) {
+    const Bytes b{file};
+    if (!isElf(b)) return {};
+    const auto needed = elfNeeded(b);
+    if (!needed) return {};
+    for (std::string_view library : *needed)
+        if (library.rfind("libstdc++.so", 0) == 0) return {};
+    // Exported, the copy's read is bound to the host's like any other module's.
+    if (elfSymbolSize(b, "_ZNSt13random_device9_M_getvalEv")) return {};
+    // libstdc++'s random_device code carries its own messages ("random_device could not be read").
+    if (!contains(b, "random_device")) return {};
+    return "it carries its own copy of the C++ library (libstdc++ linked into it, its symbols hidden), "
+           "whose std::random_device the host cannot serve; link it with the shared libstdc++ to run it "
+           "with a seed";
 }
 
 }  // namespace arena

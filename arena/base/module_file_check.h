@@ -3,6 +3,7 @@
 // Index
 //  - checkModuleFile      refuses what would crash the system loader or cannot run here
 //  - exportedObjectRoom   how many bytes an exported data symbol really has
+//  - ownRandomDevice      a module whose std::random_device the host cannot serve
 //
 // A module file that lies about itself must never reach the system loader: a truncated ELF file
 // maps pages past its end, and the first touch of one is a SIGBUS inside dlopen. So every loadable
@@ -33,5 +34,15 @@ std::string checkModuleFile(std::span<const std::uint8_t> file, ModuleTarget tar
 // gives the symbol's own size. PE records no sizes: there it is the room from the symbol to the end
 // of its section. Empty when the file does not say (no such export, no symbol table).
 std::optional<std::uint64_t> exportedObjectRoom(std::span<const std::uint8_t> file, std::string_view name);
+
+// --- ownRandomDevice ---------------------------------------------------------------------------
+
+// Why the host cannot serve the module's std::random_device, or empty. A Linux module linked with
+// its own libstdc++ (-static-libstdc++) and that copy's symbols hidden reads the system's random
+// numbers inside itself: it does not need libstdc++.so, does not export the device's read (an
+// exported one is bound to the host's), and holds libstdc++'s random_device code. Empty too when
+// the file does not say (no section headers). A Windows DLL is linked with libstdc++ as a rule,
+// and its device reads the C runtime's rand_s, which the host serves (platform.h): always empty.
+std::string ownRandomDevice(std::span<const std::uint8_t> file);
 
 }  // namespace arena

@@ -30,6 +30,10 @@ std::mutex& activeMutex() {
 PluginBoundary* gActive = nullptr;  // guarded by activeMutex()
 std::atomic<const char*> gNotice{nullptr};
 std::atomic<std::uint64_t> gSerial{0};
+// The thread that makes the plugin calls, by the address of its own tag: readable in a signal
+// handler (the executable's thread-local storage needs no allocation).
+thread_local const char tThreadTag = 0;
+std::atomic<const void*> gCallingThread{nullptr};
 
 // Copies `text` into `out` (size n), control characters shown as '?'.
 void copyPrintable(char* out, std::size_t n, const char* text) {
@@ -52,6 +56,11 @@ bool pluginCallInProgress(PluginCall* call) {
 
 const char* fatalSignalNotice() { return gNotice.load(std::memory_order_acquire); }
 
+bool onPluginCallThread() {
+    const void* calling = gCallingThread.load(std::memory_order_acquire);
+    return !calling || calling == &tThreadTag;
+}
+
 // --- PluginBoundary -----------------------------------------------------------------------------
 
 PluginBoundary::~PluginBoundary() {
@@ -73,6 +82,7 @@ void PluginBoundary::enter(PluginId id, const char* what) {
     if (depth_ == 0) {
         outer_ = gActive;
         gActive = this;
+        gCallingThread.store(&tThreadTag, std::memory_order_release);
     }
     if (depth_ < kMaxTracked) {
         PluginCall& c = calls_[depth_];

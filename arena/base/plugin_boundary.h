@@ -123,5 +123,9 @@ bool pluginCallInProgress(PluginCall* call);
 // The notice of the call in progress, for a signal handler: a pointer to a buffer that stays valid,
 // or null when no plugin call runs. Reading it allocates nothing and takes no lock.
 const char* fatalSignalNotice();
+// Whether this is the thread that makes the plugin calls (true before any call was made). What a
+// module's own thread does (an exit(), a fault) is not the plugin call's, even while one runs on the
+// host's thread. Safe in a signal handler.
+bool onPluginCallThread();
 
 }  // namespace arena

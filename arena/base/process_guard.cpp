@@ -38,9 +38,16 @@ std::string seconds(std::int64_t ns) {
 
 const char* signalName(int signal) { return signal == SIGINT ? "SIGINT" : "SIGTERM"; }
 
-// A fatal signal: one line naming the plugin call it came in, when one runs. Inside the signal
-// handler, so it only reads the boundary's fixed buffer and writes.
+// A fatal signal: one line naming the plugin call it came in, when one runs on this thread, or that
+// it came on another thread. Inside the signal handler, so it only reads the boundary's fixed
+// buffer and writes.
 void onFatalSignal(const char* signal) {
+    if (!onPluginCallThread()) {
+        platform::writeError("arena: ");
+        platform::writeError(signal);
+        platform::writeError(" on a thread other than the host's, outside plugin calls\n");
+        return;
+    }
     const char* call = fatalSignalNotice();
     if (!call || !*call) return;
     platform::writeError("arena: ");
@@ -80,7 +87,9 @@ int ProcessGuard::terminationSignal() const { return gTermination.load(); }
 void ProcessGuard::onExit(int status) {
     ProcessGuard* guard = gGuard.load();
     PluginCall call;
-    if (!guard || !pluginCallInProgress(&call)) return;
+    // exit() on a module's own thread is not the plugin call's, and the host's thread runs on
+    // meanwhile: the run's parent says how the process ended.
+    if (!guard || !onPluginCallThread() || !pluginCallInProgress(&call)) return;
     guard->end("the module called exit(" + (status < 0 ? std::string("?") : std::to_string(status)) +
                    ") during a plugin call: " + call.describe(),
                0);

@@ -8,6 +8,8 @@
 // Traps:
 //  - A module reads the device from inside a plugin call on the arena's thread, but the platform's
 //    hook may be called from any thread: the state is one atomic, advanced with fetch_add.
+//    Reads from two threads at once get numbers in an order the seed does not decide, so the first
+//    reading thread is kept and a read from another one is noted (readFromSeveralThreads).
 //  - drawSeed reads std::random_device, which on Linux is the hook itself (process-wide): it must
 //    be called while no SeededRandomDevice is engaged, as the commands do before they make an arena.
 #include "arena/base/random_device.h"
@@ -35,8 +37,21 @@ std::uint64_t mix(std::uint64_t z) {
     return z ^ (z >> 31);
 }
 
+std::atomic<const void*> g_firstReader{nullptr};
+std::atomic<bool> g_severalReaders{false};
+
+// A thread's own address: one per running thread, no call into the system.
+const void* thisThread() {
+    thread_local const char tag = 0;
+    return &tag;
+}
+
 std::uint32_t next() {
     g_reads.fetch_add(1, std::memory_order_relaxed);
+    const void* reader = thisThread();
+    const void* first = nullptr;
+    if (!g_firstReader.compare_exchange_strong(first, reader, std::memory_order_relaxed) && first != reader)
+        g_severalReaders.store(true, std::memory_order_relaxed);
     const std::uint64_t state = g_state.fetch_add(kGamma, std::memory_order_relaxed) + kGamma;
     return static_cast<std::uint32_t>(mix(state) >> 32);
 }
@@ -53,6 +68,8 @@ SeededRandomDevice::SeededRandomDevice(std::optional<std::uint32_t> seed) : seed
     if (!g_owner.compare_exchange_strong(expected, this)) return;
     engaged_ = true;
     g_reads.store(0, std::memory_order_relaxed);
+    g_firstReader.store(nullptr, std::memory_order_relaxed);
+    g_severalReaders.store(false, std::memory_order_relaxed);
     g_state.store(mix(static_cast<std::uint64_t>(*seed_) << 32), std::memory_order_relaxed);
     platform::engageRandomDevice(&next);
 }
@@ -71,6 +88,10 @@ void SeededRandomDevice::startLoad() {
 }
 
 std::uint64_t SeededRandomDevice::reads() const { return engaged_ ? g_reads.load(std::memory_order_relaxed) : 0; }
+
+bool SeededRandomDevice::readFromSeveralThreads() const {
+    return engaged_ && g_severalReaders.load(std::memory_order_relaxed);
+}
 
 // --- drawSeed, parseSeed
 

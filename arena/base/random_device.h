@@ -26,6 +26,9 @@ public:
     // A module is being loaded: its reads start the sequence of load number `loads` (0, 1, ...).
     void startLoad();
     std::uint64_t reads() const;  // numbers handed out since construction
+    // Whether more than one thread has read the device since construction: then which thread got
+    // which number depends on timing, and the same seed may give a module other numbers.
+    bool readFromSeveralThreads() const;
 
 private:
     std::optional<std::uint32_t> seed_;

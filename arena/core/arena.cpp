@@ -64,6 +64,7 @@ struct Arena::Impl {
     PluginId nextId = 1;
     std::vector<std::unique_ptr<PluginRecord>> plugins;  // load order
     std::map<PluginId, std::string> names;               // every plugin's display name, also once unloaded
+    std::string unseededModule;  // the first module loaded whose random device does not follow the seed
 
     static ArenaOptions checked(ArenaOptions o) {
         if (!(o.framesPerSecond > 0.0) || !std::isfinite(o.framesPerSecond)) o.framesPerSecond = 120.0;
@@ -125,10 +126,14 @@ struct Arena::Impl {
         platform::attachSteadyClock(module.handle);
         if (random.engaged()) {
             random.startLoad();
-            if (std::string why; !platform::attachRandomDevice(module.handle, &why)) {
+            std::string why = module.ownRandomDevice;
+            if (why.empty() && !platform::attachRandomDevice(module.handle, &why) && why.empty())
+                why = "the host cannot serve its random device";
+            if (!why.empty()) {
                 if (options.seedRequired)
                     return fail("its random numbers cannot follow the seed " + std::to_string(*options.randomSeed) +
                                 ": " + why);
+                if (unseededModule.empty()) unseededModule = shownAs.empty() ? path : shownAs;
                 console.log(kArenaOwner,
                             (shownAs.empty() ? path : shownAs) + " does not follow the seed: " + why,
                             LogEntry::Kind::Log);
@@ -335,6 +340,15 @@ std::optional<std::uint32_t> Arena::randomSeed() const {
 }
 
 std::uint64_t Arena::randomReads() const { return impl_->random.reads(); }
+
+std::string Arena::randomNotRepeatable() const {
+    if (!impl_->random.engaged()) return {};
+    if (!impl_->unseededModule.empty()) return impl_->unseededModule + " does not follow the seed";
+    if (impl_->random.readFromSeveralThreads())
+        return "the random device was read from more than one thread, so which read got which number "
+               "depends on timing";
+    return {};
+}
 
 int Arena::frameNumber() const { return impl_->frameNumber; }
 double Arena::lastDrawSeconds() const { return impl_->lastDrawSeconds; }

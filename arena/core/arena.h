@@ -97,6 +97,10 @@ public:
     // The seed the modules' random device follows; none when it is the system's.
     std::optional<std::uint32_t> randomSeed() const;
     std::uint64_t randomReads() const;  // numbers the modules read from the seeded device
+    // Why the same seed may give the modules other numbers on another run, or empty when it holds:
+    // a module loaded whose random device the host could not serve, or reads from more than one
+    // thread.
+    std::string randomNotRepeatable() const;
     int frameNumber() const;
     // Wall-clock seconds the plugins' drawables took in the last frame.
     double lastDrawSeconds() const;

@@ -103,6 +103,7 @@ std::string openPluginModule(const std::string& path, const LoadedAs& loadedAs, 
         if (std::string why = readModuleFile(path, file); !why.empty()) return why;
         if (std::string why = checkModuleFile(file, platform::moduleTarget()); !why.empty()) return why;
         recordSize = exportedObjectRoom(file, kPluginExportsSymbol);
+        module.ownRandomDevice = ownRandomDevice(file);
     }
 
     std::string loaderError;

@@ -25,6 +25,7 @@ namespace arena {
 struct OpenedModule {
     platform::ModuleHandle handle = nullptr;
     PluginInfo info{};  // a copy of the module's `exports` record, checked
+    std::string ownRandomDevice;  // why the host cannot serve its std::random_device (module_file_check.h)
 
     OpenedModule() = default;
     ~OpenedModule();

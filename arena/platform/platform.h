@@ -6,6 +6,7 @@
 //  - modules          open a plugin module, find its symbols, close it; errors in the loader's words
 //  - steady clock     the simulated time that loaded modules read from std::chrono::steady_clock
 //  - random device    the host's numbers that loaded modules read from std::random_device
+//  - module threads   the threads a module started that still run
 //  - files            replace a file's contents atomically, make a private temporary folder, a file's
 //                     identity, folders this user owns
 //  - processes        this process, whether another still runs, a closed output pipe, a command's
@@ -88,6 +89,18 @@ void releaseRandomDevice();  // back to the system's random numbers
 // any code of the module runs beyond its own initialisation. Returns false, with why in *error, when
 // the module reads its random numbers without a call the host can serve.
 bool attachRandomDevice(ModuleHandle module, std::string* error);
+
+// --- module threads
+
+struct ModuleThread {
+    unsigned long id = 0;  // the system's thread id
+    std::string name;      // as the system names it ("" when it has none)
+};
+// The threads still running that were started from code of `module`: its static
+// initialisers, a plugin call, or another thread of its own. The module must still be open. On
+// Linux every thread the process starts is noted; on Windows threads are not tracked and the list
+// is empty.
+std::vector<ModuleThread> moduleThreads(ModuleHandle module);
 
 // --- files
 

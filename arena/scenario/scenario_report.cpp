@@ -58,6 +58,8 @@ std::string reportJson(const std::string& scenarioFile, const RunOptions& option
     report["exitCode"] = result.exitCode;
     report["seed"] = result.seed ? Json(*result.seed) : Json();
     report["seedFrom"] = result.seedFrom;
+    report["repeatable"] = result.seed ? Json(result.notRepeatable.empty()) : Json();
+    if (!result.notRepeatable.empty()) report["notRepeatable"] = result.notRepeatable;
     if (!result.repeat.empty()) report["repeat"] = result.repeat;
     if (!result.watch.empty()) report["watch"] = result.watch;
     report["frames"] = result.frames;

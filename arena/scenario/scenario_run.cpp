@@ -21,6 +21,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <ostream>
 
 #include "arena/console/config_file.h"
@@ -381,6 +382,7 @@ void ScenarioSession::captureEnd() {
     driver.reset();
     setPhase("unloading the module (onUnload, deleteMe, its static destructors)");
     arena->unload(plugin);
+    if (result.seed) result.notRepeatable = arena->randomNotRepeatable();
     setPhase("writing the contact sheet and the report");
     drainConsole();
     result.end.variables = captureVariables(arena->console());
@@ -460,7 +462,18 @@ void ScenarioSession::summarise() const {
         if (!r.passed)
             say("arena: FAILED line " + std::to_string(r.line) + ": " + shortened(r.source) + " -- " + shortened(r.detail));
     for (const std::string& p : result.problems) say("arena: FAILED: " + shortened(p));
-    if (!result.repeat.empty()) say("arena: to run it again: " + result.repeat);
+    // On stderr too: a passing run has no repeat line, and a script that keeps the seed to repeat
+    // it must hear that the seed does not hold.
+    if (!result.notRepeatable.empty()) {
+        const std::string warning = "arena: this run cannot be repeated exactly with its seed: " + result.notRepeatable;
+        say(warning);
+        std::cerr << forTerminal(warning) << std::endl;
+    }
+    // The command stays one to paste; the words before it say when the seed may not hold.
+    if (!result.repeat.empty())
+        say("arena: to run it again" +
+            (result.notRepeatable.empty() ? std::string() : " (not exactly: " + result.notRepeatable + ")") + ": " +
+            result.repeat);
     if (!result.watch.empty()) say("arena: to watch it live: " + result.watch);
 }
 
@@ -500,6 +513,7 @@ RunResult playScenarioLive(const Scenario& scenario, const RunOptions& options, 
     ScenarioSession session(scenario, options, result);
     session.startLive(arena, hooks);
     session.playSteps();
+    if (result.seed) result.notRepeatable = arena.randomNotRepeatable();
     result.frames = arena.frameNumber();
     result.time = arena.time();
     result.exitCode = anyFailed(result) ? 1 : 0;

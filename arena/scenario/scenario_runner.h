@@ -105,6 +105,9 @@ struct RunResult {
     // when another arena in the process serves the device (tests only).
     std::optional<std::uint32_t> seed;
     std::string seedFrom;
+    // Why the same seed may not repeat this run exactly (a module that does not follow it, reads of
+    // the device from more than one thread); empty when it does.
+    std::string notRepeatable;
     std::string repeat;                 // a failed run: the command line that runs it again, seed and all
     std::string watch;                  // ... and the one that plays it live in `arena play`
     std::vector<ExpectResult> expectations;

@@ -12,6 +12,9 @@
 //                              the `exports` record's size from the file
 //  - ModuleFileCheckWindowsModule
 //                              the PE side, on a small DLL
+//  - ModuleFileCheckOwnRandomDevice
+//                              a module with its own copy of libstdc++'s random device, and the
+//                              modules the host serves
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -170,6 +173,10 @@ TEST_F(ModuleFileCheckWindowsModule, PassesAndItsRecordHasRoom) {
     EXPECT_EQ(arena::exportedObjectRoom(dll, "nothing"), std::nullopt);
 }
 
+TEST_F(ModuleFileCheckWindowsModule, ItsRandomDeviceIsTheHostsToServe) {
+    EXPECT_EQ(arena::ownRandomDevice(dll), "");
+}
+
 TEST_F(ModuleFileCheckWindowsModule, CutOrForeignIsRefusedAsSuch) {
     for (std::size_t size : {std::size_t{0x40}, peHeader + 30, peHeader + 200, dll.size() / 2}) {
         const std::string why = checkModuleFile(cut(dll, size), kWindows);
@@ -181,6 +188,38 @@ TEST_F(ModuleFileCheckWindowsModule, CutOrForeignIsRefusedAsSuch) {
     EXPECT_EQ(checkModuleFile(patched(dll, peHeader + 24, {0x0B, 0x01}), kWindows),
               "it is a 32-bit module for x86-64; this host loads 64-bit x86-64 modules");
     EXPECT_EQ(checkModuleFile(patched(dll, peHeader + 22, {0x22, 0x00}), kWindows), "it is a program, not a DLL");
+}
+
+// --- ModuleFileCheckOwnRandomDevice ------------------------------------------------------------
+
+// own_random_device is linked with its own libstdc++ (symbols hidden) on Linux; on Windows it is
+// an ordinary DLL, whose device the host serves.
+TEST(ModuleFileCheckOwnRandomDevice, AModuleWithItsOwnHiddenLibstdcxxIsNamed) {
+    const Bytes own = readFile(fixture("own_random_device"));
+    ASSERT_FALSE(own.empty());
+    const std::string why = arena::ownRandomDevice(own);
+    if (!kHost.elf) {
+        EXPECT_EQ(why, "");
+        return;
+    }
+    EXPECT_NE(why.find("it carries its own copy of the C++ library"), std::string::npos) << why;
+    // Without section headers the file does not say which libraries it needs: not judged.
+    EXPECT_EQ(arena::ownRandomDevice(patched(own, 40, {0, 0, 0, 0, 0, 0, 0, 0})), "");
+    // Without libstdc++'s random_device code in it, there is no device of its own.
+    Bytes renamed = own;
+    const std::string word = "random_device";
+    for (auto at = std::search(renamed.begin(), renamed.end(), word.begin(), word.end()); at != renamed.end();
+         at = std::search(at, renamed.end(), word.begin(), word.end()))
+        *at = 'R';
+    EXPECT_EQ(arena::ownRandomDevice(renamed), "");
+}
+
+TEST(ModuleFileCheckOwnRandomDevice, ModulesThatShareTheHostsLibstdcxxAreServed) {
+    for (const std::string& module : {std::string(TREVANTO_MODULE_PATH), fixture("working"), fixture("misbehaving")}) {
+        const Bytes bytes = readFile(module);
+        ASSERT_FALSE(bytes.empty()) << module;
+        EXPECT_EQ(arena::ownRandomDevice(bytes), "") << module;
+    }
 }
 
 }  // namespace

@@ -6,6 +6,8 @@
 //  - running      the command with MISBEHAVE set, bounded in time; its output and report
 //  - the table    behaviour x slot (plugin calls, static initialiser and destructor, a module thread) ->
 //                 exit status, message, report (`arena run`: the verdict of the run's parent process)
+//  - threads and the seed  a module thread left running at unload, a module whose random device
+//                 the host cannot serve, reads of the device from two threads: stdout, stderr, report
 //  - live         `arena play`: signals and --exit-after while a call hangs, exit() in the window (the
 //                 report and the recording written), SIGTERM while a scenario plays
 //  - live ends    `arena play` ended by a crash, _exit, a hang outside plugin calls or kill -9 of the
@@ -267,6 +269,126 @@ TEST(MisbehavingRunPosix, ARunBlockedOnAPipeNobodyReadsEndsAtItsTimeLimit) {
     EXPECT_EQ(report["status"], "did not finish");
     EXPECT_TRUE(listed(report["problems"], "did not end within --timeout 2 s")) << report["problems"].dump(1);
 }
+
+// --- threads and the seed ------------------------------------------------------------------------
+
+const std::string kOwnDeviceModule = std::string(FIXTURE_MODULE_DIR) + "/own_random_device" + MODULE_SUFFIX;
+
+struct ThreadSeedCase {
+    const char* name;
+    const std::string* module;
+    const char* order;         // MISBEHAVE
+    const char* seed;          // --seed; null: none
+    const char* scenarioSeed;  // the scenario's own `seed` line; null: none
+    bool failingCheck;         // the scenario ends with a check that fails (a repeat line is written)
+    int exitCode;
+    const char* status;        // the report's status
+    const char* inOutput;      // on stdout or stderr; null: nothing checked
+    const char* onStderr;      // on stderr; null: nothing checked
+    const char* notOnStderr;   // never on stderr (the parent's word of a fault goes there); null: not checked
+    const char* problem;       // in the report's problems; null: not checked
+    int repeatable;            // the report's "repeatable": 1 true, 0 false, -1 not checked
+    const char* repeatSays;    // stdout's repeat line begins so; null: not checked
+};
+
+std::ostream& operator<<(std::ostream& o, const ThreadSeedCase& c) { return o << c.name; }
+
+#define KEPT_MAPPED "1 thread of misbehaving.so still running at unload (\"misbehaving-lg\"): its code is kept mapped"
+#define NOT_EXACT "arena: this run cannot be repeated exactly with its seed: "
+#define TWO_THREADS "the random device was read from more than one thread"
+#define OWN_LIBRARY "it carries its own copy of the C++ library (libstdc++ linked into it, its symbols hidden)"
+
+const ThreadSeedCase kThreadSeedCases[] = {
+    // A thread that outlives the unload: named, the module stays mapped (no fault after the unload),
+    // and the run fails as finished.
+    {"ThreadLeftRunning", &kModule, "linger@thread", nullptr, nullptr, false, 1, "finished",
+     "arena: FAILED: Misbehaving Fixture: " KEPT_MAPPED, nullptr, "SIGSEGV", "Misbehaving Fixture: " KEPT_MAPPED, -1,
+     nullptr},
+    {"ThreadLeftRunningSeeded", &kModule, "linger@thread", "5", nullptr, false, 1, "finished", KEPT_MAPPED, nullptr,
+     "Segmentation fault", KEPT_MAPPED, 1, "arena: to run it again: "},
+    // A fault on the module's thread is not put on the plugin call the host's thread may be in.
+    {"FaultOnAModuleThread", &kModule, "segv@thread", nullptr, nullptr, false, 1, "did not finish",
+     "arena: SIGSEGV (segmentation fault) on a thread other than the host's, outside plugin calls",
+     "arena: the run did not finish: its process ", "during a plugin call", nullptr, -1, nullptr},
+    // Reads from the host's thread and a module thread: the run passes, and says the seed may not hold.
+    {"ReadsFromTwoThreads", &kModule, "random@thread", "5", nullptr, false, 0, "finished", nullptr,
+     NOT_EXACT TWO_THREADS, nullptr, nullptr, 0, nullptr},
+    {"ReadsFromTwoThreadsFailed", &kModule, "random@thread", "5", nullptr, true, 1, "finished", nullptr,
+     NOT_EXACT TWO_THREADS, nullptr, nullptr, 0, "arena: to run it again (not exactly: " TWO_THREADS ", so which read got "
+     "which number depends on timing): "},
+    // The same module behaving: the seed holds, and nothing says otherwise.
+    {"Behaving", &kModule, "none@drawable", "5", nullptr, true, 1, "finished", nullptr, nullptr, "cannot be repeated",
+     nullptr, 1, "arena: to run it again: "},
+    // Its own random device: refused in one line under a seed asked for; run without one, it does
+    // not follow the drawn seed, and says so.
+    {"OwnDeviceUnderSeed", &kOwnDeviceModule, "", "5", nullptr, false, 2, "refused", nullptr,
+     "its random numbers cannot follow the seed 5: " OWN_LIBRARY, nullptr, nullptr, -1, nullptr},
+    {"OwnDeviceUnderScenarioSeed", &kOwnDeviceModule, "", nullptr, "7", false, 2, "refused", nullptr,
+     "its random numbers cannot follow the seed 7: " OWN_LIBRARY, nullptr, nullptr, -1, nullptr},
+    {"OwnDeviceWithoutSeed", &kOwnDeviceModule, "", nullptr, nullptr, false, 0, "finished",
+     "does not follow the seed: " OWN_LIBRARY, NOT_EXACT, "Cannot load", nullptr, 0, nullptr},
+};
+
+class ThreadsAndSeedPosix : public testing::TestWithParam<ThreadSeedCase> {};
+
+TEST_P(ThreadsAndSeedPosix, StdoutStderrAndReport) {
+    const ThreadSeedCase& c = GetParam();
+    test_support::TempDir temp;
+    const fs::path out = temp.path / "out", script = temp.path / "threads.scn";
+    {
+        std::ofstream s(script);
+        if (c.scenarioSeed) s << "seed " << c.scenarioSeed << "\n";
+        s << "wait 0.5\n";
+        if (c.failingCheck) s << "expect goals 1\n";
+    }
+    std::vector<std::string> argv = {ARENA_COMMAND, "run", script.string(), "--module", *c.module, "--out", out.string()};
+    if (c.seed) argv.insert(argv.end(), {"--seed", c.seed});
+    ::setenv("MISBEHAVE", c.order, 1);
+    arena::platform::ChildOptions options;
+    options.stdoutPath = temp.file("stdout");
+    options.stderrPath = temp.file("stderr");
+    arena::platform::Child child;
+    std::string error;
+    const bool started = arena::platform::startChild(argv, options, child, &error);
+    ::unsetenv("MISBEHAVE");
+    ASSERT_TRUE(started) << error;
+    arena::platform::ChildEnd end;
+    ASSERT_TRUE(arena::platform::waitChild(child, static_cast<int>(kBound * 1000), end)) << c.name << " did not end";
+    const std::string said = readFile(temp.file("stdout")), complained = readFile(temp.file("stderr"));
+    EXPECT_TRUE(end.exited) << complained;
+    EXPECT_EQ(end.status, c.exitCode) << said << complained;
+    if (c.inOutput) EXPECT_NE((said + complained).find(c.inOutput), std::string::npos) << said << complained;
+    if (c.onStderr) EXPECT_NE(complained.find(c.onStderr), std::string::npos) << complained;
+    if (c.notOnStderr) EXPECT_EQ(complained.find(c.notOnStderr), std::string::npos) << complained;
+    if (c.exitCode == 2) {
+        // One line says why: the arena says nothing else on stderr (a sanitizer's summary may follow).
+        std::istringstream lines(complained);
+        int arenaLines = 0;
+        for (std::string l; std::getline(lines, l);) arenaLines += l.rfind("arena", 0) == 0;
+        EXPECT_EQ(arenaLines, 1) << complained;
+        EXPECT_EQ(complained.rfind("arena: Cannot load " + *c.module + ": ", 0), 0u) << complained;
+    }
+    const Json report = readJson(out / "report.json");
+    if (c.exitCode == 2 && !report.is_object()) return;  // a refused run makes no folder
+    ASSERT_TRUE(report.is_object()) << said << complained;
+    EXPECT_EQ(report["status"], c.status) << report.dump(1);
+    EXPECT_EQ(report["passed"], c.exitCode == 0);
+    if (c.problem) EXPECT_TRUE(listed(report["problems"], c.problem)) << report["problems"].dump(1);
+    if (c.repeatable >= 0) {
+        EXPECT_EQ(report["repeatable"], c.repeatable == 1) << report.dump(1);
+        EXPECT_EQ(report.contains("notRepeatable"), c.repeatable == 0) << report.dump(1);
+    }
+    if (c.repeatSays) {
+        // The report's command is one to paste, with the seed; the terminal's line says the rest.
+        const std::string repeat = report.value("repeat", "");
+        EXPECT_NE(repeat.find("--seed 5"), std::string::npos) << report.dump(1);
+        EXPECT_EQ(repeat.find("not exactly"), std::string::npos) << repeat;
+        EXPECT_NE(said.find(c.repeatSays + repeat + "\n"), std::string::npos) << said;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ThreadsAndSeedPosix, testing::ValuesIn(kThreadSeedCases),
+                         [](const testing::TestParamInfo<ThreadSeedCase>& info) { return std::string(info.param.name); });
 
 // --- live ----------------------------------------------------------------------------------------
 

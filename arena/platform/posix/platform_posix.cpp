@@ -5,6 +5,7 @@
 //  - modules          dlopen / dlsym / dladdr / dlclose
 //  - steady clock     two constant-initialised atomics and the clock_gettime override
 //  - random device    one constant-initialised atomic and the std::random_device read override
+//  - module threads   the pthread_create override: each thread's creating stack, and whether it runs
 //  - files            through links, one locked temporary name, keep mode and owner, fsync + rename;
 //                     mkdtemp; a file's identity (device, inode, ctime); folders this user owns
 //  - processes        getpid, kill(pid, 0), SIGPIPE ignored
@@ -24,6 +25,17 @@
 //    that name too, so every module's reads come here (the same way as clock_gettime); while the
 //    host's device is not engaged, the read goes on to libstdc++'s own function (dlsym RTLD_NEXT).
 //    Constructing and destroying the device stay libstdc++'s, so a bad token still throws there.
+//  - pthread_create is exported by the executable in the same way, so that every thread the
+//    process starts (std::thread in a module goes through libstdc++ to it) passes here. The
+//    override notes the return addresses of the creating stack and starts the thread through a
+//    small trampoline that marks it running until its start routine returns or it exits; the real
+//    function is the next one (libc's, or a sanitizer's interceptor before it; a sanitizer runtime
+//    linked into the executable, as clang links it, has its interceptor here under its own name,
+//    which must be called, or the sanitizer never learns of the thread). Nothing about the
+//    thread itself changes. Whose thread it is, is decided only when asked (moduleThreads): the
+//    addresses are then looked up while the module is still mapped. The note's lock is never held
+//    while the dynamic loader is called, since a module's static initialiser may start a thread
+//    inside dlopen.
 #include "arena/platform/platform.h"
 
 #include <dlfcn.h>
@@ -38,6 +50,7 @@
 #include <sys/syscall.h>
 #include <time.h>
 #include <unistd.h>
+#include <unwind.h>
 
 #include <algorithm>
 #include <atomic>
@@ -46,6 +59,9 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <list>
+#include <mutex>
 #include <stdexcept>
 
 // --- steady clock (the override lives outside any namespace: it replaces libc's)
@@ -92,6 +108,104 @@ extern "C" __attribute__((visibility("default"))) unsigned int arenaRandomDevice
 extern "C" unsigned int arenaRandomDeviceRead(void* device) {
     if (arena::platform::RandomSource source = g_randomSource.load(std::memory_order_acquire)) return source();
     return realRandomRead(device);
+}
+
+// --- module threads (the override has pthread_create's own name)
+
+namespace {
+
+constexpr int kCreatorFrames = 48;
+
+struct StartedThread {
+    std::atomic<pid_t> tid{0};
+    void* creators[kCreatorFrames] = {};
+    int frames = 0;
+};
+
+// The threads that run now, and what started each. Constructed on first use: a thread may be
+// started before main.
+struct StartedThreads {
+    std::mutex mutex;
+    std::list<StartedThread> running;
+};
+StartedThreads& startedThreads() {
+    static StartedThreads* threads = new StartedThreads;  // never destroyed: threads outlive exit
+    return *threads;
+}
+
+struct Trampoline {
+    void* (*start)(void*);
+    void* arg;
+    std::list<StartedThread>::iterator entry;
+};
+
+struct Unwound {
+    void** frames;
+    int count, room;
+};
+
+_Unwind_Reason_Code noteFrame(struct _Unwind_Context* context, void* data) {
+    Unwound& u = *static_cast<Unwound*>(data);
+    if (u.count >= u.room) return _URC_END_OF_STACK;
+    u.frames[u.count++] = reinterpret_cast<void*>(_Unwind_GetIP(context));
+    return _URC_NO_REASON;
+}
+
+// Leaves the list when the start routine returns, and also when the thread exits or is cancelled
+// inside it (both unwind through here).
+struct LeaveOnEnd {
+    std::list<StartedThread>::iterator entry;
+    ~LeaveOnEnd() {
+        StartedThreads& threads = startedThreads();
+        std::lock_guard<std::mutex> lock(threads.mutex);
+        threads.running.erase(entry);
+    }
+};
+
+void* startNoted(void* raw) {
+    Trampoline t = *static_cast<Trampoline*>(raw);
+    delete static_cast<Trampoline*>(raw);
+    t.entry->tid.store(static_cast<pid_t>(::syscall(SYS_gettid)), std::memory_order_release);
+    LeaveOnEnd leave{t.entry};
+    return t.start(t.arg);
+}
+
+using CreateFn = int (*)(pthread_t*, const pthread_attr_t*, void* (*)(void*), void*);
+
+}  // namespace
+
+// A sanitizer runtime linked into the executable defines this; otherwise it is null.
+extern "C" int __interceptor_pthread_create(pthread_t*, const pthread_attr_t*, void* (*)(void*), void*)
+    __attribute__((weak));
+
+extern "C" __attribute__((visibility("default"))) int pthread_create(pthread_t* thread, const pthread_attr_t* attr,
+                                                                   void* (*start)(void*), void* arg) noexcept {
+    static const CreateFn real = __interceptor_pthread_create
+                                     ? &__interceptor_pthread_create
+                                     : reinterpret_cast<CreateFn>(dlsym(RTLD_NEXT, "pthread_create"));
+    if (!real) return EAGAIN;
+    StartedThread noted;
+    Unwound u{noted.creators, 0, kCreatorFrames};
+    _Unwind_Backtrace(noteFrame, &u);
+    noted.frames = u.count;
+    StartedThreads& threads = startedThreads();
+    std::list<StartedThread>::iterator entry;
+    try {
+        std::lock_guard<std::mutex> lock(threads.mutex);
+        entry = threads.running.emplace(threads.running.end());
+        std::copy(noted.creators, noted.creators + noted.frames, entry->creators);
+        entry->frames = noted.frames;
+    } catch (...) {
+        return EAGAIN;  // no memory for the note: as pthread_create says when it has none
+    }
+    auto* t = new (std::nothrow) Trampoline{start, arg, entry};
+    const int result = t ? real(thread, attr, startNoted, t) : EAGAIN;
+    if (result != 0) {
+        delete t;
+        std::lock_guard<std::mutex> lock(threads.mutex);
+        threads.running.erase(entry);
+    }
+    return result;
 }
 
 namespace arena::platform {
@@ -160,6 +274,40 @@ void engageRandomDevice(RandomSource source) { g_randomSource.store(source, std:
 void releaseRandomDevice() { g_randomSource.store(nullptr, std::memory_order_release); }
 
 bool attachRandomDevice(ModuleHandle, std::string*) { return true; }
+
+// --- module threads
+
+std::vector<ModuleThread> moduleThreads(ModuleHandle module) {
+    struct Copy {
+        pid_t tid;
+        std::vector<void*> creators;
+    };
+    std::vector<Copy> copies;
+    {
+        StartedThreads& threads = startedThreads();
+        std::lock_guard<std::mutex> lock(threads.mutex);
+        for (const StartedThread& t : threads.running)
+            copies.push_back({t.tid.load(std::memory_order_acquire), {t.creators, t.creators + t.frames}});
+    }
+    std::vector<ModuleThread> found;
+    for (const Copy& c : copies) {
+        // The first frame is this override's own; the return addresses after it point just past
+        // their calls, which lie inside the caller.
+        const bool ours = std::any_of(c.creators.begin(), c.creators.end(), [module](void* ip) {
+            const auto at = reinterpret_cast<std::uintptr_t>(ip);
+            return at > 1 && moduleContains(module, reinterpret_cast<const void*>(at - 1));
+        });
+        if (!ours) continue;
+        ModuleThread thread;
+        thread.id = static_cast<unsigned long>(c.tid);
+        if (c.tid != 0) {
+            std::ifstream comm("/proc/self/task/" + std::to_string(c.tid) + "/comm");
+            std::getline(comm, thread.name);
+        }
+        found.push_back(std::move(thread));
+    }
+    return found;
+}
 
 // --- files
 

@@ -5,6 +5,7 @@
 //  - modules          LoadLibraryExW / GetProcAddress / GetModuleHandleExW / FreeLibrary
 //  - steady clock     QueryPerformanceCounter/-Frequency replaced in a module's import table
 //  - random device    rand_s, RtlGenRandom and the lookup of either replaced in a module's imports
+//  - module threads   not tracked here
 //  - files            through links (final path, reparse data), one temporary name held exclusively,
 //                     attributes and own access rules kept, FlushFileBuffers + rename of the open
 //                     file; CreateDirectoryW; a file's identity (volume, file index, change time)
@@ -312,6 +313,13 @@ bool attachRandomDevice(ModuleHandle module, std::string* error) {
                  "inside the module (such as the processor's RDRAND instruction), which no host can serve";
     return false;
 }
+
+// --- module threads
+
+// Threads are not tracked on Windows: nothing here sees every thread the process starts (a DLL
+// starts them with _beginthreadex or CreateThread, bound in its own imports), so a module is freed
+// as it asks, threads or not.
+std::vector<ModuleThread> moduleThreads(ModuleHandle) { return {}; }
 
 // --- files
 
