@@ -52,7 +52,9 @@ TEST_P(ReportParse, ReadsWhatOrderedJsonReads) {
     const Json plain = Json::parse(text, nullptr, false);
     const Json ours = arena::reporting::parse(text);
     EXPECT_EQ(ours.is_discarded(), plain.is_discarded());
-    if (!plain.is_discarded()) EXPECT_EQ(ours.dump(), plain.dump());
+    if (!plain.is_discarded()) {
+        EXPECT_EQ(ours.dump(), plain.dump());
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Texts, ReportParse, testing::ValuesIn(kTexts),

@@ -193,7 +193,7 @@ TEST(ScenarioParseAll, CommentsQuotesAndColoursAreToldApart) {
 
 // The shipped scenarios and the tests' own (which FolderRunPosix runs where a folder run can).
 TEST(ScenarioParseAll, ProjectScenariosParse) {
-    for (const fs::path folder : {fs::path(SCENARIO_DIR), fs::path(TESTS_SOURCE_DIR) / "scenarios"}) {
+    for (const fs::path& folder : {fs::path(SCENARIO_DIR), fs::path(TESTS_SOURCE_DIR) / "scenarios"}) {
         int found = 0;
         for (const auto& entry : fs::directory_iterator(folder)) {
             if (entry.path().extension() != ".scn") continue;

@@ -188,7 +188,9 @@ TEST_P(MisbehavingRunPosix, ExitStatusMessageAndReport) {
     const bool sanitizerTook = kSanitizerTakesFaults && std::string(c.order).rfind("segv@", 0) == 0;
     EXPECT_EQ(p.endSignal(), 0) << output;
     EXPECT_EQ(p.exitCode(), c.exitCode) << output;
-    if (!sanitizerTook) EXPECT_NE(output.find(c.message), std::string::npos) << output;
+    if (!sanitizerTook) {
+        EXPECT_NE(output.find(c.message), std::string::npos) << output;
+    }
     if (c.exitCode == 1) {
         EXPECT_NE(output.find("arena: FAILED"), std::string::npos) << output;
     }
@@ -221,8 +223,12 @@ TEST_P(MisbehavingRunPosix, ExitStatusMessageAndReport) {
         if (t.name == "the run") ended = &t;
     ASSERT_NE(ended, nullptr) << readFile(junit);
     EXPECT_EQ(ended->outcome, "error");
-    if (unfinished) EXPECT_NE(ended->text.find("the run did not finish (status \"did not finish\")"), std::string::npos) << ended->text;
-    if (c.problem && !sanitizerTook) EXPECT_NE(ended->text.find(c.problem), std::string::npos) << ended->text;
+    if (unfinished) {
+        EXPECT_NE(ended->text.find("the run did not finish (status \"did not finish\")"), std::string::npos) << ended->text;
+    }
+    if (c.problem && !sanitizerTook) {
+        EXPECT_NE(ended->text.find(c.problem), std::string::npos) << ended->text;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(BehaviourBySlot, MisbehavingRunPosix, testing::ValuesIn(kRunCases),
@@ -357,9 +363,15 @@ TEST_P(ThreadsAndSeedPosix, StdoutStderrAndReport) {
     const std::string said = readFile(temp.file("stdout")), complained = readFile(temp.file("stderr"));
     EXPECT_TRUE(end.exited) << complained;
     EXPECT_EQ(end.status, c.exitCode) << said << complained;
-    if (c.inOutput) EXPECT_NE((said + complained).find(c.inOutput), std::string::npos) << said << complained;
-    if (c.onStderr) EXPECT_NE(complained.find(c.onStderr), std::string::npos) << complained;
-    if (c.notOnStderr) EXPECT_EQ(complained.find(c.notOnStderr), std::string::npos) << complained;
+    if (c.inOutput) {
+        EXPECT_NE((said + complained).find(c.inOutput), std::string::npos) << said << complained;
+    }
+    if (c.onStderr) {
+        EXPECT_NE(complained.find(c.onStderr), std::string::npos) << complained;
+    }
+    if (c.notOnStderr) {
+        EXPECT_EQ(complained.find(c.notOnStderr), std::string::npos) << complained;
+    }
     if (c.exitCode == 2) {
         // One line says why: the arena says nothing else on stderr (a sanitizer's summary may follow).
         std::istringstream lines(complained);
@@ -373,7 +385,9 @@ TEST_P(ThreadsAndSeedPosix, StdoutStderrAndReport) {
     ASSERT_TRUE(report.is_object()) << said << complained;
     EXPECT_EQ(report["status"], c.status) << report.dump(1);
     EXPECT_EQ(report["passed"], c.exitCode == 0);
-    if (c.problem) EXPECT_TRUE(listed(report["problems"], c.problem)) << report["problems"].dump(1);
+    if (c.problem) {
+        EXPECT_TRUE(listed(report["problems"], c.problem)) << report["problems"].dump(1);
+    }
     if (c.repeatable >= 0) {
         EXPECT_EQ(report["repeatable"], c.repeatable == 1) << report.dump(1);
         EXPECT_EQ(report.contains("notRepeatable"), c.repeatable == 0) << report.dump(1);
@@ -617,7 +631,9 @@ TEST_P(MisbehavingPlayEndPosix, TheReportAndTheRecordingSayHowFarTheSessionGot) 
     EXPECT_EQ(p->endSignal(), 0) << output;
     EXPECT_EQ(p->exitCode(), 1) << output;
     const bool sanitizerTook = kSanitizerTakesFaults && std::string(c.order).rfind("segv@", 0) == 0;
-    if (!sanitizerTook) EXPECT_NE(output.find(c.message), std::string::npos) << output;
+    if (!sanitizerTook) {
+        EXPECT_NE(output.find(c.message), std::string::npos) << output;
+    }
     EXPECT_NE(output.find("arena play: FAILED"), std::string::npos) << output;
     ExpectCutSession(temp.path, output, c.problem, c.recordingHas);
 }
