@@ -676,6 +676,37 @@ TEST_F(MisbehavingPlayPosix, KillingTheSessionsProcessLeavesTheReportAndTheRecor
     EXPECT_NE(readFile(temp.file("take.scn")).find("\n# the state at the mark\n"), std::string::npos);
 }
 
+// kill -9 of the watching process: the session is not left running unwatched; it is told, ends as
+// a closed window does and writes its outputs whole.
+TEST_F(MisbehavingPlayPosix, KillingTheWatchingProcessEndsTheSessionWithItsOutputs) {
+    std::vector<std::string> env = {"MISBEHAVE=none@timeout", "LP_NUM_THREADS=1"};
+    test_support::LivePlay play(*display, temp.file("state.json"),
+                                {"--module", kModule, "--size", "640x480", "--report", temp.file("report.json"),
+                                 "--record", temp.file("take.scn"), "--exit-after", "120"},
+                                temp.file("output"), env);
+    ASSERT_TRUE(play.waitFor([](const Json& s) { return s["frame"].get<int>() >= 3 && s["window"].get<unsigned long>() != 0; },
+                             kBound))
+        << Output();
+    const pid_t session = childOf(play.process().pid());
+    ASSERT_GT(session, 0) << "the session's process was not found";
+    ASSERT_EQ(::kill(play.process().pid(), SIGKILL), 0);
+    ASSERT_TRUE(play.process().wait(kBound)) << Output();
+    bool ended = false;
+    for (const double until = test_support::realSeconds() + kBound; !ended && test_support::realSeconds() < until;
+         test_support::pause(0.05)) {
+        const std::string stat = readFile("/proc/" + std::to_string(session) + "/stat");
+        const std::size_t close = stat.rfind(')');
+        ended = close == std::string::npos || stat.compare(close + 2, 1, "Z") == 0;
+    }
+    if (!ended) ::kill(session, SIGKILL);
+    ASSERT_TRUE(ended) << "the session outlived its watching process\n" << Output();
+    const Json report = readJson(temp.file("report.json"));
+    ASSERT_TRUE(report.is_object()) << Output();
+    EXPECT_FALSE(report.contains("status")) << "the session ended as a closed window does: " << report.dump(1);
+    EXPECT_NE(readFile(temp.file("take.scn")).find("\n# The end of the recording."), std::string::npos)
+        << readFile(temp.file("take.scn"));
+}
+
 #endif  // ARENA_COMMAND
 
 }  // namespace
