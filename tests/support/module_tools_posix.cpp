@@ -79,37 +79,6 @@ bool ModuleIsLoaded(const std::string& modulePath) {
 
 bool IsAbsoluteOnBuildMachine(const std::string& text) { return std::filesystem::path(text).is_absolute(); }
 
-int RunProgram(const std::string& program, const std::vector<std::string>& arguments,
-               const std::string& stdoutPath, const std::string& stderrPath, int limitSeconds) {
-    std::vector<char*> argv{const_cast<char*>(program.c_str())};
-    for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    const pid_t child = fork();
-    if (child < 0) return -1;
-    if (child == 0) {
-        const int out = ::open(stdoutPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        const int err = ::open(stderrPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (out < 0 || err < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0) _exit(127);
-        execv(program.c_str(), argv.data());
-        _exit(127);
-    }
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(limitSeconds);
-    int status = 0;
-    for (;;) {
-        const pid_t done = waitpid(child, &status, WNOHANG);
-        if (done == child) return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        if (done < 0 && errno != EINTR) return -1;
-        if (std::chrono::steady_clock::now() >= deadline) break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    ::kill(child, SIGKILL);
-    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
-    }
-    std::ofstream(stderrPath, std::ios::app) << "\ntest_support: killed after " << limitSeconds
-                                             << " s, still running\n";
-    return -1;
-}
-
 // --- files
 
 bool MakeSymbolicLink(const std::string& target, const std::string& link, std::string* whyNot) {

@@ -23,15 +23,6 @@ std::wstring windowsPath(const std::string& path) {
     return (ec ? std::filesystem::path(wide(path)) : full).make_preferred().wstring();
 }
 
-// One argument as CommandLineToArgvW reads it back: the arena's own quoting for the command line.
-std::wstring quoted(const std::string& argument) { return wide(arena::platform::commandWord(argument)); }
-
-HANDLE outputFile(const std::string& path) {
-    SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
-    return CreateFileW(windowsPath(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS,
-                       FILE_ATTRIBUTE_NORMAL, nullptr);
-}
-
 }  // namespace
 
 const char* const kFileInPathMessage = "No such file or directory";
@@ -61,45 +52,6 @@ bool ModuleIsLoaded(const std::string& modulePath) {
 bool IsAbsoluteOnBuildMachine(const std::string& text) {
     // Built here on Windows: a drive and a root. Cross-built on Linux: the Linux path, from its root.
     return std::filesystem::path(text).is_absolute() || (!text.empty() && text[0] == '/');
-}
-
-int RunProgram(const std::string& program, const std::vector<std::string>& arguments,
-               const std::string& stdoutPath, const std::string& stderrPath, int limitSeconds) {
-    const std::u8string programPath = std::filesystem::path(windowsPath(program)).u8string();
-    std::wstring commandLine = quoted(std::string(programPath.begin(), programPath.end()));
-    for (const std::string& a : arguments) commandLine += L" " + quoted(a);
-    HANDLE out = outputFile(stdoutPath);
-    HANDLE err = outputFile(stderrPath);
-    int result = -1;
-    if (out != INVALID_HANDLE_VALUE && err != INVALID_HANDLE_VALUE) {
-        STARTUPINFOW startup{};
-        startup.cb = sizeof startup;
-        startup.dwFlags = STARTF_USESTDHANDLES;
-        startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
-        startup.hStdOutput = out;
-        startup.hStdError = err;
-        PROCESS_INFORMATION process{};
-        if (CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
-                           &process)) {
-            if (WaitForSingleObject(process.hProcess, limitSeconds * 1000) == WAIT_OBJECT_0) {
-                DWORD code = 0;
-                if (GetExitCodeProcess(process.hProcess, &code)) result = static_cast<int>(code);
-            } else {
-                TerminateProcess(process.hProcess, 1);
-                WaitForSingleObject(process.hProcess, INFINITE);
-                const std::string note = "\r\ntest_support: killed after " + std::to_string(limitSeconds) +
-                                         " s, still running\r\n";
-                SetFilePointer(err, 0, nullptr, FILE_END);
-                DWORD written = 0;
-                WriteFile(err, note.data(), static_cast<DWORD>(note.size()), &written, nullptr);
-            }
-            CloseHandle(process.hThread);
-            CloseHandle(process.hProcess);
-        }
-    }
-    if (out != INVALID_HANDLE_VALUE) CloseHandle(out);
-    if (err != INVALID_HANDLE_VALUE) CloseHandle(err);
-    return result;
 }
 
 // --- files
