@@ -35,6 +35,7 @@
 
 #include "arena/platform/platform.h"
 #include "support/files.h"
+#include "support/misbehaving_module.h"
 #include "support/junit_reader.h"
 #include "support/play_fixture.h"
 #include "support/temp_dir.h"
@@ -51,7 +52,7 @@ using test_support::Process;
 
 // --- running -------------------------------------------------------------------------------------
 
-const std::string kModule = std::string(FIXTURE_MODULE_DIR) + "/misbehaving" + MODULE_SUFFIX;
+const std::string& kModule = test_support::kMisbehavingModule;
 constexpr double kBound = 60.0;  // seconds any one command may take before the test gives up
 // Under AddressSanitizer a segmentation fault goes on to the sanitizer's own handler (the arena's
 // notice hands it on), which reports it and exits with a failure status instead.
@@ -232,12 +233,7 @@ TEST_P(MisbehavingRunPosix, ExitStatusMessageAndReport) {
 }
 
 INSTANTIATE_TEST_SUITE_P(BehaviourBySlot, MisbehavingRunPosix, testing::ValuesIn(kRunCases),
-                         [](const testing::TestParamInfo<RunCase>& info) {
-                             std::string name = info.param.order;
-                             for (char& ch : name)
-                                 if (ch == '@') ch = '_';
-                             return name;
-                         });
+                         [](const testing::TestParamInfo<RunCase>& info) { return test_support::orderName(info.param.order); });
 
 // The run's own output blocked: stdout is a pipe nobody reads and the module floods it. The run's
 // parent, whose messages go to stderr, still ends it at its time limit.
@@ -639,12 +635,7 @@ TEST_P(MisbehavingPlayEndPosix, TheReportAndTheRecordingSayHowFarTheSessionGot) 
 }
 
 INSTANTIATE_TEST_SUITE_P(EndBySlot, MisbehavingPlayEndPosix, testing::ValuesIn(kPlayEndCases),
-                         [](const testing::TestParamInfo<PlayEndCase>& info) {
-                             std::string name = info.param.order;
-                             for (char& ch : name)
-                                 if (ch == '@') ch = '_';
-                             return name;
-                         });
+                         [](const testing::TestParamInfo<PlayEndCase>& info) { return test_support::orderName(info.param.order); });
 
 // kill -9 of the session's own process: what was recorded up to then stays, the F12 mark too.
 TEST_F(MisbehavingPlayPosix, KillingTheSessionsProcessLeavesTheReportAndTheRecordingUpToThen) {

@@ -19,6 +19,7 @@
 #include <nlohmann/json.hpp>
 
 #include "support/files.h"
+#include "support/misbehaving_module.h"
 #include "support/play_fixture.h"
 #include "support/temp_dir.h"
 
@@ -34,7 +35,7 @@ using test_support::readJson;
 
 // --- running -------------------------------------------------------------------------------------
 
-const std::string kModule = std::string(FIXTURE_MODULE_DIR) + "/misbehaving" + MODULE_SUFFIX;
+const std::string& kModule = test_support::kMisbehavingModule;
 // Seconds any one command may take before the test gives up: a sanitized build on a slow machine
 // takes its time over 300,000 variables. Speed itself is measured in bench/.
 constexpr double kBound = 240.0;
@@ -105,12 +106,7 @@ TEST_P(UnboundedAsks, TheRunFinishesAndPasses) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Asks, UnboundedAsks, testing::ValuesIn(kAskCases),
-                         [](const testing::TestParamInfo<AskCase>& info) {
-                             std::string name = info.param.order;
-                             for (char& ch : name)
-                                 if (ch == '@') ch = '_';
-                             return name;
-                         });
+                         [](const testing::TestParamInfo<AskCase>& info) { return test_support::orderName(info.param.order); });
 
 // --- PictureMemory -------------------------------------------------------------------------------
 
