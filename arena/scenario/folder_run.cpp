@@ -156,11 +156,17 @@ private:
     }
     void showProgress() {
         if (!options_.terminal || !options_.out) return;
+        if (finished_ == 0 && running_.empty()) return;  // before the first child starts
         if (progressShown_ && now() - progressAt_ < kProgressSeconds) return;
         progressAt_ = now();
         *options_.out << "\r\x1b[K" << "arena: " << finished_ << " of " << scenarios_.size() << " done, "
                       << running_.size() << " running, " << fixed1(now() - startedAt_) << " s" << std::flush;
         progressShown_ = true;
+    }
+    Running takeRunning(std::size_t k) {
+        Running r = std::move(running_[k]);
+        running_.erase(running_.begin() + static_cast<std::ptrdiff_t>(k));
+        return r;
     }
     fs::path folderOf(std::size_t i) const { return fs::path(options_.outDir) / scenarios_[i].name; }
     std::vector<std::string> childArgs(std::size_t i) const {
@@ -290,18 +296,20 @@ int FolderRun::run() {
         bool any = false;
         for (std::size_t k = 0; k < running_.size();) {
             ChildEnd end;
+            // A child that ended leaves the running ones before its line is said: the progress
+            // line drawn under it counts it as done only.
             if (platform::waitChild(running_[k].child, 0, end)) {
-                ended(running_[k], end);
-                running_.erase(running_.begin() + static_cast<std::ptrdiff_t>(k));
+                Running done = takeRunning(k);
+                ended(done, end);
                 any = true;
                 continue;
             }
             if (options_.timeoutSeconds > 0.0 &&
                 now() - running_[k].startedAt > options_.timeoutSeconds + kTimeoutGraceSeconds) {
-                platform::killChild(running_[k].child);
-                ended(running_[k], ChildEnd{}, "did not end within its --timeout and " + fixed1(kTimeoutGraceSeconds) +
-                                                   " s more; ended by the folder run");
-                running_.erase(running_.begin() + static_cast<std::ptrdiff_t>(k));
+                Running late = takeRunning(k);
+                platform::killChild(late.child);
+                ended(late, ChildEnd{}, "did not end within its --timeout and " + fixed1(kTimeoutGraceSeconds) +
+                                            " s more; ended by the folder run");
                 any = true;
                 continue;
             }

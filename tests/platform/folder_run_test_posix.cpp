@@ -3,7 +3,7 @@
 //
 // Index
 //  - FolderRunPosix passing, failing and clashing scenarios in one run; bad arguments; a stop by
-//                   SIGTERM
+//                   SIGTERM; the progress line on a terminal
 //  - ScenarioFolders  the project's own scenarios (arena/scenarios, tests/scenarios), each folder as
 //                     one folder run: all passing, every snapshot checked against its golden (table)
 //  - JunitSingle  one scenario: a failed golden's three pictures attached; hostile text escaped
@@ -12,6 +12,7 @@
 #include <signal.h>
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -193,6 +194,36 @@ INSTANTIATE_TEST_SUITE_P(Project, ScenarioFolders,
                          testing::Values(ScenarioFolder{"Shipped", SCENARIO_DIR},
                                          ScenarioFolder{"Tests", TESTS_SOURCE_DIR "/scenarios"}),
                          [](const testing::TestParamInfo<ScenarioFolder>& info) { return std::string(info.param.name); });
+
+// On a terminal (a pseudo-terminal of `script`'s): every progress line counts each scenario once,
+// as done or as running, never both; none is drawn before the first scenario starts.
+TEST_F(FolderRunPosix, OnATerminalTheProgressLineCountsEachScenarioOnce) {
+    Write(dir / "suite" / "a.scn", kPasses);
+    Write(dir / "suite" / "b.scn", kFresh);
+    auto quoted = [](const std::string& word) {
+        std::string q = "'";
+        for (char c : word) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+        return q + "'";
+    };
+    const std::string command = quoted(ARENA_COMMAND) + " run " + quoted((dir / "suite").string()) + " --out " +
+                                quoted((dir / "out").string()) + " -j 2 --size 320x180";
+    ASSERT_EQ(test_support::RunProgram("/usr/bin/script", {"-q", "-e", "-c", command, "/dev/null"},
+                                       (dir / "stdout").string(), (dir / "stderr").string()),
+              0)
+        << Read("stdout") << Read("stderr");
+    const std::string said = Read("stdout");
+    ASSERT_NE(said.find("2 of 2 scenarios passed"), std::string::npos) << said;
+    int lines = 0;
+    for (std::size_t at = said.find("arena: "); at != std::string::npos; at = said.find("arena: ", at + 1)) {
+        int done = 0, total = 0, running = 0;
+        if (std::sscanf(said.c_str() + at, "arena: %d of %d done, %d running", &done, &total, &running) != 3) continue;
+        ++lines;
+        EXPECT_EQ(total, 2);
+        EXPECT_LE(done + running, total) << said.substr(at, 60);
+        EXPECT_GT(done + running, 0) << "a progress line before the first scenario started";
+    }
+    EXPECT_GT(lines, 0) << "no progress line on a terminal\n" << said;
+}
 
 TEST_F(FolderRunPosix, BadArgumentsAreRefusedWithTwo) {
     fs::create_directories(dir / "empty");
