@@ -17,7 +17,6 @@
 // fails its test and is killed).
 #include <gtest/gtest.h>
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <stdlib.h>
@@ -418,6 +417,14 @@ protected:
         env.push_back("LP_NUM_THREADS=1");
         return std::make_unique<Process>(argv, env, temp.file("output"));
     }
+    // A behaving session at 640x480 on a slow renderer, with a report and a recording.
+    std::unique_ptr<test_support::LivePlay> RecordedSession() {
+        return std::make_unique<test_support::LivePlay>(
+            *display, temp.file("state.json"),
+            std::vector<std::string>{"--module", kModule, "--size", "640x480", "--report", temp.file("report.json"),
+                                     "--record", temp.file("take.scn"), "--exit-after", "120"},
+            temp.file("output"), std::vector<std::string>{"MISBEHAVE=none@timeout", "LP_NUM_THREADS=1"});
+    }
     // Waits until the module's slot has begun to misbehave.
     bool WaitForMark(Process& p) {
         const double until = test_support::realSeconds() + kBound;
@@ -568,24 +575,6 @@ const PlayEndCase kPlayEndCases[] = {
      "did not end within --exit-after 2 s (and 20 s to end itself) during " UNLOADING, "\nframes "},
 };
 
-// The session's own process, the child of the command's.
-pid_t childOf(pid_t parent) {
-    DIR* proc = ::opendir("/proc");
-    if (!proc) return 0;
-    pid_t found = 0;
-    while (const dirent* e = ::readdir(proc)) {
-        const std::string stat = readFile(std::string("/proc/") + e->d_name + "/stat");
-        const std::size_t close = stat.rfind(')');
-        if (close == std::string::npos) continue;
-        std::istringstream rest(stat.substr(close + 1));
-        std::string state;
-        long ppid = 0;
-        if (rest >> state >> ppid && ppid == parent) found = static_cast<pid_t>(std::stol(e->d_name));
-    }
-    ::closedir(proc);
-    return found;
-}
-
 // What every session that did not finish leaves: its report says so and why, its recording holds
 // what happened up to its end (`has`) without the end mark, and `arena run` refuses it as cut.
 void ExpectCutSession(const fs::path& temp, const std::string& output, const std::string& problem, const std::string& has) {
@@ -639,14 +628,9 @@ INSTANTIATE_TEST_SUITE_P(EndBySlot, MisbehavingPlayEndPosix, testing::ValuesIn(k
 
 // kill -9 of the session's own process: what was recorded up to then stays, the F12 mark too.
 TEST_F(MisbehavingPlayPosix, KillingTheSessionsProcessLeavesTheReportAndTheRecordingUpToThen) {
-    std::vector<std::string> env = {"MISBEHAVE=none@timeout", "LP_NUM_THREADS=1"};
-    test_support::LivePlay play(*display, temp.file("state.json"),
-                                {"--module", kModule, "--size", "640x480", "--report", temp.file("report.json"),
-                                 "--record", temp.file("take.scn"), "--exit-after", "120"},
-                                temp.file("output"), env);
-    ASSERT_TRUE(play.waitFor([](const Json& s) { return s["frame"].get<int>() >= 3 && s["window"].get<unsigned long>() != 0; },
-                             kBound))
-        << Output();
+    const std::unique_ptr<test_support::LivePlay> session = RecordedSession();
+    test_support::LivePlay& play = *session;
+    ASSERT_TRUE(play.waitForWindow(kBound)) << Output();
     ASSERT_TRUE(play.moveTo(320, 240) && play.waitFrames(2) && play.key("F12")) << Output();
     const double until = test_support::realSeconds() + kBound;
     while (readFile(temp.file("take.scn")).find("\nsnapshot mark1 ") == std::string::npos) {
@@ -654,9 +638,9 @@ TEST_F(MisbehavingPlayPosix, KillingTheSessionsProcessLeavesTheReportAndTheRecor
                                                       << readFile(temp.file("take.scn")) << Output();
         test_support::pause(0.02);
     }
-    const pid_t session = childOf(play.process().pid());
-    ASSERT_GT(session, 0) << "the session's process was not found";
-    ASSERT_EQ(::kill(session, SIGKILL), 0);
+    const pid_t child = test_support::childOf(play.process().pid());
+    ASSERT_GT(child, 0) << "the session's process was not found";
+    ASSERT_EQ(::kill(child, SIGKILL), 0);
     ASSERT_TRUE(play.process().wait(kBound)) << Output();
     const std::string output = Output();
     EXPECT_EQ(play.process().endSignal(), 0) << output;
@@ -670,26 +654,15 @@ TEST_F(MisbehavingPlayPosix, KillingTheSessionsProcessLeavesTheReportAndTheRecor
 // kill -9 of the watching process: the session is not left running unwatched; it is told, ends as
 // a closed window does and writes its outputs whole.
 TEST_F(MisbehavingPlayPosix, KillingTheWatchingProcessEndsTheSessionWithItsOutputs) {
-    std::vector<std::string> env = {"MISBEHAVE=none@timeout", "LP_NUM_THREADS=1"};
-    test_support::LivePlay play(*display, temp.file("state.json"),
-                                {"--module", kModule, "--size", "640x480", "--report", temp.file("report.json"),
-                                 "--record", temp.file("take.scn"), "--exit-after", "120"},
-                                temp.file("output"), env);
-    ASSERT_TRUE(play.waitFor([](const Json& s) { return s["frame"].get<int>() >= 3 && s["window"].get<unsigned long>() != 0; },
-                             kBound))
-        << Output();
-    const pid_t session = childOf(play.process().pid());
-    ASSERT_GT(session, 0) << "the session's process was not found";
+    const std::unique_ptr<test_support::LivePlay> session = RecordedSession();
+    test_support::LivePlay& play = *session;
+    ASSERT_TRUE(play.waitForWindow(kBound)) << Output();
+    const pid_t child = test_support::childOf(play.process().pid());
+    ASSERT_GT(child, 0) << "the session's process was not found";
     ASSERT_EQ(::kill(play.process().pid(), SIGKILL), 0);
     ASSERT_TRUE(play.process().wait(kBound)) << Output();
-    bool ended = false;
-    for (const double until = test_support::realSeconds() + kBound; !ended && test_support::realSeconds() < until;
-         test_support::pause(0.05)) {
-        const std::string stat = readFile("/proc/" + std::to_string(session) + "/stat");
-        const std::size_t close = stat.rfind(')');
-        ended = close == std::string::npos || stat.compare(close + 2, 1, "Z") == 0;
-    }
-    if (!ended) ::kill(session, SIGKILL);
+    const bool ended = test_support::waitUntilEnded(child, kBound);
+    if (!ended) ::kill(child, SIGKILL);
     ASSERT_TRUE(ended) << "the session outlived its watching process\n" << Output();
     const Json report = readJson(temp.file("report.json"));
     ASSERT_TRUE(report.is_object()) << Output();

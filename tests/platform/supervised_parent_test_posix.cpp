@@ -18,24 +18,6 @@ using test_support::pause;
 using test_support::Process;
 using test_support::realSeconds;
 
-// The first child of process `pid`, 0 while it has none.
-pid_t firstChildOf(pid_t pid) {
-    std::ifstream children("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children");
-    pid_t child = 0;
-    children >> child;
-    return child;
-}
-
-// Whether `pid` still runs (a process that ended but was not yet reaped by its new parent counts
-// as ended).
-bool runs(pid_t pid) {
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string line;
-    if (!std::getline(stat, line)) return false;
-    const std::size_t close = line.rfind(')');
-    return close != std::string::npos && close + 2 < line.size() && line[close + 2] != 'Z';
-}
-
 TEST(SupervisedParentPosix, ARunWhoseParentIsKilledEndsWithIt) {
     test_support::TempDir dir;
     const std::string scenario = dir.file("long.scn"), out = dir.file("out");
@@ -47,14 +29,13 @@ TEST(SupervisedParentPosix, ARunWhoseParentIsKilledEndsWithIt) {
     // The run's process, once it plays its scenario (its first timeline line is out).
     pid_t run = 0;
     for (const double until = realSeconds() + 60.0; realSeconds() < until; pause(0.05)) {
-        run = firstChildOf(arena.pid());
+        run = test_support::childOf(arena.pid());
         if (run && test_support::readFile(dir.file("output")).find("[0.00 s] mode freeplay") != std::string::npos) break;
     }
     ASSERT_NE(run, 0) << test_support::readFile(dir.file("output"));
     ::kill(arena.pid(), SIGKILL);
     ASSERT_TRUE(arena.wait(10.0));
-    bool ended = false;
-    for (const double until = realSeconds() + 60.0; !ended && realSeconds() < until; pause(0.05)) ended = !runs(run);
+    const bool ended = test_support::waitUntilEnded(run, 60.0);
     if (!ended) ::kill(run, SIGKILL);
     ASSERT_TRUE(ended) << "the run's process outlived its parent";
     EXPECT_EQ(test_support::readJson(out + "/report.json")["status"], "in progress");

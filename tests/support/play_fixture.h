@@ -1,7 +1,8 @@
 // Live sessions under test: a virtual display of the test's own, `arena play` on it, real input.
 //
 // Index
-//  - Process         a child process with a time limit; killed (and reaped) when the test ends
+//  - Process         a child process with a time limit; killed (and reaped) when the test ends;
+//                    other processes read from /proc (a child's child, whether one still runs)
 //  - VirtualDisplay  Xvfb on a free display number (Xvfb picks it: -displayfd); always stopped
 //  - LivePlay        `arena play` on that display, its state file, xdotool input, waits on state
 //
@@ -9,6 +10,7 @@
 // gives up at a deadline, so that a broken session fails the test instead of hanging it.
 #pragma once
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -128,6 +130,40 @@ inline int runCommand(const std::vector<std::string>& argv, const std::vector<st
     return p.exitCode();
 }
 
+// A child of process `parent` (the last /proc lists), 0 when it has none: the supervised run or
+// session of an `arena` command.
+inline pid_t childOf(pid_t parent) {
+    DIR* proc = ::opendir("/proc");
+    if (!proc) return 0;
+    pid_t found = 0;
+    while (const dirent* e = ::readdir(proc)) {
+        std::ifstream statFile(std::string("/proc/") + e->d_name + "/stat");
+        std::string stat;
+        std::getline(statFile, stat);
+        const std::size_t close = stat.rfind(')');
+        if (close == std::string::npos) continue;
+        std::istringstream rest(stat.substr(close + 1));
+        std::string state;
+        long ppid = 0;
+        if (rest >> state >> ppid && ppid == parent) found = static_cast<pid_t>(std::stol(e->d_name));
+    }
+    ::closedir(proc);
+    return found;
+}
+
+// Waits until process `pid` (not this one's child) has ended: gone, or ended and not yet reaped
+// by whoever took it on. False at the deadline.
+inline bool waitUntilEnded(pid_t pid, double seconds) {
+    for (const double until = realSeconds() + seconds; realSeconds() < until; pause(0.05)) {
+        std::ifstream statFile("/proc/" + std::to_string(pid) + "/stat");
+        std::string stat;
+        std::getline(statFile, stat);
+        const std::size_t close = stat.rfind(')');
+        if (close == std::string::npos || close + 2 >= stat.size() || stat[close + 2] == 'Z') return true;
+    }
+    return false;
+}
+
 // --- VirtualDisplay -----------------------------------------------------------------------------
 
 class VirtualDisplay {
@@ -224,8 +260,9 @@ public:
         return false;
     }
     // Waits until the session is up: its window made and its first frames drawn.
-    bool waitForWindow() {
-        return waitFor([](const Json& s) { return s["frame"].get<int>() >= 3 && s["window"].get<unsigned long>() != 0; });
+    bool waitForWindow(double seconds = 40.0) {
+        return waitFor([](const Json& s) { return s["frame"].get<int>() >= 3 && s["window"].get<unsigned long>() != 0; },
+                       seconds);
     }
     // Waits until the session has drawn `count` more frames than in the last state seen.
     bool waitFrames(int count) {
