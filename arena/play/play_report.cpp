@@ -153,7 +153,7 @@ std::string playReportJson(Arena& arena, Json final, const PlayRecord& record, c
 
 std::string unfinishedPlayReportJson(const std::string& earlier, const PlayOptions& options,
                                      const std::string& scenarioPath, const std::string& what) {
-    Json report = Json::parse(earlier, nullptr, false);
+    Json report = reporting::parse(earlier);
     if (report.is_discarded() || !report.is_object() || report.value("session", "") != "play") {
         report = Json::object();
         report["session"] = "play";
