@@ -210,19 +210,27 @@ TEST_F(ArenaCommand, RefusedRunReplacesAnEarlierReportAndLeavesOtherFiles) {
     EXPECT_EQ(Read("out/mine.txt"), "kept");
 }
 
-TEST_F(ArenaCommand, RunsAShippedScenarioByNameWithinATimeLimit) {
-    EXPECT_EQ(RunLine("run demo --timeout 0.5 --out '" + (dir / "out").string() + "'"), 1);
+// A shipped scenario is found by its bare name.
+TEST_F(ArenaCommand, RunsAShippedScenarioByName) {
+    EXPECT_EQ(RunLine("run demo --out '" + (dir / "out").string() + "'"), 0) << Read("stdout") << Read("stderr");
     EXPECT_NE(Read("stdout").find("arena: running " + (fs::path(SCENARIO_DIR) / "demo.scn").string()), std::string::npos)
         << Read("stdout");
-    EXPECT_NE(Read("stdout").find("longer than its time limit of 0.5 s (wall clock)"), std::string::npos) << Read("stdout");
-    // The steps not run, as one count and range of lines.
+    EXPECT_EQ(RunLine("run no_such_scenario"), 2);
+    EXPECT_NE(Read("stderr").find("no_such_scenario"), std::string::npos) << Read("stderr");
+}
+
+// The limit is wall-clock time, so the scenario must be one no machine can finish within it: a day
+// of game time is millions of frames.
+TEST_F(ArenaCommand, StopsAScenarioAtItsTimeLimit) {
+    Write("long.scn", "mode freeplay\nwait 86400\nexpect goals 0\nexpect no text \"SCORE!\"\n");
+    EXPECT_EQ(RunLine("run '" + (dir / "long.scn").string() + "' --timeout 0.5 --out '" + (dir / "out").string() + "'"), 1);
     const std::string said = Read("stdout");
+    EXPECT_NE(said.find("longer than its time limit of 0.5 s (wall clock)"), std::string::npos) << said;
+    // The steps not run, as one count and range of lines.
     const std::size_t skipped = said.find("arena: skipped ");
     ASSERT_NE(skipped, std::string::npos) << said;
     EXPECT_NE(said.find(" steps, lines ", skipped), std::string::npos) << said;
     EXPECT_EQ(said.find("arena: skipped ", skipped + 1), std::string::npos) << "more than one line for the skipped steps\n" << said;
-    EXPECT_EQ(RunLine("run no_such_scenario"), 2);
-    EXPECT_NE(Read("stderr").find("no_such_scenario"), std::string::npos) << Read("stderr");
 }
 
 // A person's own scenarios sit in their project's arena/scenarios: a bare name is looked for there
@@ -232,7 +240,7 @@ TEST_F(ArenaCommand, FindsAScenarioByNameInTheCurrentFoldersScenariosFirst) {
     Write("arena/scenarios/demo.scn", "mode other\nwait 0.05\nexpect nothing drawn\n");
     const fs::path before = fs::current_path();
     fs::current_path(dir);
-    const int mine = RunLine("run demo --size 320x180 --out '" + (dir / "out").string() + "'");
+    const int mine = RunLine("run demo --out '" + (dir / "out").string() + "'");
     const std::string mineSaid = Read("stderr");
     const int missing = RunLine("run no_such_scenario --out '" + (dir / "refused").string() + "'");
     fs::current_path(before);
