@@ -11,11 +11,13 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 
+#include "arena/base/text.h"
 #include "arena/scenario/scenario_runner.h"
 #include "arena/scenario/video_recorder.h"
 #include "arena/session/output_files.h"
@@ -73,6 +75,14 @@ std::string reportJson(const std::string& scenarioFile, const RunOptions& option
         perFrame = {{"median", frameTimes.percentile(0.5)}, {"max", frameTimes.greatest()}};
     }
     report["problems"] = result.problems;
+    Json& drawing = report["drawing"] = Json::array();
+    for (const StepDrawing& d : result.drawing) {
+        Json texts = Json::array();
+        for (const std::string& t : d.texts) texts.push_back(arena::validUtf8(t));
+        char hex[17];
+        std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(d.digest));
+        drawing.push_back({{"line", d.line}, {"frames", d.frames}, {"digest", hex}, {"texts", texts}});
+    }
     report["consoleDropped"] = {{"lines", result.consoleDropped}, {"bytes", result.consoleDroppedBytes}};
     report["contactSheet"] = result.contactSheetFile.empty() ? Json() : Json(kContactSheetName);
     if (options.video)

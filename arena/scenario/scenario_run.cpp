@@ -25,6 +25,7 @@
 #include <ostream>
 
 #include "arena/console/config_file.h"
+#include "arena/session/drawing_digest.h"
 #include "arena/base/process_guard.h"
 #include "arena/base/random_device.h"
 #include "arena/base/text.h"
@@ -350,8 +351,14 @@ void ScenarioSession::playSteps() {
             say(stamp() + " " + shortened(step.source));
         const std::size_t checksBefore = result.expectations.size();
         if (!live) setPhase("scenario line " + std::to_string(step.line) + " (" + forTerminal(step.source, 80) + ")");
+        stepDigest = kEmptyDigest;
+        stepFrames = 0;
         run(step);
         drainConsole();
+        StepDrawing drawn{step.line, stepFrames, stepDigest, {}};
+        for (const CanvasCall& c : arena->canvasCalls())
+            if (c.kind == CanvasCall::Kind::DrawString) drawn.texts.push_back(c.text);
+        result.drawing.push_back(std::move(drawn));
         if (live && live->checked)
             for (std::size_t i = checksBefore; i < result.expectations.size(); ++i) live->checked(result.expectations[i]);
     }

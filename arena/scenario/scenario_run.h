@@ -58,6 +58,9 @@ struct ScenarioSession {
     std::map<std::string, Image> keptImages;  // snapshots that a later `over` or golden check reads
     std::set<std::string> neededLater;        // their names (snapshotsNeededLater)
     int paintedFrame = -1;
+    std::uint64_t stepDigest = 0;  // this step's frames so far (drawing_digest.h)
+    int stepFrames = 0;
+    int digestedFrame = -1;        // the last frame folded in
     bool goalSeen = false;  // set by look() when a frame shows a goal the frame before did not
     bool stopped = false;   // a step failed or the time ran out: the rest is skipped
     bool outputsBegun = false;  // the folder's report says "in progress"

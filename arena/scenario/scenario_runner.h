@@ -97,6 +97,15 @@ struct SnapshotInfo {
     int failed = 0;      // ... and how many of them failed
 };
 
+// What the plugins drew while one step ran: a digest of every frame's canvas calls (drawing_digest.h)
+// and the texts of its last frame. Two plays of one session with one seed draw the same.
+struct StepDrawing {
+    int line = 0;
+    int frames = 0;
+    std::uint64_t digest = 0;
+    std::vector<std::string> texts;
+};
+
 struct RunResult {
     int exitCode = 2;                   // 0 everything held, 1 a check, step or write failed, 2 could not run
     bool finished = true;               // false when the module ended the run (exit, a call that hung)
@@ -117,6 +126,7 @@ struct RunResult {
     std::vector<Image> thumbnails;      // the snapshots, scaled for the contact sheet
     std::map<std::string, Image> diffThumbnails;  // a failed golden's difference picture, by snapshot name
     std::vector<TimelineEvent> timeline;
+    std::vector<StepDrawing> drawing;   // one per step that ran, in order
     // The end: the last frame, the world, the plugins loaded before unloading, and the console's
     // values after it.
     FinalState end;

@@ -18,6 +18,7 @@
 #include "arena/console/console_log.h"
 #include "arena/picture/png_writer.h"
 #include "arena/scenario/scenario_run.h"
+#include "arena/session/drawing_digest.h"
 #include "arena/session/owner_names.h"
 
 namespace arena {
@@ -87,6 +88,11 @@ void ScenarioSession::drainConsole() {
 void ScenarioSession::look() {
     drainConsole();
     last = observe(arena->canvasCalls(), arena->projector());
+    if (digestedFrame != arena->frameNumber()) {
+        digestedFrame = arena->frameNumber();
+        stepDigest = foldFrame(stepDigest, arena->canvasCalls());
+        ++stepFrames;
+    }
     for (TimelineEvent& e : tracker.see(last, arena->time())) {
         if (e.kind == "goal") {
             goalSeen = true;
