@@ -14,6 +14,7 @@
 #include "arena/platform/platform.h"
 #include "arena/session/versions.h"
 #include "options.h"
+#include "explore_command.h"
 #include "play_command.h"
 #include "run_command.h"
 #include "supervisor.h"
@@ -38,9 +39,12 @@ int dispatch(const std::vector<std::string>& args, bool supervisedChild) {
     arena_cli::addRunCommand(app, run, args);
     arena_cli::PlayCommand play;
     arena_cli::addPlayCommand(app, play, args);
+    arena_cli::ExploreCommand explore;
+    arena_cli::addExploreCommand(app, explore, args);
 
     // CLI11 would call an unknown word "not expected" after complaining that no command was given.
-    if (argc > 1 && argv[1][0] != '-' && run.app->get_name() != argv[1] && play.app->get_name() != argv[1]) {
+    if (argc > 1 && argv[1][0] != '-' && run.app->get_name() != argv[1] && play.app->get_name() != argv[1] &&
+        explore.app->get_name() != argv[1]) {
         std::cerr << "arena: unknown command \"" << argv[1] << "\"\nSee `arena --help`.\n";
         return arena_cli::kBadUsage;
     }
@@ -50,17 +54,23 @@ int dispatch(const std::vector<std::string>& args, bool supervisedChild) {
         std::cout << app.version() << "\n";
         return 0;
     } catch (const CLI::CallForHelp&) {
-        // The top-level help shows every command's options too: there are only two.
-        std::cout << (run.app->parsed()    ? run.app->help()
-                      : play.app->parsed() ? play.app->help()
-                                           : app.help("", CLI::AppFormatMode::All));
+        // The top-level help shows every command's options too: there are only three.
+        std::cout << (run.app->parsed()       ? run.app->help()
+                      : play.app->parsed()    ? play.app->help()
+                      : explore.app->parsed() ? explore.app->help()
+                                              : app.help("", CLI::AppFormatMode::All));
         return 0;
     } catch (const CLI::ParseError& error) {
         // The help of the command that was given, when one was: that is where its options are.
-        const std::string helpOf = run.app->parsed() ? "arena run --help" : play.app->parsed() ? "arena play --help" : "arena --help";
+        const std::string helpOf = run.app->parsed()       ? "arena run --help"
+                                   : play.app->parsed()    ? "arena play --help"
+                                   : explore.app->parsed() ? "arena explore --help"
+                                                           : "arena --help";
         std::cerr << "arena: " << error.what() << "\nSee `" << helpOf << "`.\n";
         return arena_cli::kBadUsage;
     }
+    // Exploring is not supervised as a whole: each of its sessions is an `arena run` of its own.
+    if (explore.app->parsed()) return arena_cli::runExploreCommand(explore);
     if (play.app->parsed()) return supervisedChild ? arena_cli::runPlayCommand(play) : arena_cli::supervisePlay(args, play);
     // A folder run is not supervised as a whole: each of its scenarios is an `arena run` of its own,
     // supervised with its own --timeout.
