@@ -352,7 +352,9 @@ void drawAction(Rng& rng, const Catalogue& c, std::vector<Step>& out) {
             }
             return;
         }
-        case 7: out.push_back(stepOf(pick(rng, 2) ? Step::Kind::SettingsOpen : Step::Kind::SettingsClose)); return;
+        case 7:  // only a plugin with a settings page has one to open
+            if (!c.widgets.empty()) out.push_back(stepOf(pick(rng, 2) ? Step::Kind::SettingsOpen : Step::Kind::SettingsClose));
+            return;
         case 8: {  // a widget: a click, or a value typed into a field
             if (c.widgets.empty()) return;
             const Catalogue::Widget& w = c.widgets[pick(rng, static_cast<int>(c.widgets.size()))];
