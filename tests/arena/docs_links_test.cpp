@@ -196,6 +196,39 @@ TEST_P(DocsPage, IsAtMost400LinesAndALongPageOpensWithAnIndex) {
     }
 }
 
+// The sources name pages too ("docs/arena-play.md holds the same rows"); each such name, and its
+// #anchor when it has one, must still lead somewhere after pages are split or renamed.
+TEST(DocsLinks, ThePagesTheSourcesNameExist) {
+    static const std::regex named(R"(docs/([A-Za-z0-9_-]+\.md)(#[a-z0-9_-]+)?)");
+    const fs::path root = docsDir().parent_path();
+    const std::set<std::string> kinds = {".cpp", ".h", ".txt", ".cmake", ".sh", ".scn", ""};
+    int files = 0;
+    for (const char* folder : {"arena", "tests", "host", "Trevanto", "practice", "overlay", "ui", "examples", "fuzz",
+                               "bench", "scripts", "cmake"}) {
+        std::error_code ec;
+        for (fs::recursive_directory_iterator it(root / folder, ec), end; !ec && it != end; it.increment(ec)) {
+            if (!it->is_regular_file() || !kinds.count(it->path().extension().string())) continue;
+            ++files;
+            const std::vector<std::string> lines = linesOf(test_support::readFile(it->path()));
+            for (std::size_t i = 0; i < lines.size(); ++i)
+                for (std::sregex_iterator m(lines[i].begin(), lines[i].end(), named), none; m != none; ++m) {
+                    const fs::path page = docsDir() / (*m)[1].str();
+                    const std::string where = fs::relative(it->path(), root).generic_string() + ":" +
+                                              std::to_string(i + 1) + ": " + (*m)[0].str();
+                    if (!fs::exists(page)) {
+                        ADD_FAILURE() << where << ": no such page";
+                        continue;
+                    }
+                    if (!(*m)[2].matched) continue;
+                    bool found = false;
+                    for (const Heading& h : headingsOf(readPage(page))) found = found || "#" + h.anchor == (*m)[2].str();
+                    EXPECT_TRUE(found) << where << ": the page has no such heading";
+                }
+        }
+    }
+    EXPECT_GT(files, 0) << "no sources found under " << root;
+}
+
 std::string pageTestName(const testing::TestParamInfo<std::string>& info) {
     std::string name;
     for (unsigned char c : info.param) name += std::isalnum(c) ? static_cast<char>(c) : '_';
