@@ -221,7 +221,8 @@ TEST(DocsLinks, ThePagesTheSourcesNameExist) {
                     }
                     if (!(*m)[2].matched) continue;
                     bool found = false;
-                    for (const Heading& h : headingsOf(readPage(page))) found = found || "#" + h.anchor == (*m)[2].str();
+                    for (const Heading& h : headingsOf(readPage(page)))
+                        found = found || "#" + h.anchor == (*m)[2].str();
                     EXPECT_TRUE(found) << where << ": the page has no such heading";
                 }
         }
