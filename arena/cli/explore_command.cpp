@@ -33,7 +33,10 @@ void addExploreCommand(CLI::App& app, ExploreCommand& e, std::vector<std::string
     e.app = ex;
     ex->footer(kChecks);
     ex->add_option("--module", o.modulePath, "the plugin module to explore")->type_name("PATH")->capture_default_str();
-    ex->add_option("--runs", o.runs, "how many sessions")->type_name("N")->capture_default_str()->check(CLI::Range(1, 1000000));
+    ex->add_option("--runs", o.runs, "how many sessions")
+        ->type_name("N")
+        ->capture_default_str()
+        ->check(CLI::Range(1, 1000000));
     ex->add_option("--steps", o.steps, "the most steps in one session")
         ->type_name("K")
         ->capture_default_str()

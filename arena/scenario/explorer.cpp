@@ -60,10 +60,10 @@ std::string fixed(double v, int digits) {
 
 struct ChildRun {
     bool started = false;
-    std::string why;   // could not start
+    std::string why;  // could not start
     bool exited = false;
     int status = 0, signal = 0;
-    Json report;       // null when it left none
+    Json report;  // null when it left none
 };
 
 // The scenario text of a session: its seed, then its steps.
@@ -89,13 +89,21 @@ public:
             r.why = why;
             return r;
         }
-        const std::vector<std::string> args = {o_.executable, "run", file.string(), "--out", dir.string(), "--module",
-                                               o_.modulePath, "--quiet", "--timeout", fixed(o_.sessionTimeout, 1)};
+        const std::vector<std::string> args = {o_.executable, "run",
+                                               file.string(), "--out",
+                                               dir.string(),  "--module",
+                                               o_.modulePath, "--quiet",
+                                               "--timeout",   fixed(o_.sessionTimeout, 1)};
         platform::ChildOptions co;
         co.stdoutPath = (dir / "stdout.txt").string();
         co.stderrPath = (dir / "stderr.txt").string();
         platform::Child child;
-        if (!platform::startChild(args, co, child, &r.why)) return r;
+        // One child starts at a time: Windows (Wine at least) refuses a process started while another
+        // thread starts one, and the handles a child inherits must be only its own.
+        {
+            std::lock_guard<std::mutex> one(starting_);
+            if (!platform::startChild(args, co, child, &r.why)) return r;
+        }
         r.started = true;
         platform::ChildEnd end;
         platform::waitChild(child, -1, end);
@@ -110,6 +118,7 @@ public:
 
 private:
     const ExploreOptions& o_;
+    mutable std::mutex starting_;
 };
 
 // Runs work(0..n-1) on `jobs` threads (each waits for its child; nothing of a module is here).
@@ -192,12 +201,13 @@ bool probe(const ExploreOptions& o, const Children& children, Catalogue& c, std:
     wait.seconds = 1.0 / 120.0;
     const ChildRun r = children.run(scenarioText(1, {wait}), dir);
     if (!r.report.is_object() || !r.exited || r.status != 0) {
-        *error = !r.started ? "cannot start `arena run`: " + r.why
-                            : "the module does not run a session of one frame cleanly (" +
-                                  (r.report.is_object() && r.report.contains("problems") && !r.report["problems"].empty()
-                                       ? r.report["problems"][0].dump()
-                                       : std::string("exit status ") + std::to_string(r.status)) +
-                                  ")";
+        *error = !r.started
+                     ? "cannot start `arena run`: " + r.why
+                     : "the module does not run a session of one frame cleanly (" +
+                           (r.report.is_object() && r.report.contains("problems") && !r.report["problems"].empty()
+                                ? r.report["problems"][0].dump()
+                                : std::string("exit status ") + std::to_string(r.status)) +
+                           ")";
         return false;
     }
     if (r.report.contains("final") && r.report["final"].contains("variables"))
@@ -245,7 +255,9 @@ Vector shotTarget(Rng& rng) {
     switch (pick(rng, 6)) {
         case 0: return {whole(pick(rng, 2) ? 880.0 : -880.0), 5120.0f, whole(uniform(rng, 0, 600))};  // a post
         case 1: return {whole(uniform(rng, -880, 880)), 5120.0f, 600.0f};                             // crossbar
-        case 2: return {whole((pick(rng, 2) ? 1.0 : -1.0) * uniform(rng, 950, 1600)), 5120.0f, whole(uniform(rng, 93, 500))};
+        case 2:
+            return {whole((pick(rng, 2) ? 1.0 : -1.0) * uniform(rng, 950, 1600)), 5120.0f,
+                    whole(uniform(rng, 93, 500))};
         default: return {whole(uniform(rng, -880, 880)), 5120.0f, whole(uniform(rng, 93, 600))};
     }
 }
@@ -321,7 +333,8 @@ void drawAction(Rng& rng, const Catalogue& c, std::vector<Step>& out) {
         }
         case 3: {  // the ball placed: in the net, at the mouth, on the pitch
             Step s = stepOf(Step::Kind::Ball);
-            s.a = pick(rng, 2) ? Vector{whole(uniform(rng, -950, 950)), whole(uniform(rng, 5100, 5230)), whole(uniform(rng, 93, 650))}
+            s.a = pick(rng, 2) ? Vector{whole(uniform(rng, -950, 950)), whole(uniform(rng, 5100, 5230)),
+                                        whole(uniform(rng, 93, 650))}
                                : Vector{whole(uniform(rng, -2000, 2000)), whole(uniform(rng, -1000, 4500)), 93.0f};
             out.push_back(s);
             return;
@@ -346,14 +359,16 @@ void drawAction(Rng& rng, const Catalogue& c, std::vector<Step>& out) {
                 out.push_back(stepOf(Step::Kind::CameraBall));
             } else {
                 Step s = stepOf(Step::Kind::CameraFixed);
-                s.a = {whole(uniform(rng, -1500, 1500)), whole(uniform(rng, 1000, 4200)), whole(uniform(rng, 100, 900))};
+                s.a = {whole(uniform(rng, -1500, 1500)), whole(uniform(rng, 1000, 4200)),
+                       whole(uniform(rng, 100, 900))};
                 s.b = {0.0f, 5120.0f, 300.0f};
                 out.push_back(s);
             }
             return;
         }
         case 7:  // only a plugin with a settings page has one to open
-            if (!c.widgets.empty()) out.push_back(stepOf(pick(rng, 2) ? Step::Kind::SettingsOpen : Step::Kind::SettingsClose));
+            if (!c.widgets.empty())
+                out.push_back(stepOf(pick(rng, 2) ? Step::Kind::SettingsOpen : Step::Kind::SettingsClose));
             return;
         case 8: {  // a widget: a click, or a value typed into a field
             if (c.widgets.empty()) return;
@@ -421,10 +436,10 @@ namespace {
 
 struct Verdict {
     bool failed = false;
-    bool error = false;       // the exploring itself failed (a child did not start, a refused script)
-    std::string kind;         // crash, hang, problem, step, not repeatable
+    bool error = false;  // the exploring itself failed (a child did not start, a refused script)
+    std::string kind;    // crash, hang, problem, step, not repeatable
     std::string detail;
-    int line = 0;             // the scenario line where it showed, when known
+    int line = 0;                             // the scenario line where it showed, when known
     std::vector<std::string> textsA, textsB;  // not repeatable: the two plays' texts at that line
     // What must stay the same while shrinking: the kind, and for a crash the signal.
     std::string signature() const { return kind; }
@@ -450,15 +465,19 @@ Verdict verdictOfRun(const ChildRun& r) {
     const std::string problem = firstProblem(rep);
     if (r.exited && r.status == 2) {
         v.error = true;
-        v.detail = "a session was refused: " + (problem.empty() ? rep.is_object() ? rep.value("refused", "") : "" : problem);
+        v.detail = "a session was refused: " +
+                   (problem.empty() ? rep.is_object() ? rep.value("refused", "") : "" : problem);
         return v;
     }
     if (!rep.is_object() || status == "did not finish" || !r.exited) {
         v.failed = true;
-        const bool hang = problem.find("time limit") != std::string::npos || problem.find("--timeout") != std::string::npos ||
+        const bool hang = problem.find("time limit") != std::string::npos ||
+                          problem.find("--timeout") != std::string::npos ||
                           problem.find("timed out") != std::string::npos;
         v.kind = hang ? "hang" : "crash";
-        v.detail = !problem.empty() ? problem : !r.exited ? "ended by " + platform::signalText(r.signal) : "left no report";
+        v.detail = !problem.empty() ? problem
+                   : !r.exited      ? "ended by " + platform::signalText(r.signal)
+                                    : "left no report";
         return v;
     }
     if (rep.contains("expectations"))
@@ -467,7 +486,8 @@ Verdict verdictOfRun(const ChildRun& r) {
             const std::string detail = e.value("detail", "");
             if (e.value("kind", "") == "step") {
                 // The session's own doing: a widget the page does not show now.
-                if (detail.find("not shown") != std::string::npos || detail.find("no settings page") != std::string::npos)
+                if (detail.find("not shown") != std::string::npos ||
+                    detail.find("no settings page") != std::string::npos)
                     continue;
                 v.kind = "step";
             } else {
@@ -504,8 +524,8 @@ Verdict compareRuns(const Json& a, const Json& b) {
         v.kind = "not repeatable";
         v.line = da[i].value("line", 0);
         v.detail = "played twice with one seed, line " + std::to_string(v.line) + " drew differently (" +
-                   std::to_string(da[i].value("frames", 0)) + " frames; digests " + da[i].value("digest", "") + " and " +
-                   db[i].value("digest", "") + ")";
+                   std::to_string(da[i].value("frames", 0)) + " frames; digests " + da[i].value("digest", "") +
+                   " and " + db[i].value("digest", "") + ")";
         for (const Json& t : da[i]["texts"]) v.textsA.push_back(t.get<std::string>());
         for (const Json& t : db[i]["texts"]) v.textsB.push_back(t.get<std::string>());
         return v;
@@ -524,7 +544,8 @@ Verdict compareRuns(const Json& a, const Json& b) {
         std::size_t i = 0;
         while (i < ea.size() && i < eb.size() && ea[i] == eb[i]) ++i;
         v.detail = "played twice with one seed, the timelines differ at event " + std::to_string(i + 1) + ": \"" +
-                   (i < ea.size() ? ea[i] : std::string("(none)")) + "\" and \"" + (i < eb.size() ? eb[i] : std::string("(none)")) + "\"";
+                   (i < ea.size() ? ea[i] : std::string("(none)")) + "\" and \"" +
+                   (i < eb.size() ? eb[i] : std::string("(none)")) + "\"";
     }
     return v;
 }
@@ -539,9 +560,8 @@ public:
         const int n = ++counter_;
         const fs::path base = fs::path(o_.outDir) / "sessions";
         ChildRun runs[2];
-        forEach(repeat ? 2 : 1, 2, [&](int k) {
-            runs[k] = children_.run(text, base / (std::to_string(n) + (k ? "b" : "a")));
-        });
+        forEach(repeat ? 2 : 1, 2,
+                [&](int k) { runs[k] = children_.run(text, base / (std::to_string(n) + (k ? "b" : "a"))); });
         Verdict v = verdictOfRun(runs[0]);
         if (v.failed || v.error || !repeat) return v;
         const Verdict second = verdictOfRun(runs[1]);
@@ -593,13 +613,15 @@ struct Shrinker {
             std::vector<std::vector<Step>> candidates;
             for (std::size_t start = 0; start < steps.size(); start += size) {
                 std::vector<Step> c(steps.begin(), steps.begin() + static_cast<std::ptrdiff_t>(start));
-                c.insert(c.end(), steps.begin() + static_cast<std::ptrdiff_t>(std::min(steps.size(), start + size)), steps.end());
+                c.insert(c.end(), steps.begin() + static_cast<std::ptrdiff_t>(std::min(steps.size(), start + size)),
+                         steps.end());
                 candidates.push_back(std::move(c));
             }
             // The candidates are tried side by side; the first (in order) that still fails is kept.
             std::vector<char> fails(candidates.size(), 0);
-            forEach(static_cast<int>(candidates.size()), std::max(1, jobs / 2),
-                    [&](int i) { fails[static_cast<std::size_t>(i)] = stillFails(candidates[static_cast<std::size_t>(i)]); });
+            forEach(static_cast<int>(candidates.size()), std::max(1, jobs / 2), [&](int i) {
+                fails[static_cast<std::size_t>(i)] = stillFails(candidates[static_cast<std::size_t>(i)]);
+            });
             const auto kept = std::find(fails.begin(), fails.end(), 1);
             if (kept != fails.end()) {
                 steps = candidates[static_cast<std::size_t>(kept - fails.begin())];
@@ -645,11 +667,18 @@ struct Shrinker {
                 break;
             case Step::Kind::Shoot:
                 with([](Step& t) { t.speed = std::round(t.speed / 500.0f) * 500.0f; });
-                with([](Step& t) { t.a = {std::round(t.a.X / 500.0f) * 500.0f, std::round(t.a.Y / 500.0f) * 500.0f, 93.0f}; });
-                with([](Step& t) { t.b = {std::round(t.b.X / 100.0f) * 100.0f, t.b.Y, std::round(t.b.Z / 100.0f) * 100.0f}; });
+                with([](Step& t) {
+                    t.a = {std::round(t.a.X / 500.0f) * 500.0f, std::round(t.a.Y / 500.0f) * 500.0f, 93.0f};
+                });
+                with([](Step& t) {
+                    t.b = {std::round(t.b.X / 100.0f) * 100.0f, t.b.Y, std::round(t.b.Z / 100.0f) * 100.0f};
+                });
                 break;
             case Step::Kind::Ball:
-                with([](Step& t) { t.a = {std::round(t.a.X / 100.0f) * 100.0f, std::round(t.a.Y / 10.0f) * 10.0f, std::round(t.a.Z / 100.0f) * 100.0f}; });
+                with([](Step& t) {
+                    t.a = {std::round(t.a.X / 100.0f) * 100.0f, std::round(t.a.Y / 10.0f) * 10.0f,
+                           std::round(t.a.Z / 100.0f) * 100.0f};
+                });
                 break;
             case Step::Kind::CameraFixed:
                 with([](Step& t) {
@@ -672,12 +701,11 @@ struct Shrinker {
                     break;
                 }
                 for (long long r : {0LL, n / 1000 * 1000, n / 100 * 100, n / 10 * 10})
-                    if (std::llabs(r) < std::llabs(n)) with([&, r](Step& t) { t.text = name + " " + std::to_string(r); });
+                    if (std::llabs(r) < std::llabs(n))
+                        with([&, r](Step& t) { t.text = name + " " + std::to_string(r); });
                 break;
             }
-            case Step::Kind::Frames:
-                with([](Step& t) { t.micros.assign(t.micros.size(), 8333); });
-                break;
+            case Step::Kind::Frames: with([](Step& t) { t.micros.assign(t.micros.size(), 8333); }); break;
             default: break;
         }
         return out;
@@ -690,8 +718,8 @@ struct Shrinker {
 // checked at the step that differed, so that `arena run` fails on the next play too.
 std::string failingText(std::uint32_t seed, const std::vector<Step>& steps, const Verdict& v, const ExploreOptions& o,
                         int session) {
-    std::string header = "# Found by arena explore (seed " + std::to_string(o.seed) + ", session " + std::to_string(session) +
-                         ") and shrunk.\n# " + v.kind + ": " + visible(v.detail, 400) + "\n";
+    std::string header = "# Found by arena explore (seed " + std::to_string(o.seed) + ", session " +
+                         std::to_string(session) + ") and shrunk.\n# " + v.kind + ": " + visible(v.detail, 400) + "\n";
     std::string text = header + writeSeed(seed) + "\n";
     std::vector<std::string> checks;
     if (v.kind == "not repeatable") {
@@ -720,9 +748,7 @@ std::string failingText(std::uint32_t seed, const std::vector<Step>& steps, cons
     return text;
 }
 
-Json verdictJson(const Verdict& v) {
-    return {{"kind", v.kind}, {"detail", validUtf8(v.detail)}, {"line", v.line}};
-}
+Json verdictJson(const Verdict& v) { return {{"kind", v.kind}, {"detail", validUtf8(v.detail)}, {"line", v.line}}; }
 
 }  // namespace
 
@@ -762,7 +788,8 @@ int explore(const ExploreOptions& o) {
     const auto progress = [&](bool force) {
         if (!o.terminal || (!force && now() - progressAt < 0.1)) return;
         progressAt = now();
-        out << "\r\x1b[K" << "arena: " << done << " of " << o.runs << " sessions, " << stepsPlayed << " steps, "
+        out << "\r\x1b[K"
+            << "arena: " << done << " of " << o.runs << " sessions, " << stepsPlayed << " steps, "
             << fixed(now() - startedAt, 1) << " s" << std::flush;
     };
     // Sessions side by side; each plays twice at once, so half as many sessions as jobs.
@@ -782,30 +809,43 @@ int explore(const ExploreOptions& o) {
         progress(false);
     });
     if (o.terminal) out << "\r\x1b[K";
-    Json report = {{"schemaVersion", 1},   {"commandLine", o.commandLine}, {"module", o.modulePath},
-                   {"seed", o.seed},       {"runs", o.runs},               {"steps", o.steps},
-                   {"sessions", done},     {"stepsPlayed", stepsPlayed},   {"variables", catalogue.variables.size()},
+    Json report = {{"schemaVersion", 1},
+                   {"commandLine", o.commandLine},
+                   {"module", o.modulePath},
+                   {"seed", o.seed},
+                   {"runs", o.runs},
+                   {"steps", o.steps},
+                   {"sessions", done},
+                   {"stepsPlayed", stepsPlayed},
+                   {"variables", catalogue.variables.size()},
                    {"widgets", fields}};
     const auto finish = [&](int status) {
         report["passed"] = status == 0;
         report["wallSeconds"] = now() - startedAt;
         std::string w;
         const std::string file = (fs::path(o.outDir) / "report.json").string();
-        if (writeFileAtomically(file, report.dump(2) + "\n", &w)) out << "arena: report -> " << forTerminal(file) << "\n";
+        if (writeFileAtomically(file, report.dump(2) + "\n", &w))
+            out << "arena: report -> " << forTerminal(file) << "\n";
         else out << "arena: FAILED: " << forTerminal(w) << "\n";
         out << (status == 0 ? "arena: PASSED\n" : "arena: FAILED\n");
         return status;
     };
     fs::remove_all(fs::path(o.outDir) / "sessions", ec);
     if (firstFailed < 0) {
-        out << "arena: " << done << " sessions, " << stepsPlayed << " steps held in " << fixed(now() - startedAt, 1) << " s\n";
+        out << "arena: " << done << " sessions, " << stepsPlayed << " steps held in " << fixed(now() - startedAt, 1)
+            << " s\n";
         if (!o.junitPath.empty()) {
             JunitSuite suite;
             suite.name = "explore";
-            suite.reportText = Json{{"status", "finished"}, {"passed", true}, {"expectations", Json::array()},
-                                    {"problems", Json::array()}, {"wallSeconds", now() - startedAt}}.dump();
+            suite.reportText = Json{{"status", "finished"},
+                                    {"passed", true},
+                                    {"expectations", Json::array()},
+                                    {"problems", Json::array()},
+                                    {"wallSeconds", now() - startedAt}}
+                                   .dump();
             suite.seconds = now() - startedAt;
-            if (writeFileAtomically(o.junitPath, junitXml({suite}), &why)) out << "arena: JUnit -> " << forTerminal(o.junitPath) << "\n";
+            if (writeFileAtomically(o.junitPath, junitXml({suite}), &why))
+                out << "arena: JUnit -> " << forTerminal(o.junitPath) << "\n";
         }
         return finish(0);
     }
@@ -837,7 +877,8 @@ int explore(const ExploreOptions& o) {
     const fs::path failingDir = fs::path(o.outDir) / "failing";
     ChildRun shown = children.run(readText(failingFile), failingDir, true);
     out << "arena: " << failure.kind << ": " << forTerminal(visible(last.detail, 300)) << "\n";
-    out << "arena: the smallest session that fails: " << forTerminal(failingFile) << " (" << shrunk.size() << " steps)\n";
+    out << "arena: the smallest session that fails: " << forTerminal(failingFile) << " (" << shrunk.size()
+        << " steps)\n";
     for (const Step& s : shrunk) out << "    " << forTerminal(writeStep(s), 200) << "\n";
     out << "arena: its run: " << forTerminal((failingDir / "index.html").string()) << "\n";
     out << "arena: to run it again: arena run " << platform::commandWord(failingFile) << " --module "
@@ -859,7 +900,8 @@ int explore(const ExploreOptions& o) {
         suite.folder = failingDir.string();
         suite.reportText = shown.report.is_object() ? shown.report.dump() : std::string();
         suite.seconds = now() - startedAt;
-        if (writeFileAtomically(o.junitPath, junitXml({suite}), &why)) out << "arena: JUnit -> " << forTerminal(o.junitPath) << "\n";
+        if (writeFileAtomically(o.junitPath, junitXml({suite}), &why))
+            out << "arena: JUnit -> " << forTerminal(o.junitPath) << "\n";
         else out << "arena: FAILED: --junit: " << forTerminal(why) << "\n";
     }
     return finish(1);

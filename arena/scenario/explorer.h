@@ -28,17 +28,17 @@ namespace arena {
 
 struct ExploreOptions {
     std::string modulePath;
-    int runs = 100;                 // sessions
-    int steps = 20;                 // the most steps in one session
-    std::uint32_t seed = 1;         // session i is drawn from (seed, i)
+    int runs = 100;          // sessions
+    int steps = 20;          // the most steps in one session
+    std::uint32_t seed = 1;  // session i is drawn from (seed, i)
     std::string outDir = "explore-out";
-    int jobs = 2;                   // children at once
-    double sessionTimeout = 60.0;   // each child's --timeout (a hang is a failure)
+    int jobs = 2;                  // children at once
+    double sessionTimeout = 60.0;  // each child's --timeout (a hang is a failure)
     std::string junitPath;
     std::vector<std::string> commandLine;
-    std::ostream* out = nullptr;    // lines a person reads; the progress line on a terminal
+    std::ostream* out = nullptr;  // lines a person reads; the progress line on a terminal
     bool terminal = false;
-    std::string executable;         // the `arena` program the children run
+    std::string executable;  // the `arena` program the children run
 };
 
 struct Catalogue {

@@ -38,13 +38,13 @@ inline bool insideBox(int quadrant, Vector p) {
 }
 
 struct Shown {
-    bool nothing = false;        // outside freeplay and custom training: no canvas call at all
-    bool outline = false;        // the target outline (and detection) ran
-    std::vector<int> targets;    // the quadrants the outline may be on (one, or the reset's candidates)
-    bool scored = false;         // green outline and SCORE!
+    bool nothing = false;      // outside freeplay and custom training: no canvas call at all
+    bool outline = false;      // the target outline (and detection) ran
+    std::vector<int> targets;  // the quadrants the outline may be on (one, or the reset's candidates)
+    bool scored = false;       // green outline and SCORE!
     bool scoreboard = false;
     int goals = 0;
-    std::string timer;           // the scoreboard's time after "Timer: ", "0m 7s"
+    std::string timer;  // the scoreboard's time after "Timer: ", "0m 7s"
 };
 
 class PracticeModel {
@@ -52,7 +52,7 @@ public:
     static constexpr double kDueTolerance = 1e-9;
 
     // The world and the settings as the module reads them in the frame.
-    bool practiceMode = true;    // freeplay or custom training
+    bool practiceMode = true;  // freeplay or custom training
     bool gameEvent = true;
     bool shootingEnabled = true, showScoreboard = true;
     int goalResetMs = 4000;
@@ -96,10 +96,10 @@ private:
     bool drillStarted_ = false;
     std::int64_t drillStart_ = 0;
     int goals_ = 0;
-    std::vector<int> target_{1};           // one quadrant, or the candidates of a reset not yet seen
+    std::vector<int> target_{1};  // one quadrant, or the candidates of a reset not yet seen
     bool scored_ = false;
-    std::optional<double> resetDue_;       // seconds of game time
-    std::vector<int> candidates_;          // read at the goal
+    std::optional<double> resetDue_;  // seconds of game time
+    std::vector<int> candidates_;     // read at the goal
 };
 
 inline std::string timerText(std::int64_t elapsedNs) {

@@ -90,8 +90,8 @@ struct Session {
                   << (ball ? std::to_string(ball->X) + " " + std::to_string(ball->Y) + " " + std::to_string(ball->Z)
                            : std::string("none"))
                   << "; " << model.describe() << "; drawn: target " << seen.target
-                  << (seen.outlineScored ? " green" : "") << (seen.banner ? " SCORE!" : "") << ", goals "
-                  << seen.goals << ", timer " << seen.timer;
+                  << (seen.outlineScored ? " green" : "") << (seen.banner ? " SCORE!" : "") << ", goals " << seen.goals
+                  << ", timer " << seen.timer;
             RC_LOG() << where.str() << "\n";
         };
         if (!matches(want, seen)) say();
@@ -132,7 +132,8 @@ struct Session {
         RC_ASSERT(varBool("shooting_enabled") == model.shootingEnabled);
         RC_ASSERT(varBool("show_scoreboard") == model.showScoreboard);
         RC_ASSERT(sim.console().value("goal_reset_time") == std::to_string(model.goalResetMs));
-        for (int n = 1; n <= 4; ++n) RC_ASSERT(varBool("whitelist_quadrant_" + std::to_string(n)) == model.whitelist[n - 1]);
+        for (int n = 1; n <= 4; ++n)
+            RC_ASSERT(varBool("whitelist_quadrant_" + std::to_string(n)) == model.whitelist[n - 1]);
     }
 
     // The settings page shown with its "Settings" header open (and `header` too, when given).
@@ -160,8 +161,8 @@ using Command = rc::state::Command<Plan, Session>;
 // --- commands -----------------------------------------------------------------------------------
 
 struct RunFrames : Command {
-    int frames = *rc::gen::weightedOneOf<int>({{6, rc::gen::inRange(1, 60)}, {3, rc::gen::inRange(60, 361)},
-                                               {1, rc::gen::inRange(361, 721)}});
+    int frames = *rc::gen::weightedOneOf<int>(
+        {{6, rc::gen::inRange(1, 60)}, {3, rc::gen::inRange(60, 361)}, {1, rc::gen::inRange(361, 721)}});
     void run(const Plan&, Session& s) const override {
         for (int i = 0; i < frames; ++i) s.frame();
     }
@@ -193,9 +194,9 @@ struct SetEvent : Command {
 Vector pointNear(int quadrant, int where, float u, float v) {
     const practice_model::Box& b = practice_model::kBoxes[quadrant];
     float x = b.x0 + (b.x1 - b.x0) * u, z = b.z0 + (b.z1 - b.z0) * v, y = 5200.0f;
-    if (where == 1) x = u < 0.5f ? b.x0 : b.x1;                                  // on the box's side
+    if (where == 1) x = u < 0.5f ? b.x0 : b.x1;                                               // on the box's side
     if (where == 2) z = v < 0.5f ? std::nextafter(b.z0, -1e4f) : std::nextafter(b.z1, 1e4f);  // just out
-    if (where == 3) y = u < 0.5f ? 5170.0f : std::nextafter(5170.0f, 0.0f);      // the slab's front
+    if (where == 3) y = u < 0.5f ? 5170.0f : std::nextafter(5170.0f, 0.0f);                   // the slab's front
     return {x, y, z};
 }
 
@@ -240,7 +241,9 @@ struct Shoot : Command {
         s.sim.world().shoot({fromX, 2000.0f, 93.0f}, target(), speed);  // too slow: the ball stays put
         s.frame();
     }
-    void show(std::ostream& os) const override { os << "shoot from x " << fromX << " at " << aim << " speed " << speed; }
+    void show(std::ostream& os) const override {
+        os << "shoot from x " << fromX << " at " << aim << " speed " << speed;
+    }
 };
 
 struct SetWhitelist : Command {
@@ -255,8 +258,8 @@ struct SetWhitelist : Command {
 };
 
 struct SetResetTime : Command {
-    int ms = *rc::gen::weightedOneOf<int>({{6, rc::gen::inRange(0, 3001)},
-                                           {1, rc::gen::element(-1000, -1, 1, 4000, 10000)}});
+    int ms = *rc::gen::weightedOneOf<int>(
+        {{6, rc::gen::inRange(0, 3001)}, {1, rc::gen::element(-1000, -1, 1, 4000, 10000)}});
     void run(const Plan&, Session& s) const override {
         s.setVar("goal_reset_time", std::to_string(ms));
         s.model.goalResetMs = ms;
@@ -335,8 +338,8 @@ RC_GTEST_PROP(PracticeRules, ModuleFollowsTheModel, ()) {
     Plan plan;
     rc::state::check(plan, session,
                      rc::state::gen::execOneOfWithArgs<RunFrames, RunFrames, RunFrames, SetMode, SetEvent, PlaceBall,
-                                                      PlaceBall, RemoveBall, Shoot, Shoot, Shoot, SetWhitelist,
-                                                      SetResetTime, SetSwitch, PageClick, ClosePage, Reload>());
+                                                       PlaceBall, RemoveBall, Shoot, Shoot, Shoot, SetWhitelist,
+                                                       SetResetTime, SetSwitch, PageClick, ClosePage, Reload>());
 }
 
 }  // namespace

@@ -33,9 +33,7 @@ std::string ReadFile(const fs::path& path) {
     return s.str();
 }
 
-std::string Fixture(const std::string& name) {
-    return std::string(FIXTURE_MODULE_DIR) + "/" + name + MODULE_SUFFIX;
-}
+std::string Fixture(const std::string& name) { return std::string(FIXTURE_MODULE_DIR) + "/" + name + MODULE_SUFFIX; }
 
 struct Explored {
     int status = -1;
@@ -49,7 +47,8 @@ Explored Explore(const TempDir& dir, const std::string& module, std::vector<std:
     std::vector<std::string> args = {"explore", "--module", module, "--out", out.string(), "-j", "2"};
     args.insert(args.end(), extra.begin(), extra.end());
     Explored e;
-    const std::string so = (fs::path(dir.path) / "stdout.txt").string(), se = (fs::path(dir.path) / "stderr.txt").string();
+    const std::string so = (fs::path(dir.path) / "stdout.txt").string(),
+                      se = (fs::path(dir.path) / "stderr.txt").string();
     e.status = RunProgram(ARENA_COMMAND, args, so, se);
     e.out = ReadFile(so);
     e.err = ReadFile(se);
@@ -72,9 +71,9 @@ int StepsIn(const std::string& scenario) {
 struct Planted {
     const char* name;
     const char* fixture;
-    const char* kind;             // what explore calls the failure
-    const char* shrunkMustHold;   // a step the shrunk scenario cannot do without
-    const char* runSays;          // what `arena run failing.scn` says
+    const char* kind;            // what explore calls the failure
+    const char* shrunkMustHold;  // a step the shrunk scenario cannot do without
+    const char* runSays;         // what `arena run failing.scn` says
 };
 void PrintTo(const Planted& p, std::ostream* os) { *os << p.name; }
 
@@ -99,8 +98,10 @@ TEST_P(ExploreFinds, ShrinksToAHandfulOfStepsThatFailArenaRunTheSameWay) {
     // The shrunk scenario, run on its own, fails the same way.
     const fs::path file = fs::path(dir.path) / "explore" / "failing.scn";
     const std::string so = (fs::path(dir.path) / "run.out").string(), se = (fs::path(dir.path) / "run.err").string();
-    const int status = RunProgram(ARENA_COMMAND, {"run", file.string(), "--module", Fixture(p.fixture), "--out",
-                                                  (fs::path(dir.path) / "again").string()}, so, se);
+    const int status = RunProgram(ARENA_COMMAND,
+                                  {"run", file.string(), "--module", Fixture(p.fixture), "--out",
+                                   (fs::path(dir.path) / "again").string()},
+                                  so, se);
     EXPECT_EQ(status, 1);
     EXPECT_NE((ReadFile(so) + ReadFile(se)).find(p.runSays), std::string::npos) << ReadFile(so) << ReadFile(se);
     // The failing run's own folder holds its page and report.
@@ -125,7 +126,7 @@ TEST(ExploreHolds, TheRealModuleOverAFewSessions) {
     EXPECT_TRUE(e.report.value("passed", false));
     EXPECT_EQ(e.report.value("sessions", 0), 12);
     EXPECT_EQ(e.report.value("variables", 0), 12);  // the plugin's twelve console variables
-    EXPECT_GT(e.report.value("widgets", 0), 5);       // the settings page's widgets, headers opened
+    EXPECT_GT(e.report.value("widgets", 0), 5);     // the settings page's widgets, headers opened
     EXPECT_TRUE(e.failing.empty());
     EXPECT_NE(ReadFile(junit).find("<testsuite"), std::string::npos);
 }
@@ -140,8 +141,9 @@ TEST(ExploreUsage, HelpAndBadOptions) {
     EXPECT_NE(ReadFile(so).find("failing.scn"), std::string::npos);
     EXPECT_EQ(RunProgram(ARENA_COMMAND, {"explore", "--runs", "0"}, so, se), 2);
     EXPECT_NE(ReadFile(se).find("arena explore --help"), std::string::npos);
-    EXPECT_EQ(RunProgram(ARENA_COMMAND, {"explore", "--module", (fs::path(dir.path) / "none.so").string(), "--out",
-                                         (fs::path(dir.path) / "x").string()},
+    EXPECT_EQ(RunProgram(ARENA_COMMAND,
+                         {"explore", "--module", (fs::path(dir.path) / "none.so").string(), "--out",
+                          (fs::path(dir.path) / "x").string()},
                          so, se),
               2);
     EXPECT_NE(ReadFile(so).find("arena: "), std::string::npos);
