@@ -15,7 +15,7 @@ const char* const kChecks =
     "Each session is a scenario of random steps (modes, the game event, the ball placed, removed or shot\n"
     "anywhere at and beside the mouth, waits from a frame to five seconds, cameras, the settings page\n"
     "opened and closed, clicks and typed values on every widget it shows, console values for every\n"
-    "variable the plugin registered), seeded from --seed, played by `arena run` in a supervised child.\n"
+    "variable the plugin registered, the plugin reloaded), seeded from --seed, played by `arena run` in a supervised child.\n"
     "It fails on a crash, a hang (--timeout), a problem the run reports (a plugin error, a refused host\n"
     "call), a step the plugin makes fail, or when the session played twice with its seed draws or\n"
     "records anything differently. The first failure is shrunk (fewer steps, then simpler values) into\n"

@@ -305,7 +305,7 @@ void showWidget(std::vector<Step>& out, const Catalogue::Widget& w) {
 
 void drawAction(Rng& rng, const Catalogue& c, std::vector<Step>& out) {
     // Weights: waits and shots most, the rest now and then.
-    static const int kWeights[] = {8, 3, 1, 2, 1, 6, 1, 2, 3, 3, 1};
+    static const int kWeights[] = {8, 3, 1, 2, 1, 6, 1, 2, 3, 3, 1, 1};
     int total = 0;
     for (int w : kWeights) total += w;
     int r = pick(rng, total), action = 0;
@@ -405,6 +405,7 @@ void drawAction(Rng& rng, const Catalogue& c, std::vector<Step>& out) {
             out.push_back(s);
             return;
         }
+        case 11: out.push_back(stepOf(Step::Kind::PluginReload)); return;
         case 10: {  // a few frames of uneven length, as a live session has
             Step s = stepOf(Step::Kind::Frames);
             const int n = 1 + pick(rng, 5);

@@ -63,7 +63,7 @@ struct Step {
     enum class Kind {
         At, Wait, WaitGoal, Frames, Mode, Event, Ball, NoBall, BallAfterGoal, Shoot, CameraBall, CameraFixed, Console, ConsoleRefused,
         SettingsOpen, SettingsClose, GuiHeader, GuiClick, GuiSet, GuiColour, GuiCloseWindow, GuiList,
-        GuiInstant, Snapshot, Expect,
+        GuiInstant, Snapshot, Expect, PluginReload,
     };
     Kind kind = Kind::Wait;
     int line = 0;

@@ -468,6 +468,9 @@ Step parseStep(const Words& w, const std::string& line) {
         p.done();
     } else if (key == "gui") {
         parseGui(p, s);
+    } else if (begins(key, p, Kind::PluginReload)) {
+        s.kind = Step::Kind::PluginReload;
+        p.done();
     } else if (begins(key, p, Kind::Snapshot)) {
         s.kind = Step::Kind::Snapshot;
         s.text = p.word("snapshot name");

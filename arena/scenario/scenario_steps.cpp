@@ -273,6 +273,17 @@ void ScenarioSession::run(const Step& s) {
         driver->closeSettings();
         look();
         break;
+    case Step::Kind::PluginReload: {
+        // As a person reloads a plugin: unloaded (onUnload, deleteMe; what it handed the host is
+        // dropped, its variables keep their values), then loaded again from the same file.
+        driver->closeSettings();
+        arena->unload(plugin);
+        std::string why;
+        plugin = arena->load(options.modulePath, &why);
+        if (!plugin) failStep(s, "the module did not load again: " + why);
+        drainConsole();
+        break;
+    }
     case Step::Kind::GuiHeader:
         if (!driver->setHeaderOpen(s.text, s.on)) failStep(s, driver->lastError());
         look();

@@ -55,6 +55,7 @@ inline constexpr Words<Step::Kind> kSteps[] = {
     {Step::Kind::GuiInstant, "gui instant"},
     {Step::Kind::Snapshot, "snapshot"},
     {Step::Kind::Expect, "expect"},
+    {Step::Kind::PluginReload, "plugin reload"},
 };
 
 constexpr std::string_view stepWords(Step::Kind kind) { return wordsOf(kSteps, kind); }
@@ -85,6 +86,7 @@ inline constexpr Usage kUsages[] = {
     {"gui", "gui header \"LABEL\" open|closed | gui click \"PATH\" | gui set \"PATH\" VALUE | "
             "gui colour \"LABEL\" R|G|B|A 0..255 | gui close-window KEY | gui list | gui instant on|off"},
     {"mode", "mode freeplay|training|other"},
+    {"plugin", "plugin reload"},
     {"seed", "seed N (0 to 4294967295; before every other step)"},
     {"settings", "settings open [\"PAGE\"] | settings close"},
     {"shoot", "shoot X Y Z to X Y Z|target speed S"},

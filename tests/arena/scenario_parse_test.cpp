@@ -282,6 +282,7 @@ const RoundTrip kRoundTrips[] = {
     {"gui colour \"Text Color\" A 128", "gui colour \"Text Color\" A 128"},
     {"gui close-window trevanto", "gui close-window trevanto"},
     {"gui list", "gui list"},
+    {"plugin reload", "plugin reload"},
     {"gui instant on", "gui instant on"},
     {"gui instant off", "gui instant off"},
     {"snapshot goal", "snapshot goal"},

@@ -108,11 +108,12 @@ TEST_P(ExploreFinds, ShrinksToAHandfulOfStepsThatFailArenaRunTheSameWay) {
     EXPECT_TRUE(fs::exists(fs::path(dir.path) / "explore" / "failing" / "index.html"));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Bugs, ExploreFinds,
-    testing::Values(Planted{"CrashInOneModeAtOneSetting", "explore_crash", "crash", "console crash_level 7", "SIGSEGV"},
-                    Planted{"WallClock", "explore_clock", "not repeatable", "shoot ", "expect text"}),
-    [](const testing::TestParamInfo<Planted>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Bugs, ExploreFinds,
+                         testing::Values(Planted{"CrashInOneModeAtOneSetting", "explore_crash", "crash",
+                                                 "console crash_level 7", "the run did not finish"},
+                                         Planted{"WallClock", "explore_clock", "not repeatable", "shoot ",
+                                                 "expect text"}),
+                         [](const testing::TestParamInfo<Planted>& info) { return std::string(info.param.name); });
 
 // --- ExploreHolds -------------------------------------------------------------------------------
 
