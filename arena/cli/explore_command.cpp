@@ -16,6 +16,8 @@ const char* const kChecks =
     "anywhere at and beside the mouth, waits from a frame to five seconds, cameras, the settings page\n"
     "opened and closed, clicks and typed values on every widget it shows, console values for every\n"
     "variable the plugin registered, the plugin reloaded), seeded from --seed, played by `arena run` in a supervised child.\n"
+    "With a SPEC, its `explore` lines are the actions and its other lines (its `always` checks)\n"
+    "begin every session.\n"
     "It fails on a crash, a hang (--timeout), a problem the run reports (a plugin error, a refused host\n"
     "call), a step the plugin makes fail, or when the session played twice with its seed draws or\n"
     "records anything differently. The first failure is shrunk (fewer steps, then simpler values) into\n"
@@ -32,6 +34,12 @@ void addExploreCommand(CLI::App& app, ExploreCommand& e, std::vector<std::string
     CLI::App* ex = app.add_subcommand("explore", "Play random sessions of a plugin and shrink the first that fails");
     e.app = ex;
     ex->footer(kChecks);
+    ex->add_option(
+          "SPEC", o.specPath,
+          "a scenario with `explore` actions to draw from and `always` checks (default: none; the actions come "
+          "from the game and the plugin)")
+        ->type_name("")
+        ->check(CLI::ExistingFile);
     ex->add_option("--module", o.modulePath, "the plugin module to explore")->type_name("PATH")->capture_default_str();
     ex->add_option("--runs", o.runs, "how many sessions")
         ->type_name("N")

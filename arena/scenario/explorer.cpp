@@ -67,8 +67,9 @@ struct ChildRun {
 };
 
 // The scenario text of a session: its seed, then its steps.
-std::string scenarioText(std::uint32_t seed, const std::vector<Step>& steps, const std::string& header = {}) {
-    std::string text = header + writeSeed(seed) + "\n";
+std::string scenarioText(std::uint32_t seed, const std::vector<Step>& steps, const std::vector<Step>& prelude = {}) {
+    std::string text = writeSeed(seed) + "\n";
+    for (const Step& s : prelude) text += writeStep(s) + "\n";
     for (const Step& s : steps) text += writeStep(s) + "\n";
     return text;
 }
@@ -418,6 +419,61 @@ void drawAction(Rng& rng, const Catalogue& c, std::vector<Step>& out) {
 
 }  // namespace
 
+namespace {
+
+// The choices in a SPEC's actions, from the session's generator.
+class RngChooser : public ActionChooser {
+public:
+    explicit RngChooser(Rng& rng) : rng_(rng) {}
+    int alternative(int count) override { return pick(rng_, count); }
+    double within(double lo, double hi, bool whole) override {
+        return whole ? static_cast<double>(std::uniform_int_distribution<long long>(static_cast<long long>(lo),
+                                                                                    static_cast<long long>(hi))(rng_))
+                     : uniform(rng_, lo, hi);
+    }
+    std::string shot() override {
+        for (int tries = 0; tries < 16; ++tries) {
+            const Vector from{whole(uniform(rng_, -1500, 1500)), whole(uniform(rng_, 1500, 3800)), 93.0f};
+            const Vector to = shotTarget(rng_);
+            Vector v;
+            if (solveShot(from, to, 3000.0f, v)) {
+                std::ostringstream s;
+                s << from.X << " " << from.Y << " " << from.Z << " to " << to.X << " " << to.Y << " " << to.Z;
+                return s.str();
+            }
+        }
+        return "0 3000 93 to 0 5120 300";
+    }
+
+private:
+    Rng& rng_;
+};
+
+// One of the SPEC's actions, by weight, its choices made; none when its line does not read as a
+// step with them (a shot too slow for its point, say).
+void drawSpecAction(Rng& rng, const Catalogue& c, std::vector<Step>& out) {
+    int total = 0;
+    for (const Step& a : c.actions) total += a.weight;
+    int r = pick(rng, total);
+    std::size_t k = 0;
+    while (r >= c.actions[k].weight) r -= c.actions[k++].weight;
+    RngChooser chooser(rng);
+    const std::string line = expandAction(c.actions[k].text, &chooser);
+    Scenario one;
+    std::vector<std::string> errors;
+    if (!parseScenario(line + "\n", "action", one, errors) || one.steps.size() != 1) return;
+    Step s = one.steps.front();
+    if (s.kind == Step::Kind::Shoot && !s.toTarget) {
+        Vector v;
+        if (!solveShot(s.a, s.b, s.speed, v)) return;
+    }
+    s.line = 0;
+    s.source.clear();
+    out.push_back(s);
+}
+
+}  // namespace
+
 std::vector<Step> drawSession(const Catalogue& catalogue, std::uint32_t seed, int index, int steps) {
     Rng rng(sessionSeed(seed, index));
     const int count = 1 + pick(rng, std::max(1, steps));
@@ -427,7 +483,10 @@ std::vector<Step> drawSession(const Catalogue& catalogue, std::uint32_t seed, in
     camera.a = {0.0f, 2600.0f, 700.0f};
     camera.b = {0.0f, 5120.0f, 300.0f};
     out.push_back(camera);
-    while (static_cast<int>(out.size()) < count + 1) drawAction(rng, catalogue, out);
+    for (int tries = 0; static_cast<int>(out.size()) < count + 1 && tries < 100 * (count + 1); ++tries) {
+        if (catalogue.actions.empty()) drawAction(rng, catalogue, out);
+        else drawSpecAction(rng, catalogue, out);
+    }
     return out;
 }
 
@@ -443,7 +502,8 @@ struct Verdict {
     int line = 0;                             // the scenario line where it showed, when known
     std::vector<std::string> textsA, textsB;  // not repeatable: the two plays' texts at that line
     // What must stay the same while shrinking: the kind, and for a crash the signal.
-    std::string signature() const { return kind; }
+    // A failed check must stay the same check (its line: the prelude's lines never move).
+    std::string signature() const { return kind == "check" ? kind + " " + std::to_string(line) : kind; }
 };
 
 std::string firstProblem(const Json& report) {
@@ -553,11 +613,12 @@ Verdict compareRuns(const Json& a, const Json& b) {
 
 class Checker {
 public:
-    Checker(const ExploreOptions& o, const Children& children) : o_(o), children_(children) {}
+    Checker(const ExploreOptions& o, const Children& children, const std::vector<Step>& prelude)
+        : o_(o), children_(children), prelude_(prelude) {}
 
     // Plays the session (twice, in parallel, for repeatability) and judges it.
     Verdict judge(std::uint32_t seed, const std::vector<Step>& steps, bool repeat = true) {
-        const std::string text = scenarioText(seed, steps);
+        const std::string text = scenarioText(seed, steps, prelude_);
         const int n = ++counter_;
         const fs::path base = fs::path(o_.outDir) / "sessions";
         ChildRun runs[2];
@@ -583,6 +644,7 @@ public:
 private:
     const ExploreOptions& o_;
     const Children& children_;
+    const std::vector<Step>& prelude_;
     std::atomic<int> counter_{0};
 };
 
@@ -598,7 +660,7 @@ struct Shrinker {
 
     bool stillFails(const std::vector<Step>& steps, Verdict* out = nullptr) {
         ++attempts;
-        const Verdict v = checker.judge(seed, steps, signature == "not repeatable");
+        const Verdict v = checker.judge(seed, steps, signature.rfind("not repeatable", 0) == 0);
         if (v.failed && v.signature() == signature) {
             if (out) *out = v;
             return true;
@@ -717,8 +779,8 @@ struct Shrinker {
 
 // failing.scn: the steps, and for a session that did not repeat its texts, the first play's texts
 // checked at the step that differed, so that `arena run` fails on the next play too.
-std::string failingText(std::uint32_t seed, const std::vector<Step>& steps, const Verdict& v, const ExploreOptions& o,
-                        int session) {
+std::string failingText(std::uint32_t seed, const std::vector<Step>& prelude, const std::vector<Step>& steps,
+                        const Verdict& v, const ExploreOptions& o, int session) {
     std::string header = "# Found by arena explore (seed " + std::to_string(o.seed) + ", session " +
                          std::to_string(session) + ") and shrunk.\n# " + v.kind + ": " + visible(v.detail, 400) + "\n";
     std::string text = header + writeSeed(seed) + "\n";
@@ -738,10 +800,12 @@ std::string failingText(std::uint32_t seed, const std::vector<Step>& steps, cons
                 checks.push_back(writeStep(e));
             }
     }
-    // In the run that found it the seed is line 1 and step i is line i + 2.
+    // In the run that found it the seed is line 1, then the prelude, then the steps.
+    for (const Step& s : prelude) text += writeStep(s) + "\n";
+    const int firstLine = 2 + static_cast<int>(prelude.size());
     for (std::size_t i = 0; i < steps.size(); ++i) {
         text += writeStep(steps[i]) + "\n";
-        if (!checks.empty() && static_cast<int>(i) + 2 == v.line) {
+        if (!checks.empty() && static_cast<int>(i) + firstLine == v.line) {
             text += "# what the first play drew here\n";
             for (const std::string& c : checks) text += c + "\n";
         }
@@ -769,17 +833,33 @@ int explore(const ExploreOptions& o) {
     Children children(o);
     Catalogue catalogue;
     std::string why;
+    if (!o.specPath.empty()) {
+        Scenario spec;
+        std::vector<std::string> errors;
+        if (!loadScenario(o.specPath, spec, errors)) {
+            for (const std::string& e : errors) out << forTerminal(e, 4096) << "\n";
+            out << "arena: the spec was refused; nothing ran\n";
+            return 2;
+        }
+        for (Step& s : spec.steps) {
+            s.line = 0;
+            (s.kind == Step::Kind::Explore ? catalogue.actions : catalogue.prelude).push_back(s);
+        }
+    }
     if (!probe(o, children, catalogue, &why)) {
         out << "arena: " << forTerminal(why) << "\n";
         return 2;
     }
     int fields = 0;
     for (const Catalogue::Widget& w : catalogue.widgets) fields += !w.header;
-    out << "arena: exploring " << forTerminal(o.modulePath) << ": " << o.runs << " sessions of up to " << o.steps
-        << " steps, seed " << o.seed << ", " << o.jobs << " at once; " << catalogue.variables.size() << " variables, "
-        << fields << " widgets\n";
+    out << "arena: exploring " << forTerminal(o.modulePath)
+        << (o.specPath.empty()
+                ? std::string()
+                : " with " + forTerminal(o.specPath) + " (" + std::to_string(catalogue.actions.size()) + " actions)")
+        << ": " << o.runs << " sessions of up to " << o.steps << " steps, seed " << o.seed << ", " << o.jobs
+        << " at once; " << catalogue.variables.size() << " variables, " << fields << " widgets\n";
 
-    Checker checker(o, children);
+    Checker checker(o, children, catalogue.prelude);
     std::mutex lock;
     int done = 0, stepsPlayed = 0, firstFailed = -1;
     Verdict failure;
@@ -872,7 +952,7 @@ int explore(const ExploreOptions& o) {
     out << " " << failingSteps.size() << " steps to " << shrunk.size() << " in " << fixed(shrinkSeconds, 1) << " s ("
         << shrinker.attempts << " tries)\n";
     const std::string failingFile = (fs::path(o.outDir) / "failing.scn").string();
-    const std::string text = failingText(seed, shrunk, last, o, firstFailed);
+    const std::string text = failingText(seed, catalogue.prelude, shrunk, last, o, firstFailed);
     if (!writeFileAtomically(failingFile, text, &why)) out << "arena: FAILED: " << forTerminal(why) << "\n";
     // The failing session played once more into its own folder: its report, timeline and page.
     const fs::path failingDir = fs::path(o.outDir) / "failing";

@@ -27,6 +27,7 @@
 namespace arena {
 
 struct ExploreOptions {
+    std::string specPath;  // a scenario with `explore` actions and `always` checks; empty: none
     std::string modulePath;
     int runs = 100;          // sessions
     int steps = 20;          // the most steps in one session
@@ -53,9 +54,13 @@ struct Catalogue {
     };
     std::vector<Variable> variables;
     std::vector<Widget> widgets;
+    // From a SPEC: the steps every session begins with (its `always` checks among them), and the
+    // `explore` actions drawn instead of the ones above.
+    std::vector<Step> prelude;
+    std::vector<Step> actions;
 };
 
-// K random steps (1 to `steps`) for session `index`, from the catalogue.
+// K random steps (1 to `steps`) for session `index`, from the catalogue (the prelude not among them).
 std::vector<Step> drawSession(const Catalogue& catalogue, std::uint32_t seed, int index, int steps);
 
 // Exit status: 0 every session held, 1 a failure (shrunk, written), 2 could not explore.

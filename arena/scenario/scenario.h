@@ -64,6 +64,8 @@ struct Step {
         At, Wait, WaitGoal, Frames, Mode, Event, Ball, NoBall, BallAfterGoal, Shoot, CameraBall, CameraFixed, Console, ConsoleRefused,
         SettingsOpen, SettingsClose, GuiHeader, GuiClick, GuiSet, GuiColour, GuiCloseWindow, GuiList,
         GuiInstant, Snapshot, Expect, PluginReload,
+        Always,   // always [when COND]... expect ...: checked after every later step while COND holds
+        Explore,  // explore WEIGHT ACTION: an action `arena explore` draws from (a run passes over it)
     };
     Kind kind = Kind::Wait;
     int line = 0;
@@ -82,7 +84,9 @@ struct Step {
     std::string value;        // GuiSet value; Snapshot caption
     int channel = 0, channelValue = 0;  // GuiColour
     std::uint32_t seed = 0;   // the `seed` line, which parseScenario keeps as Scenario::seed
-    Expectation expect;
+    Expectation expect;       // Expect, Always
+    std::vector<std::string> conditions;  // Always: each `when` word, all of which must hold
+    int weight = 0;           // Explore: how often it is drawn against the others
 };
 
 struct Scenario {
@@ -119,6 +123,25 @@ std::string writeSeed(std::uint32_t seed);
 // A word as a script writes it: quoted when it has blanks, quotes or backslashes, is empty or would
 // start a comment ("#" alone; "##goal_reset_time" and "#FF0000" stay plain).
 std::string scenarioWord(const std::string& text);
+
+// --- exploring ----------------------------------------------------------------------------------
+
+// An `explore` action is a step line whose unquoted words may hold choices: `A|B|C` one of the
+// alternatives, `PREFIXLO..HI` a number in the range after the prefix (whole when both ends are:
+// `whitelist_quadrant_1..4`, `wait 0.05..5`). In a `shoot` line the word `random` stands for a spot
+// on the pitch and a point at or beside the mouth ("X Y Z to X Y Z"), which the explorer draws.
+struct ActionChooser {
+    virtual ~ActionChooser() = default;
+    virtual int alternative(int count) = 0;                    // 0 .. count-1
+    virtual double within(double lo, double hi, bool whole) = 0;
+    virtual std::string shot() = 0;                              // "X Y Z to X Y Z"
+};
+// The step line with every choice made by `choose`; null: the first alternative, the low end, a
+// shot from (0, 3000, 93) at the mouth's middle.
+std::string expandAction(const std::string& action, ActionChooser* choose);
+
+// What an `always` condition may say: a game state, or a console variable's value.
+inline constexpr std::string_view kAlwaysConditions = "practice, outside, ball, no-ball, event, no-event or NAME=VALUE";
 
 // --- recordings ---------------------------------------------------------------------------------
 

@@ -355,6 +355,9 @@ void ScenarioSession::playSteps() {
         stepFrames = 0;
         run(step);
         drainConsole();
+        // Only after a step that ran frames: what a step of no game time changes (a mode, a
+        // variable) is not drawn yet, and the last frame still shows the state before it.
+        if (stepFrames > 0) checkAlways(step);
         StepDrawing drawn{step.line, stepFrames, stepDigest, {}};
         for (const CanvasCall& c : arena->canvasCalls())
             if (c.kind == CanvasCall::Kind::DrawString) drawn.texts.push_back(c.text);
@@ -362,6 +365,7 @@ void ScenarioSession::playSteps() {
         if (live && live->checked)
             for (std::size_t i = checksBefore; i < result.expectations.size(); ++i) live->checked(result.expectations[i]);
     }
+    reportAlways();
     line = 0;
     for (const SkippedStep& s : result.skipped) {
         TimelineEvent e;

@@ -39,6 +39,15 @@ inline std::string shortened(const std::string& text) { return forTerminal(text,
 // Errors from the console (a plugin's, a settings file's) listed one by one among the problems.
 inline constexpr std::size_t kMaxConsoleProblems = 1000;
 
+// An `always` step met so far: checked after every later step while its conditions hold; its first
+// failure is kept (one failure, not one per step after it).
+struct AlwaysCheck {
+    const Step* step = nullptr;
+    int checked = 0;
+    bool failed = false;
+    ExpectResult first;
+};
+
 struct ScenarioSession {
     const Scenario& scenario;
     const RunOptions& options;
@@ -123,6 +132,10 @@ struct ScenarioSession {
     bool sameValue(const std::string& name, const std::string& want, const std::string& got) const;
     bool textOnCanvas(const CanvasCall& c, std::string& where) const;
     void expect(const Step& s);
+    std::vector<AlwaysCheck> always;
+    bool conditionsHold(const Step& always) const;
+    void checkAlways(const Step& after);  // every `always` met so far, after a step that ran frames
+    void reportAlways();                  // their results, at the end
 
     // --- golden pictures (golden_check.cpp) -----------------------------------------------------
     bool checkGolden(const Expectation& e, std::string& detail, GoldenResult& golden, bool& skipped);

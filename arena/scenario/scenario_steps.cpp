@@ -273,6 +273,11 @@ void ScenarioSession::run(const Step& s) {
         driver->closeSettings();
         look();
         break;
+    case Step::Kind::Always:
+        always.push_back({&s});
+        break;
+    case Step::Kind::Explore:  // what `arena explore` draws from; a run passes over it
+        break;
     case Step::Kind::PluginReload: {
         // As a person reloads a plugin: unloaded (onUnload, deleteMe; what it handed the host is
         // dropped, its variables keep their values), then loaded again from the same file.

@@ -56,6 +56,8 @@ inline constexpr Words<Step::Kind> kSteps[] = {
     {Step::Kind::Snapshot, "snapshot"},
     {Step::Kind::Expect, "expect"},
     {Step::Kind::PluginReload, "plugin reload"},
+    {Step::Kind::Always, "always"},
+    {Step::Kind::Explore, "explore"},
 };
 
 constexpr std::string_view stepWords(Step::Kind kind) { return wordsOf(kSteps, kind); }
@@ -72,12 +74,14 @@ struct Usage {
     std::string_view keyword, usage;
 };
 inline constexpr Usage kUsages[] = {
+    {"always", "always [when practice|outside|ball|no-ball|event|no-event|NAME=VALUE]... expect ..."},
     {"at", "at SECONDS"},
     {"ball", "ball X Y Z | ball none | ball after goal kickoff|stays"},
     {"camera", "camera ball [fov F] | camera fixed X Y Z look X Y Z|rotation PITCH YAW ROLL [fov F]"},
     {"console", "console COMMAND..."},
     {"console-refused", "console-refused COMMAND... (a line the console refused live; the run goes on)"},
     {"event", "event on|off"},
+    {"explore", "explore WEIGHT STEP... (choices in its words: A|B, LO..HI; shoot random ...)"},
     {"expect", "expect goals N | target N | var NAME VALUE | log \"TEXT\" | command \"TEXT\" | "
                "text \"TEXT\" | no text \"TEXT\" | nothing drawn | "
                "pixel X Y|world X Y Z [not] #RRGGBB[AA] [over SNAPSHOT] [tol N] [within R] | "
@@ -112,6 +116,12 @@ inline constexpr Words<Expectation::What> kExpectations[] = {
 };
 
 constexpr std::string_view expectWords(Expectation::What what) { return wordsOf(kExpectations, what); }
+
+// always: its conditions.
+inline constexpr std::string_view kWhen = "when";
+inline constexpr std::string_view kConditionWords[] = {"practice", "outside", "ball", "no-ball", "event", "no-event"};
+// explore: the shot the explorer draws.
+inline constexpr std::string_view kRandom = "random";
 
 // Switches and header states.
 inline constexpr std::string_view kOn = "on", kOff = "off";

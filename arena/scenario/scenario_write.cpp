@@ -123,6 +123,11 @@ std::string writeStep(const Step& s) {
                    " " + std::to_string(s.channelValue);
         case Step::Kind::GuiList: return line;
         case Step::Kind::PluginReload: return line;
+        case Step::Kind::Always: {
+            for (const std::string& c : s.conditions) line += " " + std::string(words::kWhen) + " " + scenarioWord(c);
+            return line + " " + std::string(words::stepWords(Step::Kind::Expect)) + " " + expectation(s.expect);
+        }
+        case Step::Kind::Explore: return line + " " + std::to_string(s.weight) + " " + s.text;
         case Step::Kind::GuiInstant: return line + " " + std::string(words::onOff(s.on));
         case Step::Kind::Snapshot: return s.value.empty() ? line + " " + s.text : line + " " + s.text + " " + scenarioWord(s.value);
         case Step::Kind::Expect: return line + " " + expectation(s.expect);

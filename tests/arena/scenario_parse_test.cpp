@@ -52,6 +52,14 @@ INSTANTIATE_TEST_SUITE_P(
     BadLines, ScenarioParse,
     testing::Values(
         Refusal{"jump 1 2", 1, "unknown step \"jump\""},
+        Refusal{"always expect golden a", 1, "pixel and golden checks need a snapshot"},
+        Refusal{"always when sometimes expect nothing drawn", 1, "a condition is practice, outside"},
+        Refusal{"always when practice", 1, "expected \"expect\""},
+        Refusal{"explore 0 wait 1", 1, "weight must be 1 to 1000"},
+        Refusal{"explore 2", 1, "missing the action"},
+        Refusal{"explore 2 wait -5..-1", 1, "the action \"wait -5\""},
+        Refusal{"explore 2 expect goals 1..3", 1, "not a check or another explore line"},
+        Refusal{"explore 2 jump 1|2", 1, "the action \"jump 1\": unknown step"},
         Refusal{"mode freeplay\nseed 3", 2, "seed must come before every other step"},
         Refusal{"seed 3\nseed 4", 2, "the seed is already given on line 1"},
         Refusal{"seed 4294967296", 1, "the seed must be a whole number from 0 to 4294967295, not \"4294967296\""},
@@ -283,6 +291,13 @@ const RoundTrip kRoundTrips[] = {
     {"gui close-window trevanto", "gui close-window trevanto"},
     {"gui list", "gui list"},
     {"plugin reload", "plugin reload"},
+    {"always when outside expect nothing drawn", "always when outside expect nothing drawn"},
+    {"always   when practice when shooting_enabled=1 expect text \"Goals: 0\"",
+     "always when practice when shooting_enabled=1 expect text \"Goals: 0\""},
+    {"always expect var goal_reset_time 4000", "always expect var goal_reset_time 4000"},
+    {"explore 3 wait 0.05..5", "explore 3 wait 0.05..5"},
+    {"explore 2 console whitelist_quadrant_1..4 0|1", "explore 2 console whitelist_quadrant_1..4 0|1"},
+    {"explore 5 shoot random speed 1500..3000", "explore 5 shoot random speed 1500..3000"},
     {"gui instant on", "gui instant on"},
     {"gui instant off", "gui instant off"},
     {"snapshot goal", "snapshot goal"},
@@ -344,3 +359,23 @@ TEST(ScenarioRoundTripAll, TheSeedReadsBack) {
 }
 
 }  // namespace
+
+// --- ExploreActions -----------------------------------------------------------------------------
+
+// A chooser that always takes the last alternative and the high end, and a fixed shot.
+struct LastChoice : arena::ActionChooser {
+    int alternative(int count) override { return count - 1; }
+    double within(double, double hi, bool) override { return hi; }
+    std::string shot() override { return "1 2000 93 to 100 5120 200"; }
+};
+
+TEST(ExploreActions, ChoicesInUnquotedWordsOnly) {
+    LastChoice last;
+    EXPECT_EQ(arena::expandAction("console whitelist_quadrant_1..4 0|1", nullptr), "console whitelist_quadrant_1 0");
+    EXPECT_EQ(arena::expandAction("console whitelist_quadrant_1..4 0|1", &last), "console whitelist_quadrant_4 1");
+    EXPECT_EQ(arena::expandAction("wait 0.05..5", &last), "wait 5.000");
+    EXPECT_EQ(arena::expandAction("wait 0.05..5", nullptr), "wait 0.050");
+    EXPECT_EQ(arena::expandAction("shoot random speed 1500..3000", &last), "shoot 1 2000 93 to 100 5120 200 speed 3000");
+    EXPECT_EQ(arena::expandAction("gui set \"a|b 1..2\" 3..4", &last), "gui set \"a|b 1..2\" 4");
+    EXPECT_EQ(arena::expandAction("ball random 0 93", &last), "ball random 0 93");  // `random` is a shot's only
+}

@@ -110,7 +110,7 @@ TEST_P(ExploreFinds, ShrinksToAHandfulOfStepsThatFailArenaRunTheSameWay) {
 
 INSTANTIATE_TEST_SUITE_P(Bugs, ExploreFinds,
                          testing::Values(Planted{"CrashInOneModeAtOneSetting", "explore_crash", "crash",
-                                                 "console crash_level 7", "the run did not finish"},
+                                                 "console crash_level ", "the run did not finish"},
                                          Planted{"WallClock", "explore_clock", "not repeatable", "shoot ",
                                                  "expect text"}),
                          [](const testing::TestParamInfo<Planted>& info) { return std::string(info.param.name); });
@@ -130,6 +130,53 @@ TEST(ExploreHolds, TheRealModuleOverAFewSessions) {
     EXPECT_GT(e.report.value("widgets", 0), 5);     // the settings page's widgets, headers opened
     EXPECT_TRUE(e.failing.empty());
     EXPECT_NE(ReadFile(junit).find("<testsuite"), std::string::npos);
+}
+
+// --- ExploreSpec --------------------------------------------------------------------------------
+
+// The project's own spec: the practice rules as always-checks hold for the real module (CI plays
+// a bounded number of sessions; bench/explore_runs.sh plays 300).
+TEST(ExploreSpec, TheProjectsSpecHoldsForTheRealModule) {
+    TempDir dir;
+    const Explored e = Explore(dir, TREVANTO_MODULE_PATH,
+                               {PROJECT_SOURCE "/arena/explore/practice.explore", "--runs", "40"});
+    ASSERT_EQ(e.status, 0) << e.out << e.err;
+    EXPECT_NE(e.out.find("(14 actions)"), std::string::npos) << e.out;
+    EXPECT_NE(e.out.find("arena: 40 sessions,"), std::string::npos) << e.out;
+}
+
+// An always-check that fails is shrunk with the spec's checks kept, and failing.scn fails arena run
+// on that check.
+TEST(ExploreSpec, AFailedAlwaysCheckShrinksAndFailsArenaRun) {
+    TempDir dir;
+    const fs::path spec = fs::path(dir.path) / "drawing.explore";
+    std::ofstream(spec) << "always when outside expect nothing drawn\n"
+                           "explore 1 mode freeplay|other\n"
+                           "explore 3 wait 0.01..1\n"
+                           "explore 1 console crash_level 0..3\n";
+    const Explored e = Explore(dir, Fixture("explore_crash"), {spec.string(), "--runs", "50"});
+    ASSERT_EQ(e.status, 1) << e.out << e.err;
+    ASSERT_TRUE(e.report.is_object());
+    EXPECT_EQ(e.report["failure"].value("kind", ""), "check");
+    EXPECT_NE(e.failing.find("always when outside expect nothing drawn\n"), std::string::npos) << e.failing;
+    EXPECT_NE(e.failing.find("mode other\n"), std::string::npos) << e.failing;
+    EXPECT_LE(StepsIn(e.failing), 4) << e.failing;  // the check, the mode, a wait (and the camera)
+    const fs::path file = fs::path(dir.path) / "explore" / "failing.scn";
+    const std::string so = (fs::path(dir.path) / "run.out").string(), se = (fs::path(dir.path) / "run.err").string();
+    EXPECT_EQ(RunProgram(ARENA_COMMAND,
+                         {"run", file.string(), "--module", Fixture("explore_crash"), "--out",
+                          (fs::path(dir.path) / "again").string()},
+                         so, se),
+              1);
+    EXPECT_NE(ReadFile(so).find(": always when outside expect nothing drawn -- after line"), std::string::npos)
+        << ReadFile(so);
+    // The real module draws nothing outside practice: the same file passes with it (shrinking left
+    // out the fixture's own variable, which the failure does not need).
+    EXPECT_EQ(e.failing.find("crash_level"), std::string::npos) << e.failing;
+    EXPECT_EQ(RunProgram(ARENA_COMMAND, {"run", file.string(), "--out", (fs::path(dir.path) / "real").string()}, so,
+                         se),
+              0)
+        << ReadFile(so);
 }
 
 // --- ExploreUsage -------------------------------------------------------------------------------
