@@ -37,7 +37,7 @@
 
 #include "arena/base/output_link.h"
 #include "arena/console/value_text.h"
-#include "arena/scenario/scenario.h"
+#include "arena/language/scenario.h"
 #include "arena/session/gui_driver.h"
 #include "arena/session/output_files.h"
 

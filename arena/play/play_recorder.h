@@ -38,7 +38,7 @@
 
 #include "arena/core/arena.h"
 #include "arena/play/play_controls.h"
-#include "arena/scenario/scenario.h"
+#include "arena/language/scenario.h"
 #include "arena/session/drawing_observer.h"
 
 struct ImGuiWindow;

@@ -21,7 +21,7 @@
 
 #include "arena/picture/picture_diff.h"
 #include "arena/picture/renderer.h"
-#include "arena/scenario/scenario.h"
+#include "arena/language/scenario.h"
 #include "arena/session/final_state.h"
 #include "arena/session/time_summary.h"
 #include "arena/session/timeline.h"
