@@ -72,10 +72,10 @@ bool ScenarioSession::checkGolden(const Expectation& e, std::string& detail, Gol
     for (const SnapshotInfo& s : result.snapshots)
         if (s.name == e.name) g.actual = s.file;
 
-    // A live session's picture is the window's, drawn by whatever OpenGL the display offers and at
-    // the window's size; goldens are the offscreen renderer's. Judging one by the other would fail
-    // for reasons that are not the plugin's.
-    if (live) {
+    // A window's picture is drawn by whatever OpenGL the display offers and at the window's size;
+    // goldens are the offscreen renderer's. Judging one by the other would fail for reasons that
+    // are not the plugin's.
+    if (!session->sink().offscreen()) {
         skipped = true;
         detail = "skipped in a live session: goldens are checked by `arena run`, whose offscreen pictures they are";
         return true;

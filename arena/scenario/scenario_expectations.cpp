@@ -150,6 +150,7 @@ void ScenarioSession::expect(const Step& s) {
     bool ok = false, skipped = false;
     std::string detail;
     std::optional<GoldenResult> golden;
+    const SessionView& last = session->last();
     switch (e.what) {
     case Expectation::What::Goals:
         if (!last.scoreboard) {

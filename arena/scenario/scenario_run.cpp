@@ -8,11 +8,12 @@
 //                                 an earlier report
 //  - seed                         chooseSeed, repeatCommand, watchCommand
 //  - ScenarioSession::beginOutputs the report "in progress" from the run's first moment
-//  - ScenarioSession::start       and startLive, for a scenario played in a live session
+//  - ScenarioSession::start       the session, its renderer as its sink; attach, for a session lent
+//                                 by `arena play`
 //  - ScenarioSession::playSteps   steps in order; after a failed step or the time limit, skipped
 //  - ScenarioSession::captureEnd  the final state, then the unload (whose errors still count)
 //  - ScenarioSession::writeOutputs, summarise, endedBy
-//  - playScenarioLive, runScenario
+//  - playScenarioIn, runScenario
 //
 // Nothing here includes plugin headers. Everything the arena knows comes from the host side: the
 // console's variables and history, and the canvas calls every drawable made in the last frame.
@@ -263,9 +264,14 @@ std::string ScenarioSession::start() {
     if (options.timeoutSeconds > 0.0) deadline = startedAt + options.timeoutSeconds;
     neededLater = snapshotsNeededLater(scenario);
     const ChosenSeed chosen = chooseSeed(options.seed, scenario);
-    ownedArena = makeSessionArena(
-        sessionArenaOptions({options.size, options.fps, options.configPath, chosen.seed, chosen.from != "drawn"}));
-    arena = ownedArena.get();
+    ownedSession = std::make_unique<Session>(
+        makeSessionArena(
+            sessionArenaOptions({options.size, options.fps, options.configPath, chosen.seed, chosen.from != "drawn"})),
+        result);
+    session = ownedSession.get();
+    session->progress = options.progress;
+    session->echo = options.echo;
+    arena = &session->arena();
     Arena& a = *arena;
     result.seed = a.randomSeed();
     result.seedFrom = chosen.from;
@@ -273,6 +279,8 @@ std::string ScenarioSession::start() {
     std::string why;
     renderer = Renderer::create(a.gui(), options.size, &why);
     if (!renderer) return "cannot render: " + why;
+    offscreen = std::make_unique<OffscreenSink>(*renderer);
+    session->setSink(offscreen.get());
     // From its first moment the run's folder says it is in progress: a module that crashes or ends
     // the process while loading leaves that, never an earlier run's verdict. A folder that is not
     // there yet is made once the module has loaded (a refused run makes none).
@@ -292,6 +300,12 @@ std::string ScenarioSession::start() {
         video = std::make_unique<VideoRecorder>();
         if (!video->start(options.outDir, options.size, {options.videoFps, options.videoSize}, &why))
             return "cannot make the video: " + why;
+        // A frame the video is due is painted; once it ran, its picture is the video's.
+        hooks.push_back(session->addHook({SessionEvent::FrameBegin, [this](Session&, SessionEventData& frame) {
+                                              if (video && video->due(arena->time() + frame.seconds)) frame.paint = true;
+                                          }}));
+        hooks.push_back(
+            session->addHook({SessionEvent::FrameRan, [this](Session&, SessionEventData&) { recordVideoFrame(); }}));
     }
     if (!options.echo)
         if (const LoadedPlugin* p = a.plugin(plugin))
@@ -322,18 +336,29 @@ void ScenarioSession::beginOutputs() {
         say("arena: --out " + options.outDir + ": " + why + " (the run goes on; it fails when the report is lost)");
 }
 
-void ScenarioSession::startLive(Arena& liveArena, const LiveHooks& hooks) {
-    arena = &liveArena;
-    live = &hooks;
+void ScenarioSession::attach(Session& lent) {
+    session = &lent;
+    log = &lent.log;
+    arena = &lent.arena();
+    session->progress = options.progress;
+    session->echo = options.echo;
     neededLater = snapshotsNeededLater(scenario);
     // What the console said before the scenario began (the module's load) is the session's.
-    const Console& console = arena->console();
-    consoleSeen = console.logDropped() + console.history().size();
-    consoleSeenBytes = console.logDroppedBytes();
-    for (const LogEntry& l : console.history()) consoleSeenBytes += l.text.size();
-    driver = std::make_unique<GuiDriver>(liveArena);
+    session->skipConsole();
+    driver = std::make_unique<GuiDriver>(*arena);
     say("arena play: playing " + scenario.file + " at " + fixed(options.fps, 0) + " frames/s" +
         (result.seed ? ", seed " + std::to_string(*result.seed) + " (" + result.seedFrom + ")" : std::string()));
+}
+
+// A lent session goes on without this driver's listeners, and quiet.
+ScenarioSession::~ScenarioSession() {
+    if (!session) return;
+    for (int id : hooks) session->removeHook(id);
+    if (!ownedSession) {
+        session->progress = nullptr;
+        session->echo = false;
+        session->line = 0;
+    }
 }
 
 // --- ScenarioSession::playSteps -----------------------------------------------------------------
@@ -349,11 +374,16 @@ void ScenarioSession::playSteps() {
         if (step.kind != Step::Kind::Expect && step.kind != Step::Kind::Snapshot && step.kind != Step::Kind::Frames)
             say(stamp() + " " + shortened(step.source));
         const std::size_t checksBefore = result.expectations.size();
-        if (!live) setPhase("scenario line " + std::to_string(step.line) + " (" + forTerminal(step.source, 80) + ")");
+        setPhase("scenario line " + std::to_string(step.line) + " (" + forTerminal(step.source, 80) + ")");
         run(step);
         drainConsole();
-        if (live && live->checked)
-            for (std::size_t i = checksBefore; i < result.expectations.size(); ++i) live->checked(result.expectations[i]);
+        for (std::size_t i = checksBefore; i < result.expectations.size(); ++i) {
+            const ExpectResult& r = result.expectations[i];
+            const CheckOutcome outcome{r.line, r.source, r.detail, r.passed};
+            SessionEventData data;
+            data.check = &outcome;
+            session->raise(SessionEvent::Check, data);
+        }
     }
     line = 0;
     for (const SkippedStep& s : result.skipped) {
@@ -361,7 +391,7 @@ void ScenarioSession::playSteps() {
         e.kind = "skipped";
         e.text = s.source;
         event(e);
-        result.timeline.back().line = s.line;
+        log->timeline.back().line = s.line;
     }
     // One line for all of them: the report lists each, a person wants how many and where.
     if (result.skipped.size() == 1)
@@ -376,7 +406,7 @@ void ScenarioSession::playSteps() {
 void ScenarioSession::captureEnd() {
     result.frames = arena->frameNumber();
     result.time = arena->time();
-    result.end = captureFinal(*arena, last, cameraModeName(arena->world().cameraMode));
+    result.end = session->finalState(cameraModeName(arena->world().cameraMode));
     // Unloading belongs to the run: what onUnload and deleteMe do (or throw) is in the report, and
     // the variables are reported as the unload left them.
     driver.reset();
@@ -503,23 +533,32 @@ int ScenarioSession::endedBy(const std::string& what) {
     return 1;
 }
 
-// --- playScenarioLive ---------------------------------------------------------------------------
+// --- playScenarioIn -----------------------------------------------------------------------------
 
-RunResult playScenarioLive(const Scenario& scenario, const RunOptions& options, Arena& arena,
-                           const std::string& seedFrom, const LiveHooks& hooks) {
+RunResult playScenarioIn(Session& session, const Scenario& scenario, const RunOptions& options,
+                         const std::string& seedFrom) {
     RunResult result;
+    Arena& arena = session.arena();
     result.seed = arena.randomSeed();
     result.seedFrom = seedFrom;
-    ScenarioSession session(scenario, options, result);
-    session.startLive(arena, hooks);
-    session.playSteps();
-    if (result.seed) result.notRepeatable = arena.randomNotRepeatable();
-    result.frames = arena.frameNumber();
-    result.time = arena.time();
-    result.exitCode = anyFailed(result) ? 1 : 0;
-    if (result.exitCode != 0 && result.seed) result.repeat = repeatCommand(options.commandLine, scenario.file, *result.seed);
-    result.wallSeconds = wallSeconds() - session.startedAt;
-    session.summarise();
+    const std::size_t timelineBefore = session.log.timeline.size(), problemsBefore = session.log.problems.size();
+    {
+        ScenarioSession driver(scenario, options, result);
+        driver.attach(session);
+        driver.playSteps();
+        // What the session logged while the steps ran is the scenario's.
+        const SessionLog& log = session.log;
+        result.timeline.assign(log.timeline.begin() + static_cast<std::ptrdiff_t>(timelineBefore), log.timeline.end());
+        result.problems.assign(log.problems.begin() + static_cast<std::ptrdiff_t>(problemsBefore), log.problems.end());
+        if (result.seed) result.notRepeatable = arena.randomNotRepeatable();
+        result.frames = arena.frameNumber();
+        result.time = arena.time();
+        result.exitCode = anyFailed(result) ? 1 : 0;
+        if (result.exitCode != 0 && result.seed)
+            result.repeat = repeatCommand(options.commandLine, scenario.file, *result.seed);
+        result.wallSeconds = wallSeconds() - driver.startedAt;
+        driver.summarise();
+    }
     return result;
 }
 
