@@ -3,7 +3,7 @@
 //
 // Index
 //  - goldensFolder
-//  - ScenarioSession::checkGolden    which golden (this system's own where it has one), then compare
+//  - ScriptDriver::checkGolden    which golden (this system's own where it has one), then compare
 //                                    or update
 //  - compare                         read, sizes, count; a mismatch writes NAME.expected.png and
 //                                    NAME.diff.png and a thumbnail of the diff for the contact sheet
@@ -59,7 +59,7 @@ std::string goldensFolder(const std::string& scenarioFile, const RunOptions& opt
     return base + ".goldens";
 }
 
-bool ScenarioSession::checkGolden(const Expectation& e, std::string& detail, GoldenResult& g, bool& skipped) {
+bool ScriptDriver::checkGolden(const Expectation& e, std::string& detail, GoldenResult& g, bool& skipped) {
     const Image* image = !result.snapshots.empty() && result.snapshots.back().name == e.name ? &lastImage : nullptr;
     if (!image) {
         const auto kept = keptImages.find(e.name);
@@ -103,7 +103,7 @@ bool ScenarioSession::checkGolden(const Expectation& e, std::string& detail, Gol
                                  : compareGolden(e, *image, file.string(), detail, g);
 }
 
-bool ScenarioSession::compareGolden(const Expectation& e, const Image& image, const std::string& file,
+bool ScriptDriver::compareGolden(const Expectation& e, const Image& image, const std::string& file,
                                     std::string& detail, GoldenResult& g) {
     const std::string actual = g.actual.empty() ? "(not written: no --out)" : (fs::path(options.outDir) / g.actual).string();
     std::error_code ec;
@@ -154,7 +154,7 @@ bool ScenarioSession::compareGolden(const Expectation& e, const Image& image, co
     return false;
 }
 
-bool ScenarioSession::updateGolden(const Expectation& e, const Image& image, const std::string& file,
+bool ScriptDriver::updateGolden(const Expectation& e, const Image& image, const std::string& file,
                                    std::string& detail, GoldenResult& g) {
     std::error_code ec;
     const fs::file_status status = fs::symlink_status(file, ec);
@@ -208,7 +208,7 @@ bool ScenarioSession::updateGolden(const Expectation& e, const Image& image, con
     return true;
 }
 
-std::string ScenarioSession::acceptCommand() const {
+std::string ScriptDriver::acceptCommand() const {
     std::string line = result.seed ? repeatCommand(options.commandLine, scenario.file, *result.seed) : std::string();
     if (line.empty())
         for (const std::string& w : options.commandLine) line += (line.empty() ? "" : " ") + platform::commandWord(w);

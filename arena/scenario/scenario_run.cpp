@@ -7,12 +7,12 @@
 //                                 pictures take, options that name one file; refusals that replace
 //                                 an earlier report
 //  - seed                         chooseSeed, repeatCommand, watchCommand
-//  - ScenarioSession::beginOutputs the report "in progress" from the run's first moment
-//  - ScenarioSession::start       the session, its renderer as its sink; attach, for a session lent
+//  - ScriptDriver::beginOutputs the report "in progress" from the run's first moment
+//  - ScriptDriver::start       the session, its renderer as its sink; attach, for a session lent
 //                                 by `arena play`
-//  - ScenarioSession::playSteps   steps in order; after a failed step or the time limit, skipped
-//  - ScenarioSession::captureEnd  the final state, then the unload (whose errors still count)
-//  - ScenarioSession::writeOutputs, summarise, endedBy
+//  - ScriptDriver::playSteps   steps in order; after a failed step or the time limit, skipped
+//  - ScriptDriver::captureEnd  the final state, then the unload (whose errors still count)
+//  - ScriptDriver::writeOutputs, summarise, endedBy
 //  - playScenarioIn, runScenario
 //
 // Nothing here includes plugin headers. Everything the arena knows comes from the host side: the
@@ -258,9 +258,9 @@ std::string watchCommand(const RunOptions& options, const std::string& scenarioF
     return line;
 }
 
-// --- ScenarioSession::start ---------------------------------------------------------------------
+// --- ScriptDriver::start ---------------------------------------------------------------------
 
-std::string ScenarioSession::start() {
+std::string ScriptDriver::start() {
     if (options.timeoutSeconds > 0.0) deadline = startedAt + options.timeoutSeconds;
     neededLater = snapshotsNeededLater(scenario);
     const ChosenSeed chosen = chooseSeed(options.seed, scenario);
@@ -325,7 +325,7 @@ std::string ScenarioSession::start() {
 
 // What an earlier run left in the folder goes, and the report says "in progress" (listing every
 // file this run may write, so that the next run removes them even if this one never ends).
-void ScenarioSession::beginOutputs() {
+void ScriptDriver::beginOutputs() {
     outputsBegun = true;
     for (const std::string& gone : removeEarlierOutputs(options.outDir))
         say("arena: removed " + (std::filesystem::path(options.outDir) / gone).string() + " (from an earlier run)");
@@ -336,7 +336,7 @@ void ScenarioSession::beginOutputs() {
         say("arena: --out " + options.outDir + ": " + why + " (the run goes on; it fails when the report is lost)");
 }
 
-void ScenarioSession::attach(Session& lent) {
+void ScriptDriver::attach(Session& lent) {
     session = &lent;
     log = &lent.log;
     arena = &lent.arena();
@@ -351,7 +351,7 @@ void ScenarioSession::attach(Session& lent) {
 }
 
 // A lent session goes on without this driver's listeners, and quiet.
-ScenarioSession::~ScenarioSession() {
+ScriptDriver::~ScriptDriver() {
     if (!session) return;
     for (int id : hooks) session->removeHook(id);
     if (!ownedSession) {
@@ -361,9 +361,9 @@ ScenarioSession::~ScenarioSession() {
     }
 }
 
-// --- ScenarioSession::playSteps -----------------------------------------------------------------
+// --- ScriptDriver::playSteps -----------------------------------------------------------------
 
-void ScenarioSession::playSteps() {
+void ScriptDriver::playSteps() {
     for (const Step& step : scenario.steps) {
         if (!stopped) line = step.line;  // where a time limit stops it
         if (stopped || timedOut()) {
@@ -401,9 +401,9 @@ void ScenarioSession::playSteps() {
             std::to_string(result.skipped.front().line) + " to " + std::to_string(result.skipped.back().line));
 }
 
-// --- ScenarioSession::captureEnd ----------------------------------------------------------------
+// --- ScriptDriver::captureEnd ----------------------------------------------------------------
 
-void ScenarioSession::captureEnd() {
+void ScriptDriver::captureEnd() {
     result.frames = arena->frameNumber();
     result.time = arena->time();
     result.end = session->finalState(cameraModeName(arena->world().cameraMode));
@@ -418,9 +418,9 @@ void ScenarioSession::captureEnd() {
     result.end.variables = captureVariables(arena->console());
 }
 
-// --- ScenarioSession::writeOutputs, summarise ---------------------------------------------------
+// --- ScriptDriver::writeOutputs, summarise ---------------------------------------------------
 
-void ScenarioSession::endVideo() {
+void ScriptDriver::endVideo() {
     if (!video) return;
     const double t0 = wallSeconds();
     std::string why;
@@ -438,7 +438,7 @@ void ScenarioSession::endVideo() {
     video.reset();
 }
 
-void ScenarioSession::writeOutputs() {
+void ScriptDriver::writeOutputs() {
     if (options.outDir.empty()) return;
     const std::filesystem::path dir(options.outDir);
     std::string why;
@@ -473,7 +473,7 @@ void ScenarioSession::writeOutputs() {
 
 // The run's page, made from the report just written. A page that cannot be written fails the run
 // like any other output.
-void ScenarioSession::writePage() {
+void ScriptDriver::writePage() {
     std::string why;
     if (writeRunPage(options.outDir, &why)) {
         say("arena: page -> " + (std::filesystem::path(options.outDir) / kPageName).string());
@@ -484,7 +484,7 @@ void ScenarioSession::writePage() {
     }
 }
 
-void ScenarioSession::summarise() const {
+void ScriptDriver::summarise() const {
     say("arena: " + std::to_string(result.frames) + " frames, " + fixed(result.time, 2) + " s of game time in " +
         fixed(result.wallSeconds, 2) + " s; " + checkCounts(result) +
         (result.skipped.empty() ? std::string() : ", " + plural(result.skipped.size(), "step") + " skipped"));
@@ -507,7 +507,7 @@ void ScenarioSession::summarise() const {
     if (!result.watch.empty()) say("arena: to watch it live: " + result.watch);
 }
 
-int ScenarioSession::endedBy(const std::string& what) {
+int ScriptDriver::endedBy(const std::string& what) {
     const std::string where = line ? " (scenario line " + std::to_string(line) + ")" : std::string();
     result.problems.push_back(what + where);
     result.exitCode = 1;
@@ -543,7 +543,7 @@ RunResult playScenarioIn(Session& session, const Scenario& scenario, const RunOp
     result.seedFrom = seedFrom;
     const std::size_t timelineBefore = session.log.timeline.size(), problemsBefore = session.log.problems.size();
     {
-        ScenarioSession driver(scenario, options, result);
+        ScriptDriver driver(scenario, options, result);
         driver.attach(session);
         driver.playSteps();
         // What the session logged while the steps ran is the scenario's.
@@ -566,7 +566,7 @@ RunResult playScenarioIn(Session& session, const Scenario& scenario, const RunOp
 
 RunResult runScenario(const Scenario& scenario, const RunOptions& options) {
     RunResult result;
-    ScenarioSession session(scenario, options, result);
+    ScriptDriver session(scenario, options, result);
     auto cannotRun = [&](const std::string& why) {
         result.exitCode = 2;
         result.error = why;

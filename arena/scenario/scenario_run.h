@@ -41,7 +41,7 @@ inline std::string shortened(const std::string& text) { return forTerminal(text,
 // The script driver: a scenario's steps played over a session, with the checks, goldens and
 // outputs of a run. `arena run` makes the session (start: the arena, the renderer as its sink, the
 // module); `arena play SCENARIO` lends its own (attach), whose sink is the window.
-struct ScenarioSession {
+struct ScriptDriver {
     const Scenario& scenario;
     const RunOptions& options;
     RunResult& result;
@@ -66,8 +66,8 @@ struct ScenarioSession {
     double startedAt = wallSeconds();
     double deadline = 0.0;  // wall clock; 0: none
 
-    ScenarioSession(const Scenario& s, const RunOptions& o, RunResult& r) : scenario(s), options(o), result(r) {}
-    ~ScenarioSession();
+    ScriptDriver(const Scenario& s, const RunOptions& o, RunResult& r) : scenario(s), options(o), result(r) {}
+    ~ScriptDriver();
 
     // A line on the terminal: control characters from scripts and plugins escaped, so that they
     // cannot set the title or colours. A closed output (`arena run ... | head`) ends the printing,

@@ -3,7 +3,7 @@
 // Index
 //  - frames     look, frame (the session's frame step), the video's listener, timedOut, runUntil,
 //               failStep
-//  - steps      ScenarioSession::run, one case per step kind; listWidgets
+//  - steps      ScriptDriver::run, one case per step kind; listWidgets
 //  - snapshot   a rendered picture of the last frame
 //
 // Nothing here includes plugin headers. Everything the arena knows comes from the host side: the
@@ -26,13 +26,13 @@ namespace arena {
 
 // The session's own (session.h): the console drained, the last frame's observation, goals and
 // targets into the timeline, at the line being run.
-void ScenarioSession::drainConsole() {
+void ScriptDriver::drainConsole() {
     session->line = line;
     session->drainConsole();
 }
 
 // After every frame (or batch of driver frames): what the last frame shows.
-void ScenarioSession::look() {
+void ScriptDriver::look() {
     session->line = line;
     session->look();
 }
@@ -40,15 +40,15 @@ void ScenarioSession::look() {
 // A painted frame fills the draw lists (no OpenGL yet), so that a snapshot can show exactly the
 // frame the steps before it ended on, such as the frame of a goal. Painting costs about as much
 // as the rest of the frame, so waits paint only their last frame (the window paints every one).
-void ScenarioSession::frame(bool paint) { frameOf(1.0 / options.fps, paint); }
+void ScriptDriver::frame(bool paint) { frameOf(1.0 / options.fps, paint); }
 
-void ScenarioSession::frameOf(double seconds, bool paint) {
+void ScriptDriver::frameOf(double seconds, bool paint) {
     session->line = line;
     session->frame(seconds, paint);
 }
 
 // The video's listener, after a frame ran: its picture, when the video is due one.
-void ScenarioSession::recordVideoFrame() {
+void ScriptDriver::recordVideoFrame() {
     if (!video || !video->due(arena->time()) || session->paintedFrame() != arena->frameNumber()) return;
     const double t0 = wallSeconds();
     const bool rendered = renderer->capture(videoPicture);
@@ -63,7 +63,7 @@ void ScenarioSession::recordVideoFrame() {
 
 // The wall-clock budget (--timeout): once spent, the run stops where it is. A live session also
 // stops when the person ends it.
-bool ScenarioSession::timedOut() {
+bool ScriptDriver::timedOut() {
     if (stopped) return true;
     if (session->sink().ended()) {
         stopped = true;
@@ -83,7 +83,7 @@ bool ScenarioSession::timedOut() {
     return true;
 }
 
-void ScenarioSession::runUntil(double t) {
+void ScriptDriver::runUntil(double t) {
     // A frame's length is a binary fraction only for some rates; allow for the rounding.
     const double dt = 1.0 / options.fps;
     while (arena->time() < t - dt * 1e-3 && !timedOut()) frame(arena->time() + dt >= t - dt * 1e-3);
@@ -91,14 +91,14 @@ void ScenarioSession::runUntil(double t) {
 
 // A step that could not do its job: what follows would act on a session that is not what the
 // script expects, so the run stops here.
-void ScenarioSession::failStep(const Step& s, const std::string& why) {
+void ScriptDriver::failStep(const Step& s, const std::string& why) {
     record(s, false, why, true);
     stopped = true;
 }
 
 // --- steps --------------------------------------------------------------------------------------
 
-void ScenarioSession::run(const Step& s) {
+void ScriptDriver::run(const Step& s) {
     World& world = arena->world();
     line = s.line;
     if (s.kind != Step::Kind::Expect) {
@@ -238,7 +238,7 @@ void ScenarioSession::run(const Step& s) {
 
 // `gui list`: the widgets the shown settings page offers, each with the path a GUI step names it
 // by, printed and kept in the timeline, so that a script writer need not read the plugin's code.
-void ScenarioSession::listWidgets(const Step& s) {
+void ScriptDriver::listWidgets(const Step& s) {
     if (!arena->gui().lastPageScope().drawn) {
         failStep(s, "no settings page was drawn in the last frame (open it first)");
         return;
@@ -259,7 +259,7 @@ void ScenarioSession::listWidgets(const Step& s) {
 
 // --- snapshot -----------------------------------------------------------------------------------
 
-void ScenarioSession::snapshot(const Step& s) {
+void ScriptDriver::snapshot(const Step& s) {
     // GUI steps run their frames through the driver, unpainted; paint one more then.
     if (session->paintedFrame() != arena->frameNumber()) frame();
     double t0 = wallSeconds();
