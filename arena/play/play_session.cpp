@@ -409,12 +409,8 @@ namespace {
 // Returns 0 when every check held and every step ran, else 1.
 int playScenario(PlayHost& s, const Scenario& scenario, const std::string& seedFrom, std::ostream& out) {
     RunOptions ro;
-    ro.size = s.options.size;
-    ro.fps = s.options.fps;
-    ro.modulePath = s.options.modulePath;
-    ro.configPath = s.options.configPath;
+    static_cast<SessionSettings&>(ro) = s.options;  // the same session: the run's settings are play's
     ro.progress = &out;
-    ro.commandLine = s.options.commandLine;
     ScenarioProgress& p = s.record.scenario;
     p.file = scenario.file;
     // The status line's listener: each check as it is judged.
@@ -509,7 +505,7 @@ int runPlay(const PlayOptions& options, std::ostream& out, std::ostream& err) {
     const Scenario noScenario;
     const ChosenSeed seed = chooseSeed(options.seed, options.scenario ? *options.scenario : noScenario);
     ArenaOptions ao =
-        sessionArenaOptions({options.size, options.fps, options.configPath, seed.seed, seed.from != "drawn"});
+        sessionArenaOptions(options, seed.seed, seed.from != "drawn");
     if (!options.fontPath.empty()) ao.fontPath = options.fontPath;
     s.sink = std::make_unique<WindowSink>(s);
     s.session = std::make_unique<Session>(makeSessionArena(ao), s.log, s.sink.get());

@@ -109,7 +109,7 @@ bool ScriptDriver::compareGolden(const Expectation& e, const Image& image, const
     std::error_code ec;
     if (!fs::exists(fs::symlink_status(file, ec))) {
         detail = "there is no golden picture " + file + " yet; this run's picture is " + actual +
-                 "; to accept it as the golden: " + acceptCommand();
+                 "; to accept it as the golden: " + acceptCommand(options, scenario.file, result.seed);
         return false;
     }
     // Equal files are equal pictures; anything else (another encoder's file of the same pixels, a
@@ -206,14 +206,6 @@ bool ScriptDriver::updateGolden(const Expectation& e, const Image& image, const 
     }
     detail = "golden " + file + ": " + g.update;
     return true;
-}
-
-std::string ScriptDriver::acceptCommand() const {
-    std::string line = result.seed ? repeatCommand(options.commandLine, scenario.file, *result.seed) : std::string();
-    if (line.empty())
-        for (const std::string& w : options.commandLine) line += (line.empty() ? "" : " ") + platform::commandWord(w);
-    if (line.empty()) line = "arena run " + platform::commandWord(scenario.file);
-    return line + " --update-goldens";
 }
 
 }  // namespace arena

@@ -6,7 +6,7 @@
 //  - helpers                      the module's SHA-256, the files a run may write, the memory its
 //                                 pictures take, options that name one file; refusals that replace
 //                                 an earlier report
-//  - seed                         chooseSeed, repeatCommand, watchCommand
+//  - seed                         chooseSeed
 //  - ScriptDriver::beginOutputs the report "in progress" from the run's first moment
 //  - ScriptDriver::start       the session, its renderer as its sink; attach, for a session lent
 //                                 by `arena play`
@@ -18,7 +18,6 @@
 // Nothing here includes plugin headers. Everything the arena knows comes from the host side: the
 // console's variables and history, and the canvas calls every drawable made in the last frame.
 #include <algorithm>
-#include <charconv>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -219,45 +218,6 @@ ChosenSeed chooseSeed(std::optional<std::uint32_t> given, const Scenario& scenar
     return {drawSeed(), "drawn"};
 }
 
-std::string repeatCommand(const std::vector<std::string>& commandLine, const std::string& scenarioFile,
-                          std::uint32_t seed) {
-    std::vector<std::string> words;
-    if (commandLine.empty()) {
-        words = {"arena", "run", scenarioFile};
-    } else {
-        for (std::size_t i = 0; i < commandLine.size(); ++i) {
-            const std::string& w = commandLine[i];
-            if (i > 0 && w == "--seed") {
-                ++i;  // and its value
-                continue;
-            }
-            if (i > 0 && w.rfind("--seed=", 0) == 0) continue;
-            words.push_back(w);
-        }
-    }
-    words.push_back("--seed");
-    words.push_back(std::to_string(seed));
-    std::string line;
-    for (const std::string& w : words) line += (line.empty() ? "" : " ") + platform::commandWord(w);
-    return line;
-}
-
-std::string watchCommand(const RunOptions& options, const std::string& scenarioFile, std::uint32_t seed) {
-    std::vector<std::string> words = {options.commandLine.empty() ? "arena" : options.commandLine.front(), "play",
-                                      scenarioFile, "--seed", std::to_string(seed), "--module", options.modulePath};
-    if (options.fps != 120.0) {
-        char fps[32];
-        const auto end = std::to_chars(fps, fps + sizeof fps, options.fps).ptr;  // the shortest exact form
-        words.insert(words.end(), {"--fps", std::string(fps, end)});
-    }
-    if (options.size.X != 1920 || options.size.Y != 1080)
-        words.insert(words.end(), {"--size", std::to_string(options.size.X) + "x" + std::to_string(options.size.Y)});
-    if (!options.configPath.empty()) words.insert(words.end(), {"--config", options.configPath});
-    std::string line;
-    for (const std::string& w : words) line += (line.empty() ? "" : " ") + platform::commandWord(w);
-    return line;
-}
-
 // --- ScriptDriver::start ---------------------------------------------------------------------
 
 std::string ScriptDriver::start() {
@@ -266,7 +226,7 @@ std::string ScriptDriver::start() {
     const ChosenSeed chosen = chooseSeed(options.seed, scenario);
     ownedSession = std::make_unique<Session>(
         makeSessionArena(
-            sessionArenaOptions({options.size, options.fps, options.configPath, chosen.seed, chosen.from != "drawn"})),
+            sessionArenaOptions(options, chosen.seed, chosen.from != "drawn")),
         result);
     session = ownedSession.get();
     session->progress = options.progress;

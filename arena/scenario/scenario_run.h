@@ -121,7 +121,6 @@ struct ScriptDriver {
                        GoldenResult& golden);
     bool updateGolden(const Expectation& e, const Image& image, const std::string& file, std::string& detail,
                       GoldenResult& golden);
-    std::string acceptCommand() const;  // the run's command line, seed and all, with --update-goldens
     // The result of a check, or of a step that failed (`step`), in the results, the terminal and,
     // when it failed, the timeline.
     void record(const Step& s, bool passed, const std::string& detail, bool step, bool skipped = false,

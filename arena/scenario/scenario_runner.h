@@ -24,6 +24,7 @@
 #include "arena/language/scenario.h"
 #include "arena/session/final_state.h"
 #include "arena/session/session.h"
+#include "arena/session/session_settings.h"
 #include "arena/session/time_summary.h"
 #include "arena/session/timeline.h"
 
@@ -37,17 +38,13 @@ class Arena;
 // run estimated above it, or above the memory free at its start, is refused there.
 inline constexpr uint64_t kPictureMemoryBudget = uint64_t{4} << 30;
 
-struct RunOptions {
+// The session's settings (module, size, frame rate, settings file, seed, the command line as given:
+// session_settings.h), and what is a run's alone.
+struct RunOptions : SessionSettings {
     std::string outDir;                 // pictures and report; empty: nothing is written
-    Vector2 size{1920, 1080};
-    double fps = 120.0;
-    std::string configPath;             // empty: settings are not kept
-    std::string modulePath;
     std::ostream* progress = nullptr;   // step-by-step progress lines
     bool echo = true;                   // progress also shows what plugins and the console say, live
     double timeoutSeconds = 0.0;        // wall-clock budget for the whole run; 0: none
-    std::vector<std::string> commandLine;  // recorded in the report
-    std::optional<std::uint32_t> seed;     // --seed: overrides the scenario's; none there either: drawn
     bool contactSheet = true;
     bool report = true;
     std::string goldensDir;             // golden pictures; empty: SCENARIO.goldens/ beside the scenario
@@ -147,13 +144,20 @@ struct ChosenSeed {
 };
 ChosenSeed chooseSeed(std::optional<std::uint32_t> given, const Scenario& scenario);
 
-// `commandLine` (argv as given) with its --seed replaced by `seed`, each word quoted for a POSIX
-// shell where it needs it; "arena run FILE --seed N" when there is no command line.
+// The command lines a run hands on, all built with CommandLine (session/command_line.h):
+// `commandLine` (argv as given) with its --seed replaced by `seed`; "arena run FILE --seed N" when
+// there is no command line.
 std::string repeatCommand(const std::vector<std::string>& commandLine, const std::string& scenarioFile,
                           std::uint32_t seed);
 // The `arena play` command line that plays the run live: the same scenario, seed, module, frame
 // rate, size and settings file.
 std::string watchCommand(const RunOptions& options, const std::string& scenarioFile, std::uint32_t seed);
+// The run's command line with --update-goldens: the repeat (seed and all) when there is a seed.
+std::string acceptCommand(const RunOptions& options, const std::string& scenarioFile,
+                          std::optional<std::uint32_t> seed);
+// The words every child of a folder run gets after SCENARIO --out DIR: the run's own settings and
+// options, but for what is the folder run's (the scenarios, --out, --junit, -j).
+std::vector<std::string> childRunWords(const RunOptions& options);
 
 // --- report -------------------------------------------------------------------------------------
 
