@@ -20,7 +20,8 @@ std::string watchCommand(const RunOptions& options, const std::string& scenarioF
 
 std::string acceptCommand(const RunOptions& options, const std::string& scenarioFile,
                           std::optional<std::uint32_t> seed) {
-    std::string line = seed ? repeatCommand(options.commandLine, scenarioFile, *seed) : CommandLine(options.commandLine).text();
+    std::string line = seed ? repeatCommand(options.commandLine, scenarioFile, *seed)
+                            : CommandLine(options.commandLine).text();
     if (line.empty()) line = CommandLine({"arena", "run", scenarioFile}).text();
     return line + " --update-goldens";
 }
@@ -35,7 +36,8 @@ std::vector<std::string> childRunWords(const RunOptions& options) {
     if (!options.echo) line.word("--quiet");
     if (options.video) {
         line.word("--video").option("--video-fps", options.videoFps);
-        if (options.videoSize.X != 0 || options.videoSize.Y != 0) line.option("--video-size", sizeWord(options.videoSize));
+        if (options.videoSize.X != 0 || options.videoSize.Y != 0)
+            line.option("--video-size", sizeWord(options.videoSize));
     }
     return line.words();
 }

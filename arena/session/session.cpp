@@ -118,7 +118,8 @@ void Session::drainConsole() {
         }
         ++timelineLogLines_;
         timelineLogBytes_ += l.text.size();
-        const bool fromScript = l.owner == kArenaOwner && (l.kind == LogEntry::Kind::Command || l.kind == LogEntry::Kind::Change);
+        const bool fromScript = l.owner == kArenaOwner &&
+                                (l.kind == LogEntry::Kind::Command || l.kind == LogEntry::Kind::Change);
         if (echo && !fromScript) {
             const char* mark = l.kind == LogEntry::Kind::Error     ? ": error: "
                                : l.kind == LogEntry::Kind::Command ? "> "
@@ -145,7 +146,8 @@ int Session::addHook(SessionHook hook) {
 }
 
 void Session::removeHook(int id) {
-    hooks_.erase(std::remove_if(hooks_.begin(), hooks_.end(), [id](const Hook& h) { return h.id == id; }), hooks_.end());
+    hooks_.erase(std::remove_if(hooks_.begin(), hooks_.end(), [id](const Hook& h) { return h.id == id; }),
+                 hooks_.end());
 }
 
 void Session::raise(SessionEvent type, SessionEventData& data) {

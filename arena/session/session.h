@@ -105,11 +105,11 @@ struct CheckOutcome {
 };
 
 struct SessionEventData {
-    double seconds = 0.0;                  // the frame's game seconds (frame events)
-    bool paint = false;                    // FrameBegin: the frame is painted (a listener may set it)
-    bool shot = false;                     // ActionEnd
-    const TimelineEvent* seen = nullptr;   // Seen
-    const CheckOutcome* check = nullptr;   // Check
+    double seconds = 0.0;                 // the frame's game seconds (frame events)
+    bool paint = false;                   // FrameBegin: the frame is painted (a listener may set it)
+    bool shot = false;                    // ActionEnd
+    const TimelineEvent* seen = nullptr;  // Seen
+    const CheckOutcome* check = nullptr;  // Check
 };
 
 class Session;
@@ -152,7 +152,7 @@ public:
     void skipConsole();
 
     const SessionView& last() const { return last_; }
-    int goals() const { return goals_; }             // goals seen so far
+    int goals() const { return goals_; }                // goals seen so far
     int paintedFrame() const { return paintedFrame_; }  // the number of the last painted frame, -1: none
     FinalState finalState(const std::string& cameraMode) const;
 

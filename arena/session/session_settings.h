@@ -18,10 +18,10 @@ inline constexpr double kDefaultFps = 120.0;
 
 struct SessionSettings {
     std::string modulePath;
-    Vector2 size = kDefaultSize;        // the canvas: the pictures of a run, the window of play
-    double fps = kDefaultFps;           // a scripted frame's rate, frames per second of game time
-    std::string configPath;             // empty: settings are not kept
-    std::optional<std::uint32_t> seed;  // --seed: overrides the scenario's; none there either: drawn
+    Vector2 size = kDefaultSize;           // the canvas: the pictures of a run, the window of play
+    double fps = kDefaultFps;              // a scripted frame's rate, frames per second of game time
+    std::string configPath;                // empty: settings are not kept
+    std::optional<std::uint32_t> seed;     // --seed: overrides the scenario's; none there either: drawn
     std::vector<std::string> commandLine;  // argv as given: the report's, and what a repeat starts from
 };
 

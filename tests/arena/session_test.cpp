@@ -18,22 +18,22 @@ using arena::SessionEvent;
 
 const char* Name(SessionEvent e) {
     switch (e) {
-    case SessionEvent::FrameBegin: return "FrameBegin";
-    case SessionEvent::FrameRan: return "FrameRan";
-    case SessionEvent::Seen: return "Seen";
-    case SessionEvent::FrameLooked: return "FrameLooked";
-    case SessionEvent::ActionBegin: return "ActionBegin";
-    case SessionEvent::ActionEnd: return "ActionEnd";
-    case SessionEvent::InputEnd: return "InputEnd";
-    case SessionEvent::FrameEnd: return "FrameEnd";
-    case SessionEvent::Check: return "Check";
+        case SessionEvent::FrameBegin: return "FrameBegin";
+        case SessionEvent::FrameRan: return "FrameRan";
+        case SessionEvent::Seen: return "Seen";
+        case SessionEvent::FrameLooked: return "FrameLooked";
+        case SessionEvent::ActionBegin: return "ActionBegin";
+        case SessionEvent::ActionEnd: return "ActionEnd";
+        case SessionEvent::InputEnd: return "InputEnd";
+        case SessionEvent::FrameEnd: return "FrameEnd";
+        case SessionEvent::Check: return "Check";
     }
     return "?";
 }
 
-constexpr SessionEvent kEvery[] = {SessionEvent::FrameBegin,  SessionEvent::FrameRan,  SessionEvent::Seen,
+constexpr SessionEvent kEvery[] = {SessionEvent::FrameBegin,  SessionEvent::FrameRan,    SessionEvent::Seen,
                                    SessionEvent::FrameLooked, SessionEvent::ActionBegin, SessionEvent::ActionEnd,
-                                   SessionEvent::InputEnd,    SessionEvent::FrameEnd,  SessionEvent::Check};
+                                   SessionEvent::InputEnd,    SessionEvent::FrameEnd,    SessionEvent::Check};
 
 // A session over the offscreen renderer, the way `arena run` makes one, with `module` loaded and the
 // camera on the net.
@@ -42,7 +42,8 @@ protected:
     void Open(const std::string& module) {
         arena::SessionSettings settings;
         settings.size = {320, 180};
-        session = std::make_unique<arena::Session>(arena::makeSessionArena(arena::sessionArenaOptions(settings, 7, true)),
+        session = std::make_unique<arena::Session>(arena::makeSessionArena(
+                                                       arena::sessionArenaOptions(settings, 7, true)),
                                                    log);
         std::string why;
         renderer = arena::Renderer::create(session->arena().gui(), {320, 180}, &why);
@@ -95,9 +96,8 @@ TEST_F(SessionTest, AFrameIsPaintedWhenAListenerAsksAndOtherwiseNot) {
     ASSERT_FALSE(HasFatalFailure());
     session->frame(1.0 / 120.0, false);
     EXPECT_EQ(session->paintedFrame(), -1);
-    const int asks = session->addHook({SessionEvent::FrameBegin, [](arena::Session&, arena::SessionEventData& frame) {
-                                           frame.paint = true;
-                                       }});
+    const int asks = session->addHook(
+        {SessionEvent::FrameBegin, [](arena::Session&, arena::SessionEventData& frame) { frame.paint = true; }});
     session->frame(1.0 / 120.0, false);
     EXPECT_EQ(session->paintedFrame(), session->arena().frameNumber());
     const int painted = session->paintedFrame();
