@@ -20,7 +20,6 @@
 #include "arena/scenario/scenario_runner.h"
 #include "arena/scenario/video_recorder.h"
 #include "arena/session/frame_length.h"
-#include "arena/session/goal_tracker.h"
 #include "arena/session/session.h"
 
 namespace arena {
