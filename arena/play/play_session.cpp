@@ -7,8 +7,8 @@
 //  - input            host keys always; game controls only while no window wants the input
 //  - live frame       the live driver's turn of the loop: the session's frame, the game input
 //                     between its two halves
-//  - WindowSink       the session's frames in the window: input read, the frame painted, shown
-//                     (paced by game time while a scenario's steps drive the session)
+//  - the sink         the session's frames in the window (window_sink.h): the host's keys, the
+//                     watched modules after each picture, the person ending the session
 //  - listeners        what the record and the state file take from the session's events
 //  - scenario         a scenario played first by the script driver, its checks on screen, its verdict
 //  - runPlay          start-up checks, the scenario, the loop, what is written on exit
@@ -51,6 +51,7 @@
 #include "arena/play/hot_reload.h"
 #include "arena/play/play_report.h"
 #include "arena/play/play_window.h"
+#include "arena/play/window_sink.h"
 #include "arena/scenario/scenario_runner.h"
 #include "arena/session/frame_length.h"
 #include "arena/session/output_files.h"
@@ -96,8 +97,6 @@ private:
     std::deque<std::pair<double, double>> frames_;  // real and game seconds, frame by frame
     double wall_ = 0.0, game_ = 0.0;
 };
-
-struct WindowSink;
 
 struct PlayHost {
     const PlayOptions& options;
@@ -317,70 +316,11 @@ struct PlayHost {
 
 };
 
-// --- WindowSink ---------------------------------------------------------------------------------
-
-// The session's frames in the window. The host's keys work in every frame; the game's wait for the
-// live driver. While a scenario's steps drive the session (pacedByGameTime), each frame is shown
-// when game time reaches it in real time; a frame that falls behind is not shown (at least four
-// pictures a second are), so the scenario keeps its frame rate and real speed however fast the
-// display draws.
-struct WindowSink : FrameSink {
-    PlayHost& host;
-    PlayInput input;  // the frame's, for the live driver
-    bool pacedByGameTime = false;
-    double wallStart = 0.0, gameStart = 0.0;  // when the pacing began: wall and game time
-    double lastShown = 0.0, lastFrameEnd = 0.0, frameStart = 0.0;  // wall clock
-
-    explicit WindowSink(PlayHost& h) : host(h) {}
-
-    void beginFrame() override {
-        frameStart = wallSeconds();
-        input = host.window->events();
-        if (input.quit) host.quit = true;
-        for (PlayKey k : input.keys)
-            if (PlayHost::isHostKey(k)) host.hostKey(k);
-    }
-    bool runFrame(Arena& arena, double seconds, bool) override {
-        host.window->newFrame();
-        arena.frame(seconds, true);
-        return true;
-    }
-    void endFrame(Arena& arena, double seconds) override {
-        if (!pacedByGameTime) {
-            host.window->present();
-            host.modules->poll(host.now());
-            return;
-        }
-        const double due = wallStart + (arena.time() - gameStart);
-        const double ahead = due - wallSeconds();
-        if (ahead > 0.0) std::this_thread::sleep_for(std::chrono::duration<double>(ahead));
-        const bool shown = ahead > -seconds || wallSeconds() - lastShown > 0.25;
-        if (shown) {
-            host.window->present();
-            lastShown = wallSeconds();
-        }
-        host.modules->poll(host.now());
-        const double end = wallSeconds();
-        host.record.times.work.add(end - frameStart);
-        // The time between pictures shown: what a person sees of the frame rate.
-        if (shown) {
-            host.record.times.interval.add(end - (lastFrameEnd > 0.0 ? lastFrameEnd : frameStart));
-            lastFrameEnd = end;
-        }
-    }
-    Image capture() override { return host.window->capture(); }
-    bool offscreen() const override { return false; }
-    bool ended() const override {
-        return host.quit || (host.guard && host.guard->terminationSignal()) ||
-               (host.options.exitAfter > 0.0 && host.now() >= host.options.exitAfter);
-    }
-};
-
 PlayHost::~PlayHost() = default;
 
 void PlayHost::liveFrame(double dt) {
     session->runFrame(dt, true);
-    applyGameInput(sink->input, dt);
+    applyGameInput(sink->input(), dt);
     session->endFrame();
 }
 
@@ -424,11 +364,9 @@ int playScenario(PlayHost& s, const Scenario& scenario, const std::string& seedF
         p.line = std::string(r.passed ? "ok" : "FAILED") + " line " + std::to_string(r.line) + ": " + r.source +
                  (r.passed ? std::string() : " -- " + r.detail);
     }});
-    s.sink->pacedByGameTime = true;
-    s.sink->wallStart = wallSeconds();
-    s.sink->gameStart = s.arena->time();
+    s.sink->paceByGameTime(s.arena->time());
     const RunResult result = playScenarioIn(*s.session, scenario, ro, seedFrom);
-    s.sink->pacedByGameTime = false;
+    s.sink->showEveryFrame();
     s.session->removeHook(checks);
     p.done = true;
     // The person takes over the camera the scenario left: the ball camera, or a free one where a
@@ -507,8 +445,7 @@ int runPlay(const PlayOptions& options, std::ostream& out, std::ostream& err) {
     ArenaOptions ao =
         sessionArenaOptions(options, seed.seed, seed.from != "drawn");
     if (!options.fontPath.empty()) ao.fontPath = options.fontPath;
-    s.sink = std::make_unique<WindowSink>(s);
-    s.session = std::make_unique<Session>(makeSessionArena(ao), s.log, s.sink.get());
+    s.session = std::make_unique<Session>(makeSessionArena(ao), s.log);
     s.arena = &s.session->arena();
     Arena& arena = *s.arena;
     recordListens(s);
@@ -516,6 +453,19 @@ int runPlay(const PlayOptions& options, std::ostream& out, std::ostream& err) {
     std::string why;
     s.window = PlayWindow::open(arena.gui(), options.size, "arena play - Trevanto", &why);
     if (!s.window) return refuse(why);
+    WindowSink::Host host;
+    host.input = [&s](const PlayInput& in) {
+        if (in.quit) s.quit = true;
+        for (PlayKey k : in.keys)
+            if (PlayHost::isHostKey(k)) s.hostKey(k);
+    };
+    host.afterShow = [&s] { s.modules->poll(s.now()); };
+    host.ended = [&s] {
+        return s.quit || (s.guard && s.guard->terminationSignal()) ||
+               (s.options.exitAfter > 0.0 && s.now() >= s.options.exitAfter);
+    };
+    s.sink = std::make_unique<WindowSink>(*s.window, s.record.times, std::move(host));
+    s.session->setSink(s.sink.get());
     // A module that exits, a plugin call that outlasts --exit-after or a SIGTERM/SIGINT: the
     // session ends with what happened in the timeline and the report.
     ProcessGuard guard("arena play", [&](const std::string& what) {
@@ -643,7 +593,9 @@ int runPlay(const PlayOptions& options, std::ostream& out, std::ostream& err) {
                   s.record.times.work.count(), s.record.wallSeconds, f.frames, f.medianMs, f.p99Ms);
     out << line;
 
-    // The host windows and modules went before; the window goes before the arena it uses.
+    // The host windows and modules went before; the window (and its sink) go before the arena it uses.
+    s.session->setSink(nullptr);
+    s.sink.reset();
     s.window.reset();
     return status;
 }
