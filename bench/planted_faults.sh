@@ -21,10 +21,11 @@ faults=(
   "stays-green|practice/goal.cpp|s/    targetColor = idleTargetColor;/    if (targetQuadrant != 3) targetColor = idleTargetColor;/|the outline is green and SCORE! shown exactly from a goal to its reset"
   "no-reset-outside|practice/frame.cpp|0,/        ResetDrill();/s//        if (goalCount > 1) ResetDrill();/|outside practice the drill resets"
   "scoreboard-off-by-one|overlay/scoreboard.cpp|s/std::to_string(goalCount)/std::to_string(goalCount > 2 ? goalCount - 1 : goalCount)/|the scoreboard's goals equal the goals counted"
+  "draws-outside|practice/frame.cpp|s|        return;  // nothing at all outside the practice modes, not even the aiming line|        if (goalCount == 0) return;|outside freeplay and custom training nothing is drawn"
   "panel-wrong-variable|ui/settings_panel.cpp|s/cvarManager->getCvar(name).setValue(allowed ? 1 : 0);/cvarManager->getCvar(\"whitelist_quadrant_\" + std::to_string(q.number % 4 + 1)).setValue(allowed ? 1 : 0);/|the settings page and the variables agree"
 )
 
-printf '%-22s %-8s %-28s %-8s %s\n' fault model "model shrunk to" explore "rule"
+printf '%-22s %-8s %-28s %-8s %-8s %s\n' fault model "model shrunk to" explore "spec" "rule"
 for row in "${faults[@]}"; do
   IFS='|' read -r name file expr rule <<<"$row"
   src="$work/$name"
@@ -43,10 +44,18 @@ for row in "${faults[@]}"; do
   "$build/arena/arena" explore --module "$module" --runs 300 --out "$src/explore" -j 2 >"$src/explore.txt" 2>&1
   explore_status=$?
   t2=$(date +%s.%N)
+  "$build/arena/arena" explore "$here/arena/explore/practice.explore" --module "$module" --runs 300 --out "$src/spec" -j 2 \
+    >"$src/spec.txt" 2>&1
+  spec_status=$?
+  t3=$(date +%s.%N)
   found_model=$([ $model_status -ne 0 ] && printf 'found' || printf 'missed')
   found_explore=$([ $explore_status -eq 1 ] && printf 'found' || printf 'missed')
-  printf '%-22s %-8s %-28s %-8s %s\n' "$name" "$found_model" "$(printf '%.1f s, %s' "$(echo "$t1 - $t0" | bc)" "${shrunk%%:*}")" \
-    "$found_explore" "$rule"
+  found_spec=$([ $spec_status -eq 1 ] && printf 'found' || printf 'missed')
+  printf '%-22s %-8s %-28s %-8s %-8s %s\n' "$name" "$found_model" "$(printf '%.1f s, %s' "$(echo "$t1 - $t0" | bc)" "${shrunk%%:*}")" \
+    "$found_explore" "$found_spec" "$rule"
   [ $model_status -ne 0 ] && echo "    model: ${shrunk#*: }"
   echo "    explore: $(grep -E '^arena: (session|shrinking)' "$src/explore.txt" | tr '\n' ' ' | cut -c1-300) ($(printf '%.1f' "$(echo "$t2 - $t1" | bc)") s)"
+  echo "    spec: $(grep -E '^arena: (session|shrinking)' "$src/spec.txt" | tr '\n' ' ' | cut -c1-300) ($(printf '%.1f' "$(echo "$t3 - $t2" | bc)") s)"
+  [ $spec_status -eq 1 ] && sed -n '/^seed /,$p' "$src/spec/failing.scn" | grep -v '^always\|^camera' | sed 's/^/        /'
+  [ $explore_status -eq 1 ] && sed -n '/^seed /,$p' "$src/explore/failing.scn" | sed 's/^/        /' 
 done

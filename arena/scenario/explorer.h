@@ -22,7 +22,7 @@
 #include <string>
 #include <vector>
 
-#include "arena/scenario/scenario.h"
+#include "arena/language/scenario.h"
 
 namespace arena {
 
