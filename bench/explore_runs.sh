@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Times `arena explore` from outside: 300 sessions of the real module on two cores (taskset -c 0,1,
-# -j 2 and -j 4), and the shrinking of a planted crash (tests/fixtures/explore_crash.cpp).
+# -j 2 and -j 4), without a spec and with the project's (arena/explore/practice.explore), and the
+# shrinking of a planted crash (tests/fixtures/explore_crash.cpp).
 #
 #   bench/explore_runs.sh [BUILD] [RUNS]     defaults: build, 300
 set -euo pipefail
@@ -14,6 +15,10 @@ for jobs in 2 4; do
   taskset -c 0,1 "$build/arena/arena" explore --module "$build/Trevanto.so" --runs "$runs" -j "$jobs" --out "$out/j$jobs" >/dev/null
   t1=$(date +%s.%N)
   printf 'explore %d sessions, 2 cores, -j %d: %.1f s\n' "$runs" "$jobs" "$(echo "$t1 - $t0" | bc)"
+  taskset -c 0,1 "$build/arena/arena" explore "$here/arena/explore/practice.explore" --module "$build/Trevanto.so" \
+    --runs "$runs" -j "$jobs" --out "$out/s$jobs" >/dev/null
+  t2=$(date +%s.%N)
+  printf 'explore practice.explore %d sessions, 2 cores, -j %d: %.1f s\n' "$runs" "$jobs" "$(echo "$t2 - $t1" | bc)"
 done
 taskset -c 0,1 "$build/arena/arena" explore --module "$build/tests/fixture_modules/explore_crash.so" --runs 300 -j 4 \
   --out "$out/crash" >/dev/null || true
