@@ -61,6 +61,10 @@ void addExploreCommand(CLI::App& app, ExploreCommand& e, std::vector<std::string
         ->type_name("SECONDS")
         ->capture_default_str()
         ->check(numberFrom(1.0, 1e6));
+    ex->add_option("--time", o.timeLimit,
+                   "start no session after this many seconds (those that ran are judged; default: no limit)")
+        ->type_name("SECONDS")
+        ->check(numberFrom(0.0, 1e7));
     ex->add_option("--junit", o.junitPath, "also write the result as JUnit XML, for CI")->type_name("FILE");
 }
 

@@ -656,7 +656,7 @@ struct Shrinker {
     std::uint32_t seed;
     std::string signature;
     int jobs;
-    int attempts = 0;
+    std::atomic<int> attempts{0};  // the candidates run side by side
 
     bool stillFails(const std::vector<Step>& steps, Verdict* out = nullptr) {
         ++attempts;
@@ -874,8 +874,14 @@ int explore(const ExploreOptions& o) {
             << fixed(now() - startedAt, 1) << " s" << std::flush;
     };
     // Sessions side by side; each plays twice at once, so half as many sessions as jobs.
+    bool outOfTime = false;
     forEach(o.runs, std::max(1, o.jobs / 2), [&](int i) {
         if (stop) return;
+        if (o.timeLimit > 0.0 && now() - startedAt > o.timeLimit) {
+            std::lock_guard<std::mutex> hold(lock);
+            outOfTime = true;
+            return;
+        }
         const std::vector<Step> steps = drawSession(catalogue, o.seed, i, o.steps);
         const Verdict v = checker.judge(sessionSeed(o.seed, i), steps);
         std::lock_guard<std::mutex> hold(lock);
@@ -912,9 +918,12 @@ int explore(const ExploreOptions& o) {
         return status;
     };
     fs::remove_all(fs::path(o.outDir) / "sessions", ec);
+    report["outOfTime"] = outOfTime;
     if (firstFailed < 0) {
         out << "arena: " << done << " sessions, " << stepsPlayed << " steps held in " << fixed(now() - startedAt, 1)
-            << " s\n";
+            << " s"
+            << (outOfTime ? " (--time ran out before the other " + std::to_string(o.runs - done) + ")" : std::string())
+            << "\n";
         if (!o.junitPath.empty()) {
             JunitSuite suite;
             suite.name = "explore";
@@ -950,7 +959,7 @@ int explore(const ExploreOptions& o) {
     }
     const double shrinkSeconds = now() - shrinkStart;
     out << " " << failingSteps.size() << " steps to " << shrunk.size() << " in " << fixed(shrinkSeconds, 1) << " s ("
-        << shrinker.attempts << " tries)\n";
+        << shrinker.attempts.load() << " tries)\n";
     const std::string failingFile = (fs::path(o.outDir) / "failing.scn").string();
     const std::string text = failingText(seed, catalogue.prelude, shrunk, last, o, firstFailed);
     if (!writeFileAtomically(failingFile, text, &why)) out << "arena: FAILED: " << forTerminal(why) << "\n";
@@ -970,7 +979,7 @@ int explore(const ExploreOptions& o) {
     report["failure"]["stepsBefore"] = failingSteps.size();
     report["failure"]["stepsAfter"] = shrunk.size();
     report["failure"]["shrinkSeconds"] = shrinkSeconds;
-    report["failure"]["shrinkTries"] = shrinker.attempts;
+    report["failure"]["shrinkTries"] = shrinker.attempts.load();
     report["failure"]["scenario"] = "failing.scn";
     report["failure"]["run"] = "failing/report.json";
     report["failure"]["page"] = "failing/index.html";

@@ -35,6 +35,7 @@ struct ExploreOptions {
     std::string outDir = "explore-out";
     int jobs = 2;                  // children at once
     double sessionTimeout = 60.0;  // each child's --timeout (a hang is a failure)
+    double timeLimit = 0.0;        // no session starts after this many seconds; 0: none
     std::string junitPath;
     std::vector<std::string> commandLine;
     std::ostream* out = nullptr;  // lines a person reads; the progress line on a terminal
