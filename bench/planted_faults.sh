@@ -21,7 +21,7 @@ faults=(
   "stays-green|practice/goal.cpp|s/    targetColor = idleTargetColor;/    if (targetQuadrant != 3) targetColor = idleTargetColor;/|the outline is green and SCORE! shown exactly from a goal to its reset"
   "no-reset-outside|practice/frame.cpp|0,/        ResetDrill();/s//        if (goalCount > 1) ResetDrill();/|outside practice the drill resets"
   "scoreboard-off-by-one|overlay/scoreboard.cpp|s/std::to_string(goalCount)/std::to_string(goalCount > 2 ? goalCount - 1 : goalCount)/|the scoreboard's goals equal the goals counted"
-  "draws-outside|practice/frame.cpp|s|        return;  // nothing at all outside the practice modes, not even the aiming line|        if (goalCount == 0) return;|outside freeplay and custom training nothing is drawn"
+  "draws-outside|practice/frame.cpp|s#        return;  // nothing at all outside the practice modes, not even the aiming line#        if (!*showBallToNetLine) return;#|outside freeplay and custom training nothing is drawn"
   "panel-wrong-variable|ui/settings_panel.cpp|s/cvarManager->getCvar(name).setValue(allowed ? 1 : 0);/cvarManager->getCvar(\"whitelist_quadrant_\" + std::to_string(q.number % 4 + 1)).setValue(allowed ? 1 : 0);/|the settings page and the variables agree"
 )
 

@@ -595,7 +595,9 @@ Verdict compareRuns(const Json& a, const Json& b) {
     const auto events = [](const Json& r) {
         std::vector<std::string> out;
         if (r.contains("timeline"))
-            for (const Json& e : r["timeline"]) out.push_back(e.value("kind", "") + " " + e.value("text", ""));
+            for (const Json& e : r["timeline"])
+                out.push_back((e.contains("time") ? e["time"].dump() + " s " : std::string()) + e.value("kind", "") +
+                              " " + e.value("text", ""));
         return out;
     };
     const std::vector<std::string> ea = events(a), eb = events(b);

@@ -29,6 +29,7 @@
 #include "arena/core/arena.h"
 #include "arena/session/drawing_observer.h"
 #include "arena/session/gui_driver.h"
+#include "arena/world/game_mode.h"
 #include "practice_model.h"
 
 namespace {
@@ -177,7 +178,7 @@ struct SetMode : Command {
         s.model.practiceMode = mode != arena::GameMode::Other;
         s.frame();
     }
-    void show(std::ostream& os) const override { os << "mode " << static_cast<int>(mode); }
+    void show(std::ostream& os) const override { os << "mode " << arena::gameModeWords(mode).word; }
 };
 
 struct SetEvent : Command {
@@ -242,7 +243,9 @@ struct Shoot : Command {
         s.frame();
     }
     void show(std::ostream& os) const override {
-        os << "shoot from x " << fromX << " at " << aim << " speed " << speed;
+        static const char* const kAims[8] = {"the post",   "quadrant 1",   "quadrant 2", "quadrant 3",
+                                             "quadrant 4", "the crossbar", "wide",       "over the bar"};
+        os << "shoot from x " << fromX << " at " << kAims[aim] << " speed " << speed;
     }
 };
 
@@ -305,7 +308,15 @@ struct PageClick : Command {
         }
         s.checkVariables();
     }
-    void show(std::ostream& os) const override { os << "page widget " << widget << " (slider " << ms << ")"; }
+    void show(std::ostream& os) const override {
+        // What it clicks depends on practice being on when it runs; both are named.
+        os << "page: "
+           << (widget == 0   ? std::string("Enable Shooting Practice")
+               : widget <= 4 ? std::string(kQuadrantLabels[widget])
+               : widget == 5 ? std::string("Show Scoreboard")
+                             : "goal reset slider " + std::to_string(ms))
+           << (widget ? " (Enable Shooting Practice while practice is off)" : "");
+    }
 };
 
 struct ClosePage : Command {

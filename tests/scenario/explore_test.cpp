@@ -138,8 +138,9 @@ TEST(ExploreHolds, TheRealModuleOverAFewSessions) {
 // a bounded number of sessions; bench/explore_runs.sh plays 300).
 TEST(ExploreSpec, TheProjectsSpecHoldsForTheRealModule) {
     TempDir dir;
-    const Explored e = Explore(dir, TREVANTO_MODULE_PATH,
-                               {PROJECT_SOURCE "/arena/explore/practice.explore", "--runs", "40"});
+    // In this system's own form (Z:\work\... under Wine, where a word that starts with "/" is an option).
+    const std::string spec = fs::absolute(PROJECT_SOURCE "/arena/explore/practice.explore").make_preferred().string();
+    const Explored e = Explore(dir, TREVANTO_MODULE_PATH, {spec, "--runs", "40"});
     ASSERT_EQ(e.status, 0) << e.out << e.err;
     EXPECT_NE(e.out.find("(14 actions)"), std::string::npos) << e.out;
     EXPECT_NE(e.out.find("arena: 40 sessions,"), std::string::npos) << e.out;
