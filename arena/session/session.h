@@ -16,7 +16,8 @@
 //    fixed here and nowhere else: a driver raises only ActionBegin, ActionEnd, InputEnd and Check,
 //    between the calls the comments below name.
 //  - Listeners run in the order they were added. A listener that writes what another one leaves
-//    (the live state file after the recording) is added after it.
+//    (the live state file after the recording) is added after it. No listener adds or removes
+//    listeners while it is called (a driver removes its own when it ends, between frames).
 #pragma once
 
 #include <cstddef>
