@@ -73,6 +73,7 @@ std::string reportJson(const std::string& scenarioFile, const RunOptions& option
         perFrame = {{"median", frameTimes.percentile(0.5)}, {"max", frameTimes.greatest()}};
     }
     report["problems"] = result.problems;
+    report["warnings"] = result.warnings;
     report["consoleDropped"] = {{"lines", result.consoleDropped}, {"bytes", result.consoleDroppedBytes}};
     report["contactSheet"] = result.contactSheetFile.empty() ? Json() : Json(kContactSheetName);
     if (options.video)
@@ -133,6 +134,7 @@ std::string inProgressReportJson(const std::string& scenarioFile, const RunOptio
     report["passed"] = false;
     report["exitCode"] = nullptr;
     report["problems"] = Json::array();
+    report["warnings"] = Json::array();
     report["outputs"] = outputs;
     report["snapshots"] = Json::array();
     report["expectations"] = Json::array();

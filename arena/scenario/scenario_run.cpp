@@ -25,6 +25,7 @@
 #include <ostream>
 
 #include "arena/console/config_file.h"
+#include "arena/base/host_state.h"
 #include "arena/base/process_guard.h"
 #include "arena/base/random_device.h"
 #include "arena/base/text.h"
@@ -386,6 +387,15 @@ void ScenarioSession::captureEnd() {
     setPhase("writing the contact sheet and the report");
     drainConsole();
     result.end.variables = captureVariables(arena->console());
+    noteHostState();
+}
+
+// What plugins changed of the host's process-wide state: a fork fails the run, the rest is said.
+void ScenarioSession::noteHostState() {
+    for (const std::string& fault : hostStateFaults())
+        if (std::find(result.problems.begin(), result.problems.end(), fault) == result.problems.end())
+            result.problems.push_back(fault);
+    result.warnings = hostStateWarnings();
 }
 
 // --- ScenarioSession::writeOutputs, summarise ---------------------------------------------------
@@ -462,6 +472,7 @@ void ScenarioSession::summarise() const {
         if (!r.passed)
             say("arena: FAILED line " + std::to_string(r.line) + ": " + shortened(r.source) + " -- " + shortened(r.detail));
     for (const std::string& p : result.problems) say("arena: FAILED: " + shortened(p));
+    for (const std::string& w : result.warnings) say("arena: warning: " + shortened(w));
     // On stderr too: a passing run has no repeat line, and a script that keeps the seed to repeat
     // it must hear that the seed does not hold.
     if (!result.notRepeatable.empty()) {
@@ -480,6 +491,7 @@ void ScenarioSession::summarise() const {
 int ScenarioSession::endedBy(const std::string& what) {
     const std::string where = line ? " (scenario line " + std::to_string(line) + ")" : std::string();
     result.problems.push_back(what + where);
+    noteHostState();
     result.exitCode = 1;
     result.finished = false;
     result.wallSeconds = wallSeconds() - startedAt;
@@ -513,6 +525,7 @@ RunResult playScenarioLive(const Scenario& scenario, const RunOptions& options, 
     ScenarioSession session(scenario, options, result);
     session.startLive(arena, hooks);
     session.playSteps();
+    session.noteHostState();
     if (result.seed) result.notRepeatable = arena.randomNotRepeatable();
     result.frames = arena.frameNumber();
     result.time = arena.time();

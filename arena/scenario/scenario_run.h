@@ -94,6 +94,7 @@ struct ScenarioSession {
     void startLive(Arena& liveArena, const LiveHooks& hooks);  // the steps drive a live session's arena
     void playSteps();
     void captureEnd();    // what the report's "final" holds, then the unload
+    void noteHostState(); // what plugins changed of the process-wide state: warnings, and a fork as a problem
     void writeOutputs();  // contact sheet and report
     void writePage();     // the run's page, from the report just written
     void recordVideoFrame();  // after a frame: the picture, when the video is due one

@@ -113,6 +113,9 @@ struct RunResult {
     std::vector<ExpectResult> expectations;
     std::vector<SkippedStep> skipped;   // steps after a failed step or the timeout, not run
     std::vector<std::string> problems;  // plugin errors, lost writes, timeout: each fails the run
+    // What a plugin changed of the process-wide state it shares with the host (the locale, the
+    // working folder, the floating-point control...), put back by the host: said, not failed.
+    std::vector<std::string> warnings;
     std::vector<SnapshotInfo> snapshots;
     std::vector<Image> thumbnails;      // the snapshots, scaled for the contact sheet
     std::map<std::string, Image> diffThumbnails;  // a failed golden's difference picture, by snapshot name
