@@ -590,11 +590,11 @@ void catchTerminationSignals(void (*onSignal)(int signal), bool every) {
     }
 }
 
-void endWithParent() {
+void endWithParent(int signal) {
     const pid_t parent = ::getppid();
-    ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+    ::prctl(PR_SET_PDEATHSIG, signal);
     // A parent that ended before the request was made has already handed this process on.
-    if (::getppid() != parent) ::kill(::getpid(), SIGTERM);
+    if (::getppid() != parent) ::kill(::getpid(), signal);
 }
 
 void writeError(const char* text) {
