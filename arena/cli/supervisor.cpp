@@ -252,9 +252,10 @@ int supervise(const std::vector<std::string>& args, const Supervision& how) {
         break;
     }
 
-    // Every process the run left: its group first, then whatever was handed to this one.
-    platform::killProcessGroup(group);
+    // Every process the run left (each was handed to this one when the run ended), then anything
+    // of its group that got away.
     const std::vector<std::string> leftovers = platform::endLeftoverProcesses();
+    platform::killProcessGroup(group);
     std::string leftText;
     if (!leftovers.empty()) {
         for (const std::string& l : leftovers) leftText += (leftText.empty() ? "" : ", ") + l;

@@ -206,16 +206,19 @@ std::vector<std::string> resetHandlersInside(const void* begin, const void* end)
 
 std::vector<std::string> releaseStdioBuffersInside(const void* begin, const void* end) {
     std::vector<std::string> released;
+    // The host's own, for as long as the process runs: glibc keeps a buffer it already has when
+    // setvbuf is given none, so the module's is replaced by one of these.
+    static char hostBuffers[2][BUFSIZ];
     const std::pair<FILE*, const char*> streams[] = {{stdout, "stdout"}, {stderr, "stderr"}};
-    for (const auto& [stream, name] : streams) {
+    for (int i = 0; i < 2; ++i) {
+        FILE* stream = streams[i].first;
         const void* buffer = stream->_IO_buf_base;
         if (!buffer || buffer < begin || buffer >= end) continue;
         std::fflush(stream);
-        // A stream whose buffer is the module's: back to the C library's own, line-buffered at a
-        // terminal as at the start.
-        const int mode = stream == stderr ? _IONBF : (::isatty(::fileno(stream)) ? _IOLBF : _IOFBF);
-        std::setvbuf(stream, nullptr, mode, BUFSIZ);
-        released.push_back(name);
+        std::setvbuf(stream, nullptr, _IONBF, 0);
+        if (stream != stderr)
+            std::setvbuf(stream, hostBuffers[i], ::isatty(::fileno(stream)) ? _IOLBF : _IOFBF, BUFSIZ);
+        released.push_back(streams[i].second);
     }
     return released;
 }
