@@ -168,6 +168,7 @@ int runRunCommand(RunCommand& r) {
     options.echo = !r.quiet;
     if (isFolderRun(r)) return runFolderCommand(r);
     options.guardProcess = true;
+    makeAbsolute({&options.outDir, &options.configPath, &options.goldensDir});
     std::string looked;
     const std::string& given = r.scenarioPaths.front();
     const std::string scenarioPath = findScenario(given, &looked);

@@ -773,14 +773,15 @@ TEST_F(MisbehavingPlayPosix, ATerminationSignalEndsAScenarioThatPlays) {
     std::ofstream(temp.file("long.scn")) << "mode freeplay\nwait 600\nexpect goals 0\n";
     auto p = Play("none@timeout", {temp.file("long.scn"), "--exit"});
     ASSERT_TRUE(WaitForMark(*p)) << Output();
-    const double signalled = test_support::realSeconds();
     p->signal(SIGTERM);
     ASSERT_TRUE(p->wait(kBound)) << Output();
-    EXPECT_LT(test_support::realSeconds() - signalled, 20.0) << Output();
     EXPECT_EQ(p->endSignal(), 0) << Output();
     EXPECT_EQ(p->exitCode(), 1) << "the scenario did not finish: " << Output();
     const Json report = readJson(temp.file("report.json"));
     ASSERT_TRUE(report.is_object()) << Output();
+    // It ended at the signal, in game time (a live session plays in real time): long before the
+    // scenario's 600 s, whatever the machine's speed.
+    EXPECT_LT(report["time"].get<double>(), 600.0) << report.dump(1);
 }
 
 // --- live ends -----------------------------------------------------------------------------------
