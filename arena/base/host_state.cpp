@@ -114,9 +114,10 @@ void inCopy() {
 
 // In the original: the fault, under the call it came from.
 void inOriginal() {
-    const char* call = fatalSignalNotice();
-    if (call && onPluginCallThread())
-        note(faults(), std::string("the module forked in ") + call + ": its copy was ended at once");
+    PluginCall call;
+    if (fatalSignalNotice() && onPluginCallThread() && pluginCallInProgress(&call))
+        note(faults(), std::string("the module forked in ") + call.what + " (plugin " + std::to_string(call.id) +
+                           " \"" + call.name + "\"): its copy was ended at once");
     else if (!onPluginCallThread())
         note(faults(), "the module forked on a thread of its own: its copy was ended at once");
 }

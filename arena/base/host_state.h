@@ -45,7 +45,8 @@ void releaseModuleLeftovers(void* handle, const std::string& who);
 void noteHostStateWarning(const std::string& text);
 // What plugins changed and the host put back, in the order noted.
 std::vector<std::string> hostStateWarnings();
-// What makes the run fail: a fork in a plugin call.
+// What makes the run fail: a fork in a plugin call ("the module forked in onLoad (plugin 1
+// \"Name\"): its copy was ended at once").
 std::vector<std::string> hostStateFaults();
 
 }  // namespace arena

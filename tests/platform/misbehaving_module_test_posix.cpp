@@ -334,10 +334,10 @@ const StateCase kStateCases[] = {
     {"style@window", false, 0, "arena: PASSED", CALL("The window") " changed the shared Dear ImGui style: Alpha from 1 to 0.3",
      nullptr, true},
     // A copy of the process, a process left running: the run fails and says so; nothing is left.
-    {"fork@onload", false, 1, "arena: FAILED: the module forked in " CALL("onLoad") ": its copy was ended at once", nullptr,
-     "the module forked in " CALL("onLoad") ": its copy was ended at once", false},
-    {"fork@drawable", false, 1, "arena: FAILED: the module forked in " CALL("A drawable"), nullptr,
-     "the module forked in " CALL("A drawable"), false},
+    {"fork@onload", false, 1, "arena: FAILED: the module forked in onLoad (plugin 1 \"Misbehaving Fixture\"): its copy "
+     "was ended at once", nullptr, "the module forked in onLoad (plugin 1 \"Misbehaving Fixture\")", false},
+    {"fork@drawable", false, 1, "arena: FAILED: the module forked in A drawable (plugin 1 \"Misbehaving Fixture\")", nullptr,
+     "the module forked in A drawable", false},
     {"daemon@onload", false, 1, "arena: FAILED: the run left 1 process running, ended when it ended: ", nullptr,
      "the run left 1 process running, ended when it ended: ", false},
     // kill(0, ...): the run's own group only (the shell that started it is checked below).
