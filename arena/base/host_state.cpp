@@ -177,8 +177,9 @@ void restoreHostState(const PluginCall& call) {
     }
     for (int i = 0; i < 3; ++i) {
         if (kStreams[i]->getloc() == gBaseline.streamLocale[i]) continue;
-        note(warnings(), in() + "the locale of " + kStreamNames[i] + " from " + quoted(gBaseline.streamLocale[i].name()) +
-                             " to " + quoted(kStreams[i]->getloc().name()) + putBack);
+        note(warnings(), in() + "the locale of " + kStreamNames[i] + " from " +
+                             quoted(gBaseline.streamLocale[i].name()) + " to " + quoted(kStreams[i]->getloc().name()) +
+                             putBack);
         kStreams[i]->imbue(gBaseline.streamLocale[i]);
     }
 

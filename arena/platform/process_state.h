@@ -26,10 +26,10 @@ namespace arena::platform {
 // --- floating point
 
 struct FpControl {
-    int rounding = 0;                 // fegetround()
-    unsigned traps = 0;               // the exceptions that trap (FE_* bits)
-    bool flushToZero = false;         // results too small become zero
-    bool denormalsAreZero = false;    // inputs too small read as zero
+    int rounding = 0;               // fegetround()
+    unsigned traps = 0;             // the exceptions that trap (FE_* bits)
+    bool flushToZero = false;       // results too small become zero
+    bool denormalsAreZero = false;  // inputs too small read as zero
     bool operator==(const FpControl&) const = default;
 };
 FpControl readFpControl();

@@ -28,8 +28,8 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstddef>
 #include <climits>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -87,8 +87,10 @@ std::string fpControlText(const FpControl& c) {
         text += ", no traps";
     } else {
         std::string traps;
-        const std::pair<int, const char*> names[] = {{FE_INVALID, "invalid"},     {FE_DIVBYZERO, "division by zero"},
-                                                     {FE_OVERFLOW, "overflow"},   {FE_UNDERFLOW, "underflow"},
+        const std::pair<int, const char*> names[] = {{FE_INVALID, "invalid"},
+                                                     {FE_DIVBYZERO, "division by zero"},
+                                                     {FE_OVERFLOW, "overflow"},
+                                                     {FE_UNDERFLOW, "underflow"},
                                                      {FE_INEXACT, "inexact"}};
         for (const auto& [bit, name] : names)
             if (c.traps & static_cast<unsigned>(bit)) traps += (traps.empty() ? "" : ", ") + std::string(name);
@@ -126,7 +128,8 @@ std::string signalWord(int sig) {
 }
 
 void* handlerOf(const struct sigaction& sa) {
-    return (sa.sa_flags & SA_SIGINFO) ? reinterpret_cast<void*>(sa.sa_sigaction) : reinterpret_cast<void*>(sa.sa_handler);
+    return (sa.sa_flags & SA_SIGINFO) ? reinterpret_cast<void*>(sa.sa_sigaction)
+                                      : reinterpret_cast<void*>(sa.sa_handler);
 }
 
 std::string dispositionText(const struct sigaction& sa) {
@@ -156,7 +159,7 @@ std::vector<SignalChange> restoreSignalDispositions(const SignalDispositions& ho
     if (!host.taken) return changes;
     for (int i = 0; i < SignalDispositions::kSignals; ++i) {
         const auto& kept = *reinterpret_cast<const struct sigaction*>(host.raw[i]);
-        struct sigaction now{};
+        struct sigaction now {};
         if (::sigaction(kKept[i], nullptr, &now) != 0 || same(now, kept)) continue;
         changes.push_back({signalWord(kKept[i]), dispositionText(kept), dispositionText(now)});
         ::sigaction(kKept[i], &kept, nullptr);
@@ -168,8 +171,9 @@ std::vector<SignalChange> restoreSignalDispositions(const SignalDispositions& ho
 
 std::vector<std::string> disarmIntervalTimers() {
     std::vector<std::string> disarmed;
-    const std::pair<int, const char*> timers[] = {
-        {ITIMER_REAL, "ITIMER_REAL"}, {ITIMER_VIRTUAL, "ITIMER_VIRTUAL"}, {ITIMER_PROF, "ITIMER_PROF"}};
+    const std::pair<int, const char*> timers[] = {{ITIMER_REAL, "ITIMER_REAL"},
+                                                  {ITIMER_VIRTUAL, "ITIMER_VIRTUAL"},
+                                                  {ITIMER_PROF, "ITIMER_PROF"}};
     for (const auto& [which, name] : timers) {
         itimerval now{};
         if (::getitimer(which, &now) != 0) continue;
@@ -178,10 +182,8 @@ std::vector<std::string> disarmIntervalTimers() {
         ::setitimer(which, &off, nullptr);
         char text[96];
         const double every = static_cast<double>(now.it_interval.tv_sec) + now.it_interval.tv_usec * 1e-6;
-        if (every > 0.0)
-            std::snprintf(text, sizeof text, "%s (every %g s)", name, every);
-        else
-            std::snprintf(text, sizeof text, "%s (once)", name);
+        if (every > 0.0) std::snprintf(text, sizeof text, "%s (every %g s)", name, every);
+        else std::snprintf(text, sizeof text, "%s (once)", name);
         disarmed.push_back(text);
     }
     return disarmed;
@@ -191,11 +193,11 @@ std::vector<std::string> resetHandlersInside(const void* begin, const void* end)
     std::vector<std::string> reset;
     for (int sig = 1; sig < NSIG; ++sig) {
         if (sig == SIGKILL || sig == SIGSTOP) continue;
-        struct sigaction now{};
+        struct sigaction now {};
         if (::sigaction(sig, nullptr, &now) != 0) continue;
         const void* handler = handlerOf(now);
         if (handler < begin || handler >= end) continue;
-        struct sigaction dfl{};
+        struct sigaction dfl {};
         dfl.sa_handler = SIG_DFL;
         sigemptyset(&dfl.sa_mask);
         ::sigaction(sig, &dfl, nullptr);
@@ -289,7 +291,8 @@ std::vector<pid_t> childrenOfThisProcess() {
         char state = 0;
         std::string name;
         pid_t parent = 0;
-        if (readStat(static_cast<pid_t>(pid), state, name, parent) && parent == self) found.push_back(static_cast<pid_t>(pid));
+        if (readStat(static_cast<pid_t>(pid), state, name, parent) && parent == self)
+            found.push_back(static_cast<pid_t>(pid));
     }
     ::closedir(proc);
     return found;
@@ -307,11 +310,11 @@ std::vector<std::string> endLeftoverProcesses() {
             std::string name;
             pid_t parent = 0;
             const bool known = readStat(pid, state, name, parent);
-            if (known && state != 'Z' && state != 'X')
-                ended.push_back(std::to_string(pid) + " \"" + name + "\"");
+            if (known && state != 'Z' && state != 'X') ended.push_back(std::to_string(pid) + " \"" + name + "\"");
             ::kill(pid, SIGKILL);
             int status = 0;
-            while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
+            while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+            }
         }
     }
     return ended;
@@ -342,12 +345,9 @@ std::string displayProblem() {
     const std::string name = display;
     // Only a local display (":N", ":N.S", "unix:N") is checked: its socket answers or nothing does.
     std::string number;
-    if (name[0] == ':')
-        number = name.substr(1);
-    else if (name.rfind("unix:", 0) == 0)
-        number = name.substr(5);
-    else
-        return {};
+    if (name[0] == ':') number = name.substr(1);
+    else if (name.rfind("unix:", 0) == 0) number = name.substr(5);
+    else return {};
     number = number.substr(0, number.find('.'));
     if (number.empty() || number.find_first_not_of("0123456789") != std::string::npos) return {};
     const std::string path = "/tmp/.X11-unix/X" + number;
@@ -359,15 +359,15 @@ std::string displayProblem() {
         const std::size_t offset = abstract ? 1 : 0;
         std::memcpy(address.sun_path + offset, socketPath.c_str(),
                     std::min(socketPath.size(), sizeof address.sun_path - 1 - offset));
-        const socklen_t length =
-            static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + offset + socketPath.size() + (abstract ? 0 : 1));
+        const socklen_t length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + offset + socketPath.size() +
+                                                        (abstract ? 0 : 1));
         const bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&address), length) == 0;
         ::close(fd);
         return ok;
     };
     if (answers(path, true) || answers(path, false)) return {};
-    return "DISPLAY=" + name + " names no X server (nothing answers at " + path +
-           "): start one, e.g. `Xvfb " + ":" + number + " &`, or set DISPLAY to a display that runs";
+    return "DISPLAY=" + name + " names no X server (nothing answers at " + path + "): start one, e.g. `Xvfb " + ":" +
+           number + " &`, or set DISPLAY to a display that runs";
 }
 
 }  // namespace arena::platform
