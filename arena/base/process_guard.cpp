@@ -113,7 +113,7 @@ void ProcessGuard::watchParentNow(std::int64_t now, std::int64_t& stoppedSinceNs
         if (!goneSinceNs) goneSinceNs = now;
         if (now - goneSinceNs >= 2 * limit) {
             platform::writeError((program_ + ": the process watching this one ended; ending now\n").c_str());
-            platform::endProcessBySignal(SIGKILL);
+            platform::endAtOnce();
         }
         return;
     }
@@ -129,7 +129,7 @@ void ProcessGuard::watchParentNow(std::int64_t now, std::int64_t& stoppedSinceNs
                           ") was stopped; it is continued, and this one ends\n")
                              .c_str());
     platform::continueProcess(parent);
-    platform::endProcessBySignal(SIGKILL);
+    platform::endAtOnce();
 }
 
 void ProcessGuard::watch() {

@@ -5,7 +5,6 @@
 // failed; 2 bad usage or input (play: it could not start).
 #include <CLI/CLI.hpp>
 
-#include <csignal>
 #include <exception>
 #include <iostream>
 #include <string>
@@ -86,7 +85,7 @@ int main(int argc, char** argv) {
         // its module ignores. A session ends in order (its recording and report whole); should it
         // not, its guard ends it soon after.
         const bool session = args.size() > 1 && args[1] == "play";
-        arena::platform::endWithParent(session ? SIGTERM : SIGKILL);
+        arena::platform::endWithParent(!session);
         arena::ProcessGuard::watchParent(arena::platform::parentProcessId());
     }
     int status = arena_cli::kBadUsage;

@@ -228,10 +228,10 @@ void installFatalSignalNotice(void (*notice)(const char* signal));
 // The first SIGTERM or SIGINT calls onSignal(number) from the signal handler (it may only set a
 // flag); a second one has the default action, unless `every` (each one calls onSignal).
 void catchTerminationSignals(void (*onSignal)(int signal), bool every = false);
-// This process is sent `signal` (SIGKILL: it ends at once whatever it ignores; SIGTERM: it may end
-// in order) when the process that started it ends, however that ends (kill -9 too), so that a
+// This process is sent SIGKILL (`atOnce`: it ends whatever it ignores) or SIGTERM (it may end in
+// order) when the process that started it ends, however that ends (kill -9 too), so that a
 // supervised run or session never outlives its parent unwatched. Windows: no effect.
-void endWithParent(int signal);
+void endWithParent(bool atOnce);
 // Writes `text` to stderr without buffering or allocating.
 void writeError(const char* text);
 // Ends the process at once with `status` (no exit hooks, no destructors), or as signal `signal`

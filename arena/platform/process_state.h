@@ -104,6 +104,8 @@ unsigned long parentProcessId();
 bool processStopped(unsigned long id);
 // Lets a stopped process go on (SIGCONT). Windows: nothing.
 void continueProcess(unsigned long id);
+// Ends this process at once, as SIGKILL does (Windows: TerminateProcess's way, status 1).
+[[noreturn]] void endAtOnce();
 
 // --- display
 

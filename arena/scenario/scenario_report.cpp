@@ -115,6 +115,16 @@ std::string reportJson(const std::string& scenarioFile, const RunOptions& option
     return dump(report);
 }
 
+std::string checkedReportJson(const std::string& scenarioFile, const RunOptions& options, const RunResult& result,
+                              const std::vector<std::string>& outputs) {
+    Json report = reporting::parse(reportJson(scenarioFile, options, result));
+    report["status"] = "in progress";
+    report["passed"] = false;
+    report["exitCode"] = nullptr;
+    report["outputs"] = outputs;
+    return dump(report);
+}
+
 std::string refusalReportJson(const std::string& scenarioFile, const RunOptions& options, const std::string& why) {
     Json report = header(scenarioFile, options);
     report["status"] = "refused";

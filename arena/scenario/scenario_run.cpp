@@ -381,6 +381,12 @@ void ScenarioSession::captureEnd() {
     // Unloading belongs to the run: what onUnload and deleteMe do (or throw) is in the report, and
     // the variables are reported as the unload left them.
     driver.reset();
+    // The checks made go into the report before the module is unloaded: should the process end
+    // from now on (the unload, or something the module left behind), its parent keeps them in the
+    // report it writes. Still "in progress", so it says nothing of a verdict.
+    if (!options.outDir.empty() && options.report && outputsBegun)
+        writeFileAtomically((std::filesystem::path(options.outDir) / kReportName).string(),
+                            checkedReportJson(scenario.file, options, result, plannedOutputs(scenario, options)), nullptr);
     setPhase("unloading the module (onUnload, deleteMe, its static destructors)");
     arena->unload(plugin);
     if (result.seed) result.notRepeatable = arena->randomNotRepeatable();

@@ -518,6 +518,32 @@ TEST(RunAndItsCommandPosix, AStoppedParentDoesNotHangTheRun) {
     EXPECT_EQ(j.suites[0].attributes.at("errors"), "1");
 }
 
+// A module that ends the process in its unload, after the run's checks were made: the report and
+// the JUnit file keep the checks, beside what ended the run.
+TEST(RunAndItsCommandPosix, TheChecksMadeBeforeAFaultAtUnloadStayInTheReport) {
+    test_support::TempDir temp;
+    const fs::path script = temp.path / "checks.scn", out = temp.path / "out", junit = temp.path / "junit.xml";
+    std::ofstream(script) << "wait 0.2\nexpect log \"misbehaving\"\n";
+    const int status = test_support::runCommand(
+        {ARENA_COMMAND, "run", script.string(), "--module", kModule, "--out", out.string(), "--junit", junit.string()},
+        {"MISBEHAVE=segv@fini"}, kBound, temp.file("output"));
+    EXPECT_EQ(status, 1) << readFile(temp.file("output"));
+    const Json report = readJson(out / "report.json");
+    ASSERT_TRUE(report.is_object());
+    EXPECT_EQ(report["status"], "did not finish");
+    ASSERT_EQ(report["expectations"].size(), 1u) << report.dump(1);
+    EXPECT_EQ(report["expectations"][0]["step"], "expect log \"misbehaving\"");
+    EXPECT_EQ(report["expectations"][0]["passed"], true);
+    EXPECT_TRUE(listed(report["problems"], "during unloading the module")) << report["problems"].dump(1);
+    const test_support::Junit j = test_support::ParseJunit(readFile(junit));
+    ASSERT_TRUE(j.wellFormed) << j.error;
+    ASSERT_EQ(j.suites.size(), 1u);
+    bool kept = false;  // the check, as a passing testcase
+    for (const test_support::Testcase& t : j.suites[0].cases)
+        if (t.name.find("misbehaving") != std::string::npos) kept = t.outcome.empty();
+    EXPECT_TRUE(kept) << readFile(junit);
+}
+
 // --- threads and the seed ------------------------------------------------------------------------
 
 const std::string kOwnDeviceModule = std::string(FIXTURE_MODULE_DIR) + "/own_random_device" + MODULE_SUFFIX;

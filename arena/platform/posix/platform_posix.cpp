@@ -590,7 +590,8 @@ void catchTerminationSignals(void (*onSignal)(int signal), bool every) {
     }
 }
 
-void endWithParent(int signal) {
+void endWithParent(bool atOnce) {
+    const int signal = atOnce ? SIGKILL : SIGTERM;
     const pid_t parent = ::getppid();
     ::prctl(PR_SET_PDEATHSIG, signal);
     // A parent that ended before the request was made has already handed this process on.

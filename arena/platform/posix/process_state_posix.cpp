@@ -337,6 +337,11 @@ bool processStopped(unsigned long id) {
 
 void continueProcess(unsigned long id) { ::kill(static_cast<pid_t>(id), SIGCONT); }
 
+void endAtOnce() {
+    ::kill(::getpid(), SIGKILL);
+    ::_exit(128 + SIGKILL);
+}
+
 // --- display ------------------------------------------------------------------------------------
 
 std::string displayProblem() {

@@ -841,7 +841,7 @@ void catchTerminationSignals(void (*onSignal)(int signal), bool every) {
     for (int sig : {SIGTERM, SIGINT}) std::signal(sig, onTerminationSignal);
 }
 
-void endWithParent(int) {}  // a child here is not told of its parent's end
+void endWithParent(bool) {}  // a child here is not told of its parent's end
 
 void writeError(const char* text) {
     const std::size_t length = std::strlen(text);

@@ -7,6 +7,7 @@
 #include <fenv.h>
 #include <float.h>
 #include <io.h>
+#include <stdlib.h>
 
 #include <xmmintrin.h>
 
@@ -97,6 +98,7 @@ void killProcessGroup(std::intptr_t) {}
 unsigned long parentProcessId() { return 0; }
 bool processStopped(unsigned long) { return false; }
 void continueProcess(unsigned long) {}
+void endAtOnce() { _exit(1); }
 
 std::string displayProblem() { return {}; }
 
