@@ -691,12 +691,12 @@ protected:
         return std::make_unique<Process>(argv, env, temp.file("output"));
     }
     // A behaving session at 640x480 on a slow renderer, with a report and a recording.
-    std::unique_ptr<test_support::LivePlay> RecordedSession() {
+    std::unique_ptr<test_support::LivePlay> RecordedSession(const std::string& order = "none@timeout") {
         return std::make_unique<test_support::LivePlay>(
             *display, temp.file("state.json"),
             std::vector<std::string>{"--module", kModule, "--size", "640x480", "--report", temp.file("report.json"),
                                      "--record", temp.file("take.scn"), "--exit-after", "120"},
-            temp.file("output"), std::vector<std::string>{"MISBEHAVE=none@timeout", "LP_NUM_THREADS=1"});
+            temp.file("output"), std::vector<std::string>{"MISBEHAVE=" + order, "LP_NUM_THREADS=1"});
     }
     // Waits until the module's slot has begun to misbehave.
     bool WaitForMark(Process& p) {
@@ -709,6 +709,9 @@ protected:
         return false;
     }
     std::string Output() { return readFile(temp.file("output")); }
+    // kill -9 of the watching process: the session is told, ends as a closed window does and
+    // writes its outputs whole.
+    void ExpectTheSessionEndsWithItsWatcher(test_support::LivePlay& session);
 
     test_support::TempDir temp;
     std::unique_ptr<test_support::VirtualDisplay> display;
@@ -929,7 +932,18 @@ TEST_F(MisbehavingPlayPosix, KillingTheSessionsProcessLeavesTheReportAndTheRecor
 // a closed window does and writes its outputs whole.
 TEST_F(MisbehavingPlayPosix, KillingTheWatchingProcessEndsTheSessionWithItsOutputs) {
     const std::unique_ptr<test_support::LivePlay> session = RecordedSession();
-    test_support::LivePlay& play = *session;
+    ExpectTheSessionEndsWithItsWatcher(*session);
+}
+
+// The same with a module that ignores SIGTERM and SIGINT: the host's own handlers are back after its
+// call, and the session still ends in order.
+TEST_F(MisbehavingPlayPosix, KillingTheWatchingProcessEndsTheSessionWhateverTheModuleIgnores) {
+    const std::unique_ptr<test_support::LivePlay> session = RecordedSession("ignoreterm@onload");
+    ExpectTheSessionEndsWithItsWatcher(*session);
+}
+
+void MisbehavingPlayPosix::ExpectTheSessionEndsWithItsWatcher(test_support::LivePlay& session) {
+    test_support::LivePlay& play = session;
     ASSERT_TRUE(play.waitForWindow(kBound)) << Output();
     const pid_t child = test_support::childOf(play.process().pid());
     ASSERT_GT(child, 0) << "the session's process was not found";
