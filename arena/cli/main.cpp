@@ -86,6 +86,8 @@ int main(int argc, char** argv) {
         // not, its guard ends it soon after.
         const bool session = args.size() > 1 && args[1] == "play";
         arena::platform::endWithParent(!session);
+        // Its process group is its own (supervisor.h); its output still reaches the terminal.
+        arena::platform::allowTerminalOutput();
         arena::ProcessGuard::watchParent(arena::platform::parentProcessId());
     }
     int status = arena_cli::kBadUsage;

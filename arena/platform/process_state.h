@@ -104,6 +104,9 @@ unsigned long parentProcessId();
 bool processStopped(unsigned long id);
 // Lets a stopped process go on (SIGCONT). Windows: nothing.
 void continueProcess(unsigned long id);
+// A process in a group of its own writes to the terminal even where the terminal stops background
+// writers (stty tostop): SIGTTOU ignored. Windows: nothing.
+void allowTerminalOutput();
 // Ends this process at once, as SIGKILL does (Windows: TerminateProcess's way, status 1).
 [[noreturn]] void endAtOnce();
 

@@ -337,6 +337,8 @@ bool processStopped(unsigned long id) {
 
 void continueProcess(unsigned long id) { ::kill(static_cast<pid_t>(id), SIGCONT); }
 
+void allowTerminalOutput() { ::signal(SIGTTOU, SIG_IGN); }
+
 void endAtOnce() {
     ::kill(::getpid(), SIGKILL);
     ::_exit(128 + SIGKILL);

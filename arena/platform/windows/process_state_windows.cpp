@@ -98,6 +98,7 @@ void killProcessGroup(std::intptr_t) {}
 unsigned long parentProcessId() { return 0; }
 bool processStopped(unsigned long) { return false; }
 void continueProcess(unsigned long) {}
+void allowTerminalOutput() {}
 void endAtOnce() { _exit(1); }
 
 std::string displayProblem() { return {}; }
