@@ -942,6 +942,35 @@ TEST_F(MisbehavingPlayPosix, KillingTheWatchingProcessEndsTheSessionWhateverTheM
     ExpectTheSessionEndsWithItsWatcher(*session);
 }
 
+// A module that sets a decimal comma: the recording's numbers stay in the C locale, so `arena run`
+// replays it; the report names the change.
+TEST_F(MisbehavingPlayPosix, ARecordingKeepsItsNumbersWhateverLocaleTheModuleSet) {
+    const std::unique_ptr<test_support::LivePlay> session = RecordedSession("locale@onload");
+    test_support::LivePlay& play = *session;
+    ASSERT_TRUE(play.waitForWindow(kBound)) << Output();
+    ASSERT_TRUE(play.moveTo(320, 240) && play.waitFrames(3) && play.key("F12") && play.waitFrames(3)) << Output();
+    play.process().signal(SIGTERM);
+    ASSERT_TRUE(play.process().wait(kBound)) << Output();
+    EXPECT_EQ(play.process().exitCode(), 0) << Output();
+    const std::string recording = readFile(temp.file("take.scn"));
+    std::istringstream lines(recording);
+    int at = 0;
+    for (std::string l; std::getline(lines, l);)
+        if (l.rfind("at ", 0) == 0) {
+            ++at;
+            EXPECT_EQ(l.find(','), std::string::npos) << l;
+        }
+    EXPECT_GT(at, 0) << recording;
+    const Json report = readJson(temp.file("report.json"));
+    ASSERT_TRUE(report.is_object()) << Output();
+    EXPECT_TRUE(listed(report["warnings"], CALL("onLoad") " changed the C++ global locale")) << report.dump(1);
+    const int status = test_support::runCommand({ARENA_COMMAND, "run", temp.file("take.scn"), "--out", temp.file("replay"),
+                                                 "--module", kModule},
+                                                {"MISBEHAVE=locale@onload"}, kBound, temp.file("run.log"));
+    EXPECT_NE(status, 2) << readFile(temp.path / "run.log");
+    EXPECT_EQ(readFile(temp.path / "run.log").find("refused"), std::string::npos) << readFile(temp.path / "run.log");
+}
+
 void MisbehavingPlayPosix::ExpectTheSessionEndsWithItsWatcher(test_support::LivePlay& session) {
     test_support::LivePlay& play = session;
     ASSERT_TRUE(play.waitForWindow(kBound)) << Output();
