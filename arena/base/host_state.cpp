@@ -8,6 +8,7 @@
 //  - at unload            timers, handlers, stdio buffers
 #include "arena/base/host_state.h"
 
+#include <atomic>
 #include <clocale>
 #include <cstdio>
 #include <cstring>
@@ -16,6 +17,7 @@
 #include <mutex>
 #include <set>
 
+#include "arena/base/run_phase.h"
 #include "arena/platform/platform.h"
 #include "arena/platform/process_state.h"
 
@@ -195,6 +197,51 @@ void restoreHostState(const PluginCall& call) {
 
 // --- at unload ----------------------------------------------------------------------------------
 
+namespace {
+
+// The images of modules that were unloaded, for a fault that lands in one of them later: fixed
+// storage a signal handler reads.
+struct UnloadedImage {
+    std::atomic<const void*> begin{nullptr}, end{nullptr};
+    char line[320] = {};
+};
+constexpr int kMostUnloaded = 16;
+UnloadedImage gUnloaded[kMostUnloaded];
+std::atomic<int> gUnloadedCount{0};
+
+void noteUnloadedImage(const void* begin, const void* end, const std::string& who) {
+    const int i = gUnloadedCount.load();
+    if (i >= kMostUnloaded) return;
+    UnloadedImage& u = gUnloaded[i];
+    std::snprintf(u.line, sizeof u.line,
+                  "the fault is in the memory of the unloaded module of %s (its code or data, after its unload): "
+                  "something it left behind",
+                  who.c_str());
+    u.begin.store(begin);
+    u.end.store(end);
+    gUnloadedCount.store(i + 1);
+}
+
+// In the signal handler of a fault: whose memory it was.
+void onFaultPlace(const void* data, const void* code) {
+    const int n = gUnloadedCount.load();
+    for (int i = 0; i < n; ++i) {
+        const void* begin = gUnloaded[i].begin.load();
+        const void* end = gUnloaded[i].end.load();
+        const bool inside = (data >= begin && data < end) || (code >= begin && code < end);
+        if (!inside) continue;
+        platform::writeError("arena: ");
+        platform::writeError(gUnloaded[i].line);
+        platform::writeError("\n");
+        noteFault(gUnloaded[i].line);
+        return;
+    }
+}
+
+}  // namespace
+
+void watchUnloadedModules() { platform::setFaultPlaceHook(&onFaultPlace); }
+
 void releaseModuleLeftovers(void* handle, const std::string& who) {
     const std::string left = who + " left ";
     for (const std::string& timer : platform::disarmIntervalTimers())
@@ -202,6 +249,7 @@ void releaseModuleLeftovers(void* handle, const std::string& who) {
     const void* begin = nullptr;
     const void* end = nullptr;
     if (!platform::moduleImageRange(handle, &begin, &end)) return;
+    noteUnloadedImage(begin, end, who);
     for (const std::string& signal : platform::resetHandlersInside(begin, end))
         note(warnings(), left + "a handler of " + signal + " in its own code at unload: set back to the default");
     for (const std::string& stream : platform::releaseStdioBuffersInside(begin, end))

@@ -38,6 +38,9 @@ void restoreHostState(const PluginCall& call);
 // Undoes what module `handle` (still mapped) left that would run its code or touch its memory after
 // it is closed, each a warning under `who` ("plugin 1 \"Name\"").
 void releaseModuleLeftovers(void* handle, const std::string& who);
+// From now on a fault in the memory of a module unloaded before (its code or data) is put on that
+// module: a line on stderr, and for a supervised run its parent's report (run_phase.h noteFault).
+void watchUnloadedModules();
 
 // --- what was changed
 

@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <iostream>
 
+#include "arena/base/host_state.h"
 #include "arena/base/plugin_boundary.h"
 #include "arena/base/run_phase.h"
 #include "arena/platform/platform.h"
@@ -68,6 +69,7 @@ ProcessGuard::ProcessGuard(std::string program, LastWords lastWords)
     gGuard.store(this);
     platform::onProcessExit(&ProcessGuard::onExit);
     platform::installFatalSignalNotice(&onFatalSignal);
+    watchUnloadedModules();
     watchdog_ = std::thread([this] { watch(); });
 }
 

@@ -293,7 +293,8 @@ int supervise(const std::vector<std::string>& args, const Supervision& how) {
         phase.finishedWith ? "after its report was written (at exit: a module's static destructors or threads)"
                            : "during " + (phase.phase.empty() ? std::string("its start") : phase.phase);
     const std::string what = std::string("the ") + how.noun + " did not finish: its process " +
-                             (killedFor.empty() ? endText(end) : killedFor) + " " + during;
+                             (killedFor.empty() ? endText(end) : killedFor) + " " + during +
+                             (phase.fault.empty() ? std::string() : "; " + phase.fault);
     std::cerr << program << ": " << arena::forTerminal(what) << "\n";
     how.unfinished(what, phase, machineSeconds() - started);
     if (!leftText.empty()) failReport(report, leftText, how.program);

@@ -153,6 +153,9 @@ const RunCase kRunCases[] = {
     {"exit0@thread", 1, "arena: FAILED", nullptr},
     {"_exit0@thread", 1, "arena: " UNFINISHED "exited with status 0 during ", UNFINISHED "exited with status 0 during "},
     {"segv@thread", 1, "arena: " UNFINISHED SEGV, UNFINISHED SEGV},
+    // Module code run at the process's exit, after the module was closed: the fault is put on it.
+    {"onexit@onload", 1, "arena: the fault is in the memory of the unloaded module of plugin 1 \"Misbehaving Fixture\"",
+     UNFINISHED},
     // Behaving: the same script passes.
     {"none@drawable", 0, "arena: PASSED", nullptr},
 };
