@@ -51,11 +51,11 @@ bool setWorkingFolder(const std::string& path);
 // --- signals
 //
 // The dispositions of SIGCHLD, SIGPIPE, the fault signals (SIGSEGV, SIGBUS, SIGFPE, SIGILL,
-// SIGABRT), SIGTERM, SIGINT, SIGALRM. Windows: the C runtime cannot be asked without changing a
+// SIGABRT), SIGTERM, SIGINT. Windows: the C runtime cannot be asked without changing a
 // handler, so nothing is taken and nothing put back there.
 
 struct SignalDispositions {
-    static constexpr int kSignals = 10;
+    static constexpr int kSignals = 9;
     static constexpr int kBytes = 160;  // a struct sigaction
     alignas(16) unsigned char raw[kSignals][kBytes] = {};
     bool taken = false;

@@ -118,8 +118,9 @@ bool setWorkingFolder(const std::string& path) { return ::chdir(path.c_str()) ==
 
 namespace {
 
+// Not SIGALRM: the host sets no timer, and a plugin's handler for its own timer must stay.
 const int kKept[SignalDispositions::kSignals] = {SIGCHLD, SIGPIPE, SIGSEGV, SIGBUS, SIGFPE,
-                                                 SIGILL,  SIGABRT, SIGTERM, SIGINT, SIGALRM};
+                                                 SIGILL,  SIGABRT, SIGTERM, SIGINT};
 static_assert(sizeof(struct sigaction) <= SignalDispositions::kBytes);
 
 std::string signalWord(int sig) {
