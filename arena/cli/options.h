@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <initializer_list>
 #include <string>
 
 #include "arena/session/session_settings.h"
@@ -46,5 +47,9 @@ void addSessionOptions(CLI::App& command, arena::SessionSettings& settings, std:
 // the current folder's arena/scenarios first, then in this build's. *looked says where it looked
 // when the name is none of them.
 std::string findScenario(const std::string& given, std::string* looked);
+
+// Makes each non-empty path absolute against the working folder now, so that a plugin that changes
+// the working folder (or a thread of it, between the host's checks) cannot move an output.
+void makeAbsolute(std::initializer_list<std::string*> paths);
 
 }  // namespace arena_cli
