@@ -12,7 +12,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <iosfwd>
 #include <map>
 #include <optional>
@@ -86,15 +85,6 @@ struct SkippedStep {
     std::string source;
 };
 
-struct SnapshotInfo {
-    std::string name, caption;
-    std::string file;    // relative to the output folder; "" when not written
-    double time = 0.0;
-    int frame = 0;
-    int checks = 0;      // the checks that ran after it, up to the next snapshot
-    int failed = 0;      // ... and how many of them failed
-};
-
 // What the plugins drew while one step ran: a digest of every frame's canvas calls (drawing_digest.h)
 // and the texts of its last frame. Two plays of one session with one seed draw the same.
 struct StepDrawing {
@@ -104,7 +94,8 @@ struct StepDrawing {
     std::vector<std::string> texts;
 };
 
-// The session's log (timeline, problems, plugin frame times, console lines not kept) is the run's.
+// The session's log (timeline, snapshots, problems, plugin frame times, console lines not kept, the
+// final state) is the run's.
 struct RunResult : SessionLog {
     int exitCode = 2;                   // 0 everything held, 1 a check, step or write failed, 2 could not run
     bool finished = true;               // false when the module ended the run (exit, a call that hung)
@@ -120,13 +111,12 @@ struct RunResult : SessionLog {
     std::string watch;                  // ... and the one that plays it live in `arena play`
     std::vector<ExpectResult> expectations;
     std::vector<SkippedStep> skipped;   // steps after a failed step or the timeout, not run
-    std::vector<SnapshotInfo> snapshots;
+    // What a plugin changed of the process-wide state it shares with the host (the locale, the
+    // working folder, the floating-point control...), put back by the host: said, not failed.
+    std::vector<std::string> warnings;
     std::vector<Image> thumbnails;      // the snapshots, scaled for the contact sheet
     std::map<std::string, Image> diffThumbnails;  // a failed golden's difference picture, by snapshot name
     std::vector<StepDrawing> drawing;   // one per step that ran, in order
-    // The end: the last frame, the world, the plugins loaded before unloading, and the console's
-    // values after it.
-    FinalState end;
     std::string moduleSha256;
     int frames = 0;
     double time = 0.0;
@@ -181,6 +171,11 @@ std::string refusalReportJson(const std::string& scenarioFile, const RunOptions&
 // them even when this one never ends).
 std::string inProgressReportJson(const std::string& scenarioFile, const RunOptions& options,
                                  const std::vector<std::string>& outputs);
+// The report of a run whose checks are made but whose last outputs (video, contact sheet, report)
+// are still to be written: `result` as reportJson has it, but "in progress", not passed, with
+// `outputs` as inProgressReportJson's.
+std::string checkedReportJson(const std::string& scenarioFile, const RunOptions& options, const RunResult& result,
+                              const std::vector<std::string>& outputs);
 // After a refusal: an earlier report in the output folder must not stand for this run, so it and
 // the files it lists are replaced by a refusal report. Nothing is created where there was no report.
 bool recordRefusal(const std::string& scenarioFile, const RunOptions& options, const std::string& why);
