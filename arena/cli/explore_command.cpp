@@ -4,6 +4,7 @@
 #include <iostream>
 #include <thread>
 
+#include "arena/base/random_device.h"
 #include "arena/platform/platform.h"
 #include "options.h"
 
@@ -15,7 +16,8 @@ const char* const kChecks =
     "Each session is a scenario of random steps (modes, the game event, the ball placed, removed or shot\n"
     "anywhere at and beside the mouth, waits from a frame to five seconds, cameras, the settings page\n"
     "opened and closed, clicks and typed values on every widget it shows, console values for every\n"
-    "variable the plugin registered, the plugin reloaded), seeded from --seed, played by `arena run` in a supervised child.\n"
+    "variable the plugin registered, the plugin reloaded), seeded from --seed, played by `arena run`\n"
+    "in a supervised child.\n"
     "With a SPEC, its `explore` lines are the actions and its other lines (its `always` checks)\n"
     "begin every session.\n"
     "It fails on a crash, a hang (--timeout), a problem the run reports (a plugin error, a refused host\n"
@@ -49,7 +51,20 @@ void addExploreCommand(CLI::App& app, ExploreCommand& e, std::vector<std::string
         ->type_name("K")
         ->capture_default_str()
         ->check(CLI::Range(1, 10000));
-    addSeedOption(*ex, e.seed);
+    ex->add_option_function<std::string>(
+          "--seed",
+          [&e](const std::string& text) {
+              std::uint32_t value = 0;
+              arena::parseSeed(text, value);
+              e.seed = value;
+          },
+          "0 to 4294967295: session i is drawn from (S, i) and seeds the random device with its own number, "
+          "so the same seed explores the same sessions (default: 1)")
+        ->type_name("S")
+        ->check([](const std::string& text) {
+            std::uint32_t value = 0;
+            return arena::parseSeed(text, value);
+        });
     ex->add_option("--out", o.outDir, "where failing.scn, failing/ and report.json go")
         ->type_name("DIR")
         ->capture_default_str()
