@@ -39,6 +39,7 @@ struct Expectation {
         Text,          // expect text "TEXT"         the last frame drew exactly this string
         NoText,        // expect no text "TEXT"
         NothingDrawn,  // expect nothing drawn       the last frame's canvas had no calls
+        TrevantoGoals, // expect trevanto goals      Trevanto's goals follow the ball, frame to frame (goal_rules.h)
         Pixel,         // expect pixel ...
         Golden,        // expect golden NAME ...     the snapshot NAME against its golden picture
     };

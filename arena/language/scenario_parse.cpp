@@ -225,6 +225,7 @@ void parseExpect(LineParser& p, Expectation& e) {
         case Expectation::What::Text:
         case Expectation::What::NoText: e.value = p.word("text"); break;
         case Expectation::What::NothingDrawn: break;
+        case Expectation::What::TrevantoGoals: break;
         case Expectation::What::Pixel:
             if (p.accept(words::kWorld)) {
                 e.world = true;

@@ -83,7 +83,7 @@ inline constexpr Usage kUsages[] = {
     {"event", "event on|off"},
     {"explore", "explore WEIGHT STEP... (choices in its words: A|B, LO..HI; shoot random ...)"},
     {"expect", "expect goals N | target N | var NAME VALUE | log \"TEXT\" | command \"TEXT\" | "
-               "text \"TEXT\" | no text \"TEXT\" | nothing drawn | "
+               "text \"TEXT\" | no text \"TEXT\" | nothing drawn | trevanto goals | "
                "pixel X Y|world X Y Z [not] #RRGGBB[AA] [over SNAPSHOT] [tol N] [within R] | "
                "golden SNAPSHOT [tol N] [max-pixels N] [mask X Y W H]..."},
     {"frames", "frames MICROSECONDS..."},
@@ -111,6 +111,7 @@ inline constexpr Words<Expectation::What> kExpectations[] = {
     {Expectation::What::Text, "text"},
     {Expectation::What::NoText, "no text"},
     {Expectation::What::NothingDrawn, "nothing drawn"},
+    {Expectation::What::TrevantoGoals, "trevanto goals"},
     {Expectation::What::Pixel, "pixel"},
     {Expectation::What::Golden, "golden"},
 };

@@ -46,6 +46,7 @@ std::string expectation(const Expectation& e) {
         case Expectation::What::Text:
         case Expectation::What::NoText: return line + " " + scenarioWord(e.value);
         case Expectation::What::NothingDrawn: return line;
+        case Expectation::What::TrevantoGoals: return line;
         case Expectation::What::Pixel: {
             line += e.world ? " " + std::string(words::kWorld) + " " + point(e.point)
                             : " " + std::to_string(e.x) + " " + std::to_string(e.y);

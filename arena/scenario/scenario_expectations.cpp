@@ -219,6 +219,13 @@ void ScriptDriver::expect(const Step& s) {
         ok = last.calls == 0;
         detail = "the last frame's canvas received " + std::to_string(last.calls) + " calls";
         break;
+    case Expectation::What::TrevantoGoals:
+        // Every frame since the last time this was checked (goal_rules.h).
+        ok = goalRuleBreak.empty();
+        detail = ok ? "every frame's goals followed the ball (" + std::to_string(goalRuleFrames) + " frames)" : goalRuleBreak;
+        goalRuleBreak.clear();
+        goalRuleFrames = 0;
+        break;
     case Expectation::What::Pixel:
         ok = checkPixel(e, detail);
         break;

@@ -17,6 +17,7 @@
 #include "arena/session/gui_driver.h"
 #include "arena/platform/platform.h"
 #include "arena/picture/contact_sheet.h"
+#include "arena/scenario/goal_rules.h"
 #include "arena/scenario/scenario_runner.h"
 #include "arena/scenario/video_recorder.h"
 #include "arena/session/frame_length.h"
@@ -72,6 +73,10 @@ struct ScriptDriver {
     int stepFrames = 0;
     int digestedFrame = -1;        // the last frame folded in
     std::vector<AlwaysCheck> always;
+    GoalRuleFrame goalRulePrev;      // the frame before, for `expect trevanto goals`
+    bool goalRuleHasPrev = false;
+    std::string goalRuleBreak;       // the first rule a frame broke since the last such check
+    int goalRuleFrames = 0;
     bool stopped = false;   // a step failed or the time ran out: the rest is skipped
     bool outputsBegun = false;  // the folder's report says "in progress"
     int line = 0;           // the scenario line being run (0: loading, unloading)

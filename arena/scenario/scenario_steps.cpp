@@ -44,6 +44,15 @@ void ScriptDriver::foldDrawing() {
     digestedFrame = arena->frameNumber();
     stepDigest = foldFrame(stepDigest, arena->canvasCalls());
     ++stepFrames;
+    GoalRuleFrame now{session->last(), arena->world().mode, {}};
+    if (arena->world().ball) now.ball = arena->world().ball->location;
+    if (goalRuleHasPrev && goalRuleBreak.empty()) {
+        const std::string broken = goalRuleBroken(goalRulePrev, now);
+        if (!broken.empty()) goalRuleBreak = "at " + fixed(arena->time(), 3) + " s (frame " + std::to_string(arena->frameNumber()) + "): " + broken;
+    }
+    ++goalRuleFrames;
+    goalRulePrev = now;
+    goalRuleHasPrev = true;
 }
 
 // A painted frame fills the draw lists (no OpenGL yet), so that a snapshot can show exactly the
@@ -223,6 +232,7 @@ void ScriptDriver::run(const Step& s) {
         std::string why;
         plugin = arena->load(options.modulePath, &why);
         if (!plugin) failStep(s, "the module did not load again: " + why);
+        goalRuleHasPrev = false;  // a fresh plugin: its count starts again, rightly
         drainConsole();
         break;
     }

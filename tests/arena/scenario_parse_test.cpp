@@ -311,6 +311,7 @@ const RoundTrip kRoundTrips[] = {
     {"expect text SCORE!", "expect text SCORE!"},
     {"expect no text \"Goals: 1\"", "expect no text \"Goals: 1\""},
     {"expect nothing drawn", "expect nothing drawn"},
+    {"expect trevanto goals", "expect trevanto goals"},
     {"expect pixel 10 20 #FFFFFF", "expect pixel 10 20 #FFFFFFFF"},
     {"expect pixel 10 20 not #00FF0080 over earlier tol 40 within 2",
      "expect pixel 10 20 not #00FF0080 over earlier tol 40 within 2"},
