@@ -10,8 +10,8 @@
 //  - explore
 //
 // Traps: a GUI step on a widget that the plugin does not show at that moment (a page hidden by a
-// switch the session turned off) fails as a step; that is the session's own doing, not the
-// plugin's, so it ends the session there as held. The children's folders are removed when their
+// switch the session turned off), or a shot at the target while no outline is drawn, fails as a
+// step; that is the session's own doing, not the plugin's, so it ends the session there as held. The children's folders are removed when their
 // report has been read, but for the failing one's.
 #include "arena/scenario/explorer.h"
 
@@ -546,9 +546,11 @@ Verdict verdictOfRun(const ChildRun& r) {
             if (e.value("passed", true)) continue;
             const std::string detail = e.value("detail", "");
             if (e.value("kind", "") == "step") {
-                // The session's own doing: a widget the page does not show now.
+                // The session's own doing: a widget the page does not show now, a shot at a target
+                // while none is drawn.
                 if (detail.find("not shown") != std::string::npos ||
-                    detail.find("no settings page") != std::string::npos)
+                    detail.find("no settings page") != std::string::npos ||
+                    detail.find("nothing to aim at") != std::string::npos)
                     continue;
                 v.kind = "step";
             } else {

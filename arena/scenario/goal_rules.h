@@ -5,7 +5,11 @@
 //  - a white outline on quadrant Q, and the ball inside Q's detection box in the next frame (the
 //    outline still on Q): that frame shows the goal: green outline, SCORE!, one goal more;
 //  - the ball outside Q's box: no goal (white, the same count);
-//  - while the outline stays green on one quadrant the count does not rise (a goal counts once);
+//  - while the outline stays green on one quadrant the count does not rise (a goal counts once),
+//    but for a new goal in the frame its reset is due (the reset and the ball still in the new
+//    target's box fall between two frames);
+//  - the outline turns white again in the first frame at or after goal_reset_time from the goal
+//    (the variable's value in the goal's frame), neither before nor after;
 //  - SCORE! is drawn exactly when the outline is green;
 //  - back in a practice mode from another: the scoreboard counts from 0 again.
 //
@@ -26,13 +30,21 @@ struct GoalRuleFrame {
     SessionView view;
     GameMode mode = GameMode::Freeplay;
     std::optional<Vector> ball;
+    double time = 0.0;          // game seconds
+    int resetTimeMs = 4000;     // goal_reset_time in this frame
+};
+
+// The last goal shown: when, and when its reset is due.
+struct GoalRuleState {
+    bool pending = false;
+    double goalTime = 0.0, due = 0.0;
 };
 
 // Whether the ball's centre lies in quadrant `q`'s detection box (the quadrant widened by 50 units
 // on every side, 50 to 100 units behind the mouth; bounds inclusive).
 bool insideDetectionBox(int q, Vector ball);
 
-// What rule `cur` breaks after `prev`; empty when none.
-std::string goalRuleBroken(const GoalRuleFrame& prev, const GoalRuleFrame& cur);
+// What rule `cur` breaks after `prev`; empty when none. `state` follows the goals shown.
+std::string goalRuleBroken(const GoalRuleFrame& prev, const GoalRuleFrame& cur, GoalRuleState& state);
 
 }  // namespace arena

@@ -75,6 +75,7 @@ struct ScriptDriver {
     std::vector<AlwaysCheck> always;
     GoalRuleFrame goalRulePrev;      // the frame before, for `expect trevanto goals`
     bool goalRuleHasPrev = false;
+    GoalRuleState goalRuleState;
     std::string goalRuleBreak;       // the first rule a frame broke since the last such check
     int goalRuleFrames = 0;
     bool stopped = false;   // a step failed or the time ran out: the rest is skipped

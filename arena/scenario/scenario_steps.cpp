@@ -44,10 +44,12 @@ void ScriptDriver::foldDrawing() {
     digestedFrame = arena->frameNumber();
     stepDigest = foldFrame(stepDigest, arena->canvasCalls());
     ++stepFrames;
-    GoalRuleFrame now{session->last(), arena->world().mode, {}};
+    GoalRuleFrame now{session->last(), arena->world().mode, {}, arena->time(), 4000};
     if (arena->world().ball) now.ball = arena->world().ball->location;
+    int resetMs = 0;
+    if (parseInt(arena->console().value("goal_reset_time"), resetMs)) now.resetTimeMs = resetMs;
     if (goalRuleHasPrev && goalRuleBreak.empty()) {
-        const std::string broken = goalRuleBroken(goalRulePrev, now);
+        const std::string broken = goalRuleBroken(goalRulePrev, now, goalRuleState);
         if (!broken.empty()) goalRuleBreak = "at " + fixed(arena->time(), 3) + " s (frame " + std::to_string(arena->frameNumber()) + "): " + broken;
     }
     ++goalRuleFrames;
@@ -233,6 +235,7 @@ void ScriptDriver::run(const Step& s) {
         plugin = arena->load(options.modulePath, &why);
         if (!plugin) failStep(s, "the module did not load again: " + why);
         goalRuleHasPrev = false;  // a fresh plugin: its count starts again, rightly
+        goalRuleState = {};
         drainConsole();
         break;
     }
