@@ -1,7 +1,6 @@
 // The `run` subcommand: plays a scenario with a plugin module loaded and leaves pictures and a report.
 //
 // Index
-//  - writeJunit      one scenario's report as a JUnit file
 //  - addRunCommand   SCENARIO and the options
 //  - runRunCommand   load the script, run it, the verdict
 #include "run_command.h"
@@ -14,7 +13,7 @@
 #include "arena/base/text.h"
 #include "arena/platform/platform.h"
 #include "arena/scenario/folder_run.h"
-#include "arena/scenario/junit_report.h"
+#include "arena/scenario/run_outputs.h"
 #include "arena/session/output_files.h"
 #include "options.h"
 
@@ -32,23 +31,17 @@ const char* const kWidgetPaths =
 
 }  // namespace
 
-bool writeJunit(const std::string& file, const std::string& scenarioPath, const std::string& outDir,
-                const std::string& reportText, double seconds, std::ostream& say) {
-    arena::JunitSuite suite;
-    suite.name = std::filesystem::path(scenarioPath).stem().string();
-    suite.folder = outDir;
-    suite.reportText = reportText;
-    suite.seconds = seconds;
-    std::string why;
-    if (arena::writeFileAtomically(file, arena::junitXml({suite}), &why)) {
-        say << "arena: JUnit -> " << arena::forTerminal(file) << "\n";
-        return true;
-    }
-    std::cerr << "arena: FAILED: --junit: " << arena::forTerminal(why) << "\n";
-    return false;
-}
-
 namespace {
+
+// --junit of a run refused before it began: the refusal as the run's suite.
+void writeRefusalJunit(const RunCommand& r, const std::string& scenarioPath, const std::string& why) {
+    if (r.junitPath.empty()) return;
+    arena::RunOutputPaths paths;
+    paths.junitPath = r.junitPath;
+    for (const std::string& failed : arena::writeRunOutputs(arena::refusalReport(scenarioPath, r.options, why), paths,
+                                                            [](const std::string& line) { std::cout << arena::forTerminal(line) << "\n"; }))
+        std::cerr << "arena: FAILED: " << arena::forTerminal(failed) << "\n";
+}
 
 // The options every child of a folder run gets, as words: the run's own, but for what is the folder
 // run's (SCENARIO, --out, --junit, -j).
@@ -180,23 +173,16 @@ int runRunCommand(RunCommand& r) {
         std::cerr << "arena: the scenario was refused; nothing ran\n";
         const std::string why = errors.empty() ? "the scenario was refused" : errors.front();
         arena::recordRefusal(scenarioPath, options, why);
-        if (!r.junitPath.empty())
-            writeJunit(r.junitPath, scenarioPath, options.outDir, arena::refusalReportJson(scenarioPath, options, why), 0.0);
+        writeRefusalJunit(r, scenarioPath, why);
         return kBadUsage;
     }
+    options.junitPath = r.junitPath;  // the run writes it with its report (run_outputs.h)
     arena::RunResult result = arena::runScenario(scenario, options);
     if (result.exitCode == kBadUsage) {
         std::cerr << "arena: " << arena::forTerminal(result.error) << "\n";
-        if (!r.junitPath.empty())
-            writeJunit(r.junitPath, scenarioPath, options.outDir,
-                       arena::refusalReportJson(scenarioPath, options, result.error), result.wallSeconds);
+        writeRefusalJunit(r, scenarioPath, result.error);
         return kBadUsage;
     }
-    if (!r.junitPath.empty() &&
-        !writeJunit(r.junitPath, scenarioPath, options.outDir, arena::reportJson(scenario.file, options, result),
-                    result.wallSeconds) &&
-        result.exitCode == 0)
-        result.exitCode = 1;
     std::cout << "arena: pictures in " << options.outDir << "/ (contact sheet: "
               << (result.contactSheetFile.empty() ? "none" : result.contactSheetFile) << ")\n";
     std::cout << (result.exitCode == 0 ? "arena: PASSED\n" : "arena: FAILED\n");

@@ -29,11 +29,4 @@ bool isFolderRun(const RunCommand& run);
 // Exit status: 0 every expectation held (a folder run: every scenario passed); 1 a check, step or
 // write failed (a scenario failed); 2 bad input.
 int runRunCommand(RunCommand& run);
-// --junit FILE for one scenario (at `scenarioPath`, its outputs in `outDir`): `reportText`, its
-// report.json, as a testsuite; `seconds` is the wall time of a run without a report. Says where it
-// went on `say` (a run's parent says it on stderr), why not on stderr; false when the file cannot be
-// written.
-bool writeJunit(const std::string& file, const std::string& scenarioPath, const std::string& outDir,
-                const std::string& reportText, double seconds, std::ostream& say = std::cout);
-
 }  // namespace arena_cli

@@ -22,19 +22,15 @@
 #include <atomic>
 #include <csignal>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <iostream>
-#include <iterator>
 #include <sstream>
-
-#include <nlohmann/json.hpp>
 
 #include "arena/base/run_phase.h"
 #include "arena/base/text.h"
 #include "arena/platform/platform.h"
 #include "arena/play/play_report.h"
-#include "arena/scenario/run_page.h"
+#include "arena/scenario/run_outputs.h"
 #include "arena/session/output_files.h"
 #include "options.h"
 
@@ -93,46 +89,24 @@ std::string endText(const platform::ChildEnd& end) {
     return "was ended by " + platform::signalText(end.signal);
 }
 
-std::string readWhole(const std::string& file) {
-    std::ifstream in(file, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
 
-std::string reportFile(const RunCommand& run) {
-    return (std::filesystem::path(run.options.outDir) / arena::kReportName).string();
-}
-
-// The report of a run that did not finish, in the run's folder; returns its text (empty when the
-// run keeps no report).
-std::string writeUnfinishedReport(const RunCommand& run, const std::string& what) {
+// The report of a run that did not finish, in the run's folder, its page and its --junit.
+void writeUnfinishedOutputs(const RunCommand& run, const std::string& what) {
     const arena::RunOptions& options = run.options;
-    if (options.outDir.empty() || !options.report) return {};
-    std::error_code ec;
-    std::filesystem::create_directories(options.outDir, ec);
-    const std::string file = reportFile(run);
+    arena::RunOutputPaths paths;
+    if (!options.outDir.empty() && options.report) {
+        std::error_code ec;
+        std::filesystem::create_directories(options.outDir, ec);
+        paths.outDir = options.outDir;
+    }
+    paths.junitPath = run.junitPath;
     std::string looked;
     const std::string scenario = findScenario(run.scenarioPaths.front(), &looked);
-    const std::string report = arena::unfinishedReportJson(readWhole(file), scenario, options, what);
-    std::string why;
-    if (!arena::writeFileAtomically(file, report, &why)) {
+    const std::string file = (std::filesystem::path(options.outDir) / arena::kReportName).string();
+    const arena::Report report = arena::unfinishedReport(paths.outDir.empty() ? std::string() : file, scenario, options, what);
+    for (const std::string& why :
+         arena::writeRunOutputs(report, paths, [](const std::string& line) { std::cerr << arena::forTerminal(line) << "\n"; }))
         std::cerr << "arena: FAILED: " << arena::forTerminal(why) << "\n";
-        return report;
-    }
-    std::cerr << "arena: report -> " << arena::forTerminal(file) << "\n";
-    if (arena::writeRunPage(options.outDir, &why))
-        std::cerr << "arena: page -> " << arena::forTerminal((std::filesystem::path(options.outDir) / arena::kPageName).string()) << "\n";
-    else
-        std::cerr << "arena: FAILED: " << arena::forTerminal(why) << "\n";
-    return report;
-}
-
-// --junit of a run whose process did not get as far as writing it: the run's report as it stands
-// (a suite whose "the run" testcase is an <error> saying what ended it).
-void writeUnfinishedJunit(const RunCommand& run, const std::string& report, double seconds) {
-    if (run.junitPath.empty()) return;
-    std::string looked;
-    writeJunit(run.junitPath, findScenario(run.scenarioPaths.front(), &looked), run.options.outDir, report, seconds,
-               std::cerr);
 }
 
 // The report of a session that did not finish, at --report; what its recording kept is said too.
@@ -148,10 +122,10 @@ void writeUnfinishedPlayReport(const PlayCommand& play, const std::string& what,
                   << " (cut: what happened up to the end, without the end mark)\n";
     if (options.reportPath.empty()) return;
     // The session's own report is there only when the child returned from its command.
-    const std::string earlier = phase.finishedWith ? readWhole(options.reportPath) : std::string();
+    const arena::Report report =
+        arena::unfinishedPlayReport(phase.finishedWith ? options.reportPath : std::string(), options, play.scenarioPath, what);
     std::string why;
-    if (!arena::writeFileAtomically(options.reportPath,
-                                    arena::unfinishedPlayReportJson(earlier, options, play.scenarioPath, what), &why)) {
+    if (!arena::writeReport(options.reportPath, report, &why)) {
         std::cerr << "arena play: --report " << arena::forTerminal(why) << "\n";
         return;
     }
@@ -252,18 +226,10 @@ int superviseRun(const std::vector<std::string>& args, const RunCommand& run) {
     const Supervision how{"run", "arena", "run", timeout > 0.0 ? timeout + kEndingSeconds : 0.0,
                           "--timeout " + secondsText(timeout) + " s (and " + secondsText(kEndingSeconds) + " s to end itself)",
                           kSignalSeconds, false,
-                          [&run](const std::string& what, const arena::PhaseRecord&, double seconds) {
-                              writeUnfinishedJunit(run, writeUnfinishedReport(run, what), seconds);
+                          [&run](const std::string& what, const arena::PhaseRecord&, double) {
+                              writeUnfinishedOutputs(run, what);
                           },
-                          [&run](double seconds) {
-                              // A run its own guard ended (the module's exit(), a call past the time
-                              // limit) wrote its report but never reached the command's --junit.
-                              if (run.junitPath.empty() || run.options.outDir.empty()) return;
-                              const std::string report = readWhole(reportFile(run));
-                              const nlohmann::json parsed = nlohmann::json::parse(report, nullptr, false);
-                              if (parsed.is_object() && parsed.value("status", "") == "did not finish")
-                                  writeUnfinishedJunit(run, report, seconds);
-                          }};
+                          nullptr};
     return supervise(args, how);
 }
 

@@ -78,6 +78,7 @@ struct Outcome {
     std::string repeat;
     std::string status;              // the report's, or "no report"
     int exitCode = 1;
+    std::optional<Report> report;    // as the child left it
 };
 
 Outcome outcomeOf(const fs::path& dir, const ChildEnd& end, double seconds,
@@ -85,27 +86,20 @@ Outcome outcomeOf(const fs::path& dir, const ChildEnd& end, double seconds,
     Outcome o;
     o.seconds = seconds;
     o.repeat = repeatFallback;
-    const Json report = Json::parse(readText(dir / kReportName), nullptr, false);
-    o.status = report.is_object() ? report.value("status", std::string("?")) : "no report";
-    if (report.is_object()) {
-        if (report.contains("expectations") && report["expectations"].is_array())
-            for (const Json& c : report["expectations"]) {
-                const bool step = c.value("kind", std::string()) == "step";
-                if (!step) {
-                    ++o.checks;
-                    o.passed += c.value("passed", false) && !c.value("skipped", false);
-                }
-                if (!c.value("passed", false) && o.firstFailure.empty())
-                    o.firstFailure = "line " + std::to_string(c.value("line", 0)) + ": " + c.value("step", std::string()) +
-                                     " -- " + c.value("detail", std::string());
-            }
-        if (o.firstFailure.empty() && report.contains("problems") && report["problems"].is_array() &&
-            !report["problems"].empty() && report["problems"][0].is_string())
-            o.firstFailure = report["problems"][0].get<std::string>();
-        if (o.firstFailure.empty() && report.contains("refused") && report["refused"].is_string())
-            o.firstFailure = report["refused"].get<std::string>();
-        if (report.contains("repeat") && report["repeat"].is_string()) o.repeat = report["repeat"].get<std::string>();
+    const std::optional<Report> report = readReportFile((dir / kReportName).string());
+    o.status = report ? reportStatusWords(report->status) : "no report";
+    if (report) {
+        const CheckTally tally = checkTally(report->expectations);
+        o.checks = tally.checks;
+        o.passed = tally.passed;
+        for (const ExpectResult& c : report->expectations)
+            if (!c.passed && o.firstFailure.empty())
+                o.firstFailure = "line " + std::to_string(c.line) + ": " + c.source + " -- " + c.detail;
+        if (o.firstFailure.empty() && !report->problems.empty()) o.firstFailure = report->problems.front();
+        if (o.firstFailure.empty() && !report->refused.empty()) o.firstFailure = report->refused;
+        if (!report->repeat.empty()) o.repeat = report->repeat;
     }
+    o.report = report;
     if (!stoppedWhy.empty()) {
         o.verdict = "STOPPED";
         o.firstFailure = stoppedWhy;
@@ -258,7 +252,7 @@ void FolderRun::writeOutputs() {
             JunitSuite suite;
             suite.name = scenarios_[i].name;
             suite.folder = dir.string();
-            suite.reportText = readText(dir / kReportName);
+            suite.report = outcomes_[i]->report;
             suite.seconds = outcomes_[i]->seconds;
             suites.push_back(suite);
         }

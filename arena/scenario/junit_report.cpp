@@ -1,4 +1,4 @@
-// JUnit XML from report.json files.
+// JUnit XML from typed reports.
 //
 // Index
 //  - xmlText     outside text made safe for an attribute or element of XML 1.0
@@ -9,44 +9,14 @@
 #include <filesystem>
 #include <sstream>
 
-#include <nlohmann/json.hpp>
-
 #include "arena/base/text.h"
+#include "arena/session/report_writer.h"
 
 namespace arena {
 
 namespace {
 
-using Json = nlohmann::json;
-
-std::string xmlText(const std::string& text) {
-    // forTerminal leaves newlines and tabs and writes every other control character and every byte
-    // that is not UTF-8 as text; XML also refuses the two non-characters U+FFFE and U+FFFF.
-    const std::string safe = forTerminal(text);
-    std::string out;
-    out.reserve(safe.size() + 16);
-    for (std::size_t i = 0; i < safe.size(); ++i) {
-        const char c = safe[i];
-        if (c == '\xEF' && i + 2 < safe.size() && safe[i + 1] == '\xBF' && (safe[i + 2] == '\xBE' || safe[i + 2] == '\xBF')) {
-            out += safe[i + 2] == '\xBE' ? "\\u{FFFE}" : "\\u{FFFF}";
-            i += 2;
-            continue;
-        }
-        switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        case '\'': out += "&apos;"; break;
-        default: out += c;
-        }
-    }
-    return out;
-}
-
-std::string str(const Json& j, const char* key) {
-    return j.is_object() && j.contains(key) && j[key].is_string() ? j[key].get<std::string>() : std::string();
-}
+std::string xmlText(const std::string& text) { return markup(text); }
 
 std::string seconds(double s) {
     std::ostringstream o;
@@ -80,58 +50,50 @@ std::string element(const char* tag, const std::string& message, const std::stri
 
 std::string suiteXml(const JunitSuite& suite) {
     namespace fs = std::filesystem;
-    const Json report = Json::parse(suite.reportText, nullptr, false);
     std::ostringstream body;
     Counts counts;
     double time = suite.seconds;
     std::string log;
-    if (!report.is_object()) {
+    if (!suite.report) {
         testcase(body, counts, suite.name, "the run",
                  element("error", "the run left no report", "no readable report.json in " + suite.folder));
         ++counts.errors;
     } else {
-        if (report.contains("wallSeconds") && report["wallSeconds"].is_number()) time = report["wallSeconds"].get<double>();
-        const std::string status = str(report, "status");
-        if (report.contains("expectations") && report["expectations"].is_array())
-            for (const Json& check : report["expectations"]) {
-                const std::string source = str(check, "step");
-                const std::string name = "line " + std::to_string(check.value("line", 0)) + ": " + source;
-                const std::string detail = str(check, "detail");
-                std::string outcome, out;
-                if (check.value("skipped", false)) {
-                    outcome = "<skipped message=\"" + xmlText(detail) + "\"/>";
-                    ++counts.skipped;
-                } else if (!check.value("passed", false)) {
-                    const bool step = str(check, "kind") == "step";
-                    outcome = element(step ? "error" : "failure", detail, source + "\n" + detail);
-                    ++(step ? counts.errors : counts.failures);
-                }
-                if (check.contains("golden") && check["golden"].is_object() && !check.value("passed", false))
-                    for (const char* picture : {"actual", "expected", "diff"})
-                        if (const std::string file = str(check["golden"], picture); !file.empty())
-                            out += "[[ATTACHMENT|" + fs::absolute(fs::path(suite.folder) / file).lexically_normal().string() + "]]\n";
-                testcase(body, counts, suite.name, name, outcome, out);
+        const Report& report = *suite.report;
+        if (report.ran) time = report.wallSeconds;
+        for (const ExpectResult& check : report.expectations) {
+            const std::string name = "line " + std::to_string(check.line) + ": " + check.source;
+            std::string outcome, out;
+            if (check.skipped) {
+                outcome = "<skipped message=\"" + xmlText(check.detail) + "\"/>";
+                ++counts.skipped;
+            } else if (!check.passed) {
+                outcome = element(check.step ? "error" : "failure", check.detail, check.source + "\n" + check.detail);
+                ++(check.step ? counts.errors : counts.failures);
             }
+            if (check.golden && !check.passed)
+                for (const std::string* file : {&check.golden->actual, &check.golden->expected, &check.golden->diff})
+                    if (!file->empty())
+                        out += "[[ATTACHMENT|" + fs::absolute(fs::path(suite.folder) / *file).lexically_normal().string() + "]]\n";
+            testcase(body, counts, suite.name, name, outcome, out);
+        }
         // What went wrong outside the checks: the run as a whole is an error.
         std::string problems;
-        if (report.contains("problems") && report["problems"].is_array())
-            for (const Json& p : report["problems"])
-                if (p.is_string()) problems += p.get<std::string>() + "\n";
-        if (status == "refused") problems += "the run was refused: " + str(report, "refused") + "\n";
-        if (status != "finished" && status != "refused") problems += "the run did not finish (status \"" + status + "\")\n";
-        if (report.contains("skipped") && report["skipped"].is_array() && !report["skipped"].empty())
-            problems += std::to_string(report["skipped"].size()) + " steps were skipped\n";
+        for (const std::string& p : report.problems) problems += p + "\n";
+        if (report.status == ReportStatus::Refused) problems += "the run was refused: " + report.refused + "\n";
+        if (report.status == ReportStatus::InProgress || report.status == ReportStatus::DidNotFinish)
+            problems += std::string("the run did not finish (status \"") + reportStatusWords(report.status) + "\")\n";
+        if (!report.skipped.empty()) problems += std::to_string(report.skipped.size()) + " steps were skipped\n";
         if (!problems.empty()) {
             testcase(body, counts, suite.name, "the run", element("error", problems.substr(0, problems.find('\n')), problems));
             ++counts.errors;
         }
-        if (report.contains("timeline") && report["timeline"].is_array())
-            for (const Json& e : report["timeline"]) {
-                const std::string kind = str(e, "kind");
-                if (kind != "log" && kind != "error" && kind != "command" && kind != "change") continue;
-                const char* mark = kind == "error" ? ": error: " : kind == "command" ? "> " : kind == "change" ? ": set " : ": ";
-                log += "[" + seconds(e.value("time", 0.0)) + " s] " + str(e, "by") + mark + str(e, "text") + "\n";
-            }
+        for (const TimelineEvent& e : report.timeline) {
+            const std::string& kind = e.kind;
+            if (kind != "log" && kind != "error" && kind != "command" && kind != "change") continue;
+            const char* mark = kind == "error" ? ": error: " : kind == "command" ? "> " : kind == "change" ? ": set " : ": ";
+            log += "[" + seconds(reporting::rounded(e.time)) + " s] " + e.by + mark + e.text + "\n";
+        }
     }
     std::ostringstream xml;
     xml << "  <testsuite name=\"" << xmlText(suite.name) << "\" tests=\"" << counts.tests << "\" failures=\""

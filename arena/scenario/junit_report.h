@@ -1,7 +1,7 @@
 // JUnit XML, the result format CI systems read, made from the reports of one run or of a folder run.
 //
 // Index
-//  - JunitSuite   one scenario: its name, its folder and its report.json
+//  - JunitSuite   one scenario: its name, its folder and its report
 //  - junitXml     <testsuites>, a <testsuite> per scenario, a <testcase> per check
 //
 // The mapping: a check that failed is a <failure> with its message; a step that failed, a run that
@@ -11,20 +11,23 @@
 // as [[ATTACHMENT|/absolute/path]] lines, which CI attachment plugins pick up.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "arena/session/report.h"
 
 namespace arena {
 
 struct JunitSuite {
     std::string name;        // the scenario's name, as the suite is called
     std::string folder;      // its output folder: the report's picture names are relative to it
-    std::string reportText;  // its report.json; empty or not JSON: the run left no report
+    std::optional<Report> report;  // none: the run left no report
     double seconds = 0.0;    // wall time, for a run without a report
 };
 
 // Text from plugins and scenarios is made safe for XML 1.0: characters XML cannot hold (controls,
-// U+FFFE/FFFF) and bytes that are not UTF-8 written as \xNN or \u{XXXX}, markup escaped.
+// U+FFFE/FFFF) written as \xNN or \u{XXXX}, bytes that are not UTF-8 as U+FFFD, markup escaped.
 std::string junitXml(const std::vector<JunitSuite>& suites);
 
 }  // namespace arena

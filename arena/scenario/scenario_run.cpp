@@ -31,7 +31,7 @@
 #include "arena/base/run_phase.h"
 #include "arena/platform/platform.h"
 #include "arena/picture/png_writer.h"
-#include "arena/scenario/run_page.h"
+#include "arena/scenario/run_outputs.h"
 #include "arena/scenario/scenario_run.h"
 #include "arena/session/output_files.h"
 #include "arena/session/session_arena.h"
@@ -207,7 +207,7 @@ bool recordRefusal(const std::string& scenarioFile, const RunOptions& options, c
     std::error_code ec;
     if (!std::filesystem::is_regular_file(report, ec)) return true;  // nothing that could mislead
     removeEarlierOutputs(options.outDir);
-    return writeFileAtomically(report.string(), refusalReportJson(scenarioFile, options, why), nullptr);
+    return writeReport(report.string(), refusalReport(scenarioFile, options, why), nullptr);
 }
 
 // --- seed ---------------------------------------------------------------------------------------
@@ -318,7 +318,7 @@ void ScenarioSession::beginOutputs() {
     if (!options.report) return;
     const std::string file = (std::filesystem::path(options.outDir) / kReportName).string();
     std::string why;
-    if (!writeFileAtomically(file, inProgressReportJson(scenario.file, options, plannedOutputs(scenario, options)), &why))
+    if (!writeReport(file, inProgressReport(scenario.file, options, plannedOutputs(scenario, options)), &why))
         say("arena: --out " + options.outDir + ": " + why + " (the run goes on; it fails when the report is lost)");
 }
 
@@ -409,11 +409,10 @@ void ScenarioSession::endVideo() {
 }
 
 void ScenarioSession::writeOutputs() {
-    if (options.outDir.empty()) return;
     const std::filesystem::path dir(options.outDir);
     std::string why;
     endVideo();
-    if (options.contactSheet && !result.thumbnails.empty()) {
+    if (!options.outDir.empty() && options.contactSheet && !result.thumbnails.empty()) {
         const double t0 = wallSeconds();
         Image sheet = makeContactSheet(*renderer, arena->gui(), contactSheetOf(scenario.file, result));
         result.renderSeconds += wallSeconds() - t0;
@@ -426,28 +425,22 @@ void ScenarioSession::writeOutputs() {
             result.exitCode = 1;
         }
     }
-    if (options.report) {
-        const std::string file = (dir / kReportName).string();
-        result.wallSeconds = wallSeconds() - startedAt;
-        // A report that cannot be written fails the run; the terminal says why.
-        if (writeFileAtomically(file, reportJson(scenario.file, options, result), &why)) {
-            result.reportFile = file;
-            say("arena: report -> " + file);
-            writePage();
-        } else {
-            result.problems.push_back(why);
-            result.exitCode = 1;
-        }
-    }
+    result.wallSeconds = wallSeconds() - startedAt;
+    writeReportOutputs();
 }
 
-// The run's page, made from the report just written. A page that cannot be written fails the run
-// like any other output.
-void ScenarioSession::writePage() {
-    std::string why;
-    if (writeRunPage(options.outDir, &why)) {
-        say("arena: page -> " + (std::filesystem::path(options.outDir) / kPageName).string());
-    } else {
+// report.json, the page made from it and --junit, all from one report. One that cannot be written
+// fails the run; the terminal says why.
+void ScenarioSession::writeReportOutputs() {
+    RunOutputPaths paths;
+    if (!options.outDir.empty() && options.report) {
+        std::error_code ec;
+        std::filesystem::create_directories(options.outDir, ec);
+        paths.outDir = options.outDir;
+    }
+    paths.junitPath = options.junitPath;
+    for (const std::string& why : writeRunOutputs(runReport(scenario.file, options, result), paths,
+                                                  [this](const std::string& line) { say(line); })) {
         say("arena: FAILED: " + why);
         result.problems.push_back(why);
         result.exitCode = 1;
@@ -487,17 +480,7 @@ int ScenarioSession::endedBy(const std::string& what) {
         result.frames = arena->frameNumber();
         result.time = arena->time();
     }
-    if (!options.outDir.empty() && options.report) {
-        std::error_code ec;
-        std::filesystem::create_directories(options.outDir, ec);
-        const std::string file = (std::filesystem::path(options.outDir) / kReportName).string();
-        std::string why;
-        if (writeFileAtomically(file, reportJson(scenario.file, options, result), &why)) {
-            say("arena: report -> " + file);
-            writePage();
-        } else
-            say("arena: FAILED: " + why);
-    }
+    writeReportOutputs();
     say("arena: FAILED: " + what + where);
     say("arena: FAILED");
     return 1;

@@ -94,8 +94,8 @@ struct ScenarioSession {
     void startLive(Arena& liveArena, const LiveHooks& hooks);  // the steps drive a live session's arena
     void playSteps();
     void captureEnd();    // what the report's "final" holds, then the unload
-    void writeOutputs();  // contact sheet and report
-    void writePage();     // the run's page, from the report just written
+    void writeOutputs();  // video, contact sheet, then writeReportOutputs
+    void writeReportOutputs();  // report.json, its page, --junit (run_outputs.h)
     void recordVideoFrame();  // after a frame: the picture, when the video is due one
     void endVideo();          // the video's last frames; the file takes its name
     void summarise() const;

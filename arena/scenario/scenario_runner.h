@@ -7,7 +7,7 @@
 //  - runScenario                   load the module, play the steps, write pictures and report
 //  - LiveHooks, playScenarioLive   the same steps in a live session's arena, at its pace
 //  - chooseSeed, repeatCommand, watchCommand
-//  - reportJson and friends        the report, and the files an earlier run left
+//  - runReport and friends         the run's typed report, and the files an earlier run left
 #pragma once
 
 #include <cstddef>
@@ -23,6 +23,7 @@
 #include "arena/picture/renderer.h"
 #include "arena/scenario/scenario.h"
 #include "arena/session/final_state.h"
+#include "arena/session/report.h"
 #include "arena/session/time_summary.h"
 #include "arena/session/timeline.h"
 
@@ -49,6 +50,7 @@ struct RunOptions {
     std::optional<std::uint32_t> seed;     // --seed: overrides the scenario's; none there either: drawn
     bool contactSheet = true;
     bool report = true;
+    std::string junitPath;              // --junit FILE: the run as JUnit XML; empty: none
     std::string goldensDir;             // golden pictures; empty: SCENARIO.goldens/ beside the scenario
     bool updateGoldens = false;         // `expect golden` writes this run's picture as the golden
     // The run answers for the whole process (the `arena run` command): a module that calls exit(),
@@ -60,41 +62,6 @@ struct RunOptions {
     bool video = false;
     double videoFps = 30.0;
     Vector2 videoSize{0, 0};
-};
-
-// What an `expect golden` found. Paths: `golden` as the run names it, the others relative to the
-// output folder ("" when not written).
-struct GoldenResult {
-    std::string golden;     // the golden picture compared with (or written)
-    std::string actual;     // this run's snapshot
-    std::string expected, diff;  // a mismatch: the golden's copy and the difference picture
-    std::string update;     // --update-goldens: "new", "changed" or "unchanged"; else ""
-    PictureDifference difference;
-};
-
-struct ExpectResult {
-    int line = 0;
-    std::string source;
-    bool passed = false;
-    std::string detail;  // what was found
-    double time = 0.0;   // game time of the check
-    bool step = false;   // a step that failed (the run stopped there), not an `expect`
-    bool skipped = false;  // not checked on this system (`detail` says why); it does not fail the run
-    std::optional<GoldenResult> golden;
-};
-
-struct SkippedStep {
-    int line = 0;
-    std::string source;
-};
-
-struct SnapshotInfo {
-    std::string name, caption;
-    std::string file;    // relative to the output folder; "" when not written
-    double time = 0.0;
-    int frame = 0;
-    int checks = 0;      // the checks that ran after it, up to the next snapshot
-    int failed = 0;      // ... and how many of them failed
 };
 
 struct RunResult {
@@ -128,7 +95,7 @@ struct RunResult {
     double time = 0.0;
     double renderSeconds = 0.0;         // wall time spent rendering and reading back
     double wallSeconds = 0.0;           // wall time of the whole run
-    std::string contactSheetFile, reportFile;  // paths as written
+    std::string contactSheetFile;       // the path as written
     std::string videoFile;              // the video's name in the output folder, when one was made
     int videoFrames = 0;
 };
@@ -167,16 +134,15 @@ std::string watchCommand(const RunOptions& options, const std::string& scenarioF
 
 // --- report -------------------------------------------------------------------------------------
 
-// report.json for a run. Every text in it is valid UTF-8: invalid bytes become U+FFFD. Usable for
-// any session: the scenario's parts are simply empty when there was none.
-std::string reportJson(const std::string& scenarioFile, const RunOptions& options, const RunResult& result);
-// A report for a run that was refused before it began (exit status 2).
-std::string refusalReportJson(const std::string& scenarioFile, const RunOptions& options, const std::string& why);
-// The report a run writes as it begins and keeps until it ends: "status": "in progress", not
-// passed, and `outputs`, every file the run may write in the folder (so that the next run removes
-// them even when this one never ends).
-std::string inProgressReportJson(const std::string& scenarioFile, const RunOptions& options,
-                                 const std::vector<std::string>& outputs);
+// The report of a run (status "finished", or "did not finish" when the module ended it).
+Report runReport(const std::string& scenarioFile, const RunOptions& options, const RunResult& result);
+// A run that was refused before it began (exit status 2).
+Report refusalReport(const std::string& scenarioFile, const RunOptions& options, const std::string& why);
+// The report a run writes as it begins and keeps until it ends: "in progress", not passed, and
+// `outputs`, every file the run may write in the folder (so that the next run removes them even
+// when this one never ends).
+Report inProgressReport(const std::string& scenarioFile, const RunOptions& options,
+                        const std::vector<std::string>& outputs);
 // After a refusal: an earlier report in the output folder must not stand for this run, so it and
 // the files it lists are replaced by a refusal report. Nothing is created where there was no report.
 bool recordRefusal(const std::string& scenarioFile, const RunOptions& options, const std::string& why);
@@ -187,10 +153,10 @@ bool recordRefusal(const std::string& scenarioFile, const RunOptions& options, c
 // names removed.
 std::vector<std::string> removeEarlierOutputs(const std::string& outDir);
 // The report of a run whose process ended before its report was finished (a supervised run's
-// parent writes it): `earlier`, the report the run left (its "in progress" one), becomes "did not
-// finish", failed, with `what` among its problems. When `earlier` is not a report of a run, the
-// report starts from what the command line says.
-std::string unfinishedReportJson(const std::string& earlier, const std::string& scenarioFile,
-                                 const RunOptions& options, const std::string& what);
+// parent writes it): the report the run left at `reportFile` (its "in progress" one, or one its
+// guard wrote) becomes "did not finish", failed, with `what` among its problems. When there is no
+// report of a run there, the report starts from what the command line says.
+Report unfinishedReport(const std::string& reportFile, const std::string& scenarioFile, const RunOptions& options,
+                        const std::string& what);
 
 }  // namespace arena

@@ -56,7 +56,8 @@ Json failedRun() {
     return r;
 }
 
-std::string page(const Json& report) { return arena::runPageHtml(report.dump()); }
+std::string page(const std::string& text) { return arena::runPageHtml(arena::readReport(text).value_or(arena::Report())); }
+std::string page(const Json& report) { return page(report.dump()); }
 
 std::size_t at(const std::string& html, const std::string& what) {
     const std::size_t p = html.find(what);
@@ -150,7 +151,7 @@ TEST(RunPage, GoldenComparisonAndVideoWhenTheReportHasThem) {
 
 TEST(RunPage, WhateverTheReportHoldsThePageIsMade) {
     for (const char* text : {"", "not json", "[]", "{\"expectations\": 3, \"timeline\": {\"a\": 1}}", "{\"seed\": \"x\"}"}) {
-        const std::string html = arena::runPageHtml(text);
+        const std::string html = page(std::string(text));
         EXPECT_NE(html.find("</html>"), std::string::npos) << text;
     }
 }

@@ -274,7 +274,7 @@ arena::RunResult RunSeeded(const std::string& script, std::optional<std::uint32_
     o.seed = seed;
     o.commandLine = {"arena", "run", "seeded.scn", "--seed", "17", "--out", "it's here"};
     arena::RunResult r = arena::runScenario(s, o);
-    nlohmann::json json = nlohmann::json::parse(arena::reportJson(s.file, o, r));
+    nlohmann::json json = nlohmann::json::parse(arena::reportText(arena::runReport(s.file, o, r)));
     // What the machine's speed changes, and nothing else.
     json.erase("wallSeconds");
     json.erase("pluginFrameSeconds");

@@ -1,0 +1,38 @@
+// A run's outputs made from its report: report.json, the page beside it (index.html) and --junit.
+// Whichever process writes them, this is how they are written: all from one typed Report.
+//
+// Which process writes which output:
+//
+// | the run...                            | writes                              | where                    |
+// |---------------------------------------|-------------------------------------|--------------------------|
+// | begins (the supervised child)         | report "in progress"                | ScenarioSession::beginOutputs |
+// | ends (the supervised child)           | report, page, --junit               | ScenarioSession::writeOutputs |
+// | is ended by its module (child's guard)| report "did not finish", page, --junit | ScenarioSession::endedBy |
+// | is refused (the child's command)      | report "refused" over an earlier one, page, --junit | runRunCommand, runScenario |
+// | dies any other way (the parent)       | report "did not finish", page, --junit | superviseRun          |
+// | is one of a folder run (the parent)   | summary.json, the folder's page, --junit | runFolder           |
+//
+// A live session (`arena play`) writes its --report itself when it ends or its guard ends it, and
+// the parent writes "did not finish" when its process ended first (supervisePlay).
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "arena/session/report.h"
+
+namespace arena {
+
+struct RunOutputPaths {
+    std::string outDir;     // report.json and index.html; empty: neither
+    std::string junitPath;  // --junit FILE; empty: none
+};
+
+// Writes report.json and the page made from `report` into paths.outDir, then the JUnit file (one
+// testsuite, named after the scenario). Each file written is told to `say` ("arena: report -> F");
+// returns why each one that could not be written failed (empty: all were).
+std::vector<std::string> writeRunOutputs(const Report& report, const RunOutputPaths& paths,
+                                         const std::function<void(const std::string&)>& say);
+
+}  // namespace arena
