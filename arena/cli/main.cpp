@@ -64,7 +64,7 @@ int dispatch(const std::vector<std::string>& args, bool supervisedChild) {
     if (play.app->parsed()) return supervisedChild ? arena_cli::runPlayCommand(play) : arena_cli::supervisePlay(args, play);
     // A folder run is not supervised as a whole: each of its scenarios is an `arena run` of its own,
     // supervised with its own --timeout.
-    if (supervisedChild || arena_cli::isFolderRun(run)) return arena_cli::runRunCommand(run);
+    if (supervisedChild || arena_cli::isFolderRun(run) || run.list) return arena_cli::runRunCommand(run);
     return arena_cli::superviseRun(args, run);
 }
 

@@ -74,6 +74,7 @@ int runFolderCommand(RunCommand& r) {
         std::string looked;
         f.inputs.push_back(findScenario(given, &looked));
     }
+    f.selection = r.selection;
     f.outDir = r.options.outDir;
     f.jobs = r.jobs > 0 ? r.jobs : std::max(1u, std::thread::hardware_concurrency());
     f.childOptions = childOptions(r);
@@ -146,6 +147,16 @@ void addRunCommand(CLI::App& app, RunCommand& r, std::vector<std::string> comman
         ->type_name("WxH")
         ->check([&r](const std::string& text) { return parseSize(text, r.options.videoSize); })
         ->needs(video);
+    run->add_flag("--list", r.list, "print the scenarios the run would play, one path a line, and run none");
+    run->add_option("--grep", r.selection.grep, "play only the scenarios whose path matches REGEX (ECMAScript)")
+        ->type_name("REGEX")
+        ->check([](const std::string& text) { return arena::regexProblem(text); });
+    run->add_option("--grep-invert", r.selection.grepInvert, "play only the scenarios whose path does not match REGEX")
+        ->type_name("REGEX")
+        ->check([](const std::string& text) { return arena::regexProblem(text); });
+    run->add_option("--shard", "play the I-th of N parts of the scenario list (the same list splits the same way)")
+        ->type_name("I/N")
+        ->check([&r](const std::string& text) { return arena::parseShard(text, r.selection); });
     run->add_flag("--quiet", r.quiet, "do not echo what the plugin and the console say (it stays in report.json)");
 }
 
@@ -153,17 +164,48 @@ void addRunCommand(CLI::App& app, RunCommand& r, std::vector<std::string> comman
 
 bool isFolderRun(const RunCommand& r) {
     std::error_code ec;
-    return r.scenarioPaths.size() != 1 || std::filesystem::is_directory(r.scenarioPaths.front(), ec);
+    return r.scenarioPaths.size() != 1 || std::filesystem::is_directory(r.scenarioPaths.front(), ec) ||
+           r.selection.shards > 0;
 }
+
+namespace {
+
+// --list, and the one scenario of a run that --grep may leave out. Exit status 0, or 2 with why.
+int listScenarios(const RunCommand& r) {
+    std::vector<std::string> inputs;
+    for (const std::string& given : r.scenarioPaths) {
+        std::string looked;
+        inputs.push_back(findScenario(given, &looked));
+    }
+    std::vector<arena::ScenarioEntry> scenarios;
+    std::string why;
+    if (!arena::selectScenarios(inputs, r.selection, scenarios, &why)) {
+        std::cerr << "arena: " << arena::forTerminal(why) << "\n";
+        return kBadUsage;
+    }
+    for (const arena::ScenarioEntry& s : scenarios) std::cout << arena::forTerminal(s.path) << "\n";
+    return 0;
+}
+
+}  // namespace
 
 int runRunCommand(RunCommand& r) {
     arena::RunOptions& options = r.options;
     options.echo = !r.quiet;
+    if (r.list) return listScenarios(r);
     if (isFolderRun(r)) return runFolderCommand(r);
     options.guardProcess = true;
     std::string looked;
     const std::string& given = r.scenarioPaths.front();
     const std::string scenarioPath = findScenario(given, &looked);
+    if (!r.selection.grep.empty() || !r.selection.grepInvert.empty()) {
+        std::vector<arena::ScenarioEntry> selected;
+        std::string why;
+        if (!arena::selectScenarios({scenarioPath}, r.selection, selected, &why)) {
+            std::cerr << "arena: " << arena::forTerminal(why) << "\n";
+            return kBadUsage;
+        }
+    }
     arena::Scenario scenario;
     std::vector<std::string> errors;
     if (!arena::loadScenario(scenarioPath, scenario, errors)) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "arena/scenario/scenario_runner.h"
+#include "arena/scenario/scenario_selection.h"
 
 namespace arena_cli {
 
@@ -20,11 +21,14 @@ struct RunCommand {
     std::string videoSize;
     bool quiet = false;
     std::string junitPath;  // --junit FILE: the results as JUnit XML, for CI
+    bool list = false;      // --list: print the scenarios the run would play, run none
+    arena::ScenarioSelection selection;  // --grep, --grep-invert, --shard
 };
 
 // Adds `run` to the command line; `commandLine` is recorded in the report.
 void addRunCommand(CLI::App& app, RunCommand& run, std::vector<std::string> commandLine);
-// Whether the command names several scenarios or a folder of them (each then runs in its own process).
+// Whether the command names several scenarios, a folder of them or a shard (each scenario then runs
+// in its own process).
 bool isFolderRun(const RunCommand& run);
 // Exit status: 0 every expectation held (a folder run: every scenario passed); 1 a check, step or
 // write failed (a scenario failed); 2 bad input.

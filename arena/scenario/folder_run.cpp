@@ -1,7 +1,6 @@
 // A folder run: scenarios as child processes, N at once, summed up.
 //
 // Index
-//  - expandScenarios     inputs to scenario files and their folder names
 //  - Outcome             what one child's report says: verdict, checks, time, first failure
 //  - the loop            start children up to -j, poll them, print each as it ends, a progress line
 //  - outputs             summary.json and --junit from every report
@@ -339,48 +338,12 @@ int FolderRun::run() {
 
 }  // namespace
 
-// --- expandScenarios ----------------------------------------------------------------------------
-
-bool expandScenarios(const std::vector<std::string>& inputs, std::vector<ScenarioEntry>& scenarios, std::string* error) {
-    scenarios.clear();
-    std::vector<std::string> files;
-    for (const std::string& input : inputs) {
-        std::error_code ec;
-        if (fs::is_directory(input, ec)) {
-            std::vector<std::string> found;
-            for (const fs::directory_entry& e : fs::directory_iterator(input, ec))
-                if (e.path().extension() == ".scn" && e.is_regular_file(ec)) found.push_back(e.path().string());
-            if (found.empty()) {
-                if (error) *error = input + ": a folder without scenarios (*.scn)";
-                return false;
-            }
-            std::sort(found.begin(), found.end());
-            files.insert(files.end(), found.begin(), found.end());
-        } else if (fs::exists(input, ec)) {
-            files.push_back(input);
-        } else {
-            if (error) *error = input + ": no such file or folder";
-            return false;
-        }
-    }
-    // A clash gets the first free suffix: demo, demo-2, demo-3 ...
-    std::set<std::string> taken;
-    for (const std::string& file : files) {
-        const std::string stem = fs::path(file).stem().string();
-        std::string name = stem;
-        for (int n = 2; taken.count(name); ++n) name = stem + "-" + std::to_string(n);
-        taken.insert(name);
-        scenarios.push_back({file, name});
-    }
-    return true;
-}
-
 // --- runFolder ----------------------------------------------------------------------------------
 
 int runFolder(const FolderRunOptions& options) {
     std::vector<ScenarioEntry> scenarios;
     std::string why;
-    if (!expandScenarios(options.inputs, scenarios, &why)) {
+    if (!selectScenarios(options.inputs, options.selection, scenarios, &why)) {
         if (options.err) *options.err << "arena: " << forTerminal(why) << "\n";
         return 2;
     }
