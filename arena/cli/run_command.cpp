@@ -213,7 +213,10 @@ int runRunCommand(RunCommand& r) {
         if (!looked.empty())
             std::cerr << "arena: no scenario named " << arena::visible(given) << " in " << looked << " either\n";
         std::cerr << "arena: the scenario was refused; nothing ran\n";
-        const std::string why = errors.empty() ? "the scenario was refused" : errors.front();
+        // Every reason, one a line, each "FILE:LINE: what is wrong".
+        std::string why;
+        for (const std::string& e : errors) why += (why.empty() ? "" : "\n") + e;
+        if (why.empty()) why = "the scenario was refused";
         arena::recordRefusal(scenarioPath, options, why);
         writeRefusalJunit(r, scenarioPath, why);
         return kBadUsage;

@@ -4,11 +4,17 @@
 //  - JunitSuite   one scenario: its name, its folder and its report
 //  - junitXml     <testsuites>, a <testsuite> per scenario, a <testcase> per check
 //
-// The mapping: a check that failed is a <failure> with its message; a step that failed, a run that
-// did not finish (or was refused, or left no report) and problems outside the checks (a plugin's
-// errors, a lost output) are <error>s; a check skipped on this system is <skipped>. The plugin's log
-// goes in the suite's <system-out>, a failed golden's three pictures in its testcase's <system-out>
-// as [[ATTACHMENT|/absolute/path]] lines, which CI attachment plugins pick up.
+// The mapping: a testcase per check, named by the check's own words (`expect golden practice-on`;
+// a repeat within the suite gets " (2)"), its line in the message of what it found; its time the wall
+// time the run spent since the check before, so that a suite's testcases add up to the suite's
+// time. A check that failed is a <failure>, a step that failed an <error>, each with a `type` (the
+// check's kind: "expect golden", "wait"); a check skipped on this system is <skipped>. A refused
+// scenario's suite holds the refusal itself ("the run", type "refused": file, line and words); a run that did
+// not finish (or left no report) and problems outside the checks (a plugin's errors, a lost output)
+// are an <error> of "the run". Suites carry when the run began and on which machine (`timestamp`,
+// `hostname`). The plugin's log goes in the suite's <system-out>, a failed golden's three pictures
+// in its testcase's <system-out> as [[ATTACHMENT|/absolute/path]] lines, which CI attachment plugins
+// pick up. Only what the Jenkins JUnit schema allows is written.
 #pragma once
 
 #include <optional>

@@ -288,8 +288,9 @@ std::string runPageHtml(const Report& report) {
         body += definition("picture", std::to_string(report.size.X) + "x" + std::to_string(report.size.Y) +
                                           (report.fps > 0.0 ? ", " + number(report.fps) + " frames/s" : std::string()));
     if (report.ran)
-        body += definition("time", seconds(report.time) + " of game time in " + std::to_string(report.frames) +
-                                       " frames; " + seconds(report.wallSeconds, 1) + " on the wall clock");
+        body += definition("time", seconds(reporting::rounded(report.time)) + " of game time in " +
+                                       std::to_string(report.frames) + " frames; " +
+                                       seconds(reporting::rounded(report.wallSeconds), 1) + " on the wall clock");
     body += definition("status", std::string(reportStatusWords(report.status)) +
                                      (report.exitCode ? ", exit status " + std::to_string(*report.exitCode) : std::string()));
     body += "</dl>\n";

@@ -14,6 +14,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "arena/platform/platform.h"
 #include "arena/scenario/scenario_runner.h"
 #include "arena/scenario/video_recorder.h"
 #include "arena/session/output_files.h"
@@ -24,8 +25,11 @@ namespace arena {
 namespace {
 
 // What every report starts with: which arena ran what, how.
-Report header(const std::string& scenarioFile, const RunOptions& options, ReportStatus status) {
+Report header(const std::string& scenarioFile, const RunOptions& options, ReportStatus status,
+              const std::string& startedAt = platform::utcTimestamp()) {
     Report report;
+    report.startedAt = startedAt;
+    report.hostname = platform::hostName();
     report.status = status;
     report.arenaVersion = arenaVersion();
     report.imguiVersion = imguiVersion();
@@ -40,7 +44,8 @@ Report header(const std::string& scenarioFile, const RunOptions& options, Report
 }  // namespace
 
 Report runReport(const std::string& scenarioFile, const RunOptions& options, const RunResult& result) {
-    Report report = header(scenarioFile, options, result.finished ? ReportStatus::Finished : ReportStatus::DidNotFinish);
+    Report report = header(scenarioFile, options, result.finished ? ReportStatus::Finished : ReportStatus::DidNotFinish,
+                           result.startedAt);
     report.ran = true;
     report.moduleSha256 = result.moduleSha256;
     report.passed = result.exitCode == 0;

@@ -203,11 +203,12 @@ bool anyFailed(const RunResult& result) {
 
 bool recordRefusal(const std::string& scenarioFile, const RunOptions& options, const std::string& why) {
     if (options.outDir.empty() || !options.report) return true;
-    const std::filesystem::path report = std::filesystem::path(options.outDir) / kReportName;
     std::error_code ec;
-    if (!std::filesystem::is_regular_file(report, ec)) return true;  // nothing that could mislead
+    if (!std::filesystem::is_directory(options.outDir, ec)) return true;  // a refused run makes no folder
     removeEarlierOutputs(options.outDir);
-    return writeReport(report.string(), refusalReport(scenarioFile, options, why), nullptr);
+    RunOutputPaths paths;
+    paths.outDir = options.outDir;
+    return writeRunOutputs(refusalReport(scenarioFile, options, why), paths, [](const std::string&) {}).empty();
 }
 
 // --- seed ---------------------------------------------------------------------------------------
@@ -491,6 +492,7 @@ int ScenarioSession::endedBy(const std::string& what) {
 RunResult playScenarioLive(const Scenario& scenario, const RunOptions& options, Arena& arena,
                            const std::string& seedFrom, const LiveHooks& hooks) {
     RunResult result;
+    result.startedAt = platform::utcTimestamp();
     result.seed = arena.randomSeed();
     result.seedFrom = seedFrom;
     ScenarioSession session(scenario, options, result);
@@ -510,6 +512,7 @@ RunResult playScenarioLive(const Scenario& scenario, const RunOptions& options, 
 
 RunResult runScenario(const Scenario& scenario, const RunOptions& options) {
     RunResult result;
+    result.startedAt = platform::utcTimestamp();
     ScenarioSession session(scenario, options, result);
     auto cannotRun = [&](const std::string& why) {
         result.exitCode = 2;

@@ -70,6 +70,7 @@ struct ScenarioSession {
     size_t consoleSeen = 0; // console history entries already in the timeline
     double startedAt = wallSeconds();
     double deadline = 0.0;  // wall clock; 0: none
+    double checkedAt = 0.0; // wall clock of the last check recorded; 0: none yet
 
     ScenarioSession(const Scenario& s, const RunOptions& o, RunResult& r) : scenario(s), options(o), result(r) {}
 

@@ -95,6 +95,7 @@ struct RunResult {
     double time = 0.0;
     double renderSeconds = 0.0;         // wall time spent rendering and reading back
     double wallSeconds = 0.0;           // wall time of the whole run
+    std::string startedAt;              // when it began: UTC, ISO 8601 to the second
     std::string contactSheetFile;       // the path as written
     std::string videoFile;              // the video's name in the output folder, when one was made
     int videoFrames = 0;
@@ -144,7 +145,8 @@ Report refusalReport(const std::string& scenarioFile, const RunOptions& options,
 Report inProgressReport(const std::string& scenarioFile, const RunOptions& options,
                         const std::vector<std::string>& outputs);
 // After a refusal: an earlier report in the output folder must not stand for this run, so it and
-// the files it lists are replaced by a refusal report. Nothing is created where there was no report.
+// the files it lists are replaced by a refusal report and its page; a folder that is there (a
+// folder run makes each scenario's) gets them too. No folder is created.
 bool recordRefusal(const std::string& scenarioFile, const RunOptions& options, const std::string& why);
 // Removes, from `outDir`, the files that an earlier run recorded in its report.json there (its
 // snapshots and contact sheet, or every output an unfinished run named), and nothing else: only

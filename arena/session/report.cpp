@@ -206,6 +206,8 @@ Json runJson(const Report& r) {
     report["module"] = r.module;
     report["size"] = {r.size.X, r.size.Y};
     report["fps"] = r.fps;
+    report["startedAt"] = r.startedAt;
+    report["hostname"] = r.hostname;
     report["status"] = reportStatusWords(r.status);
     if (r.ran) report["moduleSha256"] = r.moduleSha256;
     report["passed"] = r.passed;
@@ -479,6 +481,8 @@ std::optional<Report> readReport(const std::string& text) {
     if (size.size() == 2 && size[0].is_number_integer() && size[1].is_number_integer())
         r.size = {size[0].get<int>(), size[1].get<int>()};
     r.fps = num(j, "fps");
+    r.startedAt = str(j, "startedAt");
+    r.hostname = str(j, "hostname");
     r.passed = flag(j, "passed");
     r.exitCode = optionalWhole(j, "exitCode");
     r.refused = str(j, "refused");

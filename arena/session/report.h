@@ -151,6 +151,8 @@ struct Report {
     std::string module;
     Vector2 size{0, 0};
     double fps = 0.0;
+    std::string startedAt;  // when the run began, UTC, ISO 8601 to the second
+    std::string hostname;   // the machine it ran on
 
     // The verdict.
     bool passed = false;

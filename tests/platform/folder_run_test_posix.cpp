@@ -114,7 +114,8 @@ TEST_F(FolderRunPosix, RunsEachScenarioInItsOwnProcessAndSumsThemUp) {
     for (const Suite& s : j.suites) suites[s.attributes.at("name")] = s;
     EXPECT_EQ(suites["c-fails"].attributes["tests"], "1");
     EXPECT_EQ(suites["c-fails"].attributes["failures"], "1");
-    EXPECT_EQ(suites["c-fails"].cases.at(0).name, "line 3: expect goals 3");
+    EXPECT_EQ(suites["c-fails"].cases.at(0).name, "expect goals 3") << "named by the check's own words";
+    EXPECT_EQ(suites["c-fails"].cases.at(0).message.rfind("line 3: ", 0), 0u) << "the line is in the message";
     EXPECT_EQ(suites["c-fails"].cases.at(0).outcome, "failure");
     EXPECT_NE(suites["c-fails"].cases.at(0).message.find("the scoreboard"), std::string::npos);
     EXPECT_EQ(suites["b-fresh"].attributes["failures"], "0");
@@ -298,7 +299,7 @@ TEST_F(FolderRunPosix, JunitForOneScenarioAttachesAFailedGoldensPicturesAndEscap
     EXPECT_EQ(s.attributes.at("tests"), "2");
     EXPECT_EQ(s.attributes.at("failures"), "2");
     ASSERT_EQ(s.cases.size(), 2u);
-    EXPECT_EQ(s.cases[0].name, "line 5: expect golden shot");
+    EXPECT_EQ(s.cases[0].name, "expect golden shot");
     EXPECT_NE(s.cases[0].message.find("there is no golden picture"), std::string::npos);
     // The report holds U+FFFD for the byte that is not UTF-8; the escape character is written out.
     EXPECT_NE(s.cases[1].name.find("<script>]]>\\x1B[31m\xEF\xBF\xBD"), std::string::npos) << s.cases[1].name;

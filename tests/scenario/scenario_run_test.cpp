@@ -275,9 +275,11 @@ arena::RunResult RunSeeded(const std::string& script, std::optional<std::uint32_
     o.commandLine = {"arena", "run", "seeded.scn", "--seed", "17", "--out", "it's here"};
     arena::RunResult r = arena::runScenario(s, o);
     nlohmann::json json = nlohmann::json::parse(arena::reportText(arena::runReport(s.file, o, r)));
-    // What the machine's speed changes, and nothing else.
+    // What the machine's speed and the clock change, and nothing else.
     json.erase("wallSeconds");
     json.erase("pluginFrameSeconds");
+    json.erase("startedAt");
+    for (nlohmann::json& check : json["expectations"]) check.erase("wallSeconds");
     *report = json.dump(2);
     return r;
 }
