@@ -22,25 +22,20 @@
 #include <sstream>
 #include <thread>
 
-#include <nlohmann/json.hpp>
-
 #include "arena/base/text.h"
 #include "arena/platform/platform.h"
-#include "arena/scenario/junit_report.h"
-#include "arena/scenario/run_page.h"
+#include "arena/scenario/folder_summary.h"
 #include "arena/session/output_files.h"
 
 namespace arena {
 
 namespace fs = std::filesystem;
-using Json = nlohmann::json;
 using platform::Child;
 using platform::ChildEnd;
 using platform::ChildOptions;
 
 namespace {
 
-inline constexpr const char* kSummaryName = "summary.json";
 // A child that outlives its own --timeout by this much is ended by the parent (its own watchdog
 // should have ended it long before).
 inline constexpr double kTimeoutGraceSeconds = 30.0;
@@ -175,6 +170,7 @@ private:
     }
     bool start(std::size_t i);
     void ended(Running& r, const ChildEnd& end, const std::string& stoppedWhy = {});
+    FolderSummary summary() const;
     void writeOutputs();
 
     const FolderRunOptions& options_;
@@ -223,58 +219,42 @@ void FolderRun::ended(Running& r, const ChildEnd& end, const std::string& stoppe
     say(line);
 }
 
-void FolderRun::writeOutputs() {
-    Json list = Json::array();
-    std::vector<JunitSuite> suites;
-    int passed = 0;
+FolderSummary FolderRun::summary() const {
+    FolderSummary summary;
+    summary.commandLine = options_.commandLine;
+    summary.jobs = options_.jobs;
+    if (options_.selection.shards > 0)
+        summary.shard = std::to_string(options_.selection.shard) + "/" + std::to_string(options_.selection.shards);
+    summary.wallSeconds = now() - startedAt_;
     for (std::size_t i = 0; i < scenarios_.size(); ++i) {
-        const fs::path dir = folderOf(i);
-        Json entry = {{"name", scenarios_[i].name}, {"scenario", scenarios_[i].path}, {"folder", scenarios_[i].name}};
+        FolderEntry entry;
+        entry.name = entry.folder = scenarios_[i].name;
+        entry.scenario = scenarios_[i].path;
         if (outcomes_[i]) {
             const Outcome& o = *outcomes_[i];
-            passed += o.verdict == "PASSED";
-            entry["verdict"] = o.verdict;
-            entry["passed"] = o.verdict == "PASSED";
-            entry["status"] = o.status;
-            entry["exitCode"] = o.exitCode;
-            entry["checks"] = {{"passed", o.passed}, {"total", o.checks}};
-            entry["wallSeconds"] = o.seconds;
-            entry["report"] = fs::exists(dir / kReportName) ? Json(scenarios_[i].name + "/" + kReportName) : Json();
-            entry["firstFailure"] = o.firstFailure.empty() ? Json() : Json(validUtf8(o.firstFailure));
-            if (o.verdict != "PASSED") entry["repeat"] = o.repeat;
-        } else {
-            entry["verdict"] = "NOT RUN";
-            entry["passed"] = false;
+            entry.ran = true;
+            entry.verdict = o.verdict;
+            entry.status = o.status;
+            entry.exitCode = o.exitCode;
+            entry.checksPassed = o.passed;
+            entry.checksTotal = o.checks;
+            entry.wallSeconds = o.seconds;
+            std::error_code ec;
+            entry.hasReport = fs::exists(folderOf(i) / kReportName, ec);
+            entry.firstFailure = o.firstFailure;
+            entry.repeat = o.repeat;
         }
-        list.push_back(entry);
-        if (outcomes_[i]) {
-            JunitSuite suite;
-            suite.name = scenarios_[i].name;
-            suite.folder = dir.string();
-            suite.report = outcomes_[i]->report;
-            suite.seconds = outcomes_[i]->seconds;
-            suites.push_back(suite);
-        }
+        summary.scenarios.push_back(std::move(entry));
     }
-    Json summary = {{"schemaVersion", 1},
-                    {"commandLine", options_.commandLine},
-                    {"jobs", options_.jobs},
-                    {"total", scenarios_.size()},
-                    {"passed", passed},
-                    {"allPassed", passed == static_cast<int>(scenarios_.size())},
-                    {"wallSeconds", now() - startedAt_},
-                    {"scenarios", list}};
-    std::string why;
-    const std::string file = (fs::path(options_.outDir) / kSummaryName).string();
-    if (writeFileAtomically(file, summary.dump(2) + "\n", &why)) say("arena: summary -> " + file);
-    else say("arena: FAILED: " + why);
-    const std::string page = (fs::path(options_.outDir) / kPageName).string();
-    if (writeFileAtomically(page, folderPageHtml(summary.dump()), &why)) say("arena: page -> " + page);
-    else say("arena: FAILED: " + why);
-    if (!options_.junitPath.empty()) {
-        if (writeFileAtomically(options_.junitPath, junitXml(suites), &why)) say("arena: JUnit -> " + options_.junitPath);
-        else say("arena: FAILED: --junit: " + why);
-    }
+    return summary;
+}
+
+void FolderRun::writeOutputs() {
+    std::vector<std::optional<Report>> reports;
+    for (const std::optional<Outcome>& o : outcomes_) reports.push_back(o ? o->report : std::nullopt);
+    for (const std::string& why : writeFolderOutputs(summary(), reports, options_.outDir, options_.junitPath,
+                                                     [this](const std::string& line) { say(line); }))
+        say("arena: FAILED: " + why);
 }
 
 int FolderRun::run() {

@@ -19,18 +19,15 @@
 #include <utility>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
 #include "arena/base/text.h"
 #include "arena/session/output_files.h"
 #include "arena/console/value_text.h"
+#include "arena/scenario/folder_summary.h"
 #include "arena/session/report_writer.h"
 
 namespace arena {
 
 namespace {
-
-using Json = nlohmann::ordered_json;
 
 // --- text ---------------------------------------------------------------------------------------
 
@@ -65,35 +62,6 @@ std::string href(const std::string& name) {
         }
     }
     return out;
-}
-
-// Field readers that take whatever a folder run's summary holds.
-std::string str(const Json& j, const char* key) {
-    if (!j.is_object()) return {};
-    const auto it = j.find(key);
-    if (it == j.end()) return {};
-    if (it->is_string()) return it->get<std::string>();
-    if (it->is_null()) return {};
-    return it->dump(-1, ' ', false, Json::error_handler_t::replace);
-}
-
-double num(const Json& j, const char* key, double otherwise = 0.0) {
-    if (!j.is_object()) return otherwise;
-    const auto it = j.find(key);
-    return it != j.end() && it->is_number() ? it->get<double>() : otherwise;
-}
-
-bool flag(const Json& j, const char* key) {
-    if (!j.is_object()) return false;
-    const auto it = j.find(key);
-    return it != j.end() && it->is_boolean() && it->get<bool>();
-}
-
-const Json& list(const Json& j, const char* key) {
-    static const Json empty = Json::array();
-    if (!j.is_object()) return empty;
-    const auto it = j.find(key);
-    return it != j.end() && it->is_array() ? *it : empty;
 }
 
 std::string number(double v) {
@@ -375,30 +343,21 @@ std::string runPageHtml(const Report& report) {
 
 // --- the folder's page --------------------------------------------------------------------------
 
-std::string folderPageHtml(const std::string& summaryJson) {
-    Json summary = Json::parse(summaryJson, nullptr, false);
-    if (summary.is_discarded() || !summary.is_object()) summary = Json::object();
-    const Json& scenarios = list(summary, "scenarios");
-    int passed = 0;
+std::string folderPageHtml(const FolderSummary& summary) {
+    const std::vector<FolderEntry>& scenarios = summary.scenarios;
     std::string rows;
-    for (const Json& s : scenarios) {
-        const std::string verdict = str(s, "verdict").empty() ? (flag(s, "passed") ? "PASSED" : "FAILED") : str(s, "verdict");
-        passed += verdict == "PASSED";
-        const std::string folder = str(s, "folder");
-        const std::string name = str(s, "name");
-        const std::string link = plainRelative(folder, false) ? "<a href=\"" + href(folder + "/index.html") + "\">" +
-                                                                  html(name.empty() ? folder : name) + "</a>"
-                                                            : html(name);
-        const Json checks = s.is_object() && s.contains("checks") ? s["checks"] : Json();
-        const std::string counts = checks.is_object() ? number(num(checks, "passed")) + " of " + number(num(checks, "total"))
-                                                      : std::string();
-        rows += "<tr class=\"" + std::string(verdict == "PASSED" ? "pass" : "fail") + "\"><td>" + link +
-                "</td><td class=\"k\">" + html(verdict) + "</td><td class=\"n\">" + counts + "</td><td class=\"t\">" +
-                seconds(num(s, "wallSeconds"), 1) + "</td><td class=\"x\">" + html(str(s, "firstFailure")) +
-                "</td></tr>\n";
+    for (const FolderEntry& s : scenarios) {
+        const std::string link = plainRelative(s.folder, false) ? "<a href=\"" + href(s.folder + "/index.html") + "\">" +
+                                                                      html(s.name.empty() ? s.folder : s.name) + "</a>"
+                                                                : html(s.name);
+        const std::string counts =
+            s.ran ? std::to_string(s.checksPassed) + " of " + std::to_string(s.checksTotal) : std::string();
+        rows += "<tr class=\"" + std::string(s.passed() ? "pass" : "fail") + "\"><td>" + link + "</td><td class=\"k\">" +
+                html(s.verdict) + "</td><td class=\"n\">" + counts + "</td><td class=\"t\">" + seconds(s.wallSeconds, 1) +
+                "</td><td class=\"x\">" + html(s.firstFailure) + "</td></tr>\n";
     }
-    const bool allPassed = !scenarios.empty() && passed == static_cast<int>(scenarios.size());
-    const std::string verdict = allPassed ? "PASSED" : "FAILED";
+    const int passed = summary.passedCount();
+    const std::string verdict = !scenarios.empty() && summary.allPassed() ? "PASSED" : "FAILED";
     std::string body = "<header class=\"" + verdictClass(verdict) + "\"><h1 id=\"verdict\">" + verdict + "<small>" +
                        std::to_string(passed) + " of " + std::to_string(scenarios.size()) +
                        " scenarios passed</small></h1></header>\n<main>\n<table><thead><tr><th>scenario</th><th>verdict</th>"

@@ -17,13 +17,17 @@
 #include "arena/session/report.h"
 
 namespace arena {
+struct FolderSummary;
+}
+
+namespace arena {
 
 // The page for `report`. Pictures, the video and other outputs are linked by the names the report
 // gives them, relative to the page.
 std::string runPageHtml(const Report& report);
 
-// The page for a folder run from its summary.json's text; every scenario links to
+// The page for a folder run (or a merge of several) from its summary; every scenario links to
 // `<its folder>/index.html`.
-std::string folderPageHtml(const std::string& summaryJson);
+std::string folderPageHtml(const FolderSummary& summary);
 
 }  // namespace arena
