@@ -3,6 +3,8 @@
 
 #include <iostream>
 
+#include "arena/scenario/github_annotations.h"
+
 namespace arena_cli {
 
 void addMergeCommand(CLI::App& app, MergeCommand& m, std::vector<std::string> commandLine) {
@@ -24,6 +26,7 @@ void addMergeCommand(CLI::App& app, MergeCommand& m, std::vector<std::string> co
 int runMergeCommand(MergeCommand& m) {
     m.options.out = &std::cout;
     m.options.err = &std::cerr;
+    m.options.githubAnnotations = arena::underGithubActions();
     return arena::mergeFolderRuns(m.options);
 }
 

@@ -13,6 +13,7 @@
 #include "arena/base/text.h"
 #include "arena/platform/platform.h"
 #include "arena/scenario/folder_run.h"
+#include "arena/scenario/github_annotations.h"
 #include "arena/scenario/run_outputs.h"
 #include "arena/session/output_files.h"
 #include "options.h"
@@ -33,8 +34,12 @@ const char* const kWidgetPaths =
 
 namespace {
 
-// --junit of a run refused before it began: the refusal as the run's suite.
+// A run refused before it began: under GitHub Actions the refusal on the scenario's lines, and
+// --junit with the refusal as the run's suite.
 void writeRefusalJunit(const RunCommand& r, const std::string& scenarioPath, const std::string& why) {
+    if (arena::underGithubActions())
+        for (const std::string& line : arena::errorAnnotations(arena::refusalReport(scenarioPath, r.options, why), ""))
+            std::cout << line << "\n";
     if (r.junitPath.empty()) return;
     arena::RunOutputPaths paths;
     paths.junitPath = r.junitPath;
@@ -83,6 +88,8 @@ int runFolderCommand(RunCommand& r) {
     f.commandLine = r.options.commandLine;
     f.out = &std::cout;
     f.err = &std::cerr;
+    f.quiet = r.quiet;
+    f.githubAnnotations = arena::underGithubActions();
     f.terminal = arena::platform::outputIsTerminal();
     return arena::runFolder(f);
 }
@@ -192,6 +199,8 @@ int listScenarios(const RunCommand& r) {
 int runRunCommand(RunCommand& r) {
     arena::RunOptions& options = r.options;
     options.echo = !r.quiet;
+    options.quiet = r.quiet;
+    options.githubAnnotations = arena::underGithubActions();
     if (r.list) return listScenarios(r);
     if (isFolderRun(r)) return runFolderCommand(r);
     options.guardProcess = true;
@@ -228,8 +237,9 @@ int runRunCommand(RunCommand& r) {
         writeRefusalJunit(r, scenarioPath, result.error);
         return kBadUsage;
     }
-    std::cout << "arena: pictures in " << options.outDir << "/ (contact sheet: "
-              << (result.contactSheetFile.empty() ? "none" : result.contactSheetFile) << ")\n";
+    if (!r.quiet)
+        std::cout << "arena: pictures in " << options.outDir << "/ (contact sheet: "
+                  << (result.contactSheetFile.empty() ? "none" : result.contactSheetFile) << ")\n";
     std::cout << (result.exitCode == 0 ? "arena: PASSED\n" : "arena: FAILED\n");
     return result.exitCode;
 }

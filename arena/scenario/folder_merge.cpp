@@ -14,6 +14,7 @@
 
 #include "arena/base/text.h"
 #include "arena/scenario/folder_summary.h"
+#include "arena/scenario/github_annotations.h"
 #include "arena/session/output_files.h"
 
 namespace arena {
@@ -113,6 +114,11 @@ int mergeFolderRuns(const MergeOptions& options) {
         return 2;
     }
     const bool all = merged.allPassed() && !merged.scenarios.empty();
+    if (options.githubAnnotations && options.out)
+        *options.out << noticeAnnotation(std::string("arena merge: ") + (all ? "PASSED" : "FAILED"),
+                                         std::to_string(passed) + " of " + plural(merged.scenarios.size(), "scenario") +
+                                             " passed; the page: " + options.outDir + "/index.html")
+                     << "\n";
     say(all ? "arena: PASSED" : "arena: FAILED");
     return all ? 0 : 1;
 }

@@ -16,6 +16,7 @@ struct MergeOptions {
     std::vector<std::string> commandLine;  // the merge's own, for summary.json
     std::ostream* out = nullptr;           // what was written, the verdict
     std::ostream* err = nullptr;           // why it could not merge
+    bool githubAnnotations = false;        // GITHUB_ACTIONS=true: the summary as a `::notice` too
 };
 
 // Exit status: 0 when every scenario of every folder run passed, 1 when one did not (or did not

@@ -25,6 +25,7 @@
 #include "arena/base/text.h"
 #include "arena/platform/platform.h"
 #include "arena/scenario/folder_summary.h"
+#include "arena/scenario/github_annotations.h"
 #include "arena/session/output_files.h"
 
 namespace arena {
@@ -133,10 +134,15 @@ public:
 
 private:
     void say(const std::string& line) {
+        if (!options_.quiet) tell(line);
+    }
+    // A line that --quiet keeps. Once the children are done the progress line is gone for good, so
+    // that the verdict is the last line on a terminal.
+    void tell(const std::string& line, bool raw = false) {
         if (!options_.out) return;
         clearProgress();
-        *options_.out << forTerminal(line) << std::endl;
-        showProgress();
+        *options_.out << (raw ? line : forTerminal(line)) << std::endl;
+        if (!finishing_) showProgress();
     }
     void clearProgress() {
         if (options_.terminal && progressShown_) *options_.out << "\r\x1b[K" << std::flush;
@@ -180,6 +186,8 @@ private:
     std::size_t finished_ = 0;
     double startedAt_ = now();
     bool progressShown_ = false;
+    bool finishing_ = false;   // the children are done: no progress line any more
+    std::vector<std::string> written_;  // the outputs, for --quiet's one line
     double progressAt_ = 0.0;  // when the progress line was last drawn
 };
 
@@ -200,7 +208,7 @@ bool FolderRun::start(std::size_t i) {
         o.firstFailure = ec ? "cannot make " + dir.string() + ": " + ec.message() : "cannot start: " + why;
         outcomes_[i] = o;
         ++finished_;
-        say("FAILED   " + scenarios_[i].name + "  " + o.firstFailure);
+        tell("FAILED   " + scenarios_[i].name + "  " + o.firstFailure);
         return false;
     }
     running_.push_back(std::move(r));
@@ -216,7 +224,8 @@ void FolderRun::ended(Running& r, const ChildEnd& end, const std::string& stoppe
     line += " " + scenarios_[r.index].name + "  " + std::to_string(o.passed) + " of " + std::to_string(o.checks) +
             " checks  " + fixed1(o.seconds) + " s";
     if (o.verdict != "PASSED" && !o.firstFailure.empty()) line += "  " + visible(o.firstFailure, 200);
-    say(line);
+    if (o.verdict == "PASSED") say(line);
+    else tell(line);
 }
 
 FolderSummary FolderRun::summary() const {
@@ -253,8 +262,22 @@ void FolderRun::writeOutputs() {
     std::vector<std::optional<Report>> reports;
     for (const std::optional<Outcome>& o : outcomes_) reports.push_back(o ? o->report : std::nullopt);
     for (const std::string& why : writeFolderOutputs(summary(), reports, options_.outDir, options_.junitPath,
-                                                     [this](const std::string& line) { say(line); }))
-        say("arena: FAILED: " + why);
+                                                     [this](const std::string& line) {
+                                                         say(line);
+                                                         written_.push_back(line.substr(line.find(" -> ") + 4));
+                                                     }))
+        tell("arena: FAILED: " + why);
+    if (options_.quiet && !written_.empty()) {
+        std::string names;
+        for (const std::string& n : written_) names += (names.empty() ? "" : ", ") + n;
+        tell("arena: outputs: " + names);
+    }
+    // Under GitHub Actions each failure shows on its scenario's line, as the children's own runs
+    // would have said it (their output is in their stdout.txt, which GitHub does not read).
+    if (options_.githubAnnotations)
+        for (std::size_t i = 0; i < outcomes_.size(); ++i)
+            if (outcomes_[i] && outcomes_[i]->verdict != "PASSED" && outcomes_[i]->report)
+                for (const std::string& line : errorAnnotations(*outcomes_[i]->report, folderOf(i).string())) tell(line, true);
 }
 
 int FolderRun::run() {
@@ -301,6 +324,7 @@ int FolderRun::run() {
         }
         running_.clear();
     }
+    finishing_ = true;
     clearProgress();
     writeOutputs();
     std::vector<std::size_t> failed;
@@ -308,12 +332,19 @@ int FolderRun::run() {
         if (outcomes_[i] && outcomes_[i]->verdict != "PASSED") failed.push_back(i);
     const std::size_t done = static_cast<std::size_t>(std::count_if(outcomes_.begin(), outcomes_.end(),
                                                                     [](const auto& o) { return o.has_value(); }));
-    say("arena: " + std::to_string(done - failed.size()) + " of " + plural(scenarios_.size(), "scenario") + " passed in " +
-        fixed1(now() - startedAt_) + " s" + (done < scenarios_.size() ? ", " + std::to_string(scenarios_.size() - done) + " not run" : ""));
-    for (std::size_t i : failed) say("arena: to run " + scenarios_[i].name + " again: " + outcomes_[i]->repeat);
-    say(failed.empty() && done == scenarios_.size() ? "arena: PASSED" : "arena: FAILED");
+    const std::string counts = std::to_string(done - failed.size()) + " of " + plural(scenarios_.size(), "scenario") +
+                               " passed in " + fixed1(now() - startedAt_) + " s" +
+                               (done < scenarios_.size() ? ", " + std::to_string(scenarios_.size() - done) + " not run" : "");
+    tell("arena: " + counts);
+    for (std::size_t i : failed) tell("arena: to run " + scenarios_[i].name + " again: " + outcomes_[i]->repeat);
+    const bool passed = failed.empty() && done == scenarios_.size();
+    if (options_.githubAnnotations)
+        tell(noticeAnnotation(std::string("arena run: ") + (passed ? "PASSED" : "FAILED"),
+                              counts + (options_.outDir.empty() ? "" : "; the page: " + options_.outDir + "/index.html")),
+             true);
+    tell(passed ? "arena: PASSED" : "arena: FAILED");
     if (signal) platform::endProcessBySignal(signal);
-    return failed.empty() && done == scenarios_.size() ? 0 : 1;
+    return passed ? 0 : 1;
 }
 
 }  // namespace

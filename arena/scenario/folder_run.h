@@ -29,6 +29,8 @@ struct FolderRunOptions {
     std::ostream* out = nullptr;         // a line per finished scenario, the summary
     std::ostream* err = nullptr;         // refusals
     bool terminal = false;               // `out` is a terminal: a progress line too
+    bool quiet = false;                  // only the verdict, the outputs, the failures
+    bool githubAnnotations = false;      // GITHUB_ACTIONS=true: failures and the summary as workflow commands
 };
 
 // Runs every scenario as a child `arena run` (this program's own executable). Exit status: 0 when

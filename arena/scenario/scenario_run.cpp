@@ -31,6 +31,7 @@
 #include "arena/base/run_phase.h"
 #include "arena/platform/platform.h"
 #include "arena/picture/png_writer.h"
+#include "arena/scenario/github_annotations.h"
 #include "arena/scenario/run_outputs.h"
 #include "arena/scenario/scenario_run.h"
 #include "arena/session/output_files.h"
@@ -314,8 +315,9 @@ std::string ScenarioSession::start() {
 // file this run may write, so that the next run removes them even if this one never ends).
 void ScenarioSession::beginOutputs() {
     outputsBegun = true;
-    for (const std::string& gone : removeEarlierOutputs(options.outDir))
-        say("arena: removed " + (std::filesystem::path(options.outDir) / gone).string() + " (from an earlier run)");
+    // One line for all of them: a rerun would otherwise open with a line per picture.
+    if (const std::vector<std::string> gone = removeEarlierOutputs(options.outDir); !gone.empty())
+        say("arena: removed " + plural(gone.size(), "file") + " an earlier run left in " + options.outDir + "/");
     if (!options.report) return;
     const std::string file = (std::filesystem::path(options.outDir) / kReportName).string();
     std::string why;
@@ -398,12 +400,13 @@ void ScenarioSession::endVideo() {
     if (video->finish(result.time, &why)) {
         result.videoFile = kVideoName;
         result.videoFrames = video->frames();
-        say("arena: video -> " + (std::filesystem::path(options.outDir) / kVideoName).string() + " (" +
-            std::to_string(video->frames()) + " frames at " + fixed(video->fps(), 0) + " frames/s)");
+        wrote("arena: video -> " + (std::filesystem::path(options.outDir) / kVideoName).string() + " (" +
+                  std::to_string(video->frames()) + " frames at " + fixed(video->fps(), 0) + " frames/s)",
+              kVideoName);
     } else {
         result.problems.push_back(why);
         result.exitCode = 1;
-        say("arena: FAILED: " + why);
+        tell("arena: FAILED: " + why);
     }
     result.renderSeconds += wallSeconds() - t0;
     video.reset();
@@ -420,7 +423,7 @@ void ScenarioSession::writeOutputs() {
         const std::string file = (dir / kContactSheetName).string();
         if (writePng(file, sheet, &why)) {
             result.contactSheetFile = file;
-            say("arena: contact sheet -> " + file);
+            wrote("arena: contact sheet -> " + file, kContactSheetName);
         } else {
             result.problems.push_back(why);
             result.exitCode = 1;
@@ -440,35 +443,56 @@ void ScenarioSession::writeReportOutputs() {
         paths.outDir = options.outDir;
     }
     paths.junitPath = options.junitPath;
-    for (const std::string& why : writeRunOutputs(runReport(scenario.file, options, result), paths,
-                                                  [this](const std::string& line) { say(line); })) {
-        say("arena: FAILED: " + why);
+    for (const std::string& why :
+         writeRunOutputs(runReport(scenario.file, options, result), paths, [this](const std::string& line) {
+             // "arena: report -> FILE": --quiet names the file alone.
+             const std::size_t arrow = line.find(" -> ");
+             std::string file = arrow == std::string::npos ? line : line.substr(arrow + 4);
+             const std::string folder = options.outDir + "/";
+             if (file.rfind(folder, 0) == 0) file = file.substr(folder.size());
+             wrote(line, file);
+         })) {
+        tell("arena: FAILED: " + why);
         result.problems.push_back(why);
         result.exitCode = 1;
     }
 }
 
 void ScenarioSession::summarise() const {
-    say("arena: " + std::to_string(result.frames) + " frames, " + fixed(result.time, 2) + " s of game time in " +
-        fixed(result.wallSeconds, 2) + " s; " + checkCounts(result) +
-        (result.skipped.empty() ? std::string() : ", " + plural(result.skipped.size(), "step") + " skipped"));
+    tell("arena: " + std::to_string(result.frames) + " frames, " + fixed(result.time, 2) + " s of game time in " +
+         fixed(result.wallSeconds, 2) + " s; " + checkCounts(result) +
+         (result.skipped.empty() ? std::string() : ", " + plural(result.skipped.size(), "step") + " skipped"));
+    if (options.quiet && !written.empty()) {
+        std::string names;
+        for (const std::string& n : written) names += (names.empty() ? "" : ", ") + n;
+        tell("arena: outputs in " + options.outDir + "/: " + names);
+    }
     for (const ExpectResult& r : result.expectations)
         if (!r.passed)
-            say("arena: FAILED line " + std::to_string(r.line) + ": " + shortened(r.source) + " -- " + shortened(r.detail));
-    for (const std::string& p : result.problems) say("arena: FAILED: " + shortened(p));
+            tell("arena: FAILED line " + std::to_string(r.line) + ": " + shortened(r.source) + " -- " + shortened(r.detail));
+    for (const std::string& p : result.problems) tell("arena: FAILED: " + shortened(p));
+    annotate();
     // On stderr too: a passing run has no repeat line, and a script that keeps the seed to repeat
     // it must hear that the seed does not hold.
     if (!result.notRepeatable.empty()) {
         const std::string warning = "arena: this run cannot be repeated exactly with its seed: " + result.notRepeatable;
-        say(warning);
+        tell(warning);
         std::cerr << forTerminal(warning) << std::endl;
     }
     // The command stays one to paste; the words before it say when the seed may not hold.
     if (!result.repeat.empty())
-        say("arena: to run it again" +
-            (result.notRepeatable.empty() ? std::string() : " (not exactly: " + result.notRepeatable + ")") + ": " +
-            result.repeat);
+        tell("arena: to run it again" +
+             (result.notRepeatable.empty() ? std::string() : " (not exactly: " + result.notRepeatable + ")") + ": " +
+             result.repeat);
     if (!result.watch.empty()) say("arena: to watch it live: " + result.watch);
+}
+
+// GITHUB_ACTIONS=true: each failure also as a workflow command, which GitHub shows on the
+// scenario's line.
+void ScenarioSession::annotate() const {
+    if (!options.githubAnnotations) return;
+    for (const std::string& line : errorAnnotations(runReport(scenario.file, options, result), options.outDir))
+        if (options.progress && *options.progress) *options.progress << line << std::endl;
 }
 
 int ScenarioSession::endedBy(const std::string& what) {
@@ -482,8 +506,9 @@ int ScenarioSession::endedBy(const std::string& what) {
         result.time = arena->time();
     }
     writeReportOutputs();
-    say("arena: FAILED: " + what + where);
-    say("arena: FAILED");
+    tell("arena: FAILED: " + what + where);
+    annotate();
+    tell("arena: FAILED");
     return 1;
 }
 

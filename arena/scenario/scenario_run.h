@@ -71,6 +71,7 @@ struct ScenarioSession {
     double startedAt = wallSeconds();
     double deadline = 0.0;  // wall clock; 0: none
     double checkedAt = 0.0; // wall clock of the last check recorded; 0: none yet
+    std::vector<std::string> written;  // the outputs written, as --quiet names them
 
     ScenarioSession(const Scenario& s, const RunOptions& o, RunResult& r) : scenario(s), options(o), result(r) {}
 
@@ -78,7 +79,16 @@ struct ScenarioSession {
     // cannot set the title or colours. A closed output (`arena run ... | head`) ends the printing,
     // not the run.
     void say(const std::string& text) const {
+        if (!options.quiet) tell(text);
+    }
+    // A line that --quiet keeps: the verdict, the outputs, the failures, the repeat command.
+    void tell(const std::string& text) const {
         if (options.progress && *options.progress) *options.progress << forTerminal(text) << std::endl;
+    }
+    // The outputs written, by name, for the one line --quiet gives them.
+    void wrote(const std::string& line, const std::string& name) {
+        say(line);
+        written.push_back(name);
     }
     std::string stamp() const { return stampAt(arena->time()); }
     static std::string stampAt(double t) { return "[" + fixed(t, 2) + " s]"; }
@@ -100,6 +110,7 @@ struct ScenarioSession {
     void recordVideoFrame();  // after a frame: the picture, when the video is due one
     void endVideo();          // the video's last frames; the file takes its name
     void summarise() const;
+    void annotate() const;  // GITHUB_ACTIONS: the failures as workflow commands
     // The process ends during a plugin call (ProcessGuard): `what` becomes a problem of a failed
     // report, written with what the run has so far. Returns the exit status.
     int endedBy(const std::string& what);

@@ -45,6 +45,10 @@ struct RunOptions {
     std::string modulePath;
     std::ostream* progress = nullptr;   // step-by-step progress lines
     bool echo = true;                   // progress also shows what plugins and the console say, live
+    // --quiet: only the verdict, where the outputs are and, for a failed run, its failures and the
+    // command that repeats it.
+    bool quiet = false;
+    bool githubAnnotations = false;     // GITHUB_ACTIONS=true: failures also as workflow commands
     double timeoutSeconds = 0.0;        // wall-clock budget for the whole run; 0: none
     std::vector<std::string> commandLine;  // recorded in the report
     std::optional<std::uint32_t> seed;     // --seed: overrides the scenario's; none there either: drawn
