@@ -90,7 +90,8 @@ int mergeFolderRuns(const MergeOptions& options) {
             const fs::path source = fs::path(options.folders[k]) / from;
             // Only a plain name in the folder run's own folder: a summary must not make the merge
             // copy from elsewhere.
-            const bool plain = !from.empty() && fs::path(from).filename() == fs::path(from) && from != "." && from != "..";
+            const bool plain = !from.empty() && fs::path(from).filename() == fs::path(from) && from != "." &&
+                               from != "..";
             if (plain && fs::is_directory(source, ec)) {
                 std::string why;
                 if (!copyFiles(source, fs::path(options.outDir) / name, &why)) return fail(why);
@@ -105,10 +106,12 @@ int mergeFolderRuns(const MergeOptions& options) {
     const std::vector<std::string> failed = writeFolderOutputs(merged, reports, options.outDir, options.junitPath, say);
     for (const std::string& why : failed) say("arena merge: FAILED: " + why);
     const int passed = merged.passedCount();
-    say("arena merge: " + std::to_string(passed) + " of " + plural(merged.scenarios.size(), "scenario") + " passed, from " +
-        plural(summaries.size(), "folder run"));
+    say("arena merge: " + std::to_string(passed) + " of " + plural(merged.scenarios.size(), "scenario") +
+        " passed, from " + plural(summaries.size(), "folder run"));
     for (const FolderEntry& e : merged.scenarios)
-        if (!e.passed()) say("arena merge: " + e.verdict + " " + e.name + (e.repeat.empty() ? "" : ": to run it again: " + e.repeat));
+        if (!e.passed())
+            say("arena merge: " + e.verdict + " " + e.name +
+                (e.repeat.empty() ? "" : ": to run it again: " + e.repeat));
     if (!failed.empty()) {
         say("arena: FAILED");
         return 2;

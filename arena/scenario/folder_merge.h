@@ -10,7 +10,7 @@
 namespace arena {
 
 struct MergeOptions {
-    std::vector<std::string> folders;      // the folder runs' output folders (each with summary.json)
+    std::vector<std::string> folders;  // the folder runs' output folders (each with summary.json)
     std::string outDir;
     std::string junitPath;                 // empty: none
     std::vector<std::string> commandLine;  // the merge's own, for summary.json

@@ -98,7 +98,9 @@ std::optional<FolderSummary> readSummaryFile(const std::string& file, std::strin
         entry.verdict = str(e, "verdict").empty() ? "NOT RUN" : str(e, "verdict");
         entry.ran = entry.verdict != "NOT RUN";
         entry.status = str(e, "status");
-        entry.exitCode = e.is_object() && e.contains("exitCode") && e["exitCode"].is_number_integer() ? e["exitCode"].get<int>() : 1;
+        entry.exitCode = e.is_object() && e.contains("exitCode") && e["exitCode"].is_number_integer()
+                             ? e["exitCode"].get<int>()
+                             : 1;
         const Json checks = e.is_object() && e.contains("checks") ? e["checks"] : Json();
         entry.checksPassed = static_cast<int>(num(checks, "passed"));
         entry.checksTotal = static_cast<int>(num(checks, "total"));
@@ -111,7 +113,8 @@ std::optional<FolderSummary> readSummaryFile(const std::string& file, std::strin
     return s;
 }
 
-std::vector<std::string> writeFolderOutputs(const FolderSummary& summary, const std::vector<std::optional<Report>>& reports,
+std::vector<std::string> writeFolderOutputs(const FolderSummary& summary,
+                                            const std::vector<std::optional<Report>>& reports,
                                             const std::string& outDir, const std::string& junitPath,
                                             const std::function<void(const std::string&)>& say) {
     namespace fs = std::filesystem;
@@ -128,8 +131,8 @@ std::vector<std::string> writeFolderOutputs(const FolderSummary& summary, const 
         for (std::size_t i = 0; i < summary.scenarios.size(); ++i) {
             const FolderEntry& e = summary.scenarios[i];
             if (!e.ran) continue;
-            suites.push_back({e.name, (fs::path(outDir) / e.folder).string(), i < reports.size() ? reports[i] : std::nullopt,
-                              e.wallSeconds});
+            suites.push_back({e.name, (fs::path(outDir) / e.folder).string(),
+                              i < reports.size() ? reports[i] : std::nullopt, e.wallSeconds});
         }
         if (writeFileAtomically(junitPath, junitXml(suites), &why)) say("arena: JUnit -> " + junitPath);
         else failed.push_back("--junit: " + why);

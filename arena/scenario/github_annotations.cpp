@@ -21,12 +21,12 @@ std::string escaped(const std::string& text, bool property) {
     std::string out;
     for (char c : forTerminal(validUtf8(text))) {
         switch (c) {
-        case '%': out += "%25"; break;
-        case '\r': out += "%0D"; break;
-        case '\n': out += "%0A"; break;
-        case ':': out += property ? "%3A" : ":"; break;
-        case ',': out += property ? "%2C" : ","; break;
-        default: out += c;
+            case '%': out += "%25"; break;
+            case '\r': out += "%0D"; break;
+            case '\n': out += "%0A"; break;
+            case ':': out += property ? "%3A" : ":"; break;
+            case ',': out += property ? "%2C" : ","; break;
+            default: out += c;
         }
     }
     return out;
@@ -43,7 +43,8 @@ std::string shownPath(const std::string& path) {
     return fs::path(path).generic_string();
 }
 
-std::string command(const char* kind, const std::string& file, int line, const std::string& title, const std::string& message) {
+std::string command(const char* kind, const std::string& file, int line, const std::string& title,
+                    const std::string& message) {
     std::string c = std::string("::") + kind + " file=" + escaped(shownPath(file), true);
     if (line > 0) c += ",line=" + std::to_string(line);
     c += ",title=" + escaped(title, true) + "::" + escaped(message, false);
@@ -79,7 +80,8 @@ std::vector<std::string> errorAnnotations(const Report& report, const std::strin
             if (colon != std::string::npos && lineAt != std::string::npos && lineAt + 1 < colon &&
                 one.find_first_not_of("0123456789", lineAt + 1) == colon)
                 line = std::atoi(one.c_str() + lineAt + 1);
-            if (line > 0) lines.push_back(command("error", one.substr(0, lineAt), line, "refused", one.substr(colon + 2)));
+            if (line > 0)
+                lines.push_back(command("error", one.substr(0, lineAt), line, "refused", one.substr(colon + 2)));
             else if (!one.empty()) lines.push_back(command("error", file, 0, "refused", one));
             from = end + 1;
         }

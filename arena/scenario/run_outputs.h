@@ -8,9 +8,10 @@
 // | begins (the supervised child)         | report "in progress"                | ScenarioSession::beginOutputs |
 // | ends (the supervised child)           | report, page, --junit               | ScenarioSession::writeOutputs |
 // | is ended by its module (child's guard)| report "did not finish", page, --junit | ScenarioSession::endedBy |
-// | is refused (the child's command)      | report "refused" over an earlier one, page, --junit | runRunCommand, runScenario |
+// | is refused (the child's command)      | report "refused" and page where the folder is there, --junit | runRunCommand, runScenario |
 // | dies any other way (the parent)       | report "did not finish", page, --junit | superviseRun          |
 // | is one of a folder run (the parent)   | summary.json, the folder's page, --junit | runFolder           |
+// | is one of several merged (arena merge)| the folders, summary.json, the page, --junit | mergeFolderRuns   |
 //
 // A live session (`arena play`) writes its --report itself when it ends or its guard ends it, and
 // the parent writes "did not finish" when its process ended first (supervisePlay).

@@ -31,7 +31,8 @@ void findBelow(const fs::path& folder, std::vector<std::string>& found) {
 
 }  // namespace
 
-bool expandScenarios(const std::vector<std::string>& inputs, std::vector<ScenarioEntry>& scenarios, std::string* error) {
+bool expandScenarios(const std::vector<std::string>& inputs, std::vector<ScenarioEntry>& scenarios,
+                     std::string* error) {
     scenarios.clear();
     std::vector<std::string> files;
     for (const std::string& input : inputs) {
@@ -68,8 +69,7 @@ std::string parseShard(const std::string& text, ScenarioSelection& selection) {
     const std::size_t slash = text.find('/');
     int i = 0, n = 0;
     const char* end = text.data() + text.size();
-    if (slash == std::string::npos ||
-        std::from_chars(text.data(), text.data() + slash, i).ptr != text.data() + slash ||
+    if (slash == std::string::npos || std::from_chars(text.data(), text.data() + slash, i).ptr != text.data() + slash ||
         std::from_chars(text.data() + slash + 1, end, n).ptr != end || slash == 0 || slash + 1 == text.size())
         return "must be I/N, the I-th of N parts (--shard 2/3)";
     if (n < 1 || n > 10000 || i < 1 || i > n) return "must be I/N with 1 <= I <= N <= 10000";
@@ -107,7 +107,8 @@ bool selectScenarios(const std::vector<std::string>& inputs, const ScenarioSelec
         if (error) {
             std::string what;
             if (!selection.grep.empty()) what = "--grep " + selection.grep;
-            if (!selection.grepInvert.empty()) what += (what.empty() ? "" : " and ") + std::string("--grep-invert ") + selection.grepInvert;
+            if (!selection.grepInvert.empty())
+                what += (what.empty() ? "" : " and ") + std::string("--grep-invert ") + selection.grepInvert;
             *error = "no scenario matches " + what + " (of " + std::to_string(all.size()) + " found)";
         }
         return false;

@@ -24,8 +24,8 @@ struct ScenarioEntry {
 bool expandScenarios(const std::vector<std::string>& inputs, std::vector<ScenarioEntry>& scenarios, std::string* error);
 
 struct ScenarioSelection {
-    std::string grep;        // ECMAScript; empty: every scenario
-    std::string grepInvert;  // ECMAScript; empty: none left out
+    std::string grep;           // ECMAScript; empty: every scenario
+    std::string grepInvert;     // ECMAScript; empty: none left out
     int shard = 0, shards = 0;  // --shard I/N: the I-th (from 1) of N parts; 0/0: the whole list
 };
 

@@ -28,10 +28,10 @@ using reporting::rounded;
 
 const char* reportStatusWords(ReportStatus status) {
     switch (status) {
-    case ReportStatus::InProgress: return "in progress";
-    case ReportStatus::Finished: return "finished";
-    case ReportStatus::Refused: return "refused";
-    case ReportStatus::DidNotFinish: return "did not finish";
+        case ReportStatus::InProgress: return "in progress";
+        case ReportStatus::Finished: return "finished";
+        case ReportStatus::Refused: return "refused";
+        case ReportStatus::DidNotFinish: return "did not finish";
     }
     return "finished";
 }
@@ -39,7 +39,8 @@ const char* reportStatusWords(ReportStatus status) {
 namespace {
 
 std::optional<ReportStatus> statusFromWords(const std::string& words) {
-    for (ReportStatus s : {ReportStatus::InProgress, ReportStatus::Finished, ReportStatus::Refused, ReportStatus::DidNotFinish})
+    for (ReportStatus s :
+         {ReportStatus::InProgress, ReportStatus::Finished, ReportStatus::Refused, ReportStatus::DidNotFinish})
         if (words == reportStatusWords(s)) return s;
     return std::nullopt;
 }
@@ -169,8 +170,12 @@ namespace {
 Json optionalText(const std::string& text) { return text.empty() ? Json() : Json(text); }
 
 Json scenarioJson(const ScenarioProgress& p) {
-    return {{"file", p.file}, {"done", p.done}, {"checks", p.checks}, {"failed", p.failed},
-            {"passed", p.done && p.failed == 0}, {"last", p.line}};
+    return {{"file", p.file},
+            {"done", p.done},
+            {"checks", p.checks},
+            {"failed", p.failed},
+            {"passed", p.done && p.failed == 0},
+            {"last", p.line}};
 }
 
 Json frameSummaryJson(const FrameSummaryMs& s) {
@@ -178,7 +183,7 @@ Json frameSummaryJson(const FrameSummaryMs& s) {
 }
 
 Json checkJson(const ExpectResult& r) {
-    Json check = {{"line", r.line}, {"step", r.source}, {"kind", r.step ? "step" : "expect"},
+    Json check = {{"line", r.line},          {"step", r.source},   {"kind", r.step ? "step" : "expect"},
                   {"time", rounded(r.time)}, {"passed", r.passed}, {"detail", r.detail}};
     if (r.skipped) check["skipped"] = true;
     if (r.golden) {
@@ -232,13 +237,19 @@ Json runJson(const Report& r) {
         report["consoleDropped"] = {{"lines", r.consoleDroppedLines}, {"bytes", r.consoleDroppedBytes}};
         report["contactSheet"] = optionalText(r.contactSheet);
         if (r.videoAsked)
-            report["video"] = r.videoFile.empty() ? Json()
-                                                  : Json{{"file", r.videoFile}, {"fps", r.videoFps}, {"frames", r.videoFrames}};
+            report["video"] = r.videoFile.empty()
+                                  ? Json()
+                                  : Json{{"file", r.videoFile}, {"fps", r.videoFps}, {"frames", r.videoFrames}};
     }
     Json& snapshots = report["snapshots"] = Json::array();
     for (const SnapshotInfo& s : r.snapshots)
-        snapshots.push_back({{"name", s.name}, {"file", s.file}, {"time", rounded(s.time)}, {"frame", s.frame},
-                             {"caption", s.caption}, {"checks", s.checks}, {"failed", s.failed}});
+        snapshots.push_back({{"name", s.name},
+                             {"file", s.file},
+                             {"time", rounded(s.time)},
+                             {"frame", s.frame},
+                             {"caption", s.caption},
+                             {"checks", s.checks},
+                             {"failed", s.failed}});
     Json& expectations = report["expectations"] = Json::array();
     for (const ExpectResult& e : r.expectations) expectations.push_back(checkJson(e));
     Json& skipped = report["skipped"] = Json::array();
@@ -424,7 +435,8 @@ ExpectResult readCheck(const Json& c) {
         golden.expected = str(*g, "expected");
         golden.diff = str(*g, "diff");
         golden.update = str(*g, "update");
-        if (const Json* p = field(*g, "pixels"); p && p->is_number_unsigned()) golden.difference.pixels = p->get<std::size_t>();
+        if (const Json* p = field(*g, "pixels"); p && p->is_number_unsigned())
+            golden.difference.pixels = p->get<std::size_t>();
         golden.difference.largest = whole(*g, "largestDifference");
         const Json& box = list(*g, "box");
         if (box.size() == 4 && box[0].is_number_integer() && box[1].is_number_integer() && box[2].is_number_integer() &&
@@ -489,7 +501,8 @@ std::optional<Report> readReport(const std::string& text) {
     r.problems = texts(j, "problems");
     if (field(j, "outputs")) r.outputs = texts(j, "outputs");
     r.moduleSha256 = str(j, "moduleSha256");
-    if (const Json* seed = field(j, "seed"); seed && seed->is_number_unsigned() && seed->get<std::uint64_t>() <= UINT32_MAX)
+    if (const Json* seed = field(j, "seed");
+        seed && seed->is_number_unsigned() && seed->get<std::uint64_t>() <= UINT32_MAX)
         r.seed = seed->get<std::uint32_t>();
     r.seedFrom = str(j, "seedFrom");
     r.notRepeatable = str(j, "notRepeatable");
@@ -544,7 +557,8 @@ std::optional<Report> readReport(const std::string& text) {
         r.refreshHz = num(j, "refreshHz");
         r.intervals = readFrameSummary(object(object(j, "frameTimes"), "interval"));
         r.work = readFrameSummary(object(object(j, "frameTimes"), "work"));
-        if (const Json* recording = field(j, "recording")) r.recording = recording->is_string() ? recording->get<std::string>() : "";
+        if (const Json* recording = field(j, "recording"))
+            r.recording = recording->is_string() ? recording->get<std::string>() : "";
     }
     return r;
 }
@@ -563,10 +577,10 @@ bool isRunReport(const Report& report) { return report.kind == Report::Kind::Run
 
 const char* reportVerdict(const Report& report) {
     switch (report.status) {
-    case ReportStatus::Refused: return "REFUSED";
-    case ReportStatus::InProgress:
-    case ReportStatus::DidNotFinish: return "DID NOT FINISH";
-    case ReportStatus::Finished: break;
+        case ReportStatus::Refused: return "REFUSED";
+        case ReportStatus::InProgress:
+        case ReportStatus::DidNotFinish: return "DID NOT FINISH";
+        case ReportStatus::Finished: break;
     }
     return report.passed ? "PASSED" : "FAILED";
 }

@@ -42,20 +42,20 @@ const char* reportStatusWords(ReportStatus status);
 
 struct SnapshotInfo {
     std::string name, caption;
-    std::string file;    // relative to the output folder; "" when not written
+    std::string file;  // relative to the output folder; "" when not written
     double time = 0.0;
     int frame = 0;
-    int checks = 0;      // the checks that ran after it, up to the next snapshot
-    int failed = 0;      // ... and how many of them failed
+    int checks = 0;  // the checks that ran after it, up to the next snapshot
+    int failed = 0;  // ... and how many of them failed
 };
 
 // What an `expect golden` found. Paths: `golden` as the run names it, the others relative to the
 // output folder ("" when not written).
 struct GoldenResult {
-    std::string golden;     // the golden picture compared with (or written)
-    std::string actual;     // this run's snapshot
+    std::string golden;          // the golden picture compared with (or written)
+    std::string actual;          // this run's snapshot
     std::string expected, diff;  // a mismatch: the golden's copy and the difference picture
-    std::string update;     // --update-goldens: "new", "changed" or "unchanged"; else ""
+    std::string update;          // --update-goldens: "new", "changed" or "unchanged"; else ""
     PictureDifference difference;
 };
 
@@ -63,9 +63,9 @@ struct ExpectResult {
     int line = 0;
     std::string source;
     bool passed = false;
-    std::string detail;  // what was found
-    double time = 0.0;   // game time of the check
-    bool step = false;   // a step that failed (the run stopped there), not an `expect`
+    std::string detail;    // what was found
+    double time = 0.0;     // game time of the check
+    bool step = false;     // a step that failed (the run stopped there), not an `expect`
     bool skipped = false;  // not checked on this system (`detail` says why); it does not fail the run
     std::optional<GoldenResult> golden;
     double wallSeconds = 0.0;  // wall time the run spent since the check before (or its start)
@@ -78,10 +78,10 @@ struct SkippedStep {
 
 // A scenario played live (`arena play SCENARIO`): how far it got, for the screen, state and report.
 struct ScenarioProgress {
-    std::string file;      // empty: no scenario
-    bool done = false;     // every step ran (or the rest was skipped)
+    std::string file;   // empty: no scenario
+    bool done = false;  // every step ran (or the rest was skipped)
     int checks = 0, failed = 0;
-    std::string line;      // the latest check, or the first that failed, as the screen shows it
+    std::string line;         // the latest check, or the first that failed, as the screen shows it
     bool lineFailed = false;  // the screen's alone
 };
 
@@ -91,7 +91,7 @@ struct ScenarioProgress {
 // written again says the same. Console variables are typed: a switch is a JSON boolean whichever
 // way the console spells it, a whole number a number, the rest text.
 struct ReportFinal {
-    std::string mode;      // `arena run`: the scenario word ("training"); `arena play`: the status line's
+    std::string mode;  // `arena run`: the scenario word ("training"); `arena play`: the status line's
     bool gameEvent = false;
     bool hasBall = false;
     double ballLocation[3] = {}, ballVelocity[3] = {};
@@ -156,9 +156,9 @@ struct Report {
 
     // The verdict.
     bool passed = false;
-    std::optional<int> exitCode;         // none while in progress
-    std::string refused;                 // a refused run: why
-    std::vector<std::string> problems;   // what failed outside the checks
+    std::optional<int> exitCode;                      // none while in progress
+    std::string refused;                              // a refused run: why
+    std::vector<std::string> problems;                // what failed outside the checks
     std::optional<std::vector<std::string>> outputs;  // in progress: every file the run may write
 
     // What the session found.
@@ -168,12 +168,12 @@ struct Report {
     std::string notRepeatable;  // why the seed may not repeat the run; empty: it does
     std::string repeat, watch;  // a failed run: the command lines that run it again and play it live
     int frames = 0;
-    double time = 0.0;          // game seconds
+    double time = 0.0;  // game seconds
     double wallSeconds = 0.0;
     std::optional<double> pluginFrameMedian, pluginFrameMax;  // seconds; none without frames
     std::size_t consoleDroppedLines = 0, consoleDroppedBytes = 0;
-    std::string contactSheet;   // its name in the output folder; empty: none
-    bool videoAsked = false;    // --video: "video" is in the report, null when none was made
+    std::string contactSheet;  // its name in the output folder; empty: none
+    bool videoAsked = false;   // --video: "video" is in the report, null when none was made
     std::string videoFile;
     double videoFps = 0.0;
     int videoFrames = 0;

@@ -29,7 +29,8 @@ protected:
             std::ofstream(p) << "wait 0.1\n";
         }
     }
-    std::vector<std::string> paths(const arena::ScenarioSelection& how, bool* ok = nullptr, std::string* why = nullptr) {
+    std::vector<std::string> paths(const arena::ScenarioSelection& how, bool* ok = nullptr,
+                                   std::string* why = nullptr) {
         std::vector<arena::ScenarioEntry> found;
         const bool selected = arena::selectScenarios({suite()}, how, found, why);
         if (ok) *ok = selected;
@@ -43,8 +44,8 @@ protected:
 };
 
 TEST_F(ScenarioSelection, AFolderIsSearchedIntoItsSubfoldersButNotIntoGoldens) {
-    EXPECT_EQ(paths({}), (std::vector<std::string>{"a.scn=a", "b.scn=b", "sub/a.scn=a-2", "sub/c.scn=c",
-                                                   "sub/deeper/d.scn=d"}));
+    EXPECT_EQ(paths({}),
+              (std::vector<std::string>{"a.scn=a", "b.scn=b", "sub/a.scn=a-2", "sub/c.scn=c", "sub/deeper/d.scn=d"}));
 }
 
 TEST_F(ScenarioSelection, GrepKeepsWhatMatchesAndGrepInvertWhatDoesNot) {

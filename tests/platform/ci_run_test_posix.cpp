@@ -1,5 +1,5 @@
-// `arena run` as CI uses it: the worked examples of arena-run.md ("Choosing what runs", "Several
-// CI machines", "In GitHub Actions") run as written, their output held against what the page
+// `arena run` as CI uses it: the worked examples of ci.md ("Choosing what runs", "Several CI
+// machines", "In GitHub Actions") run as written, their output held against what the page
 // shows; the JUnit file checked against the Jenkins schema's rules; --quiet's few lines.
 //
 // Index
@@ -37,7 +37,7 @@ struct Example {
     std::string name;
     struct Command {
         std::string line;
-        std::string file, text;      // `cat > FILE`
+        std::string file, text;  // `cat > FILE`
         std::vector<std::string> shows;
     };
     std::vector<Command> commands;
@@ -102,7 +102,8 @@ std::string runAsShown(const std::string& line, const fs::path& dir) {
         words = words.substr(github.size());
     }
     EXPECT_EQ(words.rfind("arena ", 0), 0u) << line;
-    const std::string command = "cd " + quoted(dir.string()) + " && " + env + "exec " + quoted(ARENA_COMMAND) + words.substr(5);
+    const std::string command = "cd " + quoted(dir.string()) + " && " + env + "exec " + quoted(ARENA_COMMAND) +
+                                words.substr(5);
     test_support::RunProgram("/bin/sh", {"-c", command}, (dir / ".stdout").string(), (dir / ".stderr").string());
     return test_support::readFile(dir / ".stdout") + test_support::readFile(dir / ".stderr");
 }
@@ -112,11 +113,11 @@ std::string runAsShown(const std::string& line, const fs::path& dir) {
 class CiWorkedExamples : public testing::TestWithParam<std::string> {};
 
 TEST_P(CiWorkedExamples, RunAsWrittenAndSayWhatThePageShows) {
-    const std::vector<Example> examples = examplesOf(DOCS_DIR "/arena-run.md");
+    const std::vector<Example> examples = examplesOf(DOCS_DIR "/ci.md");
     const Example* example = nullptr;
     for (const Example& e : examples)
         if (e.name == GetParam()) example = &e;
-    ASSERT_NE(example, nullptr) << "arena-run.md has no worked example \"" << GetParam() << "\"";
+    ASSERT_NE(example, nullptr) << "ci.md has no worked example \"" << GetParam() << "\"";
     test_support::TempDir temp;
     // The examples run in a checkout: its tests/scenarios, copied (nothing is written beside the
     // sources).
@@ -135,17 +136,20 @@ TEST_P(CiWorkedExamples, RunAsWrittenAndSayWhatThePageShows) {
         while (next < c.shows.size() && std::getline(lines, got))
             if (std::regex_match(got, patternOf(c.shows[next]))) ++next;
         EXPECT_EQ(next, c.shows.size()) << "the page shows \"" << (next < c.shows.size() ? c.shows[next] : "")
-                                        << "\" (its lines in this order); the command said:\n" << said;
+                                        << "\" (its lines in this order); the command said:\n"
+                                        << said;
     }
     if (GetParam() == "shards") {
         // The merge's JUnit holds every scenario once, within the schema's rules.
         const std::string xml = test_support::readFile(temp.path / "merged" / "junit.xml");
         EXPECT_EQ(test_support::JenkinsSchemaProblems(xml), std::vector<std::string>{}) << xml;
         EXPECT_EQ(test_support::ParseJunit(xml).suites.size(), 8u);
-        const nlohmann::json summary = nlohmann::json::parse(test_support::readFile(temp.path / "merged" / "summary.json"));
+        const nlohmann::json summary = nlohmann::json::parse(
+            test_support::readFile(temp.path / "merged" / "summary.json"));
         EXPECT_EQ(summary["total"], 8);
         EXPECT_EQ(summary["merged"], nlohmann::json::array({"shard-1", "shard-2"}));
-        for (const auto& s : summary["scenarios"]) EXPECT_TRUE(fs::exists(temp.path / "merged" / s["folder"].get<std::string>() / "report.json"));
+        for (const auto& s : summary["scenarios"])
+            EXPECT_TRUE(fs::exists(temp.path / "merged" / s["folder"].get<std::string>() / "report.json"));
     }
 }
 
@@ -193,7 +197,8 @@ TEST_F(CiRun, JunitSurvivesAnEditAndHoldsTheRefusal) {
     EXPECT_EQ(checks.cases[2].name, "expect goals 5");
     EXPECT_EQ(checks.cases[2].outcome, "failure");
     EXPECT_EQ(checks.cases[2].message.rfind("line 6: ", 0), 0u) << checks.cases[2].message;
-    EXPECT_TRUE(std::regex_match(checks.attributes.at("timestamp"), std::regex("[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9:]{8}")));
+    EXPECT_TRUE(
+        std::regex_match(checks.attributes.at("timestamp"), std::regex("[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9:]{8}")));
     EXPECT_FALSE(checks.attributes.at("hostname").empty());
     EXPECT_NE(xml.find("<failure type=\"expect goals\" message=\"line 6: "), std::string::npos) << xml;
 
@@ -203,7 +208,8 @@ TEST_F(CiRun, JunitSurvivesAnEditAndHoldsTheRefusal) {
     EXPECT_EQ(bad.cases[0].outcome, "error");
     EXPECT_NE(xml.find("<error type=\"refused\""), std::string::npos) << xml;
     EXPECT_NE(bad.cases[0].message.find("bad.scn:2:"), std::string::npos) << "the refusal's file and line";
-    EXPECT_NE(bad.cases[0].text.find("bad.scn:4:"), std::string::npos) << "every line the reader refused\n" << bad.cases[0].text;
+    EXPECT_NE(bad.cases[0].text.find("bad.scn:4:"), std::string::npos) << "every line the reader refused\n"
+                                                                       << bad.cases[0].text;
     EXPECT_NE(bad.cases[0].text.find("jump"), std::string::npos) << bad.cases[0].text;
 }
 
@@ -213,21 +219,22 @@ TEST(CiJunitSchema, TheRulesFindWhatBreaksThem) {
         const char* xml;
         const char* problem;
     };
-    for (const Case& c : std::vector<Case>{
-             {"<testsuites><testsuite tests=\"0\"/></testsuites>", "lacks the required attribute name"},
-             {"<testsuites><testsuite name=\"a\" tests=\"1\"><testcase name=\"x\" line=\"3\"/></testsuite></testsuites>",
-              "attribute line is not allowed"},
-             {"<testsuites><testsuite name=\"a\" tests=\"2\"><testcase name=\"x\"/></testsuite></testsuites>",
-              "tests=\"2\" but it holds 1"},
-             {"<testsuites><testsuite name=\"a\" tests=\"2\"><testcase name=\"x\"/><testcase name=\"x\"/></testsuite></testsuites>",
-              "two testcases are named"},
-             {"<testsuites><testsuite name=\"a\" tests=\"1\" time=\"1.000\"><testcase name=\"x\" time=\"0.500\"/></testsuite></testsuites>",
-              "is not its testcases' times added up"},
-             {"<testsuites><testsuite name=\"a\" tests=\"1\"><testcase name=\"x\"><failure/><skipped/></testcase></testsuite></testsuites>",
-              "out of order"},
-             {"<testsuites><testsuite name=\"a\" tests=\"1\" timestamp=\"yesterday\"><testcase name=\"x\"/></testsuite></testsuites>",
-              "is not ISO 8601"},
-         }) {
+    for (
+        const Case& c : std::vector<Case>{
+            {"<testsuites><testsuite tests=\"0\"/></testsuites>", "lacks the required attribute name"},
+            {"<testsuites><testsuite name=\"a\" tests=\"1\"><testcase name=\"x\" line=\"3\"/></testsuite></testsuites>",
+             "attribute line is not allowed"},
+            {"<testsuites><testsuite name=\"a\" tests=\"2\"><testcase name=\"x\"/></testsuite></testsuites>",
+             "tests=\"2\" but it holds 1"},
+            {"<testsuites><testsuite name=\"a\" tests=\"2\"><testcase name=\"x\"/><testcase name=\"x\"/></testsuite></testsuites>",
+             "two testcases are named"},
+            {"<testsuites><testsuite name=\"a\" tests=\"1\" time=\"1.000\"><testcase name=\"x\" time=\"0.500\"/></testsuite></testsuites>",
+             "is not its testcases' times added up"},
+            {"<testsuites><testsuite name=\"a\" tests=\"1\"><testcase name=\"x\"><failure/><skipped/></testcase></testsuite></testsuites>",
+             "out of order"},
+            {"<testsuites><testsuite name=\"a\" tests=\"1\" timestamp=\"yesterday\"><testcase name=\"x\"/></testsuite></testsuites>",
+             "is not ISO 8601"},
+        }) {
         const std::vector<std::string> problems = test_support::JenkinsSchemaProblems(c.xml);
         bool found = false;
         for (const std::string& p : problems) found = found || p.find(c.problem) != std::string::npos;
@@ -253,7 +260,8 @@ TEST_F(CiRun, QuietSaysTheVerdictAndWhereTheOutputsAreAndWhatFailed) {
         EXPECT_LE(lines.size(), 5u) << Read("stdout");
         ASSERT_FALSE(lines.empty());
         EXPECT_EQ(lines.back(), "arena: PASSED");
-        EXPECT_NE(Read("stdout").find("arena: outputs in " + (dir / "demo").string() + "/: "), std::string::npos) << Read("stdout");
+        EXPECT_NE(Read("stdout").find("arena: outputs in " + (dir / "demo").string() + "/: "), std::string::npos)
+            << Read("stdout");
     }
     ASSERT_EQ(Run({"run", "demo", "--out", (dir / "demo").string()}), 0);
     std::size_t removed = 0;

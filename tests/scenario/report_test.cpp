@@ -97,9 +97,18 @@ arena::Report unfinished(arena::Report r) {
 
 const Stage kStages[] = {
     {"finished", [](const arena::Report& f, const arena::RunOptions&) { return f; }},
-    {"refused", [](const arena::Report&, const arena::RunOptions& o) { return arena::refusalReport("round.scn", o, "round.scn:3: unknown step \"jump\""); }},
-    {"inProgress", [](const arena::Report&, const arena::RunOptions& o) { return arena::inProgressReport("round.scn", o, {"start.png", "contact-sheet.png"}); }},
-    {"unfinishedInProgress", [](const arena::Report&, const arena::RunOptions& o) { return unfinished(arena::inProgressReport("round.scn", o, {"start.png"})); }},
+    {"refused",
+     [](const arena::Report&, const arena::RunOptions& o) {
+         return arena::refusalReport("round.scn", o, "round.scn:3: unknown step \"jump\"");
+     }},
+    {"inProgress",
+     [](const arena::Report&, const arena::RunOptions& o) {
+         return arena::inProgressReport("round.scn", o, {"start.png", "contact-sheet.png"});
+     }},
+    {"unfinishedInProgress",
+     [](const arena::Report&, const arena::RunOptions& o) {
+         return unfinished(arena::inProgressReport("round.scn", o, {"start.png"}));
+     }},
     {"unfinishedAfterItsReport", [](const arena::Report& f, const arena::RunOptions&) { return unfinished(f); }},
 };
 

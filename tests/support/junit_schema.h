@@ -41,7 +41,8 @@ inline const std::map<std::string, Rule>& rules() {
         {"testsuites", {{}, {"name", "time", "tests", "failures", "disabled", "errors"}, {{"testsuite", 0}}, false}},
         {"testsuite",
          {{"name", "tests"},
-          {"name", "tests", "failures", "errors", "time", "disabled", "skipped", "timestamp", "hostname", "id", "package"},
+          {"name", "tests", "failures", "errors", "time", "disabled", "skipped", "timestamp", "hostname", "id",
+           "package"},
           {{"properties", 1}, {"testcase", 0}, {"system-out", 1}, {"system-err", 1}},
           false}},
         {"properties", {{}, {}, {{"property", 0}}, false}},
@@ -67,7 +68,8 @@ inline bool isTimestamp(const std::string& v) {
 }
 
 inline void check(const Node& n, std::vector<std::string>& problems) {
-    const std::string where = "<" + n.name + (n.attributes.count("name") ? " name=\"" + n.attributes.at("name") + "\"" : "") + ">";
+    const std::string where = "<" + n.name +
+                              (n.attributes.count("name") ? " name=\"" + n.attributes.at("name") + "\"" : "") + ">";
     const auto rule = rules().find(n.name);
     if (rule == rules().end()) {
         problems.push_back(where + ": not an element of the schema");
@@ -77,11 +79,13 @@ inline void check(const Node& n, std::vector<std::string>& problems) {
     for (const std::string& a : r.required)
         if (!n.attributes.count(a)) problems.push_back(where + ": lacks the required attribute " + a);
     for (const auto& [a, v] : n.attributes) {
-        if (!r.allowed.count(a) && !r.required.count(a)) problems.push_back(where + ": attribute " + a + " is not allowed");
+        if (!r.allowed.count(a) && !r.required.count(a))
+            problems.push_back(where + ": attribute " + a + " is not allowed");
         if ((a == "tests" || a == "failures" || a == "errors" || a == "skipped" || a == "disabled") && !isCount(v))
             problems.push_back(where + ": " + a + "=\"" + v + "\" is not a count");
         if (a == "time" && !isTime(v)) problems.push_back(where + ": time=\"" + v + "\" is not a number of seconds");
-        if (a == "timestamp" && !isTimestamp(v)) problems.push_back(where + ": timestamp=\"" + v + "\" is not ISO 8601");
+        if (a == "timestamp" && !isTimestamp(v))
+            problems.push_back(where + ": timestamp=\"" + v + "\" is not ISO 8601");
     }
     if (r.textOnly && !n.children.empty()) problems.push_back(where + ": holds elements; only text is allowed");
     // Children in the schema's order, each no more often than it allows.
@@ -116,7 +120,8 @@ inline void check(const Node& n, std::vector<std::string>& problems) {
         }
         const auto says = [&](const char* a, int count) {
             if (n.attributes.count(a) && n.attributes.at(a) != std::to_string(count))
-                problems.push_back(where + ": " + a + "=\"" + n.attributes.at(a) + "\" but it holds " + std::to_string(count));
+                problems.push_back(where + ": " + a + "=\"" + n.attributes.at(a) + "\" but it holds " +
+                                   std::to_string(count));
         };
         says("tests", tests);
         says("failures", failures);
@@ -124,8 +129,8 @@ inline void check(const Node& n, std::vector<std::string>& problems) {
         says("skipped", skipped);
         if (n.attributes.count("time") && isTime(n.attributes.at("time")) &&
             std::llround(std::stod(n.attributes.at("time")) * 1000.0) != ms)
-            problems.push_back(where + ": time=\"" + n.attributes.at("time") + "\" is not its testcases' times added up (" +
-                               std::to_string(ms) + " ms)");
+            problems.push_back(where + ": time=\"" + n.attributes.at("time") +
+                               "\" is not its testcases' times added up (" + std::to_string(ms) + " ms)");
     }
 }
 
