@@ -159,7 +159,10 @@ Report unfinishedPlayReport(const std::string& reportFile, const PlayOptions& op
         report->module = options.modulePath;
         report->size = options.size;
         report->seed = options.seed;  // a drawn seed is the session's alone
-        if (!scenarioPath.empty()) report->played = ScenarioProgress{scenarioPath};
+        if (!scenarioPath.empty()) {
+            report->played = ScenarioProgress();
+            report->played->file = scenarioPath;
+        }
     }
     markUnfinished(*report, what);
     // The recording keeps what happened up to the end, without its end mark.
