@@ -95,10 +95,13 @@ bool selectScenarios(const std::vector<std::string>& inputs, const ScenarioSelec
     try {
         const std::regex grep(selection.grep, std::regex::ECMAScript);
         const std::regex invert(selection.grepInvert, std::regex::ECMAScript);
-        for (const ScenarioEntry& s : all)
-            if ((selection.grep.empty() || std::regex_search(s.path, grep)) &&
-                (selection.grepInvert.empty() || !std::regex_search(s.path, invert)))
+        // Matched with "/" between folders on every system, so that one pattern serves them all.
+        for (const ScenarioEntry& s : all) {
+            const std::string path = fs::path(s.path).generic_string();
+            if ((selection.grep.empty() || std::regex_search(path, grep)) &&
+                (selection.grepInvert.empty() || !std::regex_search(path, invert)))
                 scenarios.push_back(s);
+        }
     } catch (const std::regex_error& e) {
         if (error) *error = std::string("--grep: not a regular expression (ECMAScript): ") + e.what();
         return false;

@@ -34,7 +34,8 @@ std::string parseShard(const std::string& text, ScenarioSelection& selection);
 // Empty when `regex` is an ECMAScript regular expression, else why not.
 std::string regexProblem(const std::string& regex);
 
-// expandScenarios, then the scenarios whose path matches `grep` and does not match `grepInvert`,
+// expandScenarios, then the scenarios whose path matches `grep` and does not match `grepInvert`
+// (the path with "/" between its folders, on Windows too),
 // then the shard: the list cut into N runs of consecutive scenarios whose lengths differ by one at
 // most, so that the same list always splits the same way whatever runs them. Folder names are
 // given before the cut, so a scenario keeps its name in every shard. False with a line that says
