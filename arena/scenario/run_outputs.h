@@ -5,9 +5,9 @@
 //
 // | the run...                            | writes                              | where                    |
 // |---------------------------------------|-------------------------------------|--------------------------|
-// | begins (the supervised child)         | report "in progress"                | ScenarioSession::beginOutputs |
-// | ends (the supervised child)           | report, page, --junit               | ScenarioSession::writeOutputs |
-// | is ended by its module (child's guard)| report "did not finish", page, --junit | ScenarioSession::endedBy |
+// | begins (the supervised child)         | report "in progress"                | ScriptDriver::beginOutputs |
+// | ends (the supervised child)           | report, page, --junit               | ScriptDriver::writeOutputs |
+// | is ended by its module (child's guard)| report "did not finish", page, --junit | ScriptDriver::endedBy |
 // | is refused (the child's command)      | report "refused" and page where the folder is there, --junit | runRunCommand, runScenario |
 // | dies any other way (the parent)       | report "did not finish", page, --junit | superviseRun          |
 // | is one of a folder run (the parent)   | summary.json, the folder's page, --junit | runFolder           |

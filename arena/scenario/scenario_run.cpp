@@ -6,18 +6,18 @@
 //  - helpers                      the module's SHA-256, the files a run may write, the memory its
 //                                 pictures take, options that name one file; refusals that replace
 //                                 an earlier report
-//  - seed                         chooseSeed, repeatCommand, watchCommand
-//  - ScenarioSession::beginOutputs the report "in progress" from the run's first moment
-//  - ScenarioSession::start       and startLive, for a scenario played in a live session
-//  - ScenarioSession::playSteps   steps in order; after a failed step or the time limit, skipped
-//  - ScenarioSession::captureEnd  the final state, then the unload (whose errors still count)
-//  - ScenarioSession::writeOutputs, summarise, endedBy
-//  - playScenarioLive, runScenario
+//  - seed                         chooseSeed
+//  - ScriptDriver::beginOutputs the report "in progress" from the run's first moment
+//  - ScriptDriver::start       the session, its renderer as its sink; attach, for a session lent
+//                                 by `arena play`
+//  - ScriptDriver::playSteps   steps in order; after a failed step or the time limit, skipped
+//  - ScriptDriver::captureEnd  the final state, then the unload (whose errors still count)
+//  - ScriptDriver::writeOutputs, summarise, endedBy
+//  - playScenarioIn, runScenario
 //
 // Nothing here includes plugin headers. Everything the arena knows comes from the host side: the
 // console's variables and history, and the canvas calls every drawable made in the last frame.
 #include <algorithm>
-#include <charconv>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -220,54 +220,20 @@ ChosenSeed chooseSeed(std::optional<std::uint32_t> given, const Scenario& scenar
     return {drawSeed(), "drawn"};
 }
 
-std::string repeatCommand(const std::vector<std::string>& commandLine, const std::string& scenarioFile,
-                          std::uint32_t seed) {
-    std::vector<std::string> words;
-    if (commandLine.empty()) {
-        words = {"arena", "run", scenarioFile};
-    } else {
-        for (std::size_t i = 0; i < commandLine.size(); ++i) {
-            const std::string& w = commandLine[i];
-            if (i > 0 && w == "--seed") {
-                ++i;  // and its value
-                continue;
-            }
-            if (i > 0 && w.rfind("--seed=", 0) == 0) continue;
-            words.push_back(w);
-        }
-    }
-    words.push_back("--seed");
-    words.push_back(std::to_string(seed));
-    std::string line;
-    for (const std::string& w : words) line += (line.empty() ? "" : " ") + platform::commandWord(w);
-    return line;
-}
+// --- ScriptDriver::start ---------------------------------------------------------------------
 
-std::string watchCommand(const RunOptions& options, const std::string& scenarioFile, std::uint32_t seed) {
-    std::vector<std::string> words = {options.commandLine.empty() ? "arena" : options.commandLine.front(), "play",
-                                      scenarioFile, "--seed", std::to_string(seed), "--module", options.modulePath};
-    if (options.fps != 120.0) {
-        char fps[32];
-        const auto end = std::to_chars(fps, fps + sizeof fps, options.fps).ptr;  // the shortest exact form
-        words.insert(words.end(), {"--fps", std::string(fps, end)});
-    }
-    if (options.size.X != 1920 || options.size.Y != 1080)
-        words.insert(words.end(), {"--size", std::to_string(options.size.X) + "x" + std::to_string(options.size.Y)});
-    if (!options.configPath.empty()) words.insert(words.end(), {"--config", options.configPath});
-    std::string line;
-    for (const std::string& w : words) line += (line.empty() ? "" : " ") + platform::commandWord(w);
-    return line;
-}
-
-// --- ScenarioSession::start ---------------------------------------------------------------------
-
-std::string ScenarioSession::start() {
+std::string ScriptDriver::start() {
     if (options.timeoutSeconds > 0.0) deadline = startedAt + options.timeoutSeconds;
     neededLater = snapshotsNeededLater(scenario);
     const ChosenSeed chosen = chooseSeed(options.seed, scenario);
-    ownedArena = makeSessionArena(
-        sessionArenaOptions({options.size, options.fps, options.configPath, chosen.seed, chosen.from != "drawn"}));
-    arena = ownedArena.get();
+    ownedSession = std::make_unique<Session>(
+        makeSessionArena(
+            sessionArenaOptions(options, chosen.seed, chosen.from != "drawn")),
+        result);
+    session = ownedSession.get();
+    session->progress = options.progress;
+    session->echo = options.echo;
+    arena = &session->arena();
     Arena& a = *arena;
     result.seed = a.randomSeed();
     result.seedFrom = chosen.from;
@@ -275,6 +241,8 @@ std::string ScenarioSession::start() {
     std::string why;
     renderer = Renderer::create(a.gui(), options.size, &why);
     if (!renderer) return "cannot render: " + why;
+    offscreen = std::make_unique<OffscreenSink>(*renderer);
+    session->setSink(offscreen.get());
     // From its first moment the run's folder says it is in progress: a module that crashes or ends
     // the process while loading leaves that, never an earlier run's verdict. A folder that is not
     // there yet is made once the module has loaded (a refused run makes none).
@@ -294,6 +262,12 @@ std::string ScenarioSession::start() {
         video = std::make_unique<VideoRecorder>();
         if (!video->start(options.outDir, options.size, {options.videoFps, options.videoSize}, &why))
             return "cannot make the video: " + why;
+        // A frame the video is due is painted; once it ran, its picture is the video's.
+        hooks.push_back(session->addHook({SessionEvent::FrameBegin, [this](Session&, SessionEventData& frame) {
+                                              if (video && video->due(arena->time() + frame.seconds)) frame.paint = true;
+                                          }}));
+        hooks.push_back(
+            session->addHook({SessionEvent::FrameRan, [this](Session&, SessionEventData&) { recordVideoFrame(); }}));
     }
     if (!options.echo)
         if (const LoadedPlugin* p = a.plugin(plugin))
@@ -313,7 +287,7 @@ std::string ScenarioSession::start() {
 
 // What an earlier run left in the folder goes, and the report says "in progress" (listing every
 // file this run may write, so that the next run removes them even if this one never ends).
-void ScenarioSession::beginOutputs() {
+void ScriptDriver::beginOutputs() {
     outputsBegun = true;
     // One line for all of them: a rerun would otherwise open with a line per picture.
     if (const std::vector<std::string> gone = removeEarlierOutputs(options.outDir); !gone.empty())
@@ -325,23 +299,34 @@ void ScenarioSession::beginOutputs() {
         say("arena: --out " + options.outDir + ": " + why + " (the run goes on; it fails when the report is lost)");
 }
 
-void ScenarioSession::startLive(Arena& liveArena, const LiveHooks& hooks) {
-    arena = &liveArena;
-    live = &hooks;
+void ScriptDriver::attach(Session& lent) {
+    session = &lent;
+    log = &lent.log;
+    arena = &lent.arena();
+    session->progress = options.progress;
+    session->echo = options.echo;
     neededLater = snapshotsNeededLater(scenario);
     // What the console said before the scenario began (the module's load) is the session's.
-    const Console& console = arena->console();
-    consoleSeen = console.logDropped() + console.history().size();
-    consoleSeenBytes = console.logDroppedBytes();
-    for (const LogEntry& l : console.history()) consoleSeenBytes += l.text.size();
-    driver = std::make_unique<GuiDriver>(liveArena);
+    session->skipConsole();
+    driver = std::make_unique<GuiDriver>(*arena);
     say("arena play: playing " + scenario.file + " at " + fixed(options.fps, 0) + " frames/s" +
         (result.seed ? ", seed " + std::to_string(*result.seed) + " (" + result.seedFrom + ")" : std::string()));
 }
 
-// --- ScenarioSession::playSteps -----------------------------------------------------------------
+// A lent session goes on without this driver's listeners, and quiet.
+ScriptDriver::~ScriptDriver() {
+    if (!session) return;
+    for (int id : hooks) session->removeHook(id);
+    if (!ownedSession) {
+        session->progress = nullptr;
+        session->echo = false;
+        session->line = 0;
+    }
+}
 
-void ScenarioSession::playSteps() {
+// --- ScriptDriver::playSteps -----------------------------------------------------------------
+
+void ScriptDriver::playSteps() {
     for (const Step& step : scenario.steps) {
         if (!stopped) line = step.line;  // where a time limit stops it
         if (stopped || timedOut()) {
@@ -352,11 +337,16 @@ void ScenarioSession::playSteps() {
         if (step.kind != Step::Kind::Expect && step.kind != Step::Kind::Snapshot && step.kind != Step::Kind::Frames)
             say(stamp() + " " + shortened(step.source));
         const std::size_t checksBefore = result.expectations.size();
-        if (!live) setPhase("scenario line " + std::to_string(step.line) + " (" + forTerminal(step.source, 80) + ")");
+        setPhase("scenario line " + std::to_string(step.line) + " (" + forTerminal(step.source, 80) + ")");
         run(step);
         drainConsole();
-        if (live && live->checked)
-            for (std::size_t i = checksBefore; i < result.expectations.size(); ++i) live->checked(result.expectations[i]);
+        for (std::size_t i = checksBefore; i < result.expectations.size(); ++i) {
+            const ExpectResult& r = result.expectations[i];
+            const CheckOutcome outcome{r.line, r.source, r.detail, r.passed};
+            SessionEventData data;
+            data.check = &outcome;
+            session->raise(SessionEvent::Check, data);
+        }
     }
     line = 0;
     for (const SkippedStep& s : result.skipped) {
@@ -364,7 +354,7 @@ void ScenarioSession::playSteps() {
         e.kind = "skipped";
         e.text = s.source;
         event(e);
-        result.timeline.back().line = s.line;
+        log->timeline.back().line = s.line;
     }
     // One line for all of them: the report lists each, a person wants how many and where.
     if (result.skipped.size() == 1)
@@ -374,12 +364,12 @@ void ScenarioSession::playSteps() {
             std::to_string(result.skipped.front().line) + " to " + std::to_string(result.skipped.back().line));
 }
 
-// --- ScenarioSession::captureEnd ----------------------------------------------------------------
+// --- ScriptDriver::captureEnd ----------------------------------------------------------------
 
-void ScenarioSession::captureEnd() {
+void ScriptDriver::captureEnd() {
     result.frames = arena->frameNumber();
     result.time = arena->time();
-    result.end = captureFinal(*arena, last, cameraModeName(arena->world().cameraMode));
+    result.end = session->finalState(cameraModeName(arena->world().cameraMode));
     // Unloading belongs to the run: what onUnload and deleteMe do (or throw) is in the report, and
     // the variables are reported as the unload left them.
     driver.reset();
@@ -391,9 +381,9 @@ void ScenarioSession::captureEnd() {
     result.end.variables = captureVariables(arena->console());
 }
 
-// --- ScenarioSession::writeOutputs, summarise ---------------------------------------------------
+// --- ScriptDriver::writeOutputs, summarise ---------------------------------------------------
 
-void ScenarioSession::endVideo() {
+void ScriptDriver::endVideo() {
     if (!video) return;
     const double t0 = wallSeconds();
     std::string why;
@@ -412,7 +402,7 @@ void ScenarioSession::endVideo() {
     video.reset();
 }
 
-void ScenarioSession::writeOutputs() {
+void ScriptDriver::writeOutputs() {
     const std::filesystem::path dir(options.outDir);
     std::string why;
     endVideo();
@@ -435,7 +425,7 @@ void ScenarioSession::writeOutputs() {
 
 // report.json, the page made from it and --junit, all from one report. One that cannot be written
 // fails the run; the terminal says why.
-void ScenarioSession::writeReportOutputs() {
+void ScriptDriver::writeReportOutputs() {
     RunOutputPaths paths;
     if (!options.outDir.empty() && options.report) {
         std::error_code ec;
@@ -458,7 +448,7 @@ void ScenarioSession::writeReportOutputs() {
     }
 }
 
-void ScenarioSession::summarise() const {
+void ScriptDriver::summarise() const {
     tell("arena: " + std::to_string(result.frames) + " frames, " + fixed(result.time, 2) + " s of game time in " +
          fixed(result.wallSeconds, 2) + " s; " + checkCounts(result) +
          (result.skipped.empty() ? std::string() : ", " + plural(result.skipped.size(), "step") + " skipped"));
@@ -489,13 +479,13 @@ void ScenarioSession::summarise() const {
 
 // GITHUB_ACTIONS=true: each failure also as a workflow command, which GitHub shows on the
 // scenario's line.
-void ScenarioSession::annotate() const {
+void ScriptDriver::annotate() const {
     if (!options.githubAnnotations) return;
     for (const std::string& line : errorAnnotations(runReport(scenario.file, options, result), options.outDir))
         if (options.progress && *options.progress) *options.progress << line << std::endl;
 }
 
-int ScenarioSession::endedBy(const std::string& what) {
+int ScriptDriver::endedBy(const std::string& what) {
     const std::string where = line ? " (scenario line " + std::to_string(line) + ")" : std::string();
     result.problems.push_back(what + where);
     result.exitCode = 1;
@@ -512,24 +502,33 @@ int ScenarioSession::endedBy(const std::string& what) {
     return 1;
 }
 
-// --- playScenarioLive ---------------------------------------------------------------------------
+// --- playScenarioIn -----------------------------------------------------------------------------
 
-RunResult playScenarioLive(const Scenario& scenario, const RunOptions& options, Arena& arena,
-                           const std::string& seedFrom, const LiveHooks& hooks) {
+RunResult playScenarioIn(Session& session, const Scenario& scenario, const RunOptions& options,
+                         const std::string& seedFrom) {
     RunResult result;
     result.startedAt = platform::utcTimestamp();
+    Arena& arena = session.arena();
     result.seed = arena.randomSeed();
     result.seedFrom = seedFrom;
-    ScenarioSession session(scenario, options, result);
-    session.startLive(arena, hooks);
-    session.playSteps();
-    if (result.seed) result.notRepeatable = arena.randomNotRepeatable();
-    result.frames = arena.frameNumber();
-    result.time = arena.time();
-    result.exitCode = anyFailed(result) ? 1 : 0;
-    if (result.exitCode != 0 && result.seed) result.repeat = repeatCommand(options.commandLine, scenario.file, *result.seed);
-    result.wallSeconds = wallSeconds() - session.startedAt;
-    session.summarise();
+    const std::size_t timelineBefore = session.log.timeline.size(), problemsBefore = session.log.problems.size();
+    {
+        ScriptDriver driver(scenario, options, result);
+        driver.attach(session);
+        driver.playSteps();
+        // What the session logged while the steps ran is the scenario's.
+        const SessionLog& log = session.log;
+        result.timeline.assign(log.timeline.begin() + static_cast<std::ptrdiff_t>(timelineBefore), log.timeline.end());
+        result.problems.assign(log.problems.begin() + static_cast<std::ptrdiff_t>(problemsBefore), log.problems.end());
+        if (result.seed) result.notRepeatable = arena.randomNotRepeatable();
+        result.frames = arena.frameNumber();
+        result.time = arena.time();
+        result.exitCode = anyFailed(result) ? 1 : 0;
+        if (result.exitCode != 0 && result.seed)
+            result.repeat = repeatCommand(options.commandLine, scenario.file, *result.seed);
+        result.wallSeconds = wallSeconds() - driver.startedAt;
+        driver.summarise();
+    }
     return result;
 }
 
@@ -538,7 +537,7 @@ RunResult playScenarioLive(const Scenario& scenario, const RunOptions& options, 
 RunResult runScenario(const Scenario& scenario, const RunOptions& options) {
     RunResult result;
     result.startedAt = platform::utcTimestamp();
-    ScenarioSession session(scenario, options, result);
+    ScriptDriver session(scenario, options, result);
     auto cannotRun = [&](const std::string& why) {
         result.exitCode = 2;
         result.error = why;
