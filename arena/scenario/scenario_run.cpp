@@ -231,7 +231,7 @@ std::string ScriptDriver::start() {
             sessionArenaOptions(options, chosen.seed, chosen.from != "drawn")),
         result);
     session = ownedSession.get();
-    session->progress = options.progress;
+    session->progress = options.quiet ? nullptr : options.progress;  // --quiet: the verdict and the failures only
     session->echo = options.echo;
     arena = &session->arena();
     Arena& a = *arena;
@@ -303,7 +303,7 @@ void ScriptDriver::attach(Session& lent) {
     session = &lent;
     log = &lent.log;
     arena = &lent.arena();
-    session->progress = options.progress;
+    session->progress = options.quiet ? nullptr : options.progress;  // --quiet: the verdict and the failures only
     session->echo = options.echo;
     neededLater = snapshotsNeededLater(scenario);
     // What the console said before the scenario began (the module's load) is the session's.
