@@ -26,6 +26,7 @@
 #include "arena/platform/platform.h"
 #include "support/files.h"
 #include "support/junit_reader.h"
+#include "support/junit_schema.h"
 #include "support/module_tools.h"
 #include "support/temp_dir.h"
 
@@ -109,6 +110,7 @@ TEST_F(FolderRunPosix, RunsEachScenarioInItsOwnProcessAndSumsThemUp) {
 
     const Junit j = ParseJunit(Read("out/junit.xml"));
     ASSERT_TRUE(j.wellFormed) << j.error;
+    EXPECT_EQ(test_support::JenkinsSchemaProblems(Read("out/junit.xml")), std::vector<std::string>{});
     ASSERT_EQ(j.suites.size(), 4u);
     std::map<std::string, Suite> suites;
     for (const Suite& s : j.suites) suites[s.attributes.at("name")] = s;
@@ -293,6 +295,7 @@ TEST_F(FolderRunPosix, JunitForOneScenarioAttachesAFailedGoldensPicturesAndEscap
     const std::string xml = Read("junit.xml");
     const Junit j = ParseJunit(xml);
     ASSERT_TRUE(j.wellFormed) << j.error << "\n" << xml;
+    EXPECT_EQ(test_support::JenkinsSchemaProblems(xml), std::vector<std::string>{}) << "hostile text within the schema";
     ASSERT_EQ(j.suites.size(), 1u);
     const Suite& s = j.suites[0];
     EXPECT_EQ(s.attributes.at("name"), "hostile");
