@@ -178,6 +178,7 @@ int runRunCommand(RunCommand& r) {
     if (r.list) return listScenarios(r);
     if (isFolderRun(r)) return runFolderCommand(r);
     options.guardProcess = true;
+    makeAbsolute({&options.outDir, &options.configPath, &options.goldensDir});
     std::string looked;
     const std::string& given = r.scenarioPaths.front();
     const std::string scenarioPath = findScenario(given, &looked);
@@ -204,13 +205,13 @@ int runRunCommand(RunCommand& r) {
         writeRefusalJunit(r, scenarioPath, why);
         return kBadUsage;
     }
-    options.junitPath = r.junitPath;  // the run writes it with its report (run_outputs.h)
     arena::RunResult result = arena::runScenario(scenario, options);
     if (result.exitCode == kBadUsage) {
         std::cerr << "arena: " << arena::forTerminal(result.error) << "\n";
         writeRefusalJunit(r, scenarioPath, result.error);
         return kBadUsage;
     }
+    // --junit is the run's parent's (supervisor.h), written from the report once the run has ended.
     if (!r.quiet)
         std::cout << "arena: pictures in " << options.outDir << "/ (contact sheet: "
                   << (result.contactSheetFile.empty() ? "none" : result.contactSheetFile) << ")\n";

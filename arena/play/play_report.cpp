@@ -9,6 +9,8 @@
 //  - unfinishedPlayReport
 #include "arena/play/play_report.h"
 
+#include "arena/base/host_state.h"
+
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
@@ -145,6 +147,10 @@ Report playReport(Arena& arena, ReportFinal final, const PlayRecord& record, con
     report.consoleDroppedBytes = arena.console().logDroppedBytes();
     report.timeline = withConsoleHistory(arena, record.timeline);
     report.final = std::move(final);
+    // What plugins changed of the process the host shares with them (put back by the host); a fork
+    // is among the problems.
+    report.warnings = hostStateWarnings();
+    report.problems = hostStateFaults();
     return report;
 }
 

@@ -9,6 +9,22 @@
 
 namespace arena {
 
+namespace {
+
+// One scenario's JUnit file; why it could not be written, or empty.
+std::string writeJunit(const std::optional<Report>& report, const std::string& scenarioPath, const std::string& outDir,
+                       const std::string& file, double seconds) {
+    JunitSuite suite;
+    suite.name = std::filesystem::path(scenarioPath).stem().string();
+    suite.folder = outDir;
+    suite.report = report;
+    suite.seconds = seconds;
+    std::string why;
+    return writeFileAtomically(file, junitXml({suite}), &why) ? std::string() : "--junit: " + why;
+}
+
+}  // namespace
+
 std::vector<std::string> writeRunOutputs(const Report& report, const RunOutputPaths& paths,
                                          const std::function<void(const std::string&)>& say) {
     std::vector<std::string> failed;
@@ -27,15 +43,20 @@ std::vector<std::string> writeRunOutputs(const Report& report, const RunOutputPa
         }
     }
     if (!paths.junitPath.empty()) {
-        JunitSuite suite;
-        suite.name = std::filesystem::path(report.scenario).stem().string();
-        suite.folder = paths.outDir;
-        suite.report = report;
-        suite.seconds = report.wallSeconds;
-        if (writeFileAtomically(paths.junitPath, junitXml({suite}), &why)) say("arena: JUnit -> " + paths.junitPath);
-        else failed.push_back("--junit: " + why);
+        if (const std::string problem = writeJunit(report, report.scenario, paths.outDir, paths.junitPath, report.wallSeconds);
+            problem.empty())
+            say("arena: JUnit -> " + paths.junitPath);
+        else
+            failed.push_back(problem);
     }
     return failed;
+}
+
+bool writeRunJunit(const std::optional<Report>& report, const std::string& scenarioPath, const std::string& outDir,
+                   const std::string& file, double seconds, const std::function<void(const std::string&)>& say) {
+    const std::string problem = writeJunit(report, scenarioPath, outDir, file, seconds);
+    say(problem.empty() ? "arena: JUnit -> " + file : "arena: FAILED: " + problem);
+    return problem.empty();
 }
 
 }  // namespace arena

@@ -18,6 +18,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -35,5 +36,12 @@ struct RunOutputPaths {
 // returns why each one that could not be written failed (empty: all were).
 std::vector<std::string> writeRunOutputs(const Report& report, const RunOutputPaths& paths,
                                          const std::function<void(const std::string&)>& say);
+
+// --junit of one scenario (at `scenarioPath`, its outputs in `outDir`) from its report as it stands
+// (none: the run left no report), a testsuite named after the scenario's file; `seconds` is the
+// wall time of a run without a report. Says where it went, or "arena: FAILED: --junit: why", on
+// `say`; false when the file cannot be written.
+bool writeRunJunit(const std::optional<Report>& report, const std::string& scenarioPath, const std::string& outDir,
+                   const std::string& file, double seconds, const std::function<void(const std::string&)>& say);
 
 }  // namespace arena

@@ -280,6 +280,13 @@ std::string runPageHtml(const Report& report) {
     if (!failures.empty())
         body += "<section class=\"failures\" id=\"failures\"><h2>What failed</h2><ol>\n" + failures + "</ol></section>\n";
 
+    // What a plugin changed of the process the host shares with it: put back, said, not failed.
+    std::string warnings;
+    for (const std::string& w : report.warnings) warnings += "<li>" + html(w) + "</li>\n";
+    if (!warnings.empty())
+        body += "<section class=\"warnings\" id=\"warnings\"><h2>What a plugin changed of the host's process</h2><ol>\n" +
+                warnings + "</ol></section>\n";
+
     if (plainRelative(report.videoFile, false))
         body += "<section id=\"video\"><video src=\"" + href(report.videoFile) +
                 "\" controls preload=\"metadata\"></video><small>Click a row of the timeline to see that moment.</small></section>\n";

@@ -63,6 +63,7 @@ Report runReport(const std::string& scenarioFile, const RunOptions& options, con
         report.pluginFrameMax = result.pluginFrameSeconds.greatest();
     }
     report.problems = result.problems;
+    report.warnings = result.warnings;
     report.consoleDroppedLines = result.consoleDropped;
     report.consoleDroppedBytes = result.consoleDroppedBytes;
     report.contactSheet = result.contactSheetFile.empty() ? std::string() : kContactSheetName;
@@ -75,6 +76,16 @@ Report runReport(const std::string& scenarioFile, const RunOptions& options, con
     report.skipped = result.skipped;
     report.timeline = result.timeline;
     report.final = finalOf(result.end);
+    return report;
+}
+
+Report checkedReport(const std::string& scenarioFile, const RunOptions& options, const RunResult& result,
+                     const std::vector<std::string>& outputs) {
+    Report report = runReport(scenarioFile, options, result);
+    report.status = ReportStatus::InProgress;
+    report.passed = false;
+    report.exitCode.reset();
+    report.outputs = outputs;
     return report;
 }
 

@@ -98,6 +98,7 @@ struct ScriptDriver {
     void attach(Session& s);  // the steps drive `s`; its progress lines and echo are this run's
     void playSteps();
     void captureEnd();    // what the report's "final" holds, then the unload
+    void noteHostState(); // what plugins changed of the process-wide state: warnings, and a fork as a problem
     void writeOutputs();  // video, contact sheet, then writeReportOutputs
     void writeReportOutputs();  // report.json, its page, --junit (run_outputs.h)
     void recordVideoFrame();  // after a frame: the picture, when the video is due one

@@ -82,6 +82,9 @@ struct RunResult : SessionLog {
     std::string watch;                  // ... and the one that plays it live in `arena play`
     std::vector<ExpectResult> expectations;
     std::vector<SkippedStep> skipped;   // steps after a failed step or the timeout, not run
+    // What a plugin changed of the process-wide state it shares with the host (the locale, the
+    // working folder, the floating-point control...), put back by the host: said, not failed.
+    std::vector<std::string> warnings;
     std::vector<SnapshotInfo> snapshots;
     std::vector<Image> thumbnails;      // the snapshots, scaled for the contact sheet
     std::map<std::string, Image> diffThumbnails;  // a failed golden's difference picture, by snapshot name
@@ -142,6 +145,11 @@ Report refusalReport(const std::string& scenarioFile, const RunOptions& options,
 // when this one never ends).
 Report inProgressReport(const std::string& scenarioFile, const RunOptions& options,
                         const std::vector<std::string>& outputs);
+// The report of a run whose checks are made but whose last outputs (video, contact sheet, report)
+// are still to be written: `result` as runReport has it, but "in progress", not passed, with
+// `outputs` as inProgressReport's.
+Report checkedReport(const std::string& scenarioFile, const RunOptions& options, const RunResult& result,
+                     const std::vector<std::string>& outputs);
 // After a refusal: an earlier report in the output folder must not stand for this run, so it and
 // the files it lists are replaced by a refusal report and its page; a folder that is there (a
 // folder run makes each scenario's) gets them too. No folder is created.

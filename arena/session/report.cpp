@@ -232,6 +232,7 @@ Json runJson(const Report& r) {
                                         {"max", r.pluginFrameMax ? Json(*r.pluginFrameMax) : Json()}};
     }
     report["problems"] = r.problems;
+    report["warnings"] = r.warnings;
     if (r.outputs) report["outputs"] = *r.outputs;
     if (r.ran) {
         report["consoleDropped"] = {{"lines", r.consoleDroppedLines}, {"bytes", r.consoleDroppedBytes}};
@@ -282,11 +283,13 @@ Json playJson(const Report& r) {
     }
     report["timeline"] = reporting::timelineJson(r.timeline);
     report["final"] = r.final ? reporting::finalJson(*r.final) : Json();
+    report["warnings"] = r.warnings;
     if (r.status != ReportStatus::Finished) {
         report["passed"] = r.passed;
         report["exitCode"] = r.exitCode ? Json(*r.exitCode) : Json();
-        report["problems"] = r.problems;
     }
+    // A finished session's problems: a fork of the host's process (a plugin's doing).
+    if (r.status != ReportStatus::Finished || !r.problems.empty()) report["problems"] = r.problems;
     if (r.recording) report["recording"] = optionalText(*r.recording);
     return report;
 }
@@ -499,6 +502,7 @@ std::optional<Report> readReport(const std::string& text) {
     r.exitCode = optionalWhole(j, "exitCode");
     r.refused = str(j, "refused");
     r.problems = texts(j, "problems");
+    r.warnings = texts(j, "warnings");
     if (field(j, "outputs")) r.outputs = texts(j, "outputs");
     r.moduleSha256 = str(j, "moduleSha256");
     if (const Json* seed = field(j, "seed");

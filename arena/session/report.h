@@ -159,6 +159,9 @@ struct Report {
     std::optional<int> exitCode;                      // none while in progress
     std::string refused;                              // a refused run: why
     std::vector<std::string> problems;                // what failed outside the checks
+    // What a plugin changed of the process-wide state it shares with the host, put back by the
+    // host: said, not failed.
+    std::vector<std::string> warnings;
     std::optional<std::vector<std::string>> outputs;  // in progress: every file the run may write
 
     // What the session found.
