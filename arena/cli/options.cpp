@@ -69,6 +69,24 @@ void addSeedOption(CLI::App& command, std::optional<std::uint32_t>& seed) {
         });
 }
 
+void addSessionOptions(CLI::App& command, arena::SessionSettings& settings, std::string& sizeText,
+                       const std::string& sizeIs, const std::string& fpsIs) {
+    command.add_option("--module", settings.modulePath, "the plugin module to load")
+        ->type_name("PATH")
+        ->capture_default_str();
+    command.add_option("--size", sizeText, sizeIs)
+        ->type_name("WxH")
+        ->capture_default_str()
+        ->check([&settings](const std::string& text) { return parseSize(text, settings.size); });
+    command.add_option("--fps", settings.fps, fpsIs)
+        ->type_name("N")
+        ->capture_default_str()
+        ->check(numberFrom(1.0, 2000.0));
+    command.add_option("--config", settings.configPath, "keep the plugin's saved settings in FILE (default: not kept)")
+        ->type_name("FILE");
+    addSeedOption(command, settings.seed);
+}
+
 std::string findScenario(const std::string& given, std::string* looked) {
     namespace fs = std::filesystem;
     std::error_code ec;
