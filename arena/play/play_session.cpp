@@ -49,6 +49,7 @@
 #include "arena/scenario/scenario_runner.h"
 #include "arena/session/frame_length.h"
 #include "arena/session/goal_tracker.h"
+#include "arena/session/world_events.h"
 #include "arena/session/output_files.h"
 #include "arena/session/owner_names.h"
 #include "arena/session/session_arena.h"
@@ -286,6 +287,7 @@ struct Session {
     void look() {
         record.last = observe(arena->canvasCalls(), arena->projector());
         for (TimelineEvent& e : tracker.see(record.last, arena->time())) record.timeline.push_back(std::move(e));
+        for (TimelineEvent& e : takeWorldEvents(arena->world(), arena->time())) record.timeline.push_back(std::move(e));
     }
 
     void writeState(bool force) {

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cfloat>
 #include <cstdio>
+#include <utility>
 
 #include <imgui.h>
 
@@ -197,21 +198,12 @@ void ScenarioSession::expect(const Step& s) {
     }
     case Expectation::What::Text:
     case Expectation::What::NoText: {
-        // A text counts as shown only when it lies wholly on the canvas: a player sees nothing else.
-        const CanvasCall* found = nullptr;
-        bool shown = false;
-        std::string texts, where;
-        for (const CanvasCall& c : arena->canvasCalls())
-            if (c.kind == CanvasCall::Kind::DrawString) {
-                if (c.text == e.value && !shown) {
-                    found = &c;
-                    shown = textOnCanvas(c, where);
-                }
-                texts += (texts.empty() ? "\"" : ", \"") + c.text + "\"";
-            }
-        ok = (e.what == Expectation::What::Text) == shown;
-        if (found) detail = where;
-        else detail = texts.empty() ? "no text was drawn in the last frame" : "the last frame drew " + texts;
+        std::string note;
+        ok = checkText(e, detail, note);
+        if (!note.empty()) {
+            detail += "; " + note;
+            passNote = true;
+        }
         break;
     }
     case Expectation::What::NothingDrawn:
@@ -249,7 +241,7 @@ void ScenarioSession::record(const Step& s, bool passed, const std::string& deta
     r.step = step;
     r.skipped = skipped;
     r.golden = std::move(golden);
-    const bool saysWhere = r.golden.has_value();
+    const bool saysWhere = r.golden.has_value() || std::exchange(passNote, false);
     result.expectations.push_back(std::move(r));
     if (skipped) {
         say(stamp() + " skip   line " + std::to_string(s.line) + ": " + shortened(s.source) + " -- " + shortened(detail));

@@ -59,6 +59,9 @@ struct ScenarioSession {
     std::set<std::string> neededLater;        // their names (snapshotsNeededLater)
     int paintedFrame = -1;
     bool goalSeen = false;  // set by look() when a frame shows a goal the frame before did not
+    bool netSeen = false;   // set by look() when the ball went into the net in the frame
+    bool goalDrawingSeen = false;  // set by look() when a frame shows a goal count, banner or outline
+    double lastNetTime = 0.0;
     bool stopped = false;   // a step failed or the time ran out: the rest is skipped
     bool outputsBegun = false;  // the folder's report says "in progress"
     bool logFlooded = false;    // the timeline's share of console lines is spent
@@ -111,6 +114,7 @@ struct ScenarioSession {
     bool timedOut();
     void runUntil(double t);
     void failStep(const Step& s, const std::string& why);
+    std::string noGoalWhy(double seconds) const;
     void run(const Step& s);
     void snapshot(const Step& s);
     void listWidgets(const Step& s);
@@ -119,6 +123,9 @@ struct ScenarioSession {
     bool checkPixel(const Expectation& e, std::string& detail) const;
     bool sameValue(const std::string& name, const std::string& want, const std::string& got) const;
     bool textOnCanvas(const CanvasCall& c, std::string& where) const;
+    // expect [no] text (text_checks.cpp); `note` is what a passing check must still say.
+    bool checkText(const Expectation& e, std::string& detail, std::string& note) const;
+    bool passNote = false;  // the next passing check's line shows its detail
     void expect(const Step& s);
 
     // --- golden pictures (golden_check.cpp) -----------------------------------------------------

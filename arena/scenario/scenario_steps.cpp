@@ -19,6 +19,7 @@
 #include "arena/picture/png_writer.h"
 #include "arena/scenario/scenario_run.h"
 #include "arena/session/owner_names.h"
+#include "arena/session/world_events.h"
 
 namespace arena {
 
@@ -97,6 +98,13 @@ void ScenarioSession::look() {
         }
         event(std::move(e));
     }
+    if (last.scoreboard || last.banner || last.target != 0) goalDrawingSeen = true;
+    for (TimelineEvent& e : takeWorldEvents(arena->world(), arena->time())) {
+        netSeen = true;
+        lastNetTime = e.time;
+        say(stamp() + " " + e.text);
+        event(std::move(e));
+    }
 }
 
 // A painted frame fills the draw lists (no OpenGL yet), so that a snapshot can show exactly the
@@ -163,6 +171,17 @@ void ScenarioSession::failStep(const Step& s, const std::string& why) {
     stopped = true;
 }
 
+// Why `wait goal` saw none. Goals are what Trevanto's drawing shows (its scoreboard, banner and
+// outline); a plugin that draws none of them shows no goals however often the ball goes in.
+std::string ScenarioSession::noGoalWhy(double seconds) const {
+    std::string why = "no goal within " + fixed(seconds) + " s";
+    if (!goalDrawingSeen)
+        why += ": no plugin drew a goal count, a \"SCORE!\" banner or a target outline, which is what "
+               "`wait goal` reads; `wait net` waits for the ball in the net whatever the plugins draw";
+    if (netSeen) why += " (the ball went into the net at " + fixed(lastNetTime, 3) + " s)";
+    return why;
+}
+
 // --- steps --------------------------------------------------------------------------------------
 
 void ScenarioSession::run(const Step& s) {
@@ -193,9 +212,17 @@ void ScenarioSession::run(const Step& s) {
     case Step::Kind::WaitGoal: {
         const double until = arena->time() + s.seconds;
         const double dt = 1.0 / options.fps;
-        goalSeen = false;
+        goalSeen = netSeen = goalDrawingSeen = false;
         while (!goalSeen && arena->time() < until - dt * 1e-3 && !timedOut()) frame();
-        if (!goalSeen && !stopped) failStep(s, "no goal within " + fixed(s.seconds) + " s");
+        if (!goalSeen && !stopped) failStep(s, noGoalWhy(s.seconds));
+        break;
+    }
+    case Step::Kind::WaitNet: {
+        const double until = arena->time() + s.seconds;
+        const double dt = 1.0 / options.fps;
+        netSeen = false;
+        while (!netSeen && arena->time() < until - dt * 1e-3 && !timedOut()) frame();
+        if (!netSeen && !stopped) failStep(s, "the ball did not go into the net within " + fixed(s.seconds) + " s");
         break;
     }
     case Step::Kind::Frames:
