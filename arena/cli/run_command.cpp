@@ -54,7 +54,10 @@ namespace {
 // run's (SCENARIO, --out, --junit, -j).
 std::vector<std::string> childOptions(const RunCommand& r) {
     const arena::RunOptions& o = r.options;
-    std::vector<std::string> words = {"--size", r.size, "--module", o.modulePath};
+    std::vector<std::string> words = {"--size", r.size};
+    // Unless the run named modules, each scenario runs with its own `module` lines (or the default).
+    if (o.modulesGiven)
+        for (const std::string& m : arena::allModules(o)) words.insert(words.end(), {"--module", m});
     if (o.fps != 120.0) {
         char fps[32];
         const auto end = std::to_chars(fps, fps + sizeof fps, o.fps).ptr;  // the shortest exact form
@@ -127,9 +130,12 @@ void addRunCommand(CLI::App& app, RunCommand& r, std::vector<std::string> comman
         ->check(numberFrom(1.0, 2000.0));
     run->add_option("--config", r.options.configPath, "keep the plugin's saved settings in FILE (default: not kept)")
         ->type_name("FILE");
-    run->add_option("--module", r.options.modulePath, "the plugin module to load")
+    run->add_option("--module", r.modules,
+                    "the plugin module to load (default: " ARENA_DEFAULT_MODULE
+                    "); given again, each loads beside the others, in order; overrides the scenario's `module` lines")
         ->type_name("PATH")
-        ->capture_default_str();
+        ->expected(1)
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
     run->add_option("--timeout", r.options.timeoutSeconds,
                     "stop the run after this many seconds of wall-clock time (a failure; default: no limit)")
         ->type_name("SECONDS")
@@ -163,7 +169,15 @@ bool isFolderRun(const RunCommand& r) {
     return r.scenarioPaths.size() != 1 || std::filesystem::is_directory(r.scenarioPaths.front(), ec);
 }
 
+void takeModules(RunCommand& r) {
+    if (r.modules.empty()) return;
+    r.options.modulesGiven = true;
+    r.options.modulePath = r.modules.front();
+    r.options.moreModulePaths.assign(r.modules.begin() + 1, r.modules.end());
+}
+
 int runRunCommand(RunCommand& r) {
+    takeModules(r);
     arena::RunOptions& options = r.options;
     options.echo = !r.quiet;
     if (isFolderRun(r)) return runFolderCommand(r);

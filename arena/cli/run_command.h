@@ -20,6 +20,7 @@ struct RunCommand {
     std::string videoSize;
     bool quiet = false;
     std::string junitPath;  // --junit FILE: the results as JUnit XML, for CI
+    std::vector<std::string> modules;  // --module, each time it is given
 };
 
 // Adds `run` to the command line; `commandLine` is recorded in the report.

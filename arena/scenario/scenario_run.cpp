@@ -142,6 +142,7 @@ std::string refusedOptions(const Scenario& scenario, const RunOptions& options) 
     std::vector<std::pair<std::string, std::string>> files;  // what, path
     if (!options.configPath.empty()) files.push_back({"--config", options.configPath});
     files.push_back({"--module", options.modulePath});
+    for (const std::string& more : options.moreModulePaths) files.push_back({"--module", more});
     if (!options.outDir.empty()) {
         const std::filesystem::path dir(options.outDir);
         if (options.report) files.push_back({"the report (--out)", (dir / kReportName).string()});
@@ -150,7 +151,7 @@ std::string refusedOptions(const Scenario& scenario, const RunOptions& options) 
     }
     // The files the run reads (the first one or two) against every other; the outputs have names
     // of their own in one folder.
-    const std::size_t inputs = options.configPath.empty() ? 1 : 2;
+    const std::size_t inputs = (options.configPath.empty() ? 1 : 2) + options.moreModulePaths.size();
     for (std::size_t i = 0; i < inputs; ++i)
         for (std::size_t j = i + 1; j < files.size(); ++j)
             if (sameFile(files[i].second, files[j].second))
@@ -279,8 +280,11 @@ std::string ScenarioSession::start() {
     std::error_code ec;
     if (!options.outDir.empty() && std::filesystem::is_directory(options.outDir, ec)) beginOutputs();
     setPhase("loading the module (its static initialisers, onLoad)");
-    plugin = a.load(options.modulePath, &why);
-    if (!plugin) return why;
+    for (const std::string& path : allModules(options)) {
+        const PluginId id = a.load(path, &why);
+        if (!id) return why;
+        plugins.push_back(id);
+    }
     setPhase("starting the scenario");
     result.moduleSha256 = sha256Hex(options.modulePath);
     if (!options.outDir.empty() && !outputsBegun) {
@@ -294,8 +298,9 @@ std::string ScenarioSession::start() {
             return "cannot make the video: " + why;
     }
     if (!options.echo)
-        if (const LoadedPlugin* p = a.plugin(plugin))
-            say("arena: loaded \"" + p->displayName + "\" " + p->version + " from " + options.modulePath);
+        for (PluginId id : plugins)
+            if (const LoadedPlugin* p = a.plugin(id))
+                say("arena: loaded \"" + p->displayName + "\" " + p->version + " from " + p->path);
     drainConsole();
     driver = std::make_unique<GuiDriver>(a);
     say("arena: running " + scenario.file + " at " + std::to_string(options.size.X) + "x" +
@@ -381,7 +386,7 @@ void ScenarioSession::captureEnd() {
     // the variables are reported as the unload left them.
     driver.reset();
     setPhase("unloading the module (onUnload, deleteMe, its static destructors)");
-    arena->unload(plugin);
+    for (auto id = plugins.rbegin(); id != plugins.rend(); ++id) arena->unload(*id);
     if (result.seed) result.notRepeatable = arena->randomNotRepeatable();
     setPhase("writing the contact sheet and the report");
     drainConsole();
@@ -525,7 +530,23 @@ RunResult playScenarioLive(const Scenario& scenario, const RunOptions& options, 
 
 // --- runScenario --------------------------------------------------------------------------------
 
-RunResult runScenario(const Scenario& scenario, const RunOptions& options) {
+std::vector<std::string> allModules(const RunOptions& options) {
+    std::vector<std::string> all{options.modulePath};
+    all.insert(all.end(), options.moreModulePaths.begin(), options.moreModulePaths.end());
+    return all;
+}
+
+RunOptions withScenarioModules(const Scenario& scenario, const RunOptions& options) {
+    RunOptions o = options;
+    if (options.modulesGiven || scenario.modules.empty()) return o;
+    const std::vector<std::string> paths = scenarioModulePaths(scenario);
+    o.modulePath = paths.front();
+    o.moreModulePaths.assign(paths.begin() + 1, paths.end());
+    return o;
+}
+
+RunResult runScenario(const Scenario& scenario, const RunOptions& given) {
+    const RunOptions options = withScenarioModules(scenario, given);
     RunResult result;
     ScenarioSession session(scenario, options, result);
     auto cannotRun = [&](const std::string& why) {

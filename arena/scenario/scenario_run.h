@@ -50,7 +50,7 @@ struct ScenarioSession {
     std::unique_ptr<GuiDriver> driver;
     std::unique_ptr<VideoRecorder> video;  // --video: running while the steps play
     Image videoPicture;                    // reused for every video frame
-    PluginId plugin = 0;
+    std::vector<PluginId> plugins;  // in the order loaded
     GoalTracker tracker;
     SessionView last;       // what the last frame shows
     Image lastImage;

@@ -42,6 +42,12 @@ struct RunOptions {
     double fps = 120.0;
     std::string configPath;             // empty: settings are not kept
     std::string modulePath;
+    // Modules loaded after modulePath, side by side in this order (unloaded in reverse), as the
+    // real host loads several plugins.
+    std::vector<std::string> moreModulePaths;
+    // The modules were named by the run (--module): they override the scenario's `module` lines.
+    // Otherwise a scenario that names modules runs with those.
+    bool modulesGiven = false;
     std::ostream* progress = nullptr;   // step-by-step progress lines
     bool echo = true;                   // progress also shows what plugins and the console say, live
     double timeoutSeconds = 0.0;        // wall-clock budget for the whole run; 0: none
@@ -134,6 +140,10 @@ struct RunResult {
 };
 
 RunResult runScenario(const Scenario& scenario, const RunOptions& options);
+// The options a scenario runs with: the scenario's own modules unless the run named some.
+RunOptions withScenarioModules(const Scenario& scenario, const RunOptions& options);
+// modulePath, then moreModulePaths.
+std::vector<std::string> allModules(const RunOptions& options);
 
 // A scenario played in a live session (`arena play SCENARIO`): the session owns the arena, the
 // module and the window; the steps run exactly as in `arena run`, each frame through `frame`.

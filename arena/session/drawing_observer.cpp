@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <set>
 #include <string>
 
 #include "arena/world/canvas.h"
@@ -74,7 +75,12 @@ bool onCanvas(const ScreenSegment& s, const Projector& p) {
 
 // --- observe ------------------------------------------------------------------------------------
 
-SessionView observe(const std::vector<CanvasCall>& calls, const Projector& projector) {
+namespace {
+
+constexpr int kEveryPlugin = -1;
+
+// One pass; lines only of the plugin `linesBy` (kEveryPlugin: of all).
+SessionView observeLines(const std::vector<CanvasCall>& calls, const Projector& projector, int linesBy) {
     SessionView v;
     v.calls = calls.size();
     int onQuadrant[4] = {0, 0, 0, 0};
@@ -102,6 +108,7 @@ SessionView observe(const std::vector<CanvasCall>& calls, const Projector& proje
             break;
         case CanvasCall::Kind::DrawLine:
         case CanvasCall::Kind::DrawLineWidth: {
+            if (linesBy != kEveryPlugin && c.by != linesBy) break;
             const bool white = sameColour(c.color, PluginDrawing::kOutline);
             const bool green = sameColour(c.color, PluginDrawing::kScoredOutline);
             if (!white && !green) break;  // the aiming arc and anything else
@@ -179,6 +186,26 @@ SessionView observe(const std::vector<CanvasCall>& calls, const Projector& proje
     if (neighbours != 0 || drawnEdges < std::max(2, visible - 1)) return v;
     v.target = best + 1;
     v.outlineScored = colour == 1;
+    return v;
+}
+
+}  // namespace
+
+SessionView observe(const std::vector<CanvasCall>& calls, const Projector& projector) {
+    SessionView v = observeLines(calls, projector, kEveryPlugin);
+    if (v.target != 0) return v;
+    // Several plugins' lines together are no outline; one plugin's among them may be.
+    std::set<PluginId> drawers;
+    for (const CanvasCall& c : calls)
+        if (c.kind == CanvasCall::Kind::DrawLine || c.kind == CanvasCall::Kind::DrawLineWidth) drawers.insert(c.by);
+    if (drawers.size() < 2) return v;
+    for (PluginId by : drawers) {
+        const SessionView one = observeLines(calls, projector, by);
+        if (one.target == 0) continue;
+        v.target = one.target;
+        v.outlineScored = one.outlineScored;
+        break;
+    }
     return v;
 }
 
