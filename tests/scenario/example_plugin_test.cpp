@@ -56,4 +56,25 @@ TEST(ExamplePlugin, RunsInTheArenaAsTheGuideSays) {
     test_support::ExpectAllHeld(arena::runScenario(s, o));
 }
 
+// The guide's scenario that names its own module: it reads as one, and runs (with the module the
+// test built, where the guide's relative path would point into a build folder beside it).
+TEST(ExamplePlugin, TheGuidesScenarioWithItsOwnModuleRuns) {
+    const std::string guide = test_support::readFile(std::string(DOCS_DIR) + "/writing-a-plugin.md");
+    const std::string start = "```\nmodule ../build/examples/hello_plugin/HelloPlugin.so\n";
+    const std::size_t from = guide.find(start);
+    ASSERT_NE(from, std::string::npos) << "the guide shows a scenario with its module line";
+    const std::size_t to = guide.find("```\n", from + 4);
+    ASSERT_NE(to, std::string::npos);
+    const std::string script = guide.substr(from + 4, to - from - 4);
+    arena::Scenario s;
+    std::vector<std::string> errors;
+    ASSERT_TRUE(arena::parseScenario(script, "guide.scn", s, errors)) << errors.front();
+    ASSERT_EQ(s.modules.size(), 1u);
+    EXPECT_EQ(arena::scenarioModulePaths(s).front(), "../build/examples/hello_plugin/HelloPlugin.so");
+    arena::RunOptions o;
+    o.modulePath = HELLO_PLUGIN_PATH;
+    o.modulesGiven = true;
+    test_support::ExpectAllHeld(arena::runScenario(s, o));
+}
+
 }  // namespace
