@@ -373,8 +373,10 @@ TEST(ScenarioRoundTripAll, ModulesReadBackRelativeToTheScenario) {
     EXPECT_EQ(s.modules[1].path, "my plugins/B.so");
     EXPECT_EQ(s.steps.size(), 1u);
     EXPECT_EQ(s.seed, 4u);
-    EXPECT_EQ(arena::scenarioModulePaths(s),
-              (std::vector<std::string>{"/work/build/Trail.so", "/work/scn/my plugins/B.so"}));
+    const std::vector<std::string> paths = arena::scenarioModulePaths(s);
+    ASSERT_EQ(paths.size(), 2u);
+    EXPECT_EQ(fs::path(paths[0]), fs::path("/work/build/Trail.so"));
+    EXPECT_EQ(fs::path(paths[1]), fs::path("/work/scn/my plugins/B.so"));
 }
 
 TEST(ScenarioRoundTripAll, TheSeedReadsBack) {

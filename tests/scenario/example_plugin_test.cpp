@@ -3,6 +3,7 @@
 // the arena as the guide says it does (its greeting, its variables, its settings page).
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -70,7 +71,8 @@ TEST(ExamplePlugin, TheGuidesScenarioWithItsOwnModuleRuns) {
     std::vector<std::string> errors;
     ASSERT_TRUE(arena::parseScenario(script, "guide.scn", s, errors)) << errors.front();
     ASSERT_EQ(s.modules.size(), 1u);
-    EXPECT_EQ(arena::scenarioModulePaths(s).front(), "../build/examples/hello_plugin/HelloPlugin.so");
+    EXPECT_EQ(std::filesystem::path(arena::scenarioModulePaths(s).front()),
+              std::filesystem::path("../build/examples/hello_plugin/HelloPlugin.so"));
     arena::RunOptions o;
     o.modulePath = HELLO_PLUGIN_PATH;
     o.modulesGiven = true;

@@ -12,7 +12,7 @@
 
 namespace {
 
-const std::string kBallTrail = std::string(FIXTURE_MODULE_DIR) + "/ball_trail.so";
+const std::string kBallTrail = std::string(FIXTURE_MODULE_DIR) + "/ball_trail" + MODULE_SUFFIX;
 
 arena::RunResult RunWith(const std::string& module, const std::string& script) {
     arena::Scenario s;

@@ -18,7 +18,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string kBallTrail = std::string(FIXTURE_MODULE_DIR) + "/ball_trail.so";
+const std::string kBallTrail = std::string(FIXTURE_MODULE_DIR) + "/ball_trail" + MODULE_SUFFIX;
 
 arena::Scenario Parse(const std::string& script, const std::string& file) {
     arena::Scenario s;
@@ -64,8 +64,8 @@ TEST(SeveralModules, LoadSideBySideInOrderEachReadAsItselfAndUnloadInReverse) {
 TEST(SeveralModules, AScenarioNamesItsOwnModuleRelativeToItselfAndTheRunOverridesIt) {
     test_support::TempDir temp;
     fs::create_directories(temp.path / "plugins");
-    fs::copy_file(kBallTrail, temp.path / "plugins" / "ball_trail.so");
-    const std::string script = "module plugins/ball_trail.so\nmode freeplay\nwait 0.1\nexpect text contains \"Speed:\"\n";
+    fs::copy_file(kBallTrail, temp.path / "plugins" / (std::string("ball_trail") + MODULE_SUFFIX));
+    const std::string script = std::string("module plugins/ball_trail") + MODULE_SUFFIX + "\nmode freeplay\nwait 0.1\nexpect text contains \"Speed:\"\n";
     const std::string file = (temp.path / "own.scn").string();
     arena::RunOptions o;
     o.modulePath = TREVANTO_MODULE_PATH;
@@ -86,9 +86,9 @@ TEST(SeveralModules, TheCommandTakesModuleTwiceAndAFolderRunHonoursEachScenarios
     EXPECT_EQ(test_support::RunProgram(ARENA_COMMAND, both, (dir / "stdout").string(), (dir / "stderr").string()), 0);
 
     fs::create_directories(dir / "folder");
-    fs::copy_file(kBallTrail, dir / "folder" / "ball_trail.so");
+    fs::copy_file(kBallTrail, dir / "folder" / (std::string("ball_trail") + MODULE_SUFFIX));
     std::ofstream(dir / "folder" / "trail.scn")
-        << "module ball_trail.so\nmode freeplay\nwait 0.1\nexpect text contains \"Speed:\"\nexpect no text contains \"Timer:\"\n";
+        << "module ball_trail" << MODULE_SUFFIX << "\nmode freeplay\nwait 0.1\nexpect text contains \"Speed:\"\nexpect no text contains \"Timer:\"\n";
     std::ofstream(dir / "folder" / "trevanto.scn")
         << "mode freeplay\nwait 0.1\nexpect text \"Goals: 0\"\nexpect no text contains \"Speed:\"\n";
     const std::vector<std::string> folder = {"run", (dir / "folder").string(), "--out", (dir / "folder-out").string()};
