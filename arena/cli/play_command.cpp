@@ -27,9 +27,12 @@ void addPlayCommand(CLI::App& app, PlayCommand& play, std::vector<std::string> c
         ->check(numberFrom(1.0, 2000.0));
     p->add_flag("--exit", play.options.exitAtEnd,
                 "end the session when the scenario ends; the exit status says whether its checks passed");
-    p->add_option("--module", play.options.modulePath, "the plugin module to load")
+    p->add_option("--module", play.modules,
+                  "the plugin module to load (default: " ARENA_DEFAULT_MODULE
+                  "); given again, each loads beside the others, in order; overrides the scenario's `module` lines")
         ->type_name("PATH")
-        ->capture_default_str();
+        ->expected(1)
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
     p->add_option("--size", play.size, "window and canvas size in pixels")
         ->type_name("WxH")
         ->capture_default_str()
@@ -55,6 +58,10 @@ void addPlayCommand(CLI::App& app, PlayCommand& play, std::vector<std::string> c
 }
 
 int runPlayCommand(PlayCommand& play) {
+    if (!play.modules.empty()) {
+        play.options.modulePath = play.modules.front();
+        play.options.moreModulePaths.assign(play.modules.begin() + 1, play.modules.end());
+    }
     if (play.options.exitAtEnd && play.scenarioPath.empty()) {
         std::cerr << "arena play: --exit ends the session when its scenario ends; name a SCENARIO\n";
         return kBadUsage;
@@ -79,6 +86,12 @@ int runPlayCommand(PlayCommand& play) {
             return kBadUsage;
         }
         play.options.scenario = &play.scenario;
+        // The scenario's own modules, unless --module named the session's.
+        if (play.modules.empty() && !play.scenario.modules.empty()) {
+            const std::vector<std::string> paths = arena::scenarioModulePaths(play.scenario);
+            play.options.modulePath = paths.front();
+            play.options.moreModulePaths.assign(paths.begin() + 1, paths.end());
+        }
     }
     return arena::runPlay(play.options, std::cout, std::cerr);
 }

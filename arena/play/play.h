@@ -28,6 +28,7 @@ struct Scenario;
 
 struct PlayOptions {
     std::string modulePath;
+    std::vector<std::string> moreModulePaths;  // loaded after modulePath, side by side, in order
     Vector2 size{1920, 1080};       // window and canvas
     std::string configPath;         // empty: settings are not kept
     bool watch = false;             // reload the module when its file changes

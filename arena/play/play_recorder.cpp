@@ -135,8 +135,8 @@ bool checkRecordPath(const std::string& path, std::string* why) {
     return refuse("cannot create a file in " + folder.string());
 }
 
-PlayRecorder::PlayRecorder(Arena& arena, std::string path, std::string modulePath, Vector2 size)
-    : arena_(arena), path_(std::move(path)), modulePath_(std::move(modulePath)), size_(size) {
+PlayRecorder::PlayRecorder(Arena& arena, std::string path, std::vector<std::string> modulePaths, Vector2 size)
+    : arena_(arena), path_(std::move(path)), modulePaths_(std::move(modulePaths)), size_(size) {
     openFrames_.kind = Step::Kind::Frames;
 }
 
@@ -238,8 +238,10 @@ bool PlayRecorder::start(const PlayControls& controls, std::string* why) {
     }
     const World& w = arena_.world();
     line("# A live session recorded by arena play --record " + path_ + ".");
+    std::string modules;
+    for (const std::string& m : modulePaths_) modules += " --module " + scenarioWord(m);
     line("# Replay: arena run " + path_ + " --size " + std::to_string(static_cast<int>(size_.X)) + "x" +
-         std::to_string(static_cast<int>(size_.Y)) + " --module " + scenarioWord(modulePath_));
+         std::to_string(static_cast<int>(size_.Y)) + modules);
     line("# Frames are the live session's, in microseconds of game time; settings-window");
     line("# actions run between the same two frames as they did live (gui instant on).");
     // The seed first: the replay's random device says what this session's did, so the same targets come.

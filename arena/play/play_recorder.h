@@ -51,7 +51,8 @@ bool checkRecordPath(const std::string& path, std::string* why);
 
 class PlayRecorder {
 public:
-    PlayRecorder(Arena& arena, std::string path, std::string modulePath, Vector2 size);
+    // `modulePaths`: the session's modules in their order, for the replay's command line.
+    PlayRecorder(Arena& arena, std::string path, std::vector<std::string> modulePaths, Vector2 size);
     ~PlayRecorder();  // a recording not finished stays as far as it was written: cut
     PlayRecorder(const PlayRecorder&) = delete;
     PlayRecorder& operator=(const PlayRecorder&) = delete;
@@ -115,7 +116,8 @@ private:
     void writeText(const std::string& text);
 
     Arena& arena_;
-    std::string path_, modulePath_;
+    std::string path_;
+    std::vector<std::string> modulePaths_;
     Vector2 size_;
     std::deque<Entry> unwritten_;      // in order; the front may be written in part (frontWritten_ bytes)
     std::size_t frontWritten_ = 0;
