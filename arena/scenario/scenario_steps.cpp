@@ -332,14 +332,15 @@ void ScenarioSession::run(const Step& s) {
 // `gui list`: the widgets the shown settings page offers, each with the path a GUI step names it
 // by, printed and kept in the timeline, so that a script writer need not read the plugin's code.
 void ScenarioSession::listWidgets(const Step& s) {
-    if (!arena->gui().lastPageScope().drawn) {
-        failStep(s, "no settings page was drawn in the last frame (open it first)");
+    std::vector<GuiDriver::ShownWidget> shown;
+    if (!driver->shownWidgetsIn(s.text, shown)) {
+        failStep(s, driver->lastError());
         return;
     }
-    const std::vector<GuiDriver::ShownWidget> shown = driver->shownWidgets();
     look();
-    say(stamp() + " widgets on the settings page \"" + arena->gui().selectedSettingsPage() + "\": " +
-        std::to_string(shown.size()));
+    const std::string where = s.text.empty() ? "on the settings page \"" + arena->gui().selectedSettingsPage() + "\""
+                                             : "in the window \"" + s.text.substr(2) + "\"";
+    say(stamp() + " widgets " + where + ": " + std::to_string(shown.size()));
     for (const GuiDriver::ShownWidget& w : shown) {
         TimelineEvent e;
         e.kind = "widget";

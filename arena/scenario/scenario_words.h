@@ -84,7 +84,8 @@ inline constexpr Usage kUsages[] = {
                "golden SNAPSHOT [tol N] [max-pixels N] [mask X Y W H]..."},
     {"frames", "frames MICROSECONDS..."},
     {"gui", "gui header \"LABEL\" open|closed | gui click \"PATH\" | gui set \"PATH\" VALUE | "
-            "gui colour \"LABEL\" R|G|B|A 0..255 | gui close-window KEY | gui list | gui instant on|off"},
+            "gui colour \"LABEL\" R|G|B|A 0..255 | gui close-window KEY | gui list [\"//TITLE\"] | gui instant on|off "
+            "(a PATH that starts \"//TITLE/\" is in the window titled TITLE)"},
     {"mode", "mode freeplay|training|other"},
     {"module", "module PATH (relative to the scenario file; before every other step, once per module)"},
     {"seed", "seed N (0 to 4294967295; before every other step)"},
@@ -121,6 +122,9 @@ constexpr std::string_view onOff(bool on) { return on ? kOn : kOff; }
 // `gui colour`'s channels, in the order of Step::channel; "color" is read as "colour".
 inline constexpr std::string_view kChannels = "RGBA";
 inline constexpr std::string_view kColorSpelling = "color";
+
+// A widget path that starts so names a widget of a window: "//TITLE/LABEL".
+inline constexpr std::string_view kWindowPath = "//";
 
 // Words inside steps.
 inline constexpr std::string_view kTo = "to", kTarget = "target", kSpeed = "speed";  // shoot

@@ -135,7 +135,7 @@ std::string writeStep(const Step& s) {
         case Step::Kind::GuiColour:
             return line + " " + scenarioWord(s.text) + " " + words::kChannels[static_cast<std::size_t>(s.channel) % 4] +
                    " " + std::to_string(s.channelValue);
-        case Step::Kind::GuiList: return line;
+        case Step::Kind::GuiList: return s.text.empty() ? line : line + " " + scenarioWord(s.text);
         case Step::Kind::GuiInstant: return line + " " + std::string(words::onOff(s.on));
         case Step::Kind::Snapshot: return s.value.empty() ? line + " " + s.text : line + " " + s.text + " " + scenarioWord(s.value);
         case Step::Kind::Expect: return line + " " + expectation(s.expect);

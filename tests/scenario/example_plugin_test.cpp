@@ -79,4 +79,45 @@ TEST(ExamplePlugin, TheGuidesScenarioWithItsOwnModuleRuns) {
     test_support::ExpectAllHeld(arena::runScenario(s, o));
 }
 
+// The example's own window, its colour variable and its log line, as the guide shows them: widget
+// paths that start with "//TITLE/" reach the window, and a window that is not open says how to
+// open it.
+TEST(ExamplePlugin, ItsWindowColourAndLogLineWorkAsTheGuideSays) {
+    arena::Scenario s;
+    std::vector<std::string> errors;
+    ASSERT_TRUE(arena::parseScenario(R"(
+        mode freeplay
+        wait 0.1
+        expect log "Hello Plugin loaded"
+        expect var hello_color #FFDC00FF
+        console togglemenu hello
+        wait 0.1
+        gui list "//Hello Window"
+        gui click "//Hello Window/Show the greeting"
+        expect var hello_enabled 0
+        gui click "//Hello Window/Show the greeting"
+        gui colour "//Hello Window/Greeting colour" G 0
+        expect var hello_color #FF0000FF
+        wait 0.1
+        expect text "Hello, arena"
+        gui close-window hello
+        gui click "//Hello Window/Show the greeting"
+    )", "window.scn", s, errors)) << errors.front();
+    arena::RunOptions o;
+    o.modulePath = HELLO_PLUGIN_PATH;
+    o.size = {1280, 720};
+    const arena::RunResult r = arena::runScenario(s, o);
+    ASSERT_FALSE(r.expectations.empty()) << r.error;
+    for (std::size_t i = 0; i + 1 < r.expectations.size(); ++i)
+        EXPECT_TRUE(r.expectations[i].passed) << r.expectations[i].source << " -- " << r.expectations[i].detail;
+    const arena::ExpectResult& last = r.expectations.back();
+    EXPECT_FALSE(last.passed);
+    EXPECT_EQ(last.detail, "the window \"Hello Window\" is not open; `togglemenu hello` opens it");
+    // The listing names the window's widgets by the paths the steps use.
+    bool listed = false;
+    for (const arena::TimelineEvent& e : r.timeline)
+        if (e.kind == "widget" && e.text.find("\"//Hello Window/Show the greeting\"") != std::string::npos) listed = true;
+    EXPECT_TRUE(listed);
+}
+
 }  // namespace
