@@ -504,6 +504,13 @@ void PlayRecorder::expectState(const SessionView& last, const char* why) {
             add(expectation(Expectation::What::Var, 0, name, console.value(name)));
 }
 
+void PlayRecorder::happened(const TimelineEvent& event) {
+    if (event.kind != "goal" && event.kind != "target" && event.kind != "net") return;
+    Step s = expectation(Expectation::What::Event, event.quadrant, event.kind);
+    s.expect.at = event.time;
+    add(s);
+}
+
 void PlayRecorder::mark(const SessionView& last) {
     ++marks_;
     char caption[96];

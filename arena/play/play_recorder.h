@@ -18,6 +18,8 @@
 //    while the settings page is shown; a change whose widget could not be named is written as the
 //    equivalent `console` step with a comment;
 //  - module reloads as comments (`arena run` does not reload);
+//  - the goal, target and net events as `expect event` lines after the frame that showed them, with
+//    their game times: the replay checks that each comes again, in order, within one frame;
 //  - F12 marks: a snapshot and `expect` lines of that moment;
 //  - at the end, `expect` lines for the final state: goals, target, every variable off its default.
 //
@@ -40,6 +42,7 @@
 #include "arena/play/play_controls.h"
 #include "arena/scenario/scenario.h"
 #include "arena/session/drawing_observer.h"
+#include "arena/session/timeline.h"
 
 struct ImGuiWindow;
 
@@ -70,6 +73,9 @@ public:
     // The frame's turn of the loop is over (game input applied, watched modules polled): what the
     // poll did, then the recording so far goes to the file.
     void frameDone();
+    // A goal, target or net event the frame that just ran showed (after frameRan): an `expect
+    // event` line, so that the replay asserts it comes again at the same time.
+    void happened(const TimelineEvent& event);
     // Game input, each action on its own: call before it, then after it with whether it shot.
     void beforeAction();
     void afterAction(const PlayControls& controls, bool shot);

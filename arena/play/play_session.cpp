@@ -109,6 +109,7 @@ struct Session {
     bool quit = false;
     const ProcessGuard* guard = nullptr;  // SIGTERM/SIGINT end a scenario that plays, like any session
     GoalTracker tracker;
+    std::size_t recordedEvents = 0;  // timeline entries the recorder has been told of
     GamePace pace;
     double lastStateWrite = -1.0;
 
@@ -353,6 +354,7 @@ struct Session {
         // follows the frame; what the poll does (a reload) after it, where no widget made it.
         if (recorder) {
             recorder->frameRan(frameMicros(dt));
+            for (; recordedEvents < record.timeline.size(); ++recordedEvents) recorder->happened(record.timeline[recordedEvents]);
             recorder->afterFrame();
         }
         applyGameInput(in, dt);

@@ -41,6 +41,7 @@ struct Expectation {
         NothingDrawn,  // expect nothing drawn       the last frame's canvas had no calls
         Pixel,         // expect pixel ...
         Golden,        // expect golden NAME ...     the snapshot NAME against its golden picture
+        Event,         // expect event KIND at SECONDS [quadrant N]   the next goal, target or net event
     };
     What what = What::Goals;
     int number = 0;
@@ -49,6 +50,9 @@ struct Expectation {
     // expression that the whole string matches.
     enum class TextMatch { Exact, Contains, Matches };
     TextMatch match = TextMatch::Exact;
+    // Event: `name` is the kind (goal, target, net), `number` the quadrant (0: not given), `at` the
+    // game time it came at in the recorded session.
+    double at = 0.0;
     // Pixel: POS [not] COLOUR [over SNAPSHOT] [tol N] [within R], POS = X Y | world X Y Z
     bool world = false;
     int x = 0, y = 0;

@@ -148,6 +148,10 @@ bool ScenarioSession::sameValue(const std::string& name, const std::string& want
 
 void ScenarioSession::expect(const Step& s) {
     const Expectation& e = s.expect;
+    if (e.what == Expectation::What::Event) {
+        expectEvent(s);
+        return;
+    }
     bool ok = false, skipped = false;
     std::string detail;
     std::optional<GoldenResult> golden;
@@ -206,6 +210,8 @@ void ScenarioSession::expect(const Step& s) {
         }
         break;
     }
+    case Expectation::What::Event:
+        break;  // expectEvent, below
     case Expectation::What::NothingDrawn:
         ok = last.calls == 0;
         detail = "the last frame's canvas received " + std::to_string(last.calls) + " calls";

@@ -12,6 +12,7 @@
 // reaches the terminal cut and escaped, and an invisible mark (a stray BOM) shows.
 #include "arena/scenario/scenario.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cmath>
@@ -232,6 +233,19 @@ void parseExpect(LineParser& p, Expectation& e) {
                 if (const std::string why = patternProblem(e.value); !why.empty()) p.fail(why);
             break;
         case Expectation::What::NothingDrawn: break;
+        case Expectation::What::Event: {
+            e.name = p.word("event kind");
+            if (std::find(std::begin(words::kEventKinds), std::end(words::kEventKinds), e.name) == std::end(words::kEventKinds))
+                p.fail("the event must be goal, target or net, not " + quote(e.name));
+            if (!p.accept(words::kAt)) p.fail("expected \"at\" and the game time the event came at");
+            e.at = p.number("seconds");
+            if (!(e.at >= 0.0) || e.at > 86400.0 * 366) p.fail("seconds must be 0 or more");
+            if (p.accept(words::kQuadrant)) {
+                e.number = p.integer("quadrant");
+                if (e.number < 1 || e.number > 4) p.fail("quadrant must be 1, 2, 3 or 4");
+            }
+            break;
+        }
         case Expectation::What::Pixel:
             if (p.accept(words::kWorld)) {
                 e.world = true;

@@ -360,6 +360,10 @@ void ScenarioSession::playSteps() {
         if (live && live->checked)
             for (std::size_t i = checksBefore; i < result.expectations.size(); ++i) live->checked(result.expectations[i]);
     }
+    const std::size_t checksBefore = result.expectations.size();
+    resolveEventChecks(true);
+    if (live && live->checked)
+        for (std::size_t i = checksBefore; i < result.expectations.size(); ++i) live->checked(result.expectations[i]);
     line = 0;
     for (const SkippedStep& s : result.skipped) {
         TimelineEvent e;

@@ -4,6 +4,7 @@
 // Private to the arena library.
 #pragma once
 
+#include <deque>
 #include <iomanip>
 #include <map>
 #include <memory>
@@ -62,6 +63,8 @@ struct ScenarioSession {
     bool netSeen = false;   // set by look() when the ball went into the net in the frame
     bool goalDrawingSeen = false;  // set by look() when a frame shows a goal count, banner or outline
     double lastNetTime = 0.0;
+    std::size_t eventCursor = 0;    // timeline entries an `expect event` has looked at
+    double lastFrameSeconds = 0.0;  // the length of the last frame run
     bool stopped = false;   // a step failed or the time ran out: the rest is skipped
     bool outputsBegun = false;  // the folder's report says "in progress"
     bool logFlooded = false;    // the timeline's share of console lines is spent
@@ -126,6 +129,11 @@ struct ScenarioSession {
     // expect [no] text (text_checks.cpp); `note` is what a passing check must still say.
     bool checkText(const Expectation& e, std::string& detail, std::string& note) const;
     bool passNote = false;  // the next passing check's line shows its detail
+    // expect event (event_checks.cpp): the run's next goal, target or net event. A check whose
+    // event has not come yet waits for it (or the end), so that a late one is told with its time.
+    void expectEvent(const Step& s);
+    void resolveEventChecks(bool atEnd);
+    std::deque<const Step*> pendingEventChecks;
     void expect(const Step& s);
 
     // --- golden pictures (golden_check.cpp) -----------------------------------------------------

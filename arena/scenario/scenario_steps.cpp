@@ -105,6 +105,7 @@ void ScenarioSession::look() {
         say(stamp() + " " + e.text);
         event(std::move(e));
     }
+    if (!pendingEventChecks.empty()) resolveEventChecks(false);
 }
 
 // A painted frame fills the draw lists (no OpenGL yet), so that a snapshot can show exactly the
@@ -117,6 +118,7 @@ void ScenarioSession::frameOf(double seconds, bool paint) {
     if (video && video->due(arena->time() + seconds)) paint = true;
     if (live) live->frame(seconds);
     else arena->frame(seconds, paint);
+    lastFrameSeconds = seconds;
     result.pluginFrameSeconds.add(arena->lastDrawSeconds());
     if (paint || live) paintedFrame = arena->frameNumber();
     if (video) recordVideoFrame();

@@ -81,7 +81,8 @@ inline constexpr Usage kUsages[] = {
     {"expect", "expect goals N | target N | var NAME VALUE | log \"TEXT\" | command \"TEXT\" | "
                "text [contains|matches] \"TEXT\" | no text [contains|matches] \"TEXT\" | nothing drawn | "
                "pixel X Y|world X Y Z [not] #RRGGBB[AA] [over SNAPSHOT] [tol N] [within R] | "
-               "golden SNAPSHOT [tol N] [max-pixels N] [mask X Y W H]..."},
+               "golden SNAPSHOT [tol N] [max-pixels N] [mask X Y W H]... | "
+               "event goal|target|net at SECONDS [quadrant N]"},
     {"frames", "frames MICROSECONDS..."},
     {"gui", "gui header \"LABEL\" open|closed | gui click \"PATH\" | gui set \"PATH\" VALUE | "
             "gui colour \"LABEL\" R|G|B|A 0..255 | gui close-window KEY | gui list [\"//TITLE\"] | gui instant on|off "
@@ -111,6 +112,7 @@ inline constexpr Words<Expectation::What> kExpectations[] = {
     {Expectation::What::NothingDrawn, "nothing drawn"},
     {Expectation::What::Pixel, "pixel"},
     {Expectation::What::Golden, "golden"},
+    {Expectation::What::Event, "event"},
 };
 
 constexpr std::string_view expectWords(Expectation::What what) { return wordsOf(kExpectations, what); }
@@ -141,6 +143,9 @@ inline constexpr std::string_view kContains = "contains", kMatches = "matches";
 // what it repeats; the product of all bounds stands for nesting).
 inline constexpr std::size_t kMaxPatternBytes = 256;
 inline constexpr long kMaxPatternRepeats = 10000;
+// expect event KIND at SECONDS [quadrant N]: the events a recording asserts, in the timeline's words.
+inline constexpr std::string_view kEventKinds[] = {"goal", "target", "net"};
+inline constexpr std::string_view kAt = "at", kQuadrant = "quadrant";
 // ball after goal kickoff|stays: what the world does with a ball that scored.
 inline constexpr std::string_view kAfter = "after", kGoal = "goal", kKickoff = "kickoff", kStays = "stays";
 

@@ -50,6 +50,10 @@ std::string expectation(const Expectation& e) {
             if (e.match == Expectation::TextMatch::Matches) line += " " + std::string(words::kMatches);
             return line + " " + scenarioWord(e.value);
         case Expectation::What::NothingDrawn: return line;
+        case Expectation::What::Event:
+            line += " " + scenarioWord(e.name) + " " + std::string(words::kAt) + " " + seconds(e.at);
+            if (e.number != 0) line += " " + std::string(words::kQuadrant) + " " + std::to_string(e.number);
+            return line;
         case Expectation::What::Pixel: {
             line += e.world ? " " + std::string(words::kWorld) + " " + point(e.point)
                             : " " + std::to_string(e.x) + " " + std::to_string(e.y);

@@ -72,6 +72,10 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"wait goal max 0", 1, "max must be above 0"},
         Refusal{"wait net max 0", 1, "max must be above 0"},
         Refusal{"wait net 3", 1, "unexpected \"3\""},
+        Refusal{"expect event save at 1", 1, "the event must be goal, target or net, not \"save\""},
+        Refusal{"expect event goal 1.5", 1, "expected \"at\" and the game time"},
+        Refusal{"expect event net at 1 quadrant 5", 1, "quadrant must be 1, 2, 3 or 4"},
+        Refusal{"expect event net at -1", 1, "seconds must be 0 or more"},
         Refusal{"gui list Settings", 1, "gui list lists the settings page, or a window named as \"//TITLE\""},
         Refusal{"gui list //", 1, "not \"//\""},
         Refusal{"expect text matches \"(unclosed\"", 1, "not a regular expression"},
@@ -242,7 +246,7 @@ auto fields(const arena::Step& s) {
         s.rotation.Yaw, s.rotation.Roll, s.micros, s.speed, s.toTarget, s.fov, s.text, s.value, s.channel,
         s.channelValue, e.what, e.number, e.name, e.value, e.world, e.x, e.y, e.point.X, e.point.Y, e.point.Z,
         e.negate, e.colour.R, e.colour.G, e.colour.B, e.colour.A, e.over, e.tolerance, e.within, e.maxPixels,
-        masks(e), e.match);
+        masks(e), e.match, e.at);
 }
 
 // The last step of `line` read after a snapshot (pixel checks need one before them).
@@ -316,6 +320,9 @@ const RoundTrip kRoundTrips[] = {
     {"expect text contains", "expect text contains"},
     {"expect no text matches", "expect no text matches"},
     {"wait net", "wait net"},
+    {"expect event goal at 3.25 quadrant 2", "expect event goal at 3.250000000 quadrant 2"},
+    {"expect event net at 0.008333", "expect event net at 0.008333000"},
+    {"expect event target at 12.000001000 quadrant 4", "expect event target at 12.000001000 quadrant 4"},
     {"wait net max 2.5", "wait net max 2.500000000"},
     {"expect nothing drawn", "expect nothing drawn"},
     {"expect pixel 10 20 #FFFFFF", "expect pixel 10 20 #FFFFFFFF"},
