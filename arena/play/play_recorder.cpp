@@ -40,6 +40,7 @@
 #include "arena/scenario/scenario.h"
 #include "arena/session/gui_driver.h"
 #include "arena/session/output_files.h"
+#include "arena/scenario/scenario_words.h"
 
 namespace arena {
 
@@ -364,7 +365,7 @@ void PlayRecorder::readConsole(bool inFrame) {
             if (!splitChange(e.text, name, value)) continue;
             if (e.owner == kArenaOwner) {
                 add(setVariable(name, value));  // the variables pane
-            } else if (item && scope.drawn && widgets.insert(item).second) {
+            } else if (item && (scope.drawn || !windows_.empty()) && widgets.insert(item).second) {
                 GuiChange c;
                 c.id = item;
                 c.name = name;
@@ -401,21 +402,35 @@ void PlayRecorder::watchSettings() {
     }
 }
 
+// The titles of the plugin windows open now.
+std::vector<std::string> PlayRecorder::openWindows() const {
+    std::vector<std::string> titles;
+    const Gui& gui = arena_.gui();
+    for (const std::string& key : gui.menuKeys())
+        if (gui.windowOpen(key)) titles.push_back(gui.windowTitle(key));
+    return titles;
+}
+
 void PlayRecorder::beforeFrame() {
     ImGui::SetCurrentContext(arena_.gui().context());
     ImGuiContext& g = *GImGui;
     const Gui::PageScope& scope = arena_.gui().lastPageScope();
-    if (scope.drawn) {
-        pageSeed_ = scope.idSeed;
-        g.DebugStackTool.LastActiveFrame = g.FrameCount;  // keeps the tool querying in the next frame
-    }
+    if (scope.drawn) pageSeed_ = scope.idSeed;
+    windows_ = openWindows();
+    // Keeps the tool querying in the next frame.
+    if (scope.drawn || !windows_.empty()) g.DebugStackTool.LastActiveFrame = g.FrameCount;
 }
 
 void PlayRecorder::watchWidgets() {
     ImGuiContext& g = *GImGui;
     ImGuiStackTool& tool = g.DebugStackTool;
     if (tool.QueryId && stackToolDone()) {
-        const std::string p = stackToolPath(pageSeed_);
+        std::string p = stackToolPath(pageSeed_);
+        // A widget of a plugin's own window: "//TITLE/" and its path from the window's ID.
+        for (std::size_t i = 0; p.empty() && i < windows_.size(); ++i)
+            if (const ImGuiWindow* w = ImGui::FindWindowByName(windows_[i].c_str()))
+                if (const std::string inWindow = stackToolPath(w->ID); !inWindow.empty())
+                    p = std::string(scenario_words::kWindowPath) + windows_[i] + "/" + inWindow;
         if (!p.empty()) paths_[tool.QueryId] = p;
     }
     // Collapsing headers: the open state their window keeps under their ID, before the press and
@@ -424,7 +439,7 @@ void PlayRecorder::watchWidgets() {
         if (activeId_ && activeWindow_) {
             const int after = activeWindow_->StateStorage.GetInt(activeId_, -1);
             const int before = activeOpenBefore_ < 0 ? 0 : activeOpenBefore_;
-            if (after >= 0 && after != before && arena_.gui().lastPageScope().drawn) {
+            if (after >= 0 && after != before && (arena_.gui().lastPageScope().drawn || !windows_.empty())) {
                 GuiChange c;
                 c.id = activeId_;
                 c.header = true;

@@ -137,6 +137,8 @@ private:
     std::vector<GuiChange> guiChanges_;
     std::map<unsigned int, std::string> paths_;  // widget IDs named by the stack tool
     unsigned int pageSeed_ = 0;
+    std::vector<std::string> windows_;  // the plugin windows open at the frame's start, by title
+    std::vector<std::string> openWindows() const;
     // The item that is active, and the open state its window remembers for it (-1: none), so that
     // a header's toggle is seen when the click ends.
     unsigned int activeId_ = 0;
