@@ -6,7 +6,6 @@
 //  - runRunCommand   load the script, run it, the verdict
 #include "run_command.h"
 
-#include <charconv>
 #include <filesystem>
 #include <iostream>
 #include <thread>
@@ -50,34 +49,6 @@ bool writeJunit(const std::string& file, const std::string& scenarioPath, const 
 
 namespace {
 
-// The options every child of a folder run gets, as words: the run's own, but for what is the folder
-// run's (SCENARIO, --out, --junit, -j).
-std::vector<std::string> childOptions(const RunCommand& r) {
-    const arena::RunOptions& o = r.options;
-    std::vector<std::string> words = {"--size", r.size};
-    // Unless the run named modules, each scenario runs with its own `module` lines (or the default).
-    if (o.modulesGiven)
-        for (const std::string& m : arena::allModules(o)) words.insert(words.end(), {"--module", m});
-    if (o.fps != 120.0) {
-        char fps[32];
-        const auto end = std::to_chars(fps, fps + sizeof fps, o.fps).ptr;  // the shortest exact form
-        words.insert(words.end(), {"--fps", std::string(fps, end)});
-    }
-    if (!o.configPath.empty()) words.insert(words.end(), {"--config", o.configPath});
-    if (o.timeoutSeconds > 0.0) words.insert(words.end(), {"--timeout", std::to_string(o.timeoutSeconds)});
-    if (o.seed) words.insert(words.end(), {"--seed", std::to_string(*o.seed)});
-    if (!o.goldensDir.empty()) words.insert(words.end(), {"--goldens", o.goldensDir});
-    if (o.updateGoldens) words.push_back("--update-goldens");
-    if (r.quiet) words.push_back("--quiet");
-    if (o.video) {
-        char fps[32];
-        const auto end = std::to_chars(fps, fps + sizeof fps, o.videoFps).ptr;
-        words.insert(words.end(), {"--video", "--video-fps", std::string(fps, end)});
-        if (!r.videoSize.empty()) words.insert(words.end(), {"--video-size", r.videoSize});
-    }
-    return words;
-}
-
 int runFolderCommand(RunCommand& r) {
     arena::FolderRunOptions f;
     for (const std::string& given : r.scenarioPaths) {
@@ -86,7 +57,7 @@ int runFolderCommand(RunCommand& r) {
     }
     f.outDir = r.options.outDir;
     f.jobs = r.jobs > 0 ? r.jobs : std::max(1u, std::thread::hardware_concurrency());
-    f.childOptions = childOptions(r);
+    f.childOptions = arena::childRunWords(r.options);
     f.timeoutSeconds = r.options.timeoutSeconds;
     f.junitPath = r.junitPath;
     f.commandLine = r.options.commandLine;

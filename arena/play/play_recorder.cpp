@@ -37,10 +37,11 @@
 
 #include "arena/base/output_link.h"
 #include "arena/console/value_text.h"
-#include "arena/scenario/scenario.h"
+#include "arena/language/scenario.h"
+#include "arena/session/frame_length.h"
 #include "arena/session/gui_driver.h"
 #include "arena/session/output_files.h"
-#include "arena/scenario/scenario_words.h"
+#include "arena/language/scenario_words.h"
 
 namespace arena {
 
@@ -274,6 +275,29 @@ bool PlayRecorder::start(const PlayControls& controls, std::string* why) {
 }
 
 // --- game actions --------------------------------------------------------------------------------
+
+void PlayRecorder::listen(Session& session, const PlayControls& controls) {
+    auto on = [&session](SessionEvent type, std::function<void(SessionEventData&)> call) {
+        session.addHook({type, [call = std::move(call)](Session&, SessionEventData& e) { call(e); }});
+    };
+    on(SessionEvent::FrameBegin, [this](SessionEventData&) { beforeFrame(); });
+    // Goals, targets and the ball in the net, as the session looks at the frame: written after it.
+    on(SessionEvent::Seen, [this](SessionEventData& e) {
+        if (e.seen) seen_.push_back(*e.seen);
+    });
+    // The frame's console lines and settings-window steps come before the game input that follows
+    // the frame; what the poll does (a reload) after it, where no widget made it.
+    on(SessionEvent::FrameLooked, [this](SessionEventData& e) {
+        frameRan(frameMicros(e.seconds));
+        for (const TimelineEvent& event : seen_) happened(event);
+        seen_.clear();
+        afterFrame();
+    });
+    on(SessionEvent::ActionBegin, [this](SessionEventData&) { beforeAction(); });
+    on(SessionEvent::ActionEnd, [this, &controls](SessionEventData& e) { afterAction(controls, e.shot); });
+    on(SessionEvent::InputEnd, [this, &controls](SessionEventData&) { afterGameInput(controls); });
+    on(SessionEvent::FrameEnd, [this](SessionEventData&) { frameDone(); });
+}
 
 void PlayRecorder::beforeAction() { before_ = arena_.world(); }
 

@@ -21,25 +21,25 @@ std::string describe(const std::string& kind, int quadrant, double time) {
 
 }  // namespace
 
-void ScenarioSession::expectEvent(const Step& s) {
+void ScriptDriver::expectEvent(const Step& s) {
     pendingEventChecks.push_back(&s);
     resolveEventChecks(false);
 }
 
-void ScenarioSession::resolveEventChecks(bool atEnd) {
+void ScriptDriver::resolveEventChecks(bool atEnd) {
     while (!pendingEventChecks.empty()) {
         const Step& s = *pendingEventChecks.front();
         const Expectation& e = s.expect;
         const std::string wanted = "the recording had " + describe(e.name, e.number, e.at);
-        while (eventCursor < result.timeline.size() && !asserted(result.timeline[eventCursor])) ++eventCursor;
-        if (eventCursor >= result.timeline.size()) {
+        while (eventCursor < log->timeline.size() && !asserted(log->timeline[eventCursor])) ++eventCursor;
+        if (eventCursor >= log->timeline.size()) {
             if (!atEnd) return;  // not yet: the next frames may bring it
             pendingEventChecks.pop_front();
             record(s, false, wanted + "; this run had none after the one before, up to its end at " + fixed(arena->time(), 3) + " s",
                    false);
             continue;
         }
-        const TimelineEvent& got = result.timeline[eventCursor++];
+        const TimelineEvent& got = log->timeline[eventCursor++];
         // Within one frame: the frames of a recording are the live session's, so the same physics and
         // timeouts give the same times; a frame's rounding is all that may differ.
         const double frame = lastFrameSeconds > 0.0 ? lastFrameSeconds : 1.0 / options.fps;

@@ -6,7 +6,7 @@
 // exact `no text` that passes while a drawn text holds its words says so, since the check is then
 // weaker than it reads.
 #include "arena/scenario/scenario_run.h"
-#include "arena/scenario/text_pattern.h"
+#include "arena/language/text_pattern.h"
 #include "arena/session/owner_names.h"
 
 namespace arena {
@@ -29,7 +29,7 @@ std::string drawnTexts(const Arena& arena, const std::vector<CanvasCall>& calls)
 
 }  // namespace
 
-bool ScenarioSession::checkText(const Expectation& e, std::string& detail, std::string& note) const {
+bool ScriptDriver::checkText(const Expectation& e, std::string& detail, std::string& note) const {
     const TextComparison compare(e.match, e.value);
     const std::vector<CanvasCall>& calls = arena->canvasCalls();
     const CanvasCall* found = nullptr;  // the first that compares, shown if any is

@@ -1,11 +1,11 @@
 // Drawn strings against the script's text.
-#include "arena/scenario/text_pattern.h"
+#include "arena/language/text_pattern.h"
 
 #include <algorithm>
 #include <cctype>
 #include <regex>
 
-#include "arena/scenario/scenario_words.h"
+#include "arena/language/scenario_words.h"
 
 namespace arena {
 

@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "arena/scenario/scenario.h"
+#include "arena/language/scenario.h"
 
 namespace arena {
 
