@@ -59,9 +59,12 @@ void addPlayCommand(CLI::App& app, PlayCommand& play, std::vector<std::string> c
 
 int runPlayCommand(PlayCommand& play) {
     if (!play.modules.empty()) {
+        play.options.modulesGiven = true;
         play.options.modulePath = play.modules.front();
         play.options.moreModulePaths.assign(play.modules.begin() + 1, play.modules.end());
     }
+    arena::PlayOptions& o = play.options;
+    makeAbsolute({&o.configPath, &o.reportPath, &o.screenshotPath, &o.statePath, &o.recordPath});
     if (play.options.exitAtEnd && play.scenarioPath.empty()) {
         std::cerr << "arena play: --exit ends the session when its scenario ends; name a SCENARIO\n";
         return kBadUsage;

@@ -153,6 +153,7 @@ int runRunCommand(RunCommand& r) {
     options.echo = !r.quiet;
     if (isFolderRun(r)) return runFolderCommand(r);
     options.guardProcess = true;
+    makeAbsolute({&options.outDir, &options.configPath, &options.goldensDir});
     std::string looked;
     const std::string& given = r.scenarioPaths.front();
     const std::string scenarioPath = findScenario(given, &looked);
@@ -177,11 +178,7 @@ int runRunCommand(RunCommand& r) {
                        arena::refusalReportJson(scenarioPath, options, result.error), result.wallSeconds);
         return kBadUsage;
     }
-    if (!r.junitPath.empty() &&
-        !writeJunit(r.junitPath, scenarioPath, options.outDir, arena::reportJson(scenario.file, options, result),
-                    result.wallSeconds) &&
-        result.exitCode == 0)
-        result.exitCode = 1;
+    // --junit is the run's parent's (supervisor.h), written from the report once the run has ended.
     std::cout << "arena: pictures in " << options.outDir << "/ (contact sheet: "
               << (result.contactSheetFile.empty() ? "none" : result.contactSheetFile) << ")\n";
     std::cout << (result.exitCode == 0 ? "arena: PASSED\n" : "arena: FAILED\n");

@@ -38,6 +38,7 @@
 
 #include "arena/console/config_file.h"
 #include "arena/core/arena.h"
+#include "arena/base/host_state.h"
 #include "arena/base/process_guard.h"
 #include "arena/base/random_device.h"
 #include "arena/base/run_phase.h"
@@ -572,6 +573,11 @@ int runPlay(const PlayOptions& options, std::ostream& out, std::ostream& err) {
     setPhase("unloading the module (onUnload, deleteMe, its static destructors)");
     s.modules.reset();
     setPhase("writing the outputs");
+    for (const std::string& w : hostStateWarnings()) err << "arena play: warning: " << forTerminal(w) << "\n";
+    for (const std::string& f : hostStateFaults()) {
+        err << "arena play: FAILED: " << forTerminal(f) << "\n";
+        if (status == 0) status = 1;
+    }
     if (!options.reportPath.empty()) {
         if (!writeFileAtomically(options.reportPath, playReportJson(arena, std::move(final), s.record, options), &why)) {
             err << "arena play: --report " << options.reportPath << ": " << why << "\n";

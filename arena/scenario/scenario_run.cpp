@@ -25,6 +25,7 @@
 #include <ostream>
 
 #include "arena/console/config_file.h"
+#include "arena/base/host_state.h"
 #include "arena/base/process_guard.h"
 #include "arena/base/random_device.h"
 #include "arena/base/text.h"
@@ -385,12 +386,27 @@ void ScriptDriver::captureEnd() {
     // Unloading belongs to the run: what onUnload and deleteMe do (or throw) is in the report, and
     // the variables are reported as the unload left them.
     driver.reset();
+    // The checks made go into the report before the module is unloaded: should the process end
+    // from now on (the unload, or something the module left behind), its parent keeps them in the
+    // report it writes. Still "in progress", so it says nothing of a verdict.
+    if (!options.outDir.empty() && options.report && outputsBegun)
+        writeFileAtomically((std::filesystem::path(options.outDir) / kReportName).string(),
+                            checkedReportJson(scenario.file, options, result, plannedOutputs(scenario, options)), nullptr);
     setPhase("unloading the module (onUnload, deleteMe, its static destructors)");
     for (auto id = plugins.rbegin(); id != plugins.rend(); ++id) arena->unload(*id);
     if (result.seed) result.notRepeatable = arena->randomNotRepeatable();
     setPhase("writing the contact sheet and the report");
     drainConsole();
     result.end.variables = captureVariables(arena->console());
+    noteHostState();
+}
+
+// What plugins changed of the host's process-wide state: a fork fails the run, the rest is said.
+void ScriptDriver::noteHostState() {
+    for (const std::string& fault : hostStateFaults())
+        if (std::find(result.problems.begin(), result.problems.end(), fault) == result.problems.end())
+            result.problems.push_back(fault);
+    result.warnings = hostStateWarnings();
 }
 
 // --- ScriptDriver::writeOutputs, summarise ---------------------------------------------------
@@ -467,6 +483,7 @@ void ScriptDriver::summarise() const {
         if (!r.passed)
             say("arena: FAILED line " + std::to_string(r.line) + ": " + shortened(r.source) + " -- " + shortened(r.detail));
     for (const std::string& p : result.problems) say("arena: FAILED: " + shortened(p));
+    for (const std::string& w : result.warnings) say("arena: warning: " + shortened(w));
     // On stderr too: a passing run has no repeat line, and a script that keeps the seed to repeat
     // it must hear that the seed does not hold.
     if (!result.notRepeatable.empty()) {
@@ -485,6 +502,7 @@ void ScriptDriver::summarise() const {
 int ScriptDriver::endedBy(const std::string& what) {
     const std::string where = line ? " (scenario line " + std::to_string(line) + ")" : std::string();
     result.problems.push_back(what + where);
+    noteHostState();
     result.exitCode = 1;
     result.finished = false;
     result.wallSeconds = wallSeconds() - startedAt;
@@ -525,6 +543,7 @@ RunResult playScenarioIn(Session& session, const Scenario& scenario, const RunOp
         const SessionLog& log = session.log;
         result.timeline.assign(log.timeline.begin() + static_cast<std::ptrdiff_t>(timelineBefore), log.timeline.end());
         result.problems.assign(log.problems.begin() + static_cast<std::ptrdiff_t>(problemsBefore), log.problems.end());
+        driver.noteHostState();
         if (result.seed) result.notRepeatable = arena.randomNotRepeatable();
         result.frames = arena.frameNumber();
         result.time = arena.time();

@@ -91,6 +91,7 @@ struct ScriptDriver {
     void playSteps();
     void raiseChecks(std::size_t first);  // SessionEvent::Check for the results from `first` on
     void captureEnd();    // what the report's "final" holds, then the unload
+    void noteHostState(); // what plugins changed of the process-wide state: warnings, and a fork as a problem
     void writeOutputs();  // contact sheet and report
     void writePage();     // the run's page, from the report just written
     void recordVideoFrame();  // after a frame: the picture, when the video is due one

@@ -111,6 +111,9 @@ struct RunResult : SessionLog {
     std::string watch;                  // ... and the one that plays it live in `arena play`
     std::vector<ExpectResult> expectations;
     std::vector<SkippedStep> skipped;   // steps after a failed step or the timeout, not run
+    // What a plugin changed of the process-wide state it shares with the host (the locale, the
+    // working folder, the floating-point control...), put back by the host: said, not failed.
+    std::vector<std::string> warnings;
     std::vector<SnapshotInfo> snapshots;
     std::vector<Image> thumbnails;      // the snapshots, scaled for the contact sheet
     std::map<std::string, Image> diffThumbnails;  // a failed golden's difference picture, by snapshot name
@@ -173,6 +176,11 @@ std::string refusalReportJson(const std::string& scenarioFile, const RunOptions&
 // them even when this one never ends).
 std::string inProgressReportJson(const std::string& scenarioFile, const RunOptions& options,
                                  const std::vector<std::string>& outputs);
+// The report of a run whose checks are made but whose last outputs (video, contact sheet, report)
+// are still to be written: `result` as reportJson has it, but "in progress", not passed, with
+// `outputs` as inProgressReportJson's.
+std::string checkedReportJson(const std::string& scenarioFile, const RunOptions& options, const RunResult& result,
+                              const std::vector<std::string>& outputs);
 // After a refusal: an earlier report in the output folder must not stand for this run, so it and
 // the files it lists are replaced by a refusal report. Nothing is created where there was no report.
 bool recordRefusal(const std::string& scenarioFile, const RunOptions& options, const std::string& why);
