@@ -53,7 +53,8 @@ std::string patternProblem(const std::string& pattern) {
         return "the pattern has " + std::to_string(pattern.size()) + " bytes; at most " +
                std::to_string(words::kMaxPatternBytes) + " are allowed";
     if (repeatProduct(pattern) > words::kMaxPatternRepeats)
-        return "the pattern's bounded repeats ({m,n}) multiply to more than " + std::to_string(words::kMaxPatternRepeats);
+        return "the pattern's bounded repeats ({m,n}) multiply to more than " +
+               std::to_string(words::kMaxPatternRepeats);
     try {
         std::regex r(pattern, kSyntax);
     } catch (const std::regex_error& e) {
@@ -75,9 +76,9 @@ TextComparison::~TextComparison() = default;
 
 bool TextComparison::operator()(const std::string& drawn) const {
     switch (match_) {
-    case Expectation::TextMatch::Exact: return drawn == want_;
-    case Expectation::TextMatch::Contains: return drawn.find(want_) != std::string::npos;
-    case Expectation::TextMatch::Matches: return pattern_ && std::regex_match(drawn, pattern_->regex);
+        case Expectation::TextMatch::Exact: return drawn == want_;
+        case Expectation::TextMatch::Contains: return drawn.find(want_) != std::string::npos;
+        case Expectation::TextMatch::Matches: return pattern_ && std::regex_match(drawn, pattern_->regex);
     }
     return false;
 }
@@ -85,9 +86,9 @@ bool TextComparison::operator()(const std::string& drawn) const {
 std::string describeTextWant(Expectation::TextMatch match, const std::string& want) {
     const std::string quoted = "\"" + want + "\"";
     switch (match) {
-    case Expectation::TextMatch::Exact: return quoted;
-    case Expectation::TextMatch::Contains: return std::string(words::kContains) + " " + quoted;
-    case Expectation::TextMatch::Matches: return std::string(words::kMatches) + " " + quoted;
+        case Expectation::TextMatch::Exact: return quoted;
+        case Expectation::TextMatch::Contains: return std::string(words::kContains) + " " + quoted;
+        case Expectation::TextMatch::Matches: return std::string(words::kMatches) + " " + quoted;
     }
     return quoted;
 }

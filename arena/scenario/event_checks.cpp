@@ -35,7 +35,9 @@ void ScriptDriver::resolveEventChecks(bool atEnd) {
         if (eventCursor >= log->timeline.size()) {
             if (!atEnd) return;  // not yet: the next frames may bring it
             pendingEventChecks.pop_front();
-            record(s, false, wanted + "; this run had none after the one before, up to its end at " + fixed(arena->time(), 3) + " s",
+            record(s, false,
+                   wanted + "; this run had none after the one before, up to its end at " + fixed(arena->time(), 3) +
+                       " s",
                    false);
             continue;
         }
@@ -45,7 +47,8 @@ void ScriptDriver::resolveEventChecks(bool atEnd) {
         const double frame = lastFrameSeconds > 0.0 ? lastFrameSeconds : 1.0 / options.fps;
         const bool sameTime = std::fabs(got.time - e.at) <= frame + 1e-6;
         const bool ok = got.kind == e.name && (e.number == 0 || got.quadrant == e.number) && sameTime;
-        const std::string detail = wanted + "; this run had " + describe(got.kind, e.number ? got.quadrant : 0, got.time);
+        const std::string detail = wanted + "; this run had " +
+                                   describe(got.kind, e.number ? got.quadrant : 0, got.time);
         pendingEventChecks.pop_front();
         record(s, ok, detail, false);
     }

@@ -5,8 +5,8 @@
 // failure lists what the frame did draw and who drew it, so a script writer sees the near miss; an
 // exact `no text` that passes while a drawn text holds its words says so, since the check is then
 // weaker than it reads.
-#include "arena/scenario/scenario_run.h"
 #include "arena/language/text_pattern.h"
+#include "arena/scenario/scenario_run.h"
 #include "arena/session/owner_names.h"
 
 namespace arena {

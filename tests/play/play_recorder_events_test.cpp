@@ -29,8 +29,8 @@ constexpr int kFrameMicros = 10000;
 // A live session's arena and recorder, its frames as the live loop runs them, the goals, targets
 // and the ball in the net told to the recorder as the session tells it.
 struct Session {
-    explicit Session(const std::string& path) : arena(options()), controls(arena.world(), kSize),
-                                                recorder(arena, path, {TREVANTO_MODULE_PATH}, kSize) {
+    explicit Session(const std::string& path)
+        : arena(options()), controls(arena.world(), kSize), recorder(arena, path, {TREVANTO_MODULE_PATH}, kSize) {
         loaded = arena.load(TREVANTO_MODULE_PATH, &why);
     }
     static arena::ArenaOptions options() {
@@ -116,7 +116,8 @@ TEST(RecordedEvents, TheReplayChecksEachEventComesAgainAtItsTime) {
     ASSERT_EQ(failed.size(), 1u) << "only the second target's time tells the replay apart";
     EXPECT_EQ(failed[0]->source.rfind("expect event target at ", 0), 0u) << failed[0]->source;
     EXPECT_NE(failed[0]->detail.find("the recording had a target (quadrant "), std::string::npos) << failed[0]->detail;
-    EXPECT_NE(failed[0]->detail.find("; this run had a target (quadrant "), std::string::npos) << failed[0]->detail << readFile(path);
+    EXPECT_NE(failed[0]->detail.find("; this run had a target (quadrant "), std::string::npos)
+        << failed[0]->detail << readFile(path);
 }
 
 }  // namespace

@@ -100,7 +100,8 @@ class TextChecks : public testing::TestWithParam<TextCase> {};
 
 TEST_P(TextChecks, FailBothWaysAndSayWhatWasDrawn) {
     const TextCase& c = GetParam();
-    const arena::RunResult r = RunWith(kBallTrail, std::string("mode freeplay\nball 0 0 93\nwait 0.1\n") + c.check + "\n");
+    const arena::RunResult r = RunWith(kBallTrail,
+                                       std::string("mode freeplay\nball 0 0 93\nwait 0.1\n") + c.check + "\n");
     ASSERT_EQ(r.expectations.size(), 1u) << r.error;
     const arena::ExpectResult& e = r.expectations[0];
     EXPECT_EQ(e.passed, c.holds) << e.detail;
@@ -109,15 +110,16 @@ TEST_P(TextChecks, FailBothWaysAndSayWhatWasDrawn) {
 
 INSTANTIATE_TEST_SUITE_P(
     DrawnByAnotherPlugin, TextChecks,
-    testing::Values(
-        TextCase{"expect text \"Speed:\"", false, "the last frame drew \"Goals: 0 of 5\", \"Speed: 0 uu/s\""},
-        TextCase{"expect text \"Speed: 0 uu/s\"", true, "by Ball Trail"},
-        TextCase{"expect text contains \"of 5\"", true, "\"Goals: 0 of 5\" is drawn at"},
-        TextCase{"expect text matches \"Speed: [0-9]+ uu/s\"", true, "\"Speed: 0 uu/s\" is drawn at"},
-        TextCase{"expect text matches \"Speed\"", false, "the last frame drew"},
-        TextCase{"expect no text \"Speed:\"", true, "but \"Speed: 0 uu/s\" (Ball Trail) contains it"},
-        TextCase{"expect no text contains \"Speed:\"", false, "the last frame drew \"Goals: 0 of 5\", \"Speed: 0 uu/s\""},
-        TextCase{"expect no text matches \"Goals: [0-9]+ of 5\"", false, "\"Goals: 0 of 5\" is drawn at"},
-        TextCase{"expect no text contains \"SCORE\"", true, "the last frame drew"}));
+    testing::Values(TextCase{"expect text \"Speed:\"", false,
+                             "the last frame drew \"Goals: 0 of 5\", \"Speed: 0 uu/s\""},
+                    TextCase{"expect text \"Speed: 0 uu/s\"", true, "by Ball Trail"},
+                    TextCase{"expect text contains \"of 5\"", true, "\"Goals: 0 of 5\" is drawn at"},
+                    TextCase{"expect text matches \"Speed: [0-9]+ uu/s\"", true, "\"Speed: 0 uu/s\" is drawn at"},
+                    TextCase{"expect text matches \"Speed\"", false, "the last frame drew"},
+                    TextCase{"expect no text \"Speed:\"", true, "but \"Speed: 0 uu/s\" (Ball Trail) contains it"},
+                    TextCase{"expect no text contains \"Speed:\"", false,
+                             "the last frame drew \"Goals: 0 of 5\", \"Speed: 0 uu/s\""},
+                    TextCase{"expect no text matches \"Goals: [0-9]+ of 5\"", false, "\"Goals: 0 of 5\" is drawn at"},
+                    TextCase{"expect no text contains \"SCORE\"", true, "the last frame drew"}));
 
 }  // namespace

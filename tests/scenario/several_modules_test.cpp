@@ -30,7 +30,8 @@ arena::Scenario Parse(const std::string& script, const std::string& file) {
 // The index in the timeline of the first event of `kind` whose text contains `text`; -1: none.
 int IndexOf(const arena::RunResult& r, const std::string& kind, const std::string& text) {
     for (std::size_t i = 0; i < r.timeline.size(); ++i)
-        if (r.timeline[i].kind == kind && r.timeline[i].text.find(text) != std::string::npos) return static_cast<int>(i);
+        if (r.timeline[i].kind == kind && r.timeline[i].text.find(text) != std::string::npos)
+            return static_cast<int>(i);
     return -1;
 }
 
@@ -45,7 +46,9 @@ TEST(SeveralModules, LoadSideBySideInOrderEachReadAsItselfAndUnloadInReverse) {
         expect text "Goals: 0"
         expect text contains "Speed:"
         expect target 1
-    )", "two.scn"), o);
+    )",
+                                                        "two.scn"),
+                                                  o);
     test_support::ExpectAllHeld(r);
     ASSERT_EQ(r.end.plugins.size(), 2u);
     EXPECT_EQ(r.end.plugins[0].name, "Shooting by Quon");
@@ -65,7 +68,8 @@ TEST(SeveralModules, AScenarioNamesItsOwnModuleRelativeToItselfAndTheRunOverride
     test_support::TempDir temp;
     fs::create_directories(temp.path / "plugins");
     fs::copy_file(kBallTrail, temp.path / "plugins" / (std::string("ball_trail") + MODULE_SUFFIX));
-    const std::string script = std::string("module plugins/ball_trail") + MODULE_SUFFIX + "\nmode freeplay\nwait 0.1\nexpect text contains \"Speed:\"\n";
+    const std::string script = std::string("module plugins/ball_trail") + MODULE_SUFFIX +
+                               "\nmode freeplay\nwait 0.1\nexpect text contains \"Speed:\"\n";
     const std::string file = (temp.path / "own.scn").string();
     arena::RunOptions o;
     o.modulePath = TREVANTO_MODULE_PATH;
@@ -80,15 +84,17 @@ TEST(SeveralModules, AScenarioNamesItsOwnModuleRelativeToItselfAndTheRunOverride
 TEST(SeveralModules, TheCommandTakesModuleTwiceAndAFolderRunHonoursEachScenariosOwn) {
     test_support::TempDir temp;
     const fs::path dir = temp.path;
-    std::ofstream(dir / "both.scn") << "mode freeplay\nwait 0.1\nexpect text \"Goals: 0\"\nexpect text contains \"Speed:\"\n";
-    const std::vector<std::string> both = {"run", (dir / "both.scn").string(), "--out", (dir / "out").string(),
-                                           "--module", TREVANTO_MODULE_PATH, "--module", kBallTrail};
+    std::ofstream(dir / "both.scn")
+        << "mode freeplay\nwait 0.1\nexpect text \"Goals: 0\"\nexpect text contains \"Speed:\"\n";
+    const std::vector<std::string> both = {"run",      (dir / "both.scn").string(), "--out",    (dir / "out").string(),
+                                           "--module", TREVANTO_MODULE_PATH,        "--module", kBallTrail};
     EXPECT_EQ(test_support::RunProgram(ARENA_COMMAND, both, (dir / "stdout").string(), (dir / "stderr").string()), 0);
 
     fs::create_directories(dir / "folder");
     fs::copy_file(kBallTrail, dir / "folder" / (std::string("ball_trail") + MODULE_SUFFIX));
     std::ofstream(dir / "folder" / "trail.scn")
-        << "module ball_trail" << MODULE_SUFFIX << "\nmode freeplay\nwait 0.1\nexpect text contains \"Speed:\"\nexpect no text contains \"Timer:\"\n";
+        << "module ball_trail" << MODULE_SUFFIX
+        << "\nmode freeplay\nwait 0.1\nexpect text contains \"Speed:\"\nexpect no text contains \"Timer:\"\n";
     std::ofstream(dir / "folder" / "trevanto.scn")
         << "mode freeplay\nwait 0.1\nexpect text \"Goals: 0\"\nexpect no text contains \"Speed:\"\n";
     const std::vector<std::string> folder = {"run", (dir / "folder").string(), "--out", (dir / "folder-out").string()};
