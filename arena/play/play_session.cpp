@@ -445,8 +445,7 @@ int runPlay(const PlayOptions& options, std::ostream& out, std::ostream& err) {
     // The seed is drawn before the arena serves the random device (drawSeed reads the system's).
     const Scenario noScenario;
     const ChosenSeed seed = chooseSeed(options.seed, options.scenario ? *options.scenario : noScenario);
-    ArenaOptions ao =
-        sessionArenaOptions(options, seed.seed, seed.from != "drawn");
+    ArenaOptions ao = sessionArenaOptions(options, seed.seed, seed.from != "drawn");
     if (!options.fontPath.empty()) ao.fontPath = options.fontPath;
     s.session = std::make_unique<Session>(makeSessionArena(ao), s.log);
     s.arena = &s.session->arena();

@@ -226,9 +226,10 @@ void ScriptDriver::expect(const Step& s) {
         break;
     }
     // A check counts on the snapshot before it; a golden check on the snapshot it names.
-    SnapshotInfo* counted = result.snapshots.empty() ? nullptr : &result.snapshots.back();
+    std::vector<SnapshotInfo>& snapshots = log->snapshots;
+    SnapshotInfo* counted = snapshots.empty() ? nullptr : &snapshots.back();
     if (e.what == Expectation::What::Golden)
-        for (SnapshotInfo& shot : result.snapshots)
+        for (SnapshotInfo& shot : snapshots)
             if (shot.name == e.name) counted = &shot;
     if (counted) {
         ++counted->checks;

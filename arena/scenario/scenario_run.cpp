@@ -534,7 +534,8 @@ RunResult playScenarioIn(Session& session, const Scenario& scenario, const RunOp
     Arena& arena = session.arena();
     result.seed = arena.randomSeed();
     result.seedFrom = seedFrom;
-    const std::size_t timelineBefore = session.log.timeline.size(), problemsBefore = session.log.problems.size();
+    const std::size_t timelineBefore = session.log.timeline.size(), problemsBefore = session.log.problems.size(),
+                      snapshotsBefore = session.log.snapshots.size();
     {
         ScriptDriver driver(scenario, options, result);
         driver.attach(session);
@@ -543,6 +544,7 @@ RunResult playScenarioIn(Session& session, const Scenario& scenario, const RunOp
         const SessionLog& log = session.log;
         result.timeline.assign(log.timeline.begin() + static_cast<std::ptrdiff_t>(timelineBefore), log.timeline.end());
         result.problems.assign(log.problems.begin() + static_cast<std::ptrdiff_t>(problemsBefore), log.problems.end());
+        result.snapshots.assign(log.snapshots.begin() + static_cast<std::ptrdiff_t>(snapshotsBefore), log.snapshots.end());
         driver.noteHostState();
         if (result.seed) result.notRepeatable = arena.randomNotRepeatable();
         result.frames = arena.frameNumber();

@@ -321,7 +321,7 @@ void ScriptDriver::snapshot(const Step& s) {
     if (neededLater.count(s.text)) keptImages[s.text] = image;
     lastImage = std::move(image);
     lastImageProjector = std::make_unique<Projector>(arena->projector());
-    result.snapshots.push_back(info);
+    log->snapshots.push_back(info);
 }
 
 }  // namespace arena
