@@ -92,7 +92,7 @@ void addRunCommand(CLI::App& app, RunCommand& r, std::vector<std::string> comman
         ->type_name("DIR")
         ->capture_default_str()
         ->check([](const std::string& dir) { return dir.empty() ? "needs a directory" : ""; });
-    addSessionOptions(*run, r.options, r.size, "picture and canvas size in pixels",
+    addSessionOptions(*run, r.options, r.modules, r.size, "picture and canvas size in pixels",
                       "plugin frames per second of game time, 1 to 2000");
     run->add_option("--timeout", r.options.timeoutSeconds,
                     "stop the run after this many seconds of wall-clock time (a failure; default: no limit)")
@@ -159,6 +159,7 @@ int listScenarios(const RunCommand& r) {
 }  // namespace
 
 int runRunCommand(RunCommand& r) {
+    takeModules(r.modules, r.options);
     arena::RunOptions& options = r.options;
     options.echo = !r.quiet;
     options.quiet = r.quiet;

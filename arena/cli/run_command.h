@@ -23,6 +23,7 @@ struct RunCommand {
     std::string junitPath;  // --junit FILE: the results as JUnit XML, for CI
     bool list = false;      // --list: print the scenarios the run would play, run none
     arena::ScenarioSelection selection;  // --grep, --grep-invert, --shard
+    std::vector<std::string> modules;  // --module, each time it is given
 };
 
 // Adds `run` to the command line; `commandLine` is recorded in the report.

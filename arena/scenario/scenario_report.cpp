@@ -36,6 +36,7 @@ Report header(const std::string& scenarioFile, const RunOptions& options, Report
     report.commandLine = options.commandLine;
     report.scenario = scenarioFile;
     report.module = options.modulePath;
+    if (!options.moreModulePaths.empty()) report.modules = allModules(options);
     report.size = options.size;
     report.fps = options.fps;
     return report;

@@ -99,6 +99,8 @@ struct RunResult : SessionLog {
 };
 
 RunResult runScenario(const Scenario& scenario, const RunOptions& options);
+// The options a scenario runs with: the scenario's own modules unless the run named some.
+RunOptions withScenarioModules(const Scenario& scenario, const RunOptions& options);
 
 // Plays `scenario`'s steps in `session`, whose arena has the module loaded and whose sink shows the
 // frames (`arena play SCENARIO`: the window, at real speed). `options` gives the frame rate, the

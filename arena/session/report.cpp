@@ -100,7 +100,7 @@ Json timelineJson(const std::vector<TimelineEvent>& timeline, bool withLines) {
         Json event{{"time", rounded(e.time)}, {"kind", e.kind}};
         if (withLines || e.line) event["line"] = e.line;
         if (!e.by.empty()) event["by"] = e.by;
-        if (e.kind == "goal" || e.kind == "target") event["quadrant"] = e.quadrant;
+        if (e.kind == "goal" || e.kind == "target" || e.kind == "net") event["quadrant"] = e.quadrant;
         if (e.kind == "goal" && e.goals >= 0) event["goals"] = e.goals;
         event["text"] = e.text;
         events.push_back(std::move(event));
@@ -209,6 +209,7 @@ Json runJson(const Report& r) {
     report["commandLine"] = r.commandLine;
     report["scenario"] = r.scenario;
     report["module"] = r.module;
+    if (!r.modules.empty()) report["modules"] = r.modules;
     report["size"] = {r.size.X, r.size.Y};
     report["fps"] = r.fps;
     report["startedAt"] = r.startedAt;
@@ -492,6 +493,7 @@ std::optional<Report> readReport(const std::string& text) {
     r.imguiVersion = str(object(j, "arena"), "imgui");
     r.commandLine = texts(j, "commandLine");
     r.module = str(j, "module");
+    if (r.kind == Report::Kind::Run) r.modules = texts(j, "modules");
     const Json& size = list(j, "size");
     if (size.size() == 2 && size[0].is_number_integer() && size[1].is_number_integer())
         r.size = {size[0].get<int>(), size[1].get<int>()};

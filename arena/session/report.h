@@ -149,6 +149,7 @@ struct Report {
     std::vector<std::string> commandLine;
     std::string scenario;  // the scenario file (a run's)
     std::string module;
+    std::vector<std::string> modules;  // every module when more than one was given (module first)
     Vector2 size{0, 0};
     double fps = 0.0;
     std::string startedAt;  // when the run began, UTC, ISO 8601 to the second
