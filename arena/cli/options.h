@@ -17,6 +17,7 @@
 #include <optional>
 #include <initializer_list>
 #include <string>
+#include <vector>
 
 #include "arena/session/session_settings.h"
 #include "host/types.h"
@@ -40,8 +41,10 @@ void addSeedOption(CLI::App& command, std::optional<std::uint32_t>& seed);
 // The options of a session's settings (arena::SessionSettings), the same for `run` and `play`;
 // `sizeText` keeps --size as given. `sizeIs` and `fpsIs` say what the size and the frame rate are
 // in this command.
-void addSessionOptions(CLI::App& command, arena::SessionSettings& settings, std::string& sizeText,
-                       const std::string& sizeIs, const std::string& fpsIs);
+void addSessionOptions(CLI::App& command, arena::SessionSettings& settings, std::vector<std::string>& modules,
+                       std::string& sizeText, const std::string& sizeIs, const std::string& fpsIs);
+// --module as given (each time): the first is the session's module, the rest load beside it.
+void takeModules(const std::vector<std::string>& modules, arena::SessionSettings& settings);
 
 // `arena run demo` finds arena/scenarios/demo.scn: a bare name that is not a file, looked for in
 // the current folder's arena/scenarios first, then in this build's. *looked says where it looked

@@ -23,7 +23,7 @@ void addPlayCommand(CLI::App& app, PlayCommand& play, std::vector<std::string> c
         ->type_name("");
     p->add_flag("--exit", play.options.exitAtEnd,
                 "end the session when the scenario ends; the exit status says whether its checks passed");
-    addSessionOptions(*p, play.options, play.size, "window and canvas size in pixels",
+    addSessionOptions(*p, play.options, play.modules, play.size, "window and canvas size in pixels",
                       "the scenario's plugin frames per second of game time, 1 to 2000");
     p->add_flag("--watch", play.options.watch, "reload the module whenever its file changes (a rebuild)");
     p->add_option("--exit-after", play.options.exitAfter, "end the session after SECONDS of wall time")
@@ -43,6 +43,7 @@ void addPlayCommand(CLI::App& app, PlayCommand& play, std::vector<std::string> c
 }
 
 int runPlayCommand(PlayCommand& play) {
+    takeModules(play.modules, play.options);
     arena::PlayOptions& o = play.options;
     makeAbsolute({&o.configPath, &o.reportPath, &o.screenshotPath, &o.statePath, &o.recordPath});
     if (play.options.exitAtEnd && play.scenarioPath.empty()) {
@@ -69,6 +70,12 @@ int runPlayCommand(PlayCommand& play) {
             return kBadUsage;
         }
         play.options.scenario = &play.scenario;
+        // The scenario's own modules, unless --module named the session's.
+        if (play.modules.empty() && !play.scenario.modules.empty()) {
+            const std::vector<std::string> paths = arena::scenarioModulePaths(play.scenario);
+            play.options.modulePath = paths.front();
+            play.options.moreModulePaths.assign(paths.begin() + 1, paths.end());
+        }
     }
     return arena::runPlay(play.options, std::cout, std::cerr);
 }

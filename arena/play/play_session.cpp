@@ -427,9 +427,11 @@ int runPlay(const PlayOptions& options, std::ostream& out, std::ostream& err) {
         err << "arena play: " << forTerminal(why) << "\n";
         return kCannotStart;
     };
-    {
-        std::FILE* f = std::fopen(options.modulePath.c_str(), "rb");
-        if (!f) return refuse("cannot read the module " + options.modulePath + ": " + std::strerror(errno));
+    std::vector<std::string> modulePaths{options.modulePath};
+    modulePaths.insert(modulePaths.end(), options.moreModulePaths.begin(), options.moreModulePaths.end());
+    for (const std::string& path : modulePaths) {
+        std::FILE* f = std::fopen(path.c_str(), "rb");
+        if (!f) return refuse("cannot read the module " + path + ": " + std::strerror(errno));
         std::fclose(f);
     }
     // The recording's own check first: it says what to do about a folder or a missing one.
@@ -476,8 +478,7 @@ int runPlay(const PlayOptions& options, std::ostream& out, std::ostream& err) {
         e.by = "arena";
         s.record.timeline.push_back(e);
         if (!options.reportPath.empty() && s.modules &&
-            writeFileAtomically(options.reportPath,
-                                playReportJson(arena, playFinalJson(arena, *s.modules, s.record), s.record, options), &why))
+            writeReport(options.reportPath, playReport(arena, playFinal(arena, *s.modules, s.record), s.record, options), &why))
             out << "arena play: report -> " << options.reportPath << std::endl;
         // The recording too holds what happened up to here.
         if (s.recorder && s.recorder->finish(s.session->last(), &why))
@@ -495,7 +496,8 @@ int runPlay(const PlayOptions& options, std::ostream& out, std::ostream& err) {
     s.modules = std::make_unique<HotReload>(arena);
     s.modules->setWatching(options.watch);
     setPhase("loading the module (its static initialisers, onLoad)");
-    if (!s.modules->load(options.modulePath, &why)) return refuse(why);
+    for (const std::string& path : modulePaths)
+        if (!s.modules->load(path, &why)) return refuse(why);
     s.controls = std::make_unique<PlayControls>(arena.world(), options.size);
     // A person plays in the game's world, which takes the ball out of the net after a goal; a
     // scenario keeps the world it was written for (`ball after goal` says otherwise).
@@ -509,7 +511,7 @@ int runPlay(const PlayOptions& options, std::ostream& out, std::ostream& err) {
             << (seed.from == "drawn" ? " (drawn; --seed " + std::to_string(*used) + " repeats the targets)" : "")
             << std::endl;
     if (!options.recordPath.empty()) {
-        s.recorder = std::make_unique<PlayRecorder>(arena, options.recordPath, options.modulePath, options.size);
+        s.recorder = std::make_unique<PlayRecorder>(arena, options.recordPath, modulePaths, options.size);
         if (!s.recorder->start(*s.controls, &why)) return refuse(why);
         s.recorder->listen(*s.session, *s.controls);
     }
@@ -564,7 +566,7 @@ int runPlay(const PlayOptions& options, std::ostream& out, std::ostream& err) {
     }
     // The report is written after the modules are unloaded, so that what onUnload says (or throws) is
     // in it; the final state is taken before, while they are loaded.
-    reporting::Json final = options.reportPath.empty() ? reporting::Json() : playFinalJson(arena, *s.modules, s.record);
+    ReportFinal final = options.reportPath.empty() ? ReportFinal() : playFinal(arena, *s.modules, s.record);
     arena.gui().setHostWindows(nullptr);
     setPhase("unloading the module (onUnload, deleteMe, its static destructors)");
     s.modules.reset();
@@ -575,7 +577,7 @@ int runPlay(const PlayOptions& options, std::ostream& out, std::ostream& err) {
         if (status == 0) status = 1;
     }
     if (!options.reportPath.empty()) {
-        if (!writeFileAtomically(options.reportPath, playReportJson(arena, std::move(final), s.record, options), &why)) {
+        if (!writeReport(options.reportPath, playReport(arena, std::move(final), s.record, options), &why)) {
             err << "arena play: --report " << options.reportPath << ": " << why << "\n";
             status = kCannotStart;
         } else {

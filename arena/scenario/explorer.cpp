@@ -32,6 +32,7 @@
 #include "arena/platform/platform.h"
 #include "arena/scenario/junit_report.h"
 #include "arena/session/output_files.h"
+#include "arena/session/report.h"
 #include "arena/world/world.h"
 
 namespace arena {
@@ -931,12 +932,20 @@ int explore(const ExploreOptions& o) {
         if (!o.junitPath.empty()) {
             JunitSuite suite;
             suite.name = "explore";
-            suite.reportText = Json{{"status", "finished"},
-                                    {"passed", true},
-                                    {"expectations", Json::array()},
-                                    {"problems", Json::array()},
-                                    {"wallSeconds", now() - startedAt}}
-                                   .dump();
+            // One check: the sessions, all held.
+            Report held;
+            held.ran = true;
+            held.passed = true;
+            held.exitCode = 0;
+            held.module = o.modulePath;
+            held.wallSeconds = now() - startedAt;
+            ExpectResult all;
+            all.line = 0;
+            all.source = "arena explore: " + std::to_string(done) + " sessions";
+            all.passed = true;
+            all.detail = std::to_string(done) + " sessions, " + std::to_string(stepsPlayed) + " steps held";
+            held.expectations.push_back(all);
+            suite.report = held;
             suite.seconds = now() - startedAt;
             if (writeFileAtomically(o.junitPath, junitXml({suite}), &why))
                 out << "arena: JUnit -> " << forTerminal(o.junitPath) << "\n";
@@ -992,7 +1001,7 @@ int explore(const ExploreOptions& o) {
         JunitSuite suite;
         suite.name = "explore";
         suite.folder = failingDir.string();
-        suite.reportText = shown.report.is_object() ? shown.report.dump() : std::string();
+        if (shown.report.is_object()) suite.report = readReport(shown.report.dump());
         suite.seconds = now() - startedAt;
         if (writeFileAtomically(o.junitPath, junitXml({suite}), &why))
             out << "arena: JUnit -> " << forTerminal(o.junitPath) << "\n";

@@ -5,6 +5,7 @@
 // Private to the arena library.
 #pragma once
 
+#include <deque>
 #include <iomanip>
 #include <map>
 #include <memory>
@@ -64,7 +65,7 @@ struct ScriptDriver {
     std::unique_ptr<VideoRecorder> video;  // --video: a listener of the session while the steps play
     Image videoPicture;                    // reused for every video frame
     std::vector<int> hooks;                // this driver's listeners, removed when it ends
-    PluginId plugin = 0;
+    std::vector<PluginId> plugins;  // in the order loaded
     Image lastImage;
     std::unique_ptr<Projector> lastImageProjector;
     std::map<std::string, Image> keptImages;  // snapshots that a later `over` or golden check reads
@@ -78,11 +79,15 @@ struct ScriptDriver {
     GoalRuleState goalRuleState;
     std::string goalRuleBreak;       // the first rule a frame broke since the last such check
     int goalRuleFrames = 0;
+    std::size_t eventCursor = 0;    // timeline entries an `expect event` has looked at
+    double lastFrameSeconds = 0.0;  // the length of the last frame run
     bool stopped = false;   // a step failed or the time ran out: the rest is skipped
     bool outputsBegun = false;  // the folder's report says "in progress"
     int line = 0;           // the scenario line being run (0: loading, unloading)
     double startedAt = wallSeconds();
     double deadline = 0.0;  // wall clock; 0: none
+    double checkedAt = 0.0; // wall clock of the last check recorded; 0: none yet
+    std::vector<std::string> written;  // the outputs written, as --quiet names them
 
     ScriptDriver(const Scenario& s, const RunOptions& o, RunResult& r) : scenario(s), options(o), result(r) {}
     ~ScriptDriver();
@@ -91,7 +96,16 @@ struct ScriptDriver {
     // cannot set the title or colours. A closed output (`arena run ... | head`) ends the printing,
     // not the run.
     void say(const std::string& text) const {
+        if (!options.quiet) tell(text);
+    }
+    // A line that --quiet keeps: the verdict, the outputs, the failures, the repeat command.
+    void tell(const std::string& text) const {
         if (options.progress && *options.progress) *options.progress << forTerminal(text) << std::endl;
+    }
+    // The outputs written, by name, for the one line --quiet gives them.
+    void wrote(const std::string& line, const std::string& name) {
+        say(line);
+        written.push_back(name);
     }
     std::string stamp() const { return Session::stampAt(arena->time()); }
 
@@ -105,13 +119,15 @@ struct ScriptDriver {
     void beginOutputs();  // earlier outputs removed, the report "in progress"
     void attach(Session& s);  // the steps drive `s`; its progress lines and echo are this run's
     void playSteps();
+    void raiseChecks(std::size_t first);  // SessionEvent::Check for the results from `first` on
     void captureEnd();    // what the report's "final" holds, then the unload
     void noteHostState(); // what plugins changed of the process-wide state: warnings, and a fork as a problem
-    void writeOutputs();  // contact sheet and report
-    void writePage();     // the run's page, from the report just written
+    void writeOutputs();  // video, contact sheet, then writeReportOutputs
+    void writeReportOutputs();  // report.json, its page, --junit (run_outputs.h)
     void recordVideoFrame();  // after a frame: the picture, when the video is due one
     void endVideo();          // the video's last frames; the file takes its name
     void summarise() const;
+    void annotate() const;  // GITHUB_ACTIONS: the failures as workflow commands
     // The process ends during a plugin call (ProcessGuard): `what` becomes a problem of a failed
     // report, written with what the run has so far. Returns the exit status.
     int endedBy(const std::string& what);
@@ -125,6 +141,8 @@ struct ScriptDriver {
     bool timedOut();
     void runUntil(double t);
     void failStep(const Step& s, const std::string& why);
+    // Why `wait goal` saw no goal: whether any frame showed what goals are read from, and the net.
+    std::string noGoalWhy(double seconds, bool noGoalDrawing, bool netSeen) const;
     void run(const Step& s);
     void snapshot(const Step& s);
     void listWidgets(const Step& s);
@@ -133,6 +151,14 @@ struct ScriptDriver {
     bool checkPixel(const Expectation& e, std::string& detail) const;
     bool sameValue(const std::string& name, const std::string& want, const std::string& got) const;
     bool textOnCanvas(const CanvasCall& c, std::string& where) const;
+    // expect [no] text (text_checks.cpp); `note` is what a passing check must still say.
+    bool checkText(const Expectation& e, std::string& detail, std::string& note) const;
+    bool passNote = false;  // the next passing check's line shows its detail
+    // expect event (event_checks.cpp): the run's next goal, target or net event. A check whose
+    // event has not come yet waits for it (or the end), so that a late one is told with its time.
+    void expectEvent(const Step& s);
+    void resolveEventChecks(bool atEnd);
+    std::deque<const Step*> pendingEventChecks;
     void expect(const Step& s);
     bool conditionsHold(const Step& always) const;
     void checkAlways(const Step& after);  // every `always` met so far, after a step that ran frames

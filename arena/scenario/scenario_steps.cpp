@@ -36,6 +36,7 @@ void ScriptDriver::drainConsole() {
 void ScriptDriver::look() {
     session->line = line;
     session->look();
+    if (!pendingEventChecks.empty()) resolveEventChecks(false);
     foldDrawing();
 }
 
@@ -65,6 +66,8 @@ void ScriptDriver::frame(bool paint) { frameOf(1.0 / options.fps, paint); }
 void ScriptDriver::frameOf(double seconds, bool paint) {
     session->line = line;
     session->frame(seconds, paint);
+    lastFrameSeconds = seconds;
+    if (!pendingEventChecks.empty()) resolveEventChecks(false);
 }
 
 // The video's listener, after a frame ran: its picture, when the video is due one.
@@ -116,6 +119,17 @@ void ScriptDriver::failStep(const Step& s, const std::string& why) {
     stopped = true;
 }
 
+// Why `wait goal` saw none. Goals are what Trevanto's drawing shows (its scoreboard, banner and
+// outline); a plugin that draws none of them shows no goals however often the ball goes in.
+std::string ScriptDriver::noGoalWhy(double seconds, bool noGoalDrawing, bool netSeen) const {
+    std::string why = "no goal within " + fixed(seconds) + " s";
+    if (noGoalDrawing)
+        why += ": no plugin drew a goal count, a \"SCORE!\" banner or a target outline, which is what "
+               "`wait goal` reads; `wait net` waits for the ball in the net whatever the plugins draw";
+    if (netSeen) why += " (the ball went into the net at " + fixed(session->lastNetTime(), 3) + " s)";
+    return why;
+}
+
 // --- steps --------------------------------------------------------------------------------------
 
 void ScriptDriver::run(const Step& s) {
@@ -146,9 +160,20 @@ void ScriptDriver::run(const Step& s) {
     case Step::Kind::WaitGoal: {
         const double until = arena->time() + s.seconds;
         const double dt = 1.0 / options.fps;
-        const int goalsBefore = session->goals();
+        const int goalsBefore = session->goals(), netsBefore = session->nets();
+        const int drawingBefore = session->goalDrawingFrames();
         while (session->goals() == goalsBefore && arena->time() < until - dt * 1e-3 && !timedOut()) frame();
-        if (session->goals() == goalsBefore && !stopped) failStep(s, "no goal within " + fixed(s.seconds) + " s");
+        if (session->goals() == goalsBefore && !stopped)
+            failStep(s, noGoalWhy(s.seconds, session->goalDrawingFrames() == drawingBefore, session->nets() != netsBefore));
+        break;
+    }
+    case Step::Kind::WaitNet: {
+        const double until = arena->time() + s.seconds;
+        const double dt = 1.0 / options.fps;
+        const int netsBefore = session->nets();
+        while (session->nets() == netsBefore && arena->time() < until - dt * 1e-3 && !timedOut()) frame();
+        if (session->nets() == netsBefore && !stopped)
+            failStep(s, "the ball did not go into the net within " + fixed(s.seconds) + " s");
         break;
     }
     case Step::Kind::Frames:
@@ -229,11 +254,24 @@ void ScriptDriver::run(const Step& s) {
     case Step::Kind::PluginReload: {
         // As a person reloads a plugin: unloaded (onUnload, deleteMe; what it handed the host is
         // dropped, its variables keep their values), then loaded again from the same file.
+        // Every module of the run: unloaded newest first, loaded again in their order.
         driver->closeSettings();
-        arena->unload(plugin);
+        if (plugins.empty()) {
+            failStep(s, "no module of this run to reload (a live session reloads with its own key)");
+            break;
+        }
+        for (auto id = plugins.rbegin(); id != plugins.rend(); ++id) arena->unload(*id);
+        const std::vector<std::string> paths = allModules(options);
+        plugins.clear();
         std::string why;
-        plugin = arena->load(options.modulePath, &why);
-        if (!plugin) failStep(s, "the module did not load again: " + why);
+        for (const std::string& path : paths) {
+            const PluginId id = arena->load(path, &why);
+            if (!id) {
+                failStep(s, "the module did not load again: " + why);
+                break;
+            }
+            plugins.push_back(id);
+        }
         goalRuleHasPrev = false;  // a fresh plugin: its count starts again, rightly
         goalRuleState = {};
         drainConsole();
@@ -277,14 +315,15 @@ void ScriptDriver::run(const Step& s) {
 // `gui list`: the widgets the shown settings page offers, each with the path a GUI step names it
 // by, printed and kept in the timeline, so that a script writer need not read the plugin's code.
 void ScriptDriver::listWidgets(const Step& s) {
-    if (!arena->gui().lastPageScope().drawn) {
-        failStep(s, "no settings page was drawn in the last frame (open it first)");
+    std::vector<GuiDriver::ShownWidget> shown;
+    if (!driver->shownWidgetsIn(s.text, shown)) {
+        failStep(s, driver->lastError());
         return;
     }
-    const std::vector<GuiDriver::ShownWidget> shown = driver->shownWidgets();
     look();
-    say(stamp() + " widgets on the settings page \"" + arena->gui().selectedSettingsPage() + "\": " +
-        std::to_string(shown.size()));
+    const std::string where = s.text.empty() ? "on the settings page \"" + arena->gui().selectedSettingsPage() + "\""
+                                             : "in the window \"" + s.text.substr(2) + "\"";
+    say(stamp() + " widgets " + where + ": " + std::to_string(shown.size()));
     for (const GuiDriver::ShownWidget& w : shown) {
         TimelineEvent e;
         e.kind = "widget";

@@ -32,6 +32,7 @@
 #include "arena/session/drawing_observer.h"
 #include "arena/session/final_state.h"
 #include "arena/session/goal_tracker.h"
+#include "arena/session/report.h"
 #include "arena/session/time_summary.h"
 #include "arena/session/timeline.h"
 
@@ -40,15 +41,7 @@ namespace arena {
 // Errors from the console (a plugin's, a settings file's) listed one by one among the problems.
 inline constexpr std::size_t kMaxConsoleProblems = 1000;
 
-struct SnapshotInfo {
-    std::string name, caption;
-    std::string file;  // relative to the output folder; "" when not written
-    double time = 0.0;
-    int frame = 0;
-    int checks = 0;  // the checks that ran after it, up to the next snapshot
-    int failed = 0;  // ... and how many of them failed
-};
-
+// (SnapshotInfo, the snapshots' entry of the report, is report.h's.)
 struct SessionLog {
     std::vector<TimelineEvent> timeline;
     std::vector<SnapshotInfo> snapshots;  // the pictures a driver took, in order
@@ -101,7 +94,8 @@ private:
 //   FrameRan      the arena frame ran (clock, physics, timeouts, drawables, GUI pass); nothing has
 //                 looked at it yet. The video takes its picture here.
 //   Seen          while the session looks: a goal or target the frame shows, as the tracker saw
-//                 it (once for each; also when a driver looks without a frame of its own).
+//                 it, then the ball going into the net, as the world had it (once for each; also
+//                 when a driver looks without a frame of its own).
 //   FrameLooked   the session has looked: the console drained into the timeline, the observation
 //                 and its goals and targets taken.
 //   ActionBegin   (the live driver) a game action from the window's input is about to be applied;
@@ -167,6 +161,10 @@ public:
 
     const SessionView& last() const { return last_; }
     int goals() const { return goals_; }                // goals seen so far
+    int nets() const { return nets_; }                  // times the ball went into the net so far
+    double lastNetTime() const { return lastNetTime_; } // ... the last of them
+    // Frames that showed a goal count, a "SCORE!" banner or a target outline (what goals are read from).
+    int goalDrawingFrames() const { return goalDrawingFrames_; }
     int paintedFrame() const { return paintedFrame_; }  // the number of the last painted frame, -1: none
     FinalState finalState(const std::string& cameraMode) const;
 
@@ -206,6 +204,9 @@ private:
     GoalTracker tracker_;
     SessionView last_;
     int goals_ = 0;
+    int nets_ = 0;
+    double lastNetTime_ = 0.0;
+    int goalDrawingFrames_ = 0;
     int paintedFrame_ = -1;
     // The console's share of the timeline.
     std::size_t consoleSeen_ = 0;       // console history entries already drained
