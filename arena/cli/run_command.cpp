@@ -11,6 +11,7 @@
 #include <iostream>
 #include <thread>
 
+#include "arena/base/files.h"
 #include "arena/base/text.h"
 #include "arena/platform/platform.h"
 #include "arena/scenario/folder_run.h"

@@ -12,7 +12,7 @@
 //  - The time limit is the child's own plus its time to end itself: a child that trips its own
 //    limit ends itself with the full story (which plugin call), and the parent only steps in when it
 //    cannot.
-//  - The parent reads the steady clock of the machine (platform::realSteadyNs), like every wall-clock
+//  - The parent reads the steady clock of the machine (wallSeconds), like every wall-clock
 //    limit in the arena.
 //  - A session's --report is checked by the session's child before it writes anything: until the
 //    child has passed its start (its first phase), the path may name anything, the module too, and
@@ -30,6 +30,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "arena/base/clock.h"
+#include "arena/base/files.h"
 #include "arena/base/run_phase.h"
 #include "arena/base/text.h"
 #include "arena/platform/platform.h"
@@ -79,8 +81,6 @@ struct Supervision {
     std::function<void(double seconds)> finished;
 };
 
-double machineSeconds() { return static_cast<double>(platform::realSteadyNs()) * 1e-9; }
-
 std::string secondsText(double s) {
     std::ostringstream text;
     text << s;
@@ -91,11 +91,6 @@ std::string secondsText(double s) {
 std::string endText(const platform::ChildEnd& end) {
     if (end.exited) return "exited with status " + std::to_string(end.status);
     return "was ended by " + platform::signalText(end.signal);
-}
-
-std::string readWhole(const std::string& file) {
-    std::ifstream in(file, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
 std::string reportFile(const RunCommand& run) {
@@ -112,7 +107,7 @@ std::string writeUnfinishedReport(const RunCommand& run, const std::string& what
     const std::string file = reportFile(run);
     std::string looked;
     const std::string scenario = findScenario(run.scenarioPaths.front(), &looked);
-    const std::string report = arena::unfinishedReportJson(readWhole(file), scenario, options, what);
+    const std::string report = arena::unfinishedReportJson(arena::fileText(file), scenario, options, what);
     std::string why;
     if (!arena::writeFileAtomically(file, report, &why)) {
         std::cerr << "arena: FAILED: " << arena::forTerminal(why) << "\n";
@@ -148,7 +143,7 @@ void writeUnfinishedPlayReport(const PlayCommand& play, const std::string& what,
                   << " (cut: what happened up to the end, without the end mark)\n";
     if (options.reportPath.empty()) return;
     // The session's own report is there only when the child returned from its command.
-    const std::string earlier = phase.finishedWith ? readWhole(options.reportPath) : std::string();
+    const std::string earlier = phase.finishedWith ? arena::fileText(options.reportPath) : std::string();
     std::string why;
     if (!arena::writeFileAtomically(options.reportPath,
                                     arena::unfinishedPlayReportJson(earlier, options, play.scenarioPath, what), &why)) {
@@ -199,14 +194,14 @@ int supervise(const std::vector<std::string>& args, const Supervision& how) {
         return kBadUsage;
     }
 
-    const double started = machineSeconds();
+    const double started = arena::wallSeconds();
     const double limit = how.limitSeconds;
     double signalAt = 0.0;
     int signalsPassed = 0;
     std::string killedFor;  // why the parent ended the child, when it did
     platform::ChildEnd end;
     while (!platform::waitChild(child, 100, end)) {
-        const double now = machineSeconds();
+        const double now = arena::wallSeconds();
         if (gSignal.load() && signalAt == 0.0) signalAt = now;
         for (; how.passSignals && signalsPassed < gSignals.load(); ++signalsPassed)
             platform::signalChild(child, gSignal.load());
@@ -228,7 +223,7 @@ int supervise(const std::vector<std::string>& args, const Supervision& how) {
     if (killedFor.empty() && phase.finishedWith) {
         // The command returned (or the child's own guard wrote its report): its verdict stands
         // unless something ended the process differently afterwards.
-        if (how.finished) how.finished(machineSeconds() - started);
+        if (how.finished) how.finished(arena::wallSeconds() - started);
         if (end.exited && end.status == *phase.finishedWith) return end.status;
         if (!end.exited && 128 + end.signal == *phase.finishedWith) platform::endProcessBySignal(end.signal);
     }
@@ -238,7 +233,7 @@ int supervise(const std::vector<std::string>& args, const Supervision& how) {
     const std::string what = std::string("the ") + how.noun + " did not finish: its process " +
                              (killedFor.empty() ? endText(end) : killedFor) + " " + during;
     std::cerr << program << ": " << arena::forTerminal(what) << "\n";
-    how.unfinished(what, phase, machineSeconds() - started);
+    how.unfinished(what, phase, arena::wallSeconds() - started);
     std::cerr << program << ": FAILED\n";
     return 1;
 }
@@ -259,7 +254,7 @@ int superviseRun(const std::vector<std::string>& args, const RunCommand& run) {
                               // A run its own guard ended (the module's exit(), a call past the time
                               // limit) wrote its report but never reached the command's --junit.
                               if (run.junitPath.empty() || run.options.outDir.empty()) return;
-                              const std::string report = readWhole(reportFile(run));
+                              const std::string report = arena::fileText(reportFile(run));
                               const nlohmann::json parsed = nlohmann::json::parse(report, nullptr, false);
                               if (parsed.is_object() && parsed.value("status", "") == "did not finish")
                                   writeUnfinishedJunit(run, report, seconds);

@@ -25,6 +25,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "arena/base/clock.h"
+#include "arena/base/files.h"
 #include "arena/base/text.h"
 #include "arena/platform/platform.h"
 #include "arena/scenario/junit_report.h"
@@ -50,8 +52,6 @@ inline constexpr double kTimeoutGraceSeconds = 30.0;
 inline constexpr int kLookMs = 5;
 inline constexpr double kProgressSeconds = 0.1;
 
-double now() { return static_cast<double>(platform::realSteadyNs()) * 1e-9; }
-
 std::string fixed1(double v) {
     std::ostringstream s;
     s.setf(std::ios::fixed);
@@ -63,10 +63,6 @@ std::string fixed1(double v) {
 volatile std::sig_atomic_t stopSignal = 0;
 void onStopSignal(int signal) { stopSignal = signal; }
 
-std::string readText(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
 
 // --- Outcome ------------------------------------------------------------------------------------
 
@@ -85,7 +81,7 @@ Outcome outcomeOf(const fs::path& dir, const ChildEnd& end, double seconds,
     Outcome o;
     o.seconds = seconds;
     o.repeat = repeatFallback;
-    const Json report = Json::parse(readText(dir / kReportName), nullptr, false);
+    const Json report = Json::parse(fileText((dir / kReportName).string()), nullptr, false);
     o.status = report.is_object() ? report.value("status", std::string("?")) : "no report";
     if (report.is_object()) {
         if (report.contains("expectations") && report["expectations"].is_array())
@@ -120,7 +116,7 @@ Outcome outcomeOf(const fs::path& dir, const ChildEnd& end, double seconds,
         o.verdict = "REFUSED";
         // A scenario the child refused before it began leaves its reason on stderr, not in a report.
         if (o.firstFailure.empty()) {
-            std::string err = readText(dir / "stderr.txt");
+            std::string err = fileText((dir / "stderr.txt").string());
             o.firstFailure = err.substr(0, err.find('\n'));
         }
     }
@@ -157,10 +153,10 @@ private:
     void showProgress() {
         if (!options_.terminal || !options_.out) return;
         if (finished_ == 0 && running_.empty()) return;  // before the first child starts
-        if (progressShown_ && now() - progressAt_ < kProgressSeconds) return;
-        progressAt_ = now();
+        if (progressShown_ && wallSeconds() - progressAt_ < kProgressSeconds) return;
+        progressAt_ = wallSeconds();
         *options_.out << "\r\x1b[K" << "arena: " << finished_ << " of " << scenarios_.size() << " done, "
-                      << running_.size() << " running, " << fixed1(now() - startedAt_) << " s" << std::flush;
+                      << running_.size() << " running, " << fixed1(wallSeconds() - startedAt_) << " s" << std::flush;
         progressShown_ = true;
     }
     Running takeRunning(std::size_t k) {
@@ -189,7 +185,7 @@ private:
     std::vector<std::optional<Outcome>> outcomes_;
     std::vector<Running> running_;
     std::size_t finished_ = 0;
-    double startedAt_ = now();
+    double startedAt_ = wallSeconds();
     bool progressShown_ = false;
     double progressAt_ = 0.0;  // when the progress line was last drawn
 };
@@ -203,7 +199,7 @@ bool FolderRun::start(std::size_t i) {
     co.stderrPath = (dir / "stderr.txt").string();
     Running r;
     r.index = i;
-    r.startedAt = now();
+    r.startedAt = wallSeconds();
     std::string why;
     if (ec || !platform::startChild(childArgs(i), co, r.child, &why)) {
         Outcome o;
@@ -219,7 +215,7 @@ bool FolderRun::start(std::size_t i) {
 }
 
 void FolderRun::ended(Running& r, const ChildEnd& end, const std::string& stoppedWhy) {
-    const Outcome o = outcomeOf(folderOf(r.index), end, now() - r.startedAt, repeatOf(r.index), stoppedWhy);
+    const Outcome o = outcomeOf(folderOf(r.index), end, wallSeconds() - r.startedAt, repeatOf(r.index), stoppedWhy);
     outcomes_[r.index] = o;
     ++finished_;
     std::string line = o.verdict;
@@ -258,7 +254,7 @@ void FolderRun::writeOutputs() {
             JunitSuite suite;
             suite.name = scenarios_[i].name;
             suite.folder = dir.string();
-            suite.reportText = readText(dir / kReportName);
+            suite.reportText = fileText((dir / kReportName).string());
             suite.seconds = outcomes_[i]->seconds;
             suites.push_back(suite);
         }
@@ -269,7 +265,7 @@ void FolderRun::writeOutputs() {
                     {"total", scenarios_.size()},
                     {"passed", passed},
                     {"allPassed", passed == static_cast<int>(scenarios_.size())},
-                    {"wallSeconds", now() - startedAt_},
+                    {"wallSeconds", wallSeconds() - startedAt_},
                     {"scenarios", list}};
     std::string why;
     const std::string file = (fs::path(options_.outDir) / kSummaryName).string();
@@ -305,7 +301,7 @@ int FolderRun::run() {
                 continue;
             }
             if (options_.timeoutSeconds > 0.0 &&
-                now() - running_[k].startedAt > options_.timeoutSeconds + kTimeoutGraceSeconds) {
+                wallSeconds() - running_[k].startedAt > options_.timeoutSeconds + kTimeoutGraceSeconds) {
                 Running late = takeRunning(k);
                 platform::killChild(late.child);
                 ended(late, ChildEnd{}, "did not end within its --timeout and " + fixed1(kTimeoutGraceSeconds) +
@@ -336,7 +332,7 @@ int FolderRun::run() {
     const std::size_t done = static_cast<std::size_t>(std::count_if(outcomes_.begin(), outcomes_.end(),
                                                                     [](const auto& o) { return o.has_value(); }));
     say("arena: " + std::to_string(done - failed.size()) + " of " + plural(scenarios_.size(), "scenario") + " passed in " +
-        fixed1(now() - startedAt_) + " s" + (done < scenarios_.size() ? ", " + std::to_string(scenarios_.size() - done) + " not run" : ""));
+        fixed1(wallSeconds() - startedAt_) + " s" + (done < scenarios_.size() ? ", " + std::to_string(scenarios_.size() - done) + " not run" : ""));
     for (std::size_t i : failed) say("arena: to run " + scenarios_[i].name + " again: " + outcomes_[i]->repeat);
     say(failed.empty() && done == scenarios_.size() ? "arena: PASSED" : "arena: FAILED");
     if (signal) platform::endProcessBySignal(signal);

@@ -23,6 +23,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "arena/base/files.h"
 #include "arena/base/text.h"
 #include "arena/session/output_files.h"
 #include "arena/session/report_writer.h"
@@ -458,12 +459,11 @@ std::string folderPageHtml(const std::string& summaryJson) {
 
 bool writeRunPage(const std::string& outDir, std::string* error) {
     const std::filesystem::path dir(outDir);
-    std::ifstream in(dir / kReportName, std::ios::binary);
-    if (!in) {
+    std::string text;
+    if (!readWholeFile((dir / kReportName).string(), text)) {
         if (error) *error = "cannot read " + (dir / kReportName).string();
         return false;
     }
-    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     return writeFileAtomically((dir / kPageName).string(), runPageHtml(text), error);
 }
 

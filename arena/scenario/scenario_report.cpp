@@ -16,6 +16,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "arena/base/files.h"
 #include "arena/scenario/scenario_runner.h"
 #include "arena/scenario/video_recorder.h"
 #include "arena/session/output_files.h"
@@ -159,9 +160,8 @@ std::vector<std::string> removeEarlierOutputs(const std::string& outDir) {
     const fs::path dir(outDir);
     std::error_code ec;
     if (!fs::is_regular_file(dir / kReportName, ec)) return removed;
-    std::ifstream in(dir / kReportName, std::ios::binary);
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (!in && !in.eof()) return removed;
+    std::string text;
+    if (!readWholeFile((dir / kReportName).string(), text)) return removed;
     const Json report = reporting::parse(text);
     if (report.is_discarded() || !report.is_object() || !report.contains("snapshots") || !report.contains("scenario"))
         return removed;  // not an arena report: nothing here is known to be ours

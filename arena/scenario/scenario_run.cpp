@@ -24,6 +24,7 @@
 #include <iostream>
 #include <ostream>
 
+#include "arena/base/files.h"
 #include "arena/console/config_file.h"
 #include "arena/base/process_guard.h"
 #include "arena/base/random_device.h"
@@ -43,9 +44,8 @@ namespace arena {
 namespace {
 
 std::string sha256Hex(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return {};
-    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string bytes;
+    if (!readWholeFile(path, bytes)) return {};
     unsigned char digest[32];
     if (!platform::sha256(bytes, digest)) return {};
     std::string hex;

@@ -19,12 +19,13 @@
 #include <string>
 #include <vector>
 
+#include "arena/picture/image.h"
 #include "arena/picture/picture_diff.h"
-#include "arena/picture/renderer.h"
 #include "arena/scenario/scenario.h"
 #include "arena/session/final_state.h"
 #include "arena/session/time_summary.h"
 #include "arena/session/timeline.h"
+#include "host/types.h"
 
 namespace arena {
 

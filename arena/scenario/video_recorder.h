@@ -15,7 +15,8 @@
 
 #include <string>
 
-#include "arena/picture/renderer.h"
+#include "arena/picture/image.h"
+#include "host/types.h"
 #include "arena/platform/fed_child.h"
 
 namespace arena {
