@@ -21,17 +21,22 @@ fast=0
 while [ $# -gt 0 ]; do
   case "$1" in
     --fast) fast=1; shift ;;
-    -h|--help) sed -n '2,16p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h|--help) sed -n '2,15p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     *) echo "test.sh: unknown argument \"$1\" (see ./test.sh --help)" >&2; exit 2 ;;
   esac
 done
 
 # One stage: its name, then the command; its wall time is printed when it ends, passed or failed.
+# The stage runs in a subshell outside any `||`: there, bash ignores `set -e` within functions, and
+# a stage whose build failed would go on to pass on the tests of the build before.
 stage() {
   local name=$1 start=$SECONDS status=0
   shift
   echo "== $name"
-  "$@" || status=$?
+  set +e
+  (set -e; "$@")
+  status=$?
+  set -e
   local took=$((SECONDS - start))
   if [ "$status" != 0 ]; then
     echo "== $name: FAILED after $((took / 60)) min $((took % 60)) s" >&2
