@@ -17,6 +17,7 @@
 #include "play_command.h"
 #include "run_command.h"
 #include "supervisor.h"
+#include "watch_command.h"
 
 namespace {
 
@@ -64,6 +65,7 @@ int dispatch(const std::vector<std::string>& args, bool supervisedChild) {
     if (play.app->parsed()) return supervisedChild ? arena_cli::runPlayCommand(play) : arena_cli::supervisePlay(args, play);
     // A folder run is not supervised as a whole: each of its scenarios is an `arena run` of its own,
     // supervised with its own --timeout.
+    if (!supervisedChild && run.watch) return arena_cli::watchRunCommand(args, run);
     if (supervisedChild || arena_cli::isFolderRun(run)) return arena_cli::runRunCommand(run);
     return arena_cli::superviseRun(args, run);
 }

@@ -76,7 +76,9 @@ std::vector<std::string> childOptions(const RunCommand& r) {
     return words;
 }
 
-int runFolderCommand(RunCommand& r) {
+}  // namespace
+
+arena::FolderRunOptions folderRunOptions(const RunCommand& r) {
     arena::FolderRunOptions f;
     for (const std::string& given : r.scenarioPaths) {
         std::string looked;
@@ -91,8 +93,12 @@ int runFolderCommand(RunCommand& r) {
     f.out = &std::cout;
     f.err = &std::cerr;
     f.terminal = arena::platform::outputIsTerminal();
-    return arena::runFolder(f);
+    return f;
 }
+
+namespace {
+
+int runFolderCommand(RunCommand& r) { return arena::runFolder(folderRunOptions(r)); }
 
 }  // namespace
 
@@ -154,6 +160,9 @@ void addRunCommand(CLI::App& app, RunCommand& r, std::vector<std::string> comman
         ->type_name("WxH")
         ->check([&r](const std::string& text) { return parseSize(text, r.options.videoSize); })
         ->needs(video);
+    run->add_flag("--watch", r.watch,
+                  "after the run, wait for a change of the module, a scenario or its goldens and run again; "
+                  "Ctrl-C ends it with the last run's exit status");
     run->add_flag("--quiet", r.quiet, "do not echo what the plugin and the console say (it stays in report.json)");
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "arena/scenario/folder_run.h"
 #include "arena/scenario/scenario_runner.h"
 
 namespace arena_cli {
@@ -20,12 +21,15 @@ struct RunCommand {
     std::string videoSize;
     bool quiet = false;
     std::string junitPath;  // --junit FILE: the results as JUnit XML, for CI
+    bool watch = false;     // --watch: run again when the module or a scenario changes (watch_command.h)
 };
 
 // Adds `run` to the command line; `commandLine` is recorded in the report.
 void addRunCommand(CLI::App& app, RunCommand& run, std::vector<std::string> commandLine);
 // Whether the command names several scenarios or a folder of them (each then runs in its own process).
 bool isFolderRun(const RunCommand& run);
+// The folder run's options for the scenarios `r` names (all of them: the caller may narrow the inputs).
+arena::FolderRunOptions folderRunOptions(const RunCommand& r);
 // Exit status: 0 every expectation held (a folder run: every scenario passed); 1 a check, step or
 // write failed (a scenario failed); 2 bad input.
 int runRunCommand(RunCommand& run);

@@ -7,7 +7,7 @@
 //                                    or update
 //  - compare                         read, sizes, count; a mismatch writes NAME.expected.png and
 //                                    NAME.diff.png and a thumbnail of the diff for the contact sheet
-//  - update                          new, changed (N pixels) or unchanged; written whole, by rename
+//  - update                          new, changed (N pixels) or unchanged; written whole (writePng)
 #include "arena/scenario/golden_check.h"
 
 #include <filesystem>
