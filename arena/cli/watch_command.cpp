@@ -69,8 +69,7 @@ std::vector<std::string> scenariosNamed(const std::vector<std::string>& inputs) 
     std::vector<std::string> files;
     if (arena::expandScenarios(inputs, entries, nullptr))
         for (const arena::ScenarioEntry& e : entries) files.push_back(e.path);
-    else
-        files = inputs;
+    else files = inputs;
     return files;
 }
 
@@ -91,7 +90,8 @@ std::map<std::string, Files> goldenFiles(const std::vector<std::string>& scenari
         const fs::path folder = arena::goldensFolder(s, options);
         if (!fs::is_directory(folder, ec)) continue;
         for (const fs::directory_entry& e : fs::recursive_directory_iterator(folder, ec))
-            if (e.path().extension() != ".saving" && e.is_regular_file(ec)) files[e.path().string()] = stateOf(e.path());
+            if (e.path().extension() != ".saving" && e.is_regular_file(ec))
+                files[e.path().string()] = stateOf(e.path());
     }
     return goldens;
 }
@@ -150,7 +150,8 @@ Changes changesBetween(const Files& before, const std::map<std::string, Files>& 
 
 // Waits `ms`, or less when a signal came.
 void pause(int ms) {
-    for (int waited = 0; waited < ms && !endSignal; waited += 50) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    for (int waited = 0; waited < ms && !endSignal; waited += 50)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
 }
 
 }  // namespace
@@ -190,7 +191,8 @@ int watchRunCommand(const std::vector<std::string>& typed, RunCommand& run) {
         endSignal = 0;
         arena::platform::catchTerminationSignals(&onEndSignal);
         std::cout << "arena: watching the module, "
-                  << (scenarios.size() == 1 ? "the scenario and its" : std::to_string(scenarios.size()) + " scenarios and their")
+                  << (scenarios.size() == 1 ? "the scenario and its"
+                                            : std::to_string(scenarios.size()) + " scenarios and their")
                   << " goldens for changes (Ctrl-C ends the watch)" << std::endl;
         Changes changes;
         while (!endSignal) {

@@ -63,7 +63,8 @@ TEST_P(FileWriterRefusals, SayWhyAndLeaveEverythingAsItWas) {
     EXPECT_FALSE(fs::exists(dir.path / "missing")) << "no folder is made";
     std::vector<std::string> left;
     for (const auto& entry : fs::recursive_directory_iterator(dir.path))
-        if (entry.path().filename().string().find(".saving") != std::string::npos) left.push_back(entry.path().string());
+        if (entry.path().filename().string().find(".saving") != std::string::npos)
+            left.push_back(entry.path().string());
     EXPECT_TRUE(left.empty()) << "a temporary file was left: " << left.front();
     fs::permissions(dir.path / "locked.json", fs::perms::owner_all);
 }

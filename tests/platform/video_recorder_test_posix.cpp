@@ -47,8 +47,9 @@ void Fill(arena::Image& picture, arena::Rgba c) {
 // The decoded video's frames, as RGBA; empty when ffmpeg cannot decode it.
 std::vector<arena::Image> Decode(const fs::path& video, const test_support::TempDir& dir) {
     const std::string raw = dir.file("frames.rgba");
-    if (test_support::RunProgram("/usr/bin/ffmpeg", {"-v", "error", "-nostdin", "-i", video.string(), "-f", "rawvideo",
-                                                     "-pix_fmt", "rgba", "-y", raw},
+    if (test_support::RunProgram("/usr/bin/ffmpeg",
+                                 {"-v", "error", "-nostdin", "-i", video.string(), "-f", "rawvideo", "-pix_fmt", "rgba",
+                                  "-y", raw},
                                  dir.file("decode.out"), dir.file("decode.err"), 120) != 0)
         return {};
     const std::string bytes = test_support::readFile(raw);
@@ -57,7 +58,8 @@ std::vector<arena::Image> Decode(const fs::path& video, const test_support::Temp
     for (size_t at = 0; at + frameBytes <= bytes.size(); at += frameBytes) {
         arena::Image f;
         f.width = f.height = kSide;
-        f.rgba.assign(bytes.begin() + static_cast<std::ptrdiff_t>(at), bytes.begin() + static_cast<std::ptrdiff_t>(at + frameBytes));
+        f.rgba.assign(bytes.begin() + static_cast<std::ptrdiff_t>(at),
+                      bytes.begin() + static_cast<std::ptrdiff_t>(at + frameBytes));
         frames.push_back(std::move(f));
     }
     return frames;

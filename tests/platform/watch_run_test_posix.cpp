@@ -55,8 +55,8 @@ TEST(WatchRunPosix, AnEditRunsTheScenarioAgainAndCtrlCEndsWithTheLastStatus) {
     const fs::path scenario = dir.path / "practice.scn";
     Write(scenario, kPasses);
     const std::string output = dir.file("output");
-    Process arena({ARENA_COMMAND, "run", scenario.string(), "--module", TREVANTO_MODULE_PATH, "--out",
-                   dir.file("out"), "--quiet", "--watch"},
+    Process arena({ARENA_COMMAND, "run", scenario.string(), "--module", TREVANTO_MODULE_PATH, "--out", dir.file("out"),
+                   "--quiet", "--watch"},
                   {}, output);
     ASSERT_TRUE(arena.started());
     const std::string watching = "arena: watching the module, the scenario and its goldens for changes";
@@ -97,7 +97,8 @@ TEST(WatchRunPosix, AFolderRunsOnlyTheScenarioThatChanged) {
     Write(folder / "second.scn", std::string(kPasses) + "# a comment\n");
     ASSERT_TRUE(waitFor(arena, output, watching, 2)) << readFile(output);
     const std::string said = readFile(output);
-    EXPECT_NE(said.find("arena: " + (folder / "second.scn").string() + " changed: running it again\n"), std::string::npos)
+    EXPECT_NE(said.find("arena: " + (folder / "second.scn").string() + " changed: running it again\n"),
+              std::string::npos)
         << said;
     EXPECT_NE(said.find("arena: running 1 scenario"), std::string::npos) << said;
     EXPECT_NE(said.find("arena: 1 of 1 scenario passed"), std::string::npos) << said;

@@ -36,8 +36,8 @@ HANDLE inheritable(HANDLE handle) {
 
 HANDLE createOutput(const std::string& path, std::string* error) {
     SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
-    HANDLE file = CreateFileW(windowsPath(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                              &inherit, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE file = CreateFileW(windowsPath(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
+                              CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file != INVALID_HANDLE_VALUE) return file;
     if (error) *error = "cannot create " + path + ": " + arena::windows::systemMessage(GetLastError());
     return nullptr;
@@ -45,8 +45,7 @@ HANDLE createOutput(const std::string& path, std::string* error) {
 
 }  // namespace
 
-bool startChild(const std::vector<std::string>& argv, const ChildOptions& options, Child& child,
-                std::string* error) {
+bool startChild(const std::vector<std::string>& argv, const ChildOptions& options, Child& child, std::string* error) {
     killChild(child);
     if (argv.empty()) {
         if (error) *error = "no program to start";
@@ -82,8 +81,8 @@ bool startChild(const std::vector<std::string>& argv, const ChildOptions& option
     }
     PROCESS_INFORMATION process{};
     const std::wstring program = windowsPath(argv[0]);
-    const BOOL started = CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr,
-                                        redirect ? TRUE : FALSE, 0, nullptr, nullptr, &startup, &process);
+    const BOOL started = CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, redirect ? TRUE : FALSE,
+                                        0, nullptr, nullptr, &startup, &process);
     const DWORD code = GetLastError();
     closeStreams();
     if (!started) {
