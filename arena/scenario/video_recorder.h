@@ -27,8 +27,8 @@
 #include <vector>
 
 #include "arena/picture/image.h"
-#include "host/types.h"
 #include "arena/platform/fed_child.h"
+#include "host/types.h"
 
 namespace arena {
 
@@ -56,9 +56,9 @@ public:
     // Whether an arena frame that ends at game time `time` is to be painted and handed to add().
     bool due(double time) const;
     // The picture of the arena frame that ended at `time`: written for every video frame due by
-    // then. Its pixels are taken (`picture` is left holding a picture of the same size that may be
-    // drawn into again, without a new allocation). False with why when the encoder fails (the video
-    // is then lost; the run goes on).
+    // then. Its pixels are taken: `picture` is left with a buffer the recorder is done with (empty
+    // at first), which the next capture draws into without allocating. False with why when the
+    // encoder fails (the video is then lost; the run goes on).
     bool add(Image& picture, double time, std::string* error);
     // The run ended at game time `time`: the last picture is held to the end, the encoder finishes
     // and the file takes its name. False with why (ffmpeg's own words).
