@@ -8,10 +8,12 @@
 // Index
 //  - WatchRunPosix.AnEditRunsTheScenarioAgainAndCtrlCEndsWithTheLastStatus
 //  - WatchRunPosix.AFolderRunsOnlyTheScenarioThatChanged
+//  - WatchRunPosix.AGoldenRunsItsScenarioAgainAndTheModuleRunsEveryOne
 #include <gtest/gtest.h>
 
 #include <signal.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -106,6 +108,47 @@ TEST(WatchRunPosix, AFolderRunsOnlyTheScenarioThatChanged) {
     EXPECT_EQ(count(said, "PASSED   second"), 2u) << said;
 
     arena.signal(SIGINT);
+    ASSERT_TRUE(arena.wait(kBoundSeconds)) << readFile(output);
+    EXPECT_EQ(arena.exitCode(), 0) << readFile(output);
+}
+
+// A file put into one scenario's goldens folder runs that scenario again; a module rebuilt (here its
+// copy, touched) runs every scenario again.
+TEST(WatchRunPosix, AGoldenRunsItsScenarioAgainAndTheModuleRunsEveryOne) {
+    test_support::TempDir dir;
+    const fs::path folder = dir.path / "scenarios", module = dir.path / "module.so";
+    fs::create_directory(folder);
+    fs::create_directory(folder / "first.goldens");
+    fs::copy_file(TREVANTO_MODULE_PATH, module);
+    Write(folder / "first.scn", kPasses);
+    Write(folder / "second.scn", kPasses);
+    const std::string output = dir.file("output");
+    Process arena({ARENA_COMMAND, "run", folder.string(), "--module", module.string(), "--out", dir.file("out"),
+                   "--quiet", "-j", "2", "--watch"},
+                  {}, output);
+    ASSERT_TRUE(arena.started());
+    const std::string watching = "arena: watching the module, 2 scenarios and their goldens for changes";
+    ASSERT_TRUE(waitFor(arena, output, watching)) << readFile(output);
+
+    Write(folder / "first.goldens" / "shot.png", "a golden to come");
+    ASSERT_TRUE(waitFor(arena, output, watching, 2)) << readFile(output);
+    std::string said = readFile(output);
+    EXPECT_NE(said.find("arena: the goldens of " + (folder / "first.scn").string() + " changed: running it again\n"),
+              std::string::npos)
+        << said;
+    EXPECT_EQ(count(said, "PASSED   first"), 2u) << said;
+    EXPECT_EQ(count(said, "PASSED   second"), 1u) << said;
+
+    fs::last_write_time(module, fs::last_write_time(module) + std::chrono::seconds(5));
+    ASSERT_TRUE(waitFor(arena, output, watching, 3)) << readFile(output);
+    said = readFile(output);
+    EXPECT_NE(said.find("arena: the module " + module.string() + " changed: running every scenario again\n"),
+              std::string::npos)
+        << said;
+    EXPECT_EQ(count(said, "PASSED   first"), 3u) << said;
+    EXPECT_EQ(count(said, "PASSED   second"), 2u) << said;
+
+    arena.signal(SIGTERM);
     ASSERT_TRUE(arena.wait(kBoundSeconds)) << readFile(output);
     EXPECT_EQ(arena.exitCode(), 0) << readFile(output);
 }
