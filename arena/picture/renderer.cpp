@@ -116,6 +116,16 @@ bool Renderer::capture(Image& into) {
     return renderData(*data, impl_->size, {0, 0, 0, 255}, into);
 }
 
+bool Renderer::drawsAsBefore(DrawDataPrint& print) {
+    Impl::Scope scope(*impl_);
+    const ImDrawData* data = ImGui::GetDrawData();
+    if (!data || !data->Valid) {
+        print.forget();
+        return false;
+    }
+    return print.sameAsLast(*data);
+}
+
 Image Renderer::renderDrawList(const ImDrawList& drawList, Vector2 size, Rgba clear) {
     if (size.X <= 0 || size.Y <= 0 || size.X > 16384 || size.Y > 16384) return {};
     ImDrawData data;

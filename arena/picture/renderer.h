@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 
+#include "arena/picture/draw_print.h"
 #include "arena/picture/image.h"
 #include "host/types.h"
 
@@ -39,6 +40,9 @@ public:
     // The same into `into`, reusing its storage: no allocation when it held a picture of this size.
     // False (and `into` unchanged) when there is no finished frame.
     bool capture(Image& into);
+    // Whether the last finished GUI frame draws exactly what `print` last saw (then its picture is the
+    // picture captured of that frame); `print` keeps this frame's drawing. False when there is none.
+    bool drawsAsBefore(DrawDataPrint& print);
     // A draw list of our own (for example the contact sheet) on a picture of any size, over `clear`.
     // The draw list must use the GUI's draw-list data (fonts) and textures made by createTexture.
     Image renderDrawList(const ImDrawList& drawList, Vector2 size, Rgba clear);

@@ -4,7 +4,7 @@
 //  - videoRefusal
 //  - VideoRecorder: start, due; abandon
 //  - the writer thread: writeFrames, stopWriter, failed, queue
-//  - add, finish
+//  - add, repeat, finish
 #include "arena/scenario/video_recorder.h"
 
 #include <cmath>
@@ -179,7 +179,7 @@ bool VideoRecorder::queue(Picture picture, int copies, std::string* error) {
     return true;
 }
 
-// --- add, finish ---------------------------------------------------------------------------------
+// --- add, repeat, finish ---------------------------------------------------------------------------------
 
 bool VideoRecorder::add(Image& picture, double time, std::string* error) {
     if (!running()) return false;
@@ -209,6 +209,15 @@ bool VideoRecorder::add(Image& picture, double time, std::string* error) {
     std::swap(free->height, picture.height);
     last_ = free;
     return copies == 0 || queue(std::move(free), copies, error);
+}
+
+bool VideoRecorder::repeat(double time, std::string* error) {
+    if (!running() || !last_) return false;
+    if (failed(error)) return false;
+    int copies = 0;
+    while (static_cast<double>(written_ + copies + 1) / fps_ <= time + kSlack) ++copies;
+    // The last picture may still be queued or being written: a second job only reads it too.
+    return copies == 0 || queue(last_, copies, error);
 }
 
 bool VideoRecorder::finish(double time, std::string* error) {

@@ -15,7 +15,8 @@
 //
 // The pictures go into the pipe from a writer thread, so that the run renders its next frames while
 // ffmpeg takes the last ones: the run waits for the encoder only when kInFlight pictures are
-// queued. The pictures travel by swapping buffers, never by copying them.
+// queued. The pictures travel by swapping buffers, never by copying them, and a frame that draws
+// what the last one drew is not drawn again: its picture is the last one (repeat).
 #pragma once
 
 #include <condition_variable>
@@ -26,6 +27,7 @@
 #include <thread>
 #include <vector>
 
+#include "arena/picture/draw_print.h"
 #include "arena/picture/image.h"
 #include "arena/platform/fed_child.h"
 #include "host/types.h"
@@ -60,6 +62,13 @@ public:
     // at first), which the next capture draws into without allocating. False with why when the
     // encoder fails (the video is then lost; the run goes on).
     bool add(Image& picture, double time, std::string* error);
+    // The arena frame that ended at `time` draws what the last picture shows (DrawDataPrint): that
+    // picture again, for every video frame due by then, without drawing it. False when there is no
+    // picture yet (nothing is written: the frame is to be captured and added), or with why when the
+    // encoder fails.
+    bool repeat(double time, std::string* error);
+    // What the last picture was drawn from, for telling whether a frame draws it again.
+    DrawDataPrint& lastDrawing() { return lastDrawing_; }
     // The run ended at game time `time`: the last picture is held to the end, the encoder finishes
     // and the file takes its name. False with why (ffmpeg's own words).
     bool finish(double time, std::string* error);
@@ -92,6 +101,7 @@ private:
     double fps_ = 30.0;
     int written_ = 0;  // video frames handed to the writer
     Picture last_;     // the picture of the latest frame, held until the run's end
+    DrawDataPrint lastDrawing_;
 
     // Shared with the writer thread, under mutex_.
     std::mutex mutex_;
