@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "arena/scenario/scenario.h"
+#include "arena/language/scenario.h"
 #include "arena/base/text.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

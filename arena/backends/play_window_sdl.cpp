@@ -13,6 +13,7 @@
 //    context is current on this thread, here the window's.
 //  - A click is taken where the button went down (the event's position), not where the mouse is
 //    when the frame starts.
+#include "arena/platform/process_state.h"
 #include "arena/play/play_window.h"
 
 // The arena's headers come before SDL's window-system header: Xlib defines macros such as Bool.
@@ -172,9 +173,20 @@ std::unique_ptr<PlayWindow> PlayWindow::open(Gui& gui, Vector2 size, const std::
     };
     const char* howToGetOne = "run it on a desktop, or under a virtual display: xvfb-run -s \"-screen 0 1920x1080x24\" arena play";
     if (!haveDisplay()) return fail(std::string("no display to open a window on (DISPLAY is not set); ") + howToGetOne, true);
+    // A DISPLAY that names no server would have SDL fall back to a driver nobody sees.
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    if (!(wayland && *wayland))
+        if (const std::string why = arena::platform::displayProblem(); !why.empty()) return fail(why, true);
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
         return fail(std::string("cannot open the display (") + SDL_GetError() + "); " + howToGetOne, true);
     impl.video = true;
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const char* asked = std::getenv("SDL_VIDEODRIVER");
+    if (driver && !(asked && *asked) &&
+        (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0 || std::strcmp(driver, "evdev") == 0))
+        return fail(std::string("no display answered (SDL fell back to its \"") + driver + "\" driver, which shows nothing); " +
+                        howToGetOne,
+                    true);
 
     // Dear ImGui's OpenGL2 backend needs the fixed-function pipeline: a 2.1 (compatibility) context.
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);

@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "arena/base/host_state.h"
 #include "arena/platform/platform.h"
 
 namespace arena {
@@ -79,6 +80,8 @@ const PluginCall* PluginBoundary::currentCall() const {
 
 void PluginBoundary::enter(PluginId id, const char* what) {
     std::lock_guard<std::mutex> lock(activeMutex());
+    // The host's state as the outermost call finds it, so that what the plugin changes is put back.
+    if (depth_ == 0 && !gActive) takeHostState();
     if (depth_ == 0) {
         outer_ = gActive;
         gActive = this;
@@ -101,6 +104,7 @@ void PluginBoundary::enter(PluginId id, const char* what) {
 }
 
 void PluginBoundary::leave() {
+    if (depth_ == 1 && !outer_) restoreHostState(calls_[0]);
     std::lock_guard<std::mutex> lock(activeMutex());
     --depth_;
     if (depth_ > 0) {

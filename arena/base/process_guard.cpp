@@ -13,9 +13,11 @@
 #include <cstdio>
 #include <iostream>
 
+#include "arena/base/host_state.h"
 #include "arena/base/plugin_boundary.h"
 #include "arena/base/run_phase.h"
 #include "arena/platform/platform.h"
+#include "arena/platform/process_state.h"
 
 namespace arena {
 
@@ -27,6 +29,9 @@ std::atomic<ProcessGuard*> gGuard{nullptr};
 std::atomic<bool> gEnding{false};          // someone is ending the process: everyone else waits
 std::atomic<int> gTermination{0};          // SIGTERM or SIGINT that arrived, 0 before
 constexpr auto kWatchStep = std::chrono::milliseconds(20);
+
+std::atomic<unsigned long> gParent{0};     // watchParent's
+constexpr int kParentEvery = 10;           // watch steps between two looks at the parent
 
 void onTermination(int signal) { gTermination.store(signal); }
 
@@ -64,6 +69,7 @@ ProcessGuard::ProcessGuard(std::string program, LastWords lastWords)
     gGuard.store(this);
     platform::onProcessExit(&ProcessGuard::onExit);
     platform::installFatalSignalNotice(&onFatalSignal);
+    watchUnloadedModules();
     watchdog_ = std::thread([this] { watch(); });
 }
 
@@ -97,11 +103,43 @@ void ProcessGuard::onExit(int status) {
 
 // --- watchdog -----------------------------------------------------------------------------------
 
+void ProcessGuard::watchParent(unsigned long parent) { gParent.store(parent); }
+
+void ProcessGuard::watchParentNow(std::int64_t now, std::int64_t& stoppedSinceNs, std::int64_t& goneSinceNs) {
+    const unsigned long parent = gParent.load();
+    if (!parent) return;
+    const std::int64_t limit = static_cast<std::int64_t>(kParentSeconds * 1e9);
+    if (platform::parentProcessId() != parent) {
+        // The parent-death signal has not ended this process (a session ends in order): once the
+        // time is up, nothing it does may keep it going unwatched.
+        if (!goneSinceNs) goneSinceNs = now;
+        if (now - goneSinceNs >= 2 * limit) {
+            platform::writeError((program_ + ": the process watching this one ended; ending now\n").c_str());
+            platform::endAtOnce();
+        }
+        return;
+    }
+    if (!platform::processStopped(parent)) {
+        stoppedSinceNs = 0;
+        return;
+    }
+    if (!stoppedSinceNs) stoppedSinceNs = now;
+    if (now - stoppedSinceNs < limit) return;
+    // A stopped parent keeps no time limit and gives no verdict: it is let go on and this process
+    // ends without a word that could read as passed; the parent says how it ended.
+    platform::writeError((program_ + ": the process watching this one (" + std::to_string(parent) +
+                          ") was stopped; it is continued, and this one ends\n")
+                             .c_str());
+    platform::continueProcess(parent);
+    platform::endAtOnce();
+}
+
 void ProcessGuard::watch() {
-    std::int64_t signalSeenNs = 0;
-    while (!stop_.load()) {
+    std::int64_t signalSeenNs = 0, parentStoppedNs = 0, parentGoneNs = 0;
+    for (int step = 0; !stop_.load(); ++step) {
         std::this_thread::sleep_for(kWatchStep);
         const std::int64_t now = platform::realSteadyNs();
+        if (step % kParentEvery == 0) watchParentNow(now, parentStoppedNs, parentGoneNs);
         PluginCall call;
         const bool inCall = pluginCallInProgress(&call);
 

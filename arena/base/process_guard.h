@@ -49,8 +49,15 @@ public:
     int terminationSignal() const;  // 0 until SIGTERM or SIGINT arrived
     static constexpr double kTerminationGraceSeconds = 2.0;
 
+    // The process that started this one (a supervised run's parent): when it is gone, or stopped
+    // for kParentSeconds, this process ends (a stopped parent is let go on first, so that it can
+    // say what happened). Set once, before any guard exists; 0: not watched.
+    static void watchParent(unsigned long parent);
+    static constexpr double kParentSeconds = 1.0;
+
 private:
     void watch();
+    void watchParentNow(std::int64_t now, std::int64_t& stoppedSinceNs, std::int64_t& goneSinceNs);
     // Says `what` on stderr, lets lastWords write, and ends the process (`signal`: as that signal).
     [[noreturn]] void end(const std::string& what, int signal);
     static void onExit(int status);

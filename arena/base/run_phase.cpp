@@ -4,6 +4,8 @@
 // was, on a second line).
 #include "arena/base/run_phase.h"
 
+#include "arena/platform/platform.h"
+
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -16,6 +18,7 @@ namespace {
 std::mutex gMutex;
 std::string gFile;   // empty: not supervised
 std::string gPhase;  // the last phase written
+char gFaultFile[4096] = {};  // FILE.fault, ready for a signal handler
 
 void write(const std::string& text) {
     // A plain C stream, unbuffered: the bytes are in the file when fwrite returns.
@@ -38,6 +41,7 @@ std::string oneLine(const std::string& text) {
 
 void publishPhasesTo(const std::string& file) {
     std::lock_guard<std::mutex> lock(gMutex);
+    std::snprintf(gFaultFile, sizeof gFaultFile, "%s.fault", file.c_str());
     gFile = file;
     gPhase = kStartingPhase;
     write("phase " + gPhase + "\n");
@@ -58,8 +62,17 @@ void setFinished(int exitStatus) {
     write("finished " + std::to_string(exitStatus) + "\nphase " + gPhase + "\n");
 }
 
+void noteFault(const char* line) {
+    if (!gFaultFile[0]) return;
+    platform::writeWholeFile(gFaultFile, line);
+}
+
 PhaseRecord readPhase(const std::string& file) {
     PhaseRecord record;
+    {
+        std::ifstream fault(file + ".fault", std::ios::binary);
+        std::getline(fault, record.fault);
+    }
     std::ifstream in(file, std::ios::binary);
     std::string line;
     while (std::getline(in, line)) {

@@ -28,9 +28,14 @@ void publishPhasesTo(const std::string& file);
 void setPhase(const std::string& phase);
 void setFinished(int exitStatus);
 
+// From a signal handler: one line that says whose fault ended the process ("the fault is in the
+// memory of the unloaded module ..."), for the parent to add. Writes with system calls only.
+void noteFault(const char* line);
+
 struct PhaseRecord {
     std::string phase;                // the last phase set; empty when none was
     std::optional<int> finishedWith;  // set by setFinished
+    std::string fault;                // noteFault's line; empty when none was noted
 };
 PhaseRecord readPhase(const std::string& file);
 

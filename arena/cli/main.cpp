@@ -10,7 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "arena/base/process_guard.h"
 #include "arena/base/run_phase.h"
+#include "arena/platform/process_state.h"
 #include "arena/platform/platform.h"
 #include "arena/session/versions.h"
 #include "options.h"
@@ -81,7 +83,14 @@ int main(int argc, char** argv) {
     const std::string phaseFile = arena_cli::takeChildWords(args);
     if (!phaseFile.empty()) {
         arena::publishPhasesTo(phaseFile);
-        arena::platform::endWithParent();
+        // A run whose command is gone has no one to give its verdict to: it ends at once, whatever
+        // its module ignores. A session ends in order (its recording and report whole); should it
+        // not, its guard ends it soon after.
+        const bool session = args.size() > 1 && args[1] == "play";
+        arena::platform::endWithParent(!session);
+        // Its process group is its own (supervisor.h); its output still reaches the terminal.
+        arena::platform::allowTerminalOutput();
+        arena::ProcessGuard::watchParent(arena::platform::parentProcessId());
     }
     int status = arena_cli::kBadUsage;
     // Nothing may end the program with an uncaught exception (which aborts without a word).

@@ -84,4 +84,13 @@ std::string findScenario(const std::string& given, std::string* looked) {
     return given;
 }
 
+void makeAbsolute(std::initializer_list<std::string*> paths) {
+    for (std::string* path : paths) {
+        if (path->empty()) continue;
+        std::error_code ec;
+        const std::filesystem::path absolute = std::filesystem::absolute(*path, ec);
+        if (!ec) *path = absolute.lexically_normal().string();
+    }
+}
+
 }  // namespace arena_cli

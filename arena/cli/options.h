@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <initializer_list>
 #include <string>
 
 #include "host/types.h"
@@ -38,5 +39,9 @@ void addSeedOption(CLI::App& command, std::optional<std::uint32_t>& seed);
 // the current folder's arena/scenarios first, then in this build's. *looked says where it looked
 // when the name is none of them.
 std::string findScenario(const std::string& given, std::string* looked);
+
+// Makes each non-empty path absolute against the working folder now, so that a plugin that changes
+// the working folder (or a thread of it, between the host's checks) cannot move an output.
+void makeAbsolute(std::initializer_list<std::string*> paths);
 
 }  // namespace arena_cli

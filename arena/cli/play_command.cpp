@@ -55,6 +55,8 @@ void addPlayCommand(CLI::App& app, PlayCommand& play, std::vector<std::string> c
 }
 
 int runPlayCommand(PlayCommand& play) {
+    arena::PlayOptions& o = play.options;
+    makeAbsolute({&o.configPath, &o.reportPath, &o.screenshotPath, &o.statePath, &o.recordPath});
     if (play.options.exitAtEnd && play.scenarioPath.empty()) {
         std::cerr << "arena play: --exit ends the session when its scenario ends; name a SCENARIO\n";
         return kBadUsage;

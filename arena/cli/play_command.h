@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "arena/play/play.h"
-#include "arena/scenario/scenario.h"
+#include "arena/language/scenario.h"
 
 namespace arena_cli {
 

@@ -6,7 +6,6 @@
 //  - runRunCommand   load the script, run it, the verdict
 #include "run_command.h"
 
-#include <charconv>
 #include <filesystem>
 #include <iostream>
 #include <thread>
@@ -49,35 +48,6 @@ bool writeJunit(const std::string& file, const std::string& scenarioPath, const 
     return false;
 }
 
-namespace {
-
-// The options every child of a folder run gets, as words: the run's own, but for what is the folder
-// run's (SCENARIO, --out, --junit, -j).
-std::vector<std::string> childOptions(const RunCommand& r) {
-    const arena::RunOptions& o = r.options;
-    std::vector<std::string> words = {"--size", r.size, "--module", o.modulePath};
-    if (o.fps != 120.0) {
-        char fps[32];
-        const auto end = std::to_chars(fps, fps + sizeof fps, o.fps).ptr;  // the shortest exact form
-        words.insert(words.end(), {"--fps", std::string(fps, end)});
-    }
-    if (!o.configPath.empty()) words.insert(words.end(), {"--config", o.configPath});
-    if (o.timeoutSeconds > 0.0) words.insert(words.end(), {"--timeout", std::to_string(o.timeoutSeconds)});
-    if (o.seed) words.insert(words.end(), {"--seed", std::to_string(*o.seed)});
-    if (!o.goldensDir.empty()) words.insert(words.end(), {"--goldens", o.goldensDir});
-    if (o.updateGoldens) words.push_back("--update-goldens");
-    if (r.quiet) words.push_back("--quiet");
-    if (o.video) {
-        char fps[32];
-        const auto end = std::to_chars(fps, fps + sizeof fps, o.videoFps).ptr;
-        words.insert(words.end(), {"--video", "--video-fps", std::string(fps, end)});
-        if (!r.videoSize.empty()) words.insert(words.end(), {"--video-size", r.videoSize});
-    }
-    return words;
-}
-
-}  // namespace
-
 arena::FolderRunOptions folderRunOptions(const RunCommand& r) {
     arena::FolderRunOptions f;
     for (const std::string& given : r.scenarioPaths) {
@@ -86,7 +56,7 @@ arena::FolderRunOptions folderRunOptions(const RunCommand& r) {
     }
     f.outDir = r.options.outDir;
     f.jobs = r.jobs > 0 ? r.jobs : std::max(1u, std::thread::hardware_concurrency());
-    f.childOptions = childOptions(r);
+    f.childOptions = arena::childRunWords(r.options);
     f.timeoutSeconds = r.options.timeoutSeconds;
     f.junitPath = r.junitPath;
     f.commandLine = r.options.commandLine;
@@ -178,6 +148,7 @@ int runRunCommand(RunCommand& r) {
     options.echo = !r.quiet;
     if (isFolderRun(r)) return runFolderCommand(r);
     options.guardProcess = true;
+    makeAbsolute({&options.outDir, &options.configPath, &options.goldensDir});
     std::string looked;
     const std::string& given = r.scenarioPaths.front();
     const std::string scenarioPath = findScenario(given, &looked);
@@ -202,11 +173,7 @@ int runRunCommand(RunCommand& r) {
                        arena::refusalReportJson(scenarioPath, options, result.error), result.wallSeconds);
         return kBadUsage;
     }
-    if (!r.junitPath.empty() &&
-        !writeJunit(r.junitPath, scenarioPath, options.outDir, arena::reportJson(scenario.file, options, result),
-                    result.wallSeconds) &&
-        result.exitCode == 0)
-        result.exitCode = 1;
+    // --junit is the run's parent's (supervisor.h), written from the report once the run has ended.
     std::cout << "arena: pictures in " << options.outDir << "/ (contact sheet: "
               << (result.contactSheetFile.empty() ? "none" : result.contactSheetFile) << ")\n";
     std::cout << (result.exitCode == 0 ? "arena: PASSED\n" : "arena: FAILED\n");

@@ -35,6 +35,7 @@
 #include "arena/base/run_phase.h"
 #include "arena/base/text.h"
 #include "arena/platform/platform.h"
+#include "arena/platform/process_state.h"
 #include "arena/play/play_report.h"
 #include "arena/scenario/run_page.h"
 #include "arena/session/output_files.h"
@@ -76,9 +77,12 @@ struct Supervision {
     // Writes the report of a child that did not finish: what ended it, how far it got, and after
     // how many seconds of the machine's clock.
     std::function<void(const std::string& what, const arena::PhaseRecord& phase, double seconds)> unfinished;
-    // Called when the child finished with a verdict of its own, before that verdict is returned
-    // (may be empty).
-    std::function<void(double seconds)> finished;
+    // Called once the verdict is settled, with the exit status the command returns (may be empty):
+    // the run's --junit, written from the report as it stands.
+    std::function<bool(int status, double seconds)> settled;
+    // The report the child writes (empty: none), which the parent amends when the child's end and
+    // the report disagree or the child left processes running.
+    std::function<std::string()> reportPath;
 };
 
 std::string secondsText(double s) {
@@ -121,15 +125,6 @@ std::string writeUnfinishedReport(const RunCommand& run, const std::string& what
     return report;
 }
 
-// --junit of a run whose process did not get as far as writing it: the run's report as it stands
-// (a suite whose "the run" testcase is an <error> saying what ended it).
-void writeUnfinishedJunit(const RunCommand& run, const std::string& report, double seconds) {
-    if (run.junitPath.empty()) return;
-    std::string looked;
-    writeJunit(run.junitPath, findScenario(run.scenarioPaths.front(), &looked), run.options.outDir, report, seconds,
-               std::cerr);
-}
-
 // The report of a session that did not finish, at --report; what its recording kept is said too.
 void writeUnfinishedPlayReport(const PlayCommand& play, const std::string& what, const arena::PhaseRecord& phase) {
     const arena::PlayOptions& options = play.options;
@@ -151,6 +146,36 @@ void writeUnfinishedPlayReport(const PlayCommand& play, const std::string& what,
         return;
     }
     std::cerr << "arena play: report -> " << arena::forTerminal(options.reportPath) << "\n";
+}
+
+// Adds `problem` to the report at `file` and makes it failed, its page too when it has one. False
+// when there is no report there to amend.
+bool failReport(const std::string& file, const std::string& problem, const char* program) {
+    std::error_code ec;
+    if (file.empty() || !std::filesystem::is_regular_file(file, ec)) return false;
+    nlohmann::json report = nlohmann::json::parse(arena::fileText(file), nullptr, false);
+    if (!report.is_object()) return false;
+    report["passed"] = false;
+    report["exitCode"] = 1;
+    if (!report["problems"].is_array()) report["problems"] = nlohmann::json::array();
+    report["problems"].push_back(problem);
+    std::string why;
+    if (!arena::writeFileAtomically(file, report.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n",
+                                    &why)) {
+        std::cerr << program << ": FAILED: " << arena::forTerminal(why) << "\n";
+        return false;
+    }
+    const std::filesystem::path folder = std::filesystem::path(file).parent_path();
+    if (std::filesystem::is_regular_file(folder / arena::kPageName, ec)) arena::writeRunPage(folder.string(), &why);
+    return true;
+}
+
+// Whether the report at `file` says the run passed.
+bool reportSaysPassed(const std::string& file) {
+    std::error_code ec;
+    if (file.empty() || !std::filesystem::is_regular_file(file, ec)) return false;
+    const nlohmann::json report = nlohmann::json::parse(arena::fileText(file), nullptr, false);
+    return report.is_object() && report.value("passed", false) == true;
 }
 
 }  // namespace
@@ -183,9 +208,13 @@ int supervise(const std::vector<std::string>& args, const Supervision& how) {
     childArgs.insert(childArgs.end(), args.begin() + 2, args.end());
 
     platform::catchTerminationSignals(&onSignal, how.passSignals);
+    // Whatever the run starts and leaves (a forked copy, a daemon, the encoder) ends up here, to be
+    // ended and named once the run is over.
+    platform::adoptOrphans();
     platform::Child child;
     platform::ChildOptions childOptions;
-    childOptions.ownGroup = how.passSignals;
+    // A group of its own: kill(0, ...) in the run reaches the run, not the shell that started it.
+    childOptions.ownGroup = true;
     std::string error;
     if (!platform::startChild(childArgs, childOptions, child, &error)) {
         std::cerr << program << ": cannot start the " << how.noun << ": " << arena::forTerminal(error) << "\n";
@@ -194,6 +223,7 @@ int supervise(const std::vector<std::string>& args, const Supervision& how) {
         return kBadUsage;
     }
 
+    const std::intptr_t group = child.id;
     const double started = arena::wallSeconds();
     const double limit = how.limitSeconds;
     double signalAt = 0.0;
@@ -217,23 +247,53 @@ int supervise(const std::vector<std::string>& args, const Supervision& how) {
         break;
     }
 
+    // Every process the run left (each was handed to this one when the run ended), then anything
+    // of its group that got away.
+    const std::vector<std::string> leftovers = platform::endLeftoverProcesses();
+    platform::killProcessGroup(group);
+    std::string leftText;
+    if (!leftovers.empty()) {
+        for (const std::string& l : leftovers) leftText += (leftText.empty() ? "" : ", ") + l;
+        leftText = std::string("the ") + how.noun + " left " + std::to_string(leftovers.size()) +
+                   (leftovers.size() == 1 ? " process" : " processes") + " running, ended when it ended: " + leftText;
+        std::cerr << program << ": FAILED: " << arena::forTerminal(leftText) << "\n";
+    }
+    const std::string report = how.reportPath ? how.reportPath() : std::string();
+
     const arena::PhaseRecord phase = arena::readPhase(phaseFile);
     std::error_code ec;
     std::filesystem::remove_all(folder, ec);
     if (killedFor.empty() && phase.finishedWith) {
         // The command returned (or the child's own guard wrote its report): its verdict stands
-        // unless something ended the process differently afterwards.
-        if (how.finished) how.finished(arena::wallSeconds() - started);
-        if (end.exited && end.status == *phase.finishedWith) return end.status;
-        if (!end.exited && 128 + end.signal == *phase.finishedWith) platform::endProcessBySignal(end.signal);
+        // unless something ended the process differently afterwards, or it left processes running.
+        const bool same = (end.exited && end.status == *phase.finishedWith) ||
+                          (!end.exited && 128 + end.signal == *phase.finishedWith);
+        if (same) {
+            int status = end.exited ? end.status : 128 + end.signal;
+            if (!leftText.empty() && status != 2) {
+                failReport(report, leftText, how.program);
+                status = status == 0 ? 1 : status;
+            }
+            // One verdict: a report that says passed goes with status 0 and nothing else.
+            if (status != 0 && status != 2 && reportSaysPassed(report))
+                failReport(report, std::string("the ") + how.noun + "'s process ended with status " +
+                                       std::to_string(status) + " after a passing report", how.program);
+            if (how.settled && !how.settled(status, arena::wallSeconds() - started) && status == 0) status = 1;
+            if (status != 0 && !leftText.empty()) std::cerr << program << ": FAILED\n";
+            if (!end.exited && status == 128 + end.signal) platform::endProcessBySignal(end.signal);
+            return status;
+        }
     }
     const std::string during =
         phase.finishedWith ? "after its report was written (at exit: a module's static destructors or threads)"
                            : "during " + (phase.phase.empty() ? std::string("its start") : phase.phase);
     const std::string what = std::string("the ") + how.noun + " did not finish: its process " +
-                             (killedFor.empty() ? endText(end) : killedFor) + " " + during;
+                             (killedFor.empty() ? endText(end) : killedFor) + " " + during +
+                             (phase.fault.empty() ? std::string() : "; " + phase.fault);
     std::cerr << program << ": " << arena::forTerminal(what) << "\n";
     how.unfinished(what, phase, arena::wallSeconds() - started);
+    if (!leftText.empty()) failReport(report, leftText, how.program);
+    if (how.settled) how.settled(1, arena::wallSeconds() - started);
     std::cerr << program << ": FAILED\n";
     return 1;
 }
@@ -246,19 +306,20 @@ int superviseRun(const std::vector<std::string>& args, const RunCommand& run) {
     const double timeout = run.options.timeoutSeconds;
     const Supervision how{"run", "arena", "run", timeout > 0.0 ? timeout + kEndingSeconds : 0.0,
                           "--timeout " + secondsText(timeout) + " s (and " + secondsText(kEndingSeconds) + " s to end itself)",
-                          kSignalSeconds, false,
-                          [&run](const std::string& what, const arena::PhaseRecord&, double seconds) {
-                              writeUnfinishedJunit(run, writeUnfinishedReport(run, what), seconds);
+                          kSignalSeconds, true,
+                          [&run](const std::string& what, const arena::PhaseRecord&, double) {
+                              writeUnfinishedReport(run, what);
                           },
-                          [&run](double seconds) {
-                              // A run its own guard ended (the module's exit(), a call past the time
-                              // limit) wrote its report but never reached the command's --junit.
-                              if (run.junitPath.empty() || run.options.outDir.empty()) return;
-                              const std::string report = arena::fileText(reportFile(run));
-                              const nlohmann::json parsed = nlohmann::json::parse(report, nullptr, false);
-                              if (parsed.is_object() && parsed.value("status", "") == "did not finish")
-                                  writeUnfinishedJunit(run, report, seconds);
-                          }};
+                          [&run](int status, double seconds) {
+                              // The parent alone writes --junit, from the report as it now stands
+                              // (a refusal's, status 2, is the child's: it may have no report).
+                              if (run.junitPath.empty() || status == kBadUsage) return true;
+                              if (run.options.outDir.empty() || !run.options.report) return true;
+                              std::string looked;
+                              return writeJunit(run.junitPath, findScenario(run.scenarioPaths.front(), &looked),
+                                                run.options.outDir, arena::fileText(reportFile(run)), seconds, std::cerr);
+                          },
+                          [&run] { return run.options.outDir.empty() ? std::string() : reportFile(run); }};
     return supervise(args, how);
 }
 
@@ -273,7 +334,8 @@ int supervisePlay(const std::vector<std::string>& args, const PlayCommand& play)
                           [&play](const std::string& what, const arena::PhaseRecord& phase, double) {
                               writeUnfinishedPlayReport(play, what, phase);
                           },
-                          {}};
+                          {},
+                          [&play] { return play.options.reportPath; }};
     return supervise(args, how);
 }
 

@@ -12,6 +12,8 @@
 //    then keeps the module open, and the error names it, which fails a scenario run.
 #include "arena/core/plugin_record.h"
 
+#include "arena/base/host_state.h"
+
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -67,6 +69,9 @@ void tearDownPlugin(PluginRecord& r, bool unloading, PluginBoundary& boundary, C
     console.detach(id);
 
     boundary.guarded(id, "deleteMe", [&] { r.destroy(); });
+    // What would run module code or touch module memory once it is closed (a timer left armed, a
+    // handler, stdout's buffer) is undone while it is still mapped.
+    releaseModuleLeftovers(r.handle, "plugin " + std::to_string(id) + " \"" + r.info.displayName + "\"");
     const bool lastOwner = r.info.plugin.use_count() == 1;
     r.info.settings = nullptr;
     r.info.window = nullptr;

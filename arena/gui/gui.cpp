@@ -34,6 +34,8 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include "arena/base/host_state.h"
+#include "arena/gui/style_keeper.h"
 #include "host/plugin.h"
 
 namespace arena {
@@ -204,6 +206,7 @@ struct Gui::Impl {
     bool inputBlocked = false;
     PageScope pageScope;
     std::function<void()> hostWindows;
+    StyleKeeper styles;
 
     Impl(Console& c, PluginBoundary* b) : console(c) {
         if (!b) ownBoundary = std::make_unique<PluginBoundary>(c.errorLog());
@@ -222,9 +225,12 @@ struct Gui::Impl {
         makeCurrent();
         const bool marked = inFrame;
         const GuiMark mark = marked ? markGui() : GuiMark{};
+        styles.enter(id);
+        std::string call;
         const bool ok = boundary->guarded(
             id, what,
             [&] {
+                if (const PluginCall* c = boundary->currentCall()) call = c->notice;
                 slot->SetUiContext(reinterpret_cast<uintptr_t>(context));
                 f();
             },
@@ -233,6 +239,10 @@ struct Gui::Impl {
                 if (marked) unwindTo(mark, true);
             });
         makeCurrent();
+        // The plugin's page keeps the style it set; the host's windows and pictures keep the host's.
+        if (const std::string changed = styles.leave(id); !changed.empty())
+            noteHostStateWarning(call + " changed the shared Dear ImGui style: " + changed +
+                                 " (the host's own is put back after each of its GUI calls)");
         if (ok && marked) {
             const int ended = unwindTo(mark, false);
             if (ended && leftOpen.emplace(id, what).second)

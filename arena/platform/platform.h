@@ -225,14 +225,20 @@ void onProcessExit(void (*hook)(int status));
 // that was there before (the default action: the process ends as the signal says). notice() runs
 // inside the signal handler: it may only read memory and writeError.
 void installFatalSignalNotice(void (*notice)(const char* signal));
+// After notice(), on a fault: where it was (the address it touched, the instruction), for the host
+// to name whose memory that was. Runs inside the signal handler. Windows: not called.
+void setFaultPlaceHook(void (*hook)(const void* data, const void* code));
 // The first SIGTERM or SIGINT calls onSignal(number) from the signal handler (it may only set a
 // flag); a second one has the default action, unless `every` (each one calls onSignal).
 void catchTerminationSignals(void (*onSignal)(int signal), bool every = false);
-// This process is sent SIGTERM when the process that started it ends, however that ends (kill -9
-// too), so that a supervised run or session never outlives its parent unwatched. Windows: no effect.
-void endWithParent();
+// This process is sent SIGKILL (`atOnce`: it ends whatever it ignores) or SIGTERM (it may end in
+// order) when the process that started it ends, however that ends (kill -9 too), so that a
+// supervised run or session never outlives its parent unwatched. Windows: no effect.
+void endWithParent(bool atOnce);
 // Writes `text` to stderr without buffering or allocating.
 void writeError(const char* text);
+// Creates or replaces `path` with `text`, with system calls only (safe in a signal handler).
+void writeWholeFile(const char* path, const char* text);
 // Ends the process at once with `status` (no exit hooks, no destructors), or as signal `signal`
 // would by default.
 [[noreturn]] void endProcess(int status);

@@ -20,16 +20,16 @@
 #include <string>
 #include <vector>
 
+#include "arena/session/session_settings.h"
 #include "host/types.h"
 
 namespace arena {
 
 struct Scenario;
 
-struct PlayOptions {
-    std::string modulePath;
-    Vector2 size{1920, 1080};       // window and canvas
-    std::string configPath;         // empty: settings are not kept
+// The session's settings (module, window and canvas size, the scenario's frame rate, settings
+// file, seed, the command line as given: session_settings.h), and what is play's alone.
+struct PlayOptions : SessionSettings {
     bool watch = false;             // reload the module when its file changes
     double exitAfter = 0.0;         // seconds; 0: until the window is closed
     std::string reportPath;         // report.json of the session, written on exit
@@ -37,13 +37,10 @@ struct PlayOptions {
     std::string statePath;          // kept up to date with the session's state (JSON), for scripts
     std::string fontPath;           // empty: the arena's default font
     std::string recordPath;         // the session written as a scenario on exit (play_recorder.h)
-    std::optional<std::uint32_t> seed;  // the random device's seed; none: the scenario's, else a new one
     // A scenario to play first, in the window at real speed (its steps drive the session, its checks
     // show as they pass or fail); then the session is the person's, unless exitAtEnd.
     const Scenario* scenario = nullptr;
-    double fps = 120.0;             // the scenario's frames per second of game time
     bool exitAtEnd = false;         // end the session when the scenario ends
-    std::vector<std::string> commandLine;  // the command that runs the session again (a failed scenario)
 };
 
 // Exit status: 0 the session ended normally, 2 it could not start (no display, no OpenGL, the

@@ -37,7 +37,8 @@
 
 #include "arena/base/files.h"
 #include "arena/console/value_text.h"
-#include "arena/scenario/scenario.h"
+#include "arena/language/scenario.h"
+#include "arena/session/frame_length.h"
 #include "arena/session/gui_driver.h"
 #include "arena/session/output_files.h"
 
@@ -271,6 +272,23 @@ bool PlayRecorder::start(const PlayControls& controls, std::string* why) {
 }
 
 // --- game actions --------------------------------------------------------------------------------
+
+void PlayRecorder::listen(Session& session, const PlayControls& controls) {
+    auto on = [&session](SessionEvent type, std::function<void(SessionEventData&)> call) {
+        session.addHook({type, [call = std::move(call)](Session&, SessionEventData& e) { call(e); }});
+    };
+    on(SessionEvent::FrameBegin, [this](SessionEventData&) { beforeFrame(); });
+    // The frame's console lines and settings-window steps come before the game input that follows
+    // the frame; what the poll does (a reload) after it, where no widget made it.
+    on(SessionEvent::FrameLooked, [this](SessionEventData& e) {
+        frameRan(frameMicros(e.seconds));
+        afterFrame();
+    });
+    on(SessionEvent::ActionBegin, [this](SessionEventData&) { beforeAction(); });
+    on(SessionEvent::ActionEnd, [this, &controls](SessionEventData& e) { afterAction(controls, e.shot); });
+    on(SessionEvent::InputEnd, [this, &controls](SessionEventData&) { afterGameInput(controls); });
+    on(SessionEvent::FrameEnd, [this](SessionEventData&) { frameDone(); });
+}
 
 void PlayRecorder::beforeAction() { before_ = arena_.world(); }
 

@@ -3,7 +3,8 @@
 //
 // Index
 //  - checkRecordPath   refuses, before the session starts, a path that cannot be written
-//  - PlayRecorder      what the session tells it, frame by frame; the scenario it writes
+//  - PlayRecorder      what the session tells it, frame by frame (listen: its events); the scenario
+//                      it writes
 //
 // What a recording holds, in the order it happened:
 //  - every frame's length (`frames`, whole microseconds of game time; the session runs its frames
@@ -38,8 +39,9 @@
 
 #include "arena/core/arena.h"
 #include "arena/play/play_controls.h"
-#include "arena/scenario/scenario.h"
+#include "arena/language/scenario.h"
 #include "arena/session/drawing_observer.h"
+#include "arena/session/session.h"
 
 struct ImGuiWindow;
 
@@ -59,6 +61,10 @@ public:
     // The session as it starts, after the module has loaded: the file is made (a link at the path
     // is replaced, not followed) and the start written. False with "--record PATH: why".
     bool start(const PlayControls& controls, std::string* why);
+    // From here the recorder follows `session`'s events, which call the methods below in the order
+    // SessionEvent lists: FrameBegin beforeFrame; FrameLooked frameRan and afterFrame; ActionBegin
+    // beforeAction; ActionEnd afterAction; InputEnd afterGameInput; FrameEnd frameDone.
+    void listen(Session& session, const PlayControls& controls);
     // Before the window's events of a frame are handled and the frame runs (keeps Dear ImGui's
     // ID stack tool naming the widget under the mouse while the settings page is shown).
     void beforeFrame();

@@ -9,6 +9,8 @@
 //  - unfinishedPlayReportJson
 #include "arena/play/play_report.h"
 
+#include "arena/base/host_state.h"
+
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
@@ -146,6 +148,10 @@ std::string playReportJson(Arena& arena, Json final, const PlayRecord& record, c
     report["consoleDropped"] = {{"lines", arena.console().logDropped()}, {"bytes", arena.console().logDroppedBytes()}};
     report["timeline"] = reporting::timelineJson(withConsoleHistory(arena, record.timeline));
     report["final"] = std::move(final);
+    // What plugins changed of the process the host shares with them (put back by the host); a fork
+    // is among the problems.
+    report["warnings"] = hostStateWarnings();
+    if (const std::vector<std::string> faults = hostStateFaults(); !faults.empty()) report["problems"] = faults;
     return reporting::dump(report);
 }
 

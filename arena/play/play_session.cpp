@@ -1,11 +1,16 @@
 // `arena play`: the live session.
 //
 // Index
-//  - Session          arena, window, modules, host windows, controls, record
+//  - PlayHost         the session (session/session.h), window, modules, host windows, controls,
+//                     record
 //  - host windows     console, variables, help, the status line and messages
 //  - input            host keys always; game controls only while no window wants the input
-//  - frame            one turn of the loop; a scenario's frame (its steps drive the session)
-//  - scenario         a scenario played first, its checks on screen, its verdict
+//  - live frame       the live driver's turn of the loop: the session's frame, the game input
+//                     between its two halves
+//  - the sink         the session's frames in the window (window_sink.h): the host's keys, the
+//                     watched modules after each picture, the person ending the session
+//  - listeners        what the record and the state file take from the session's events
+//  - scenario         a scenario played first by the script driver, its checks on screen, its verdict
 //  - runPlay          start-up checks, the scenario, the loop, what is written on exit
 //
 // Traps:
@@ -35,6 +40,7 @@
 #include "arena/base/files.h"
 #include "arena/console/config_file.h"
 #include "arena/core/arena.h"
+#include "arena/base/host_state.h"
 #include "arena/base/process_guard.h"
 #include "arena/base/random_device.h"
 #include "arena/base/run_phase.h"
@@ -48,11 +54,12 @@
 #include "arena/play/hot_reload.h"
 #include "arena/play/play_report.h"
 #include "arena/play/play_window.h"
+#include "arena/play/window_sink.h"
 #include "arena/scenario/scenario_runner.h"
 #include "arena/session/frame_length.h"
-#include "arena/session/goal_tracker.h"
 #include "arena/session/output_files.h"
 #include "arena/session/owner_names.h"
+#include "arena/session/session.h"
 #include "arena/session/session_arena.h"
 
 namespace arena {
@@ -90,12 +97,15 @@ private:
     double wall_ = 0.0, game_ = 0.0;
 };
 
-struct Session {
+struct PlayHost {
     const PlayOptions& options;
     std::ostream& err;
     bool stateFailed = false;  // a write of --state failed: said once
-    std::unique_ptr<Arena> arena;
+    SessionLog log;                    // the session's; the report reads `record`
+    std::unique_ptr<Session> session;  // owns the arena
+    Arena* arena = nullptr;            // the session's
     std::unique_ptr<PlayWindow> window;
+    std::unique_ptr<WindowSink> sink;
     std::unique_ptr<HotReload> modules;
     std::unique_ptr<PlayControls> controls;
     std::unique_ptr<ConsoleWindow> consoleWindow;
@@ -105,11 +115,11 @@ struct Session {
     const double start = wallSeconds();
     bool quit = false;
     const ProcessGuard* guard = nullptr;  // SIGTERM/SIGINT end a scenario that plays, like any session
-    GoalTracker tracker;
     GamePace pace;
     double lastStateWrite = -1.0;
 
-    Session(const PlayOptions& o, std::ostream& e) : options(o), err(e) {}
+    PlayHost(const PlayOptions& o, std::ostream& e) : options(o), err(e) {}
+    ~PlayHost();
 
     double now() const { return wallSeconds() - start; }  // real seconds since the session began
 
@@ -221,7 +231,7 @@ struct Session {
             case PlayKey::Close: record.helpOpen = false; break;
             case PlayKey::Mark:
                 if (recorder) {
-                    recorder->mark(record.last);
+                    recorder->mark(session->last());
                     controls->say("Marked: mark " + std::to_string(recorder->marks()) + " is in the recording", now());
                 } else {
                     controls->say("F12 marks a moment in a recording: start with --record FILE.scn", now(), true);
@@ -260,31 +270,32 @@ struct Session {
         if (keysFree) {
             for (PlayKey k : in.keys) {
                 if (isHostKey(k)) continue;
-                if (recorder) recorder->beforeAction();
+                session->raise(SessionEvent::ActionBegin);
                 gameKey(k);
-                if (recorder) recorder->afterAction(*controls, false);
+                SessionEventData done;
+                session->raise(SessionEvent::ActionEnd, done);
             }
             controls->fly(in.forward, in.right, in.up, dt, in.fast);
         }
         if (mouseFree) {
             for (const PlayInput::Click& c : in.clicks) {
-                if (recorder) recorder->beforeAction();
-                const bool shot = controls->shootAt(c.x, c.y, now());
-                record.shots += shot ? 1 : 0;
-                if (recorder) recorder->afterAction(*controls, shot);
+                session->raise(SessionEvent::ActionBegin);
+                SessionEventData done;
+                done.shot = controls->shootAt(c.x, c.y, now());
+                record.shots += done.shot ? 1 : 0;
+                session->raise(SessionEvent::ActionEnd, done);
             }
             if (in.wheel) controls->changeSpeed(in.wheel, now());
             controls->look(in.lookX, in.lookY);
         }
-        if (recorder) recorder->afterGameInput(*controls);
+        session->raise(SessionEvent::InputEnd);
     }
 
-    // --- frame ----------------------------------------------------------------------------------
+    // --- live frame -----------------------------------------------------------------------------
 
-    void look() {
-        record.last = observe(arena->canvasCalls(), arena->projector());
-        for (TimelineEvent& e : tracker.see(record.last, arena->time())) record.timeline.push_back(std::move(e));
-    }
+    // The live driver's frame: the session's frame, then the game input (after the arena frame,
+    // with that frame's capture flags), then the frame to the window.
+    void liveFrame(double dt);
 
     void writeState(bool force) {
         if (options.statePath.empty()) return;
@@ -302,62 +313,30 @@ struct Session {
         }
     }
 
-    // One frame of a scenario: its steps drive the session, so the game controls wait (the host's
-    // keys still work). Each frame is shown when game time reaches it in real time; a frame that
-    // falls behind is not shown (at least four pictures a second are), so the scenario keeps its
-    // frame rate and real speed however fast the display draws.
-    double scenarioWallStart = 0.0, scenarioGameStart = 0.0;  // wall and game time when it began
-    double lastShown = 0.0, lastFrameEnd = 0.0;                // wall clock
-    void scenarioFrame(double dt) {
-        const double frameStart = wallSeconds();
-        PlayInput in = window->events();
-        if (in.quit) quit = true;
-        for (PlayKey k : in.keys)
-            if (isHostKey(k)) hostKey(k);
-        window->newFrame();
-        arena->frame(dt, true);
-        look();
-        const double due = scenarioWallStart + (arena->time() - scenarioGameStart);
-        const double ahead = due - wallSeconds();
-        if (ahead > 0.0) std::this_thread::sleep_for(std::chrono::duration<double>(ahead));
-        const bool shown = ahead > -dt || wallSeconds() - lastShown > 0.25;
-        if (shown) {
-            window->present();
-            lastShown = wallSeconds();
-        }
-        modules->poll(now());
-        writeState(false);
-        const double end = wallSeconds();
-        record.times.work.add(end - frameStart);
-        // The time between pictures shown: what a person sees of the frame rate.
-        if (shown) {
-            record.times.interval.add(end - (lastFrameEnd > 0.0 ? lastFrameEnd : frameStart));
-            lastFrameEnd = end;
-        }
-    }
-
-    void frame(double dt) {
-        PlayInput in = window->events();
-        if (in.quit) quit = true;
-        for (PlayKey k : in.keys)
-            if (isHostKey(k)) hostKey(k);
-        if (recorder) recorder->beforeFrame();
-        window->newFrame();
-        arena->frame(dt, true);
-        look();
-        // The frame's console lines and settings-window steps come before the game input that
-        // follows the frame; what the poll does (a reload) after it, where no widget made it.
-        if (recorder) {
-            recorder->frameRan(frameMicros(dt));
-            recorder->afterFrame();
-        }
-        applyGameInput(in, dt);
-        window->present();
-        modules->poll(now());
-        if (recorder) recorder->frameDone();
-        writeState(false);
-    }
 };
+
+PlayHost::~PlayHost() = default;
+
+void PlayHost::liveFrame(double dt) {
+    session->runFrame(dt, true);
+    applyGameInput(sink->input(), dt);
+    session->endFrame();
+}
+
+// --- listeners ----------------------------------------------------------------------------------
+
+// The record (the report's and the state file's) follows the session: its goals and targets as
+// the tracker saw them, the last frame's observation.
+void recordListens(PlayHost& s) {
+    s.session->addHook(
+        {SessionEvent::Seen, [&s](Session&, SessionEventData& e) { s.record.timeline.push_back(*e.seen); }});
+    s.session->addHook({SessionEvent::FrameLooked, [&s](Session& session, SessionEventData&) { s.record.last = session.last(); }});
+}
+
+// After everything else a frame's end does (the recording's lines): the state file.
+void stateFileListens(PlayHost& s) {
+    s.session->addHook({SessionEvent::FrameEnd, [&s](Session&, SessionEventData&) { s.writeState(false); }});
+}
 
 }  // namespace
 
@@ -367,20 +346,15 @@ namespace {
 
 // Plays the scenario in the session's arena and window, its checks on screen and on `out`.
 // Returns 0 when every check held and every step ran, else 1.
-int playScenario(Session& s, const Scenario& scenario, const std::string& seedFrom, std::ostream& out) {
+int playScenario(PlayHost& s, const Scenario& scenario, const std::string& seedFrom, std::ostream& out) {
     RunOptions ro;
-    ro.size = s.options.size;
-    ro.fps = s.options.fps;
-    ro.modulePath = s.options.modulePath;
-    ro.configPath = s.options.configPath;
+    static_cast<SessionSettings&>(ro) = s.options;  // the same session: the run's settings are play's
     ro.progress = &out;
-    ro.commandLine = s.options.commandLine;
     ScenarioProgress& p = s.record.scenario;
     p.file = scenario.file;
-    LiveHooks hooks;
-    hooks.frame = [&s](double dt) { s.scenarioFrame(dt); };
-    hooks.capture = [&s] { return s.window->capture(); };
-    hooks.checked = [&p](const ExpectResult& r) {
+    // The status line's listener: each check as it is judged.
+    const int checks = s.session->addHook({SessionEvent::Check, [&p](Session&, SessionEventData& e) {
+        const CheckOutcome& r = *e.check;
         ++p.checks;
         p.failed += r.passed ? 0 : 1;
         // The first failure stays on screen: a later "ok" must not hide it.
@@ -388,14 +362,11 @@ int playScenario(Session& s, const Scenario& scenario, const std::string& seedFr
         p.lineFailed = !r.passed;
         p.line = std::string(r.passed ? "ok" : "FAILED") + " line " + std::to_string(r.line) + ": " + r.source +
                  (r.passed ? std::string() : " -- " + r.detail);
-    };
-    hooks.ended = [&s] {
-        return s.quit || (s.guard && s.guard->terminationSignal()) ||
-               (s.options.exitAfter > 0.0 && s.now() >= s.options.exitAfter);
-    };
-    s.scenarioWallStart = wallSeconds();
-    s.scenarioGameStart = s.arena->time();
-    const RunResult result = playScenarioLive(scenario, ro, *s.arena, seedFrom, hooks);
+    }});
+    s.sink->paceByGameTime(s.arena->time());
+    const RunResult result = playScenarioIn(*s.session, scenario, ro, seedFrom);
+    s.sink->showEveryFrame();
+    s.session->removeHook(checks);
     p.done = true;
     // The person takes over the camera the scenario left: the ball camera, or a free one where a
     // fixed camera stood.
@@ -466,19 +437,34 @@ int runPlay(const PlayOptions& options, std::ostream& out, std::ostream& err) {
     // From here a supervising parent may write --report itself (supervisor.h): it has been checked.
     setPhase("opening the window");
 
-    Session s(options, err);
+    PlayHost s(options, err);
     // The seed is drawn before the arena serves the random device (drawSeed reads the system's).
     const Scenario noScenario;
     const ChosenSeed seed = chooseSeed(options.seed, options.scenario ? *options.scenario : noScenario);
     ArenaOptions ao =
-        sessionArenaOptions({options.size, options.fps, options.configPath, seed.seed, seed.from != "drawn"});
+        sessionArenaOptions(options, seed.seed, seed.from != "drawn");
     if (!options.fontPath.empty()) ao.fontPath = options.fontPath;
-    s.arena = makeSessionArena(ao);
+    s.session = std::make_unique<Session>(makeSessionArena(ao), s.log);
+    s.arena = &s.session->arena();
     Arena& arena = *s.arena;
+    recordListens(s);
 
     std::string why;
     s.window = PlayWindow::open(arena.gui(), options.size, "arena play - Trevanto", &why);
     if (!s.window) return refuse(why);
+    WindowSink::Host host;
+    host.input = [&s](const PlayInput& in) {
+        if (in.quit) s.quit = true;
+        for (PlayKey k : in.keys)
+            if (PlayHost::isHostKey(k)) s.hostKey(k);
+    };
+    host.afterShow = [&s] { s.modules->poll(s.now()); };
+    host.ended = [&s] {
+        return s.quit || (s.guard && s.guard->terminationSignal()) ||
+               (s.options.exitAfter > 0.0 && s.now() >= s.options.exitAfter);
+    };
+    s.sink = std::make_unique<WindowSink>(*s.window, s.record.times, std::move(host));
+    s.session->setSink(s.sink.get());
     // A module that exits, a plugin call that outlasts --exit-after or a SIGTERM/SIGINT: the
     // session ends with what happened in the timeline and the report.
     ProcessGuard guard("arena play", [&](const std::string& what) {
@@ -493,7 +479,7 @@ int runPlay(const PlayOptions& options, std::ostream& out, std::ostream& err) {
                                 playReportJson(arena, playFinalJson(arena, *s.modules, s.record), s.record, options), &why))
             out << "arena play: report -> " << options.reportPath << std::endl;
         // The recording too holds what happened up to here.
-        if (s.recorder && s.recorder->finish(s.record.last, &why))
+        if (s.recorder && s.recorder->finish(s.session->last(), &why))
             out << "arena play: recording -> " << options.recordPath << std::endl;
         return 1;
     });
@@ -524,7 +510,9 @@ int runPlay(const PlayOptions& options, std::ostream& out, std::ostream& err) {
     if (!options.recordPath.empty()) {
         s.recorder = std::make_unique<PlayRecorder>(arena, options.recordPath, options.modulePath, options.size);
         if (!s.recorder->start(*s.controls, &why)) return refuse(why);
+        s.recorder->listen(*s.session, *s.controls);
     }
+    stateFileListens(s);
 
     int verdict = 0;  // the scenario's, for a session that ends by itself
     if (options.scenario) {
@@ -546,7 +534,7 @@ int runPlay(const PlayOptions& options, std::ostream& out, std::ostream& err) {
         if (s.recorder) step = frameSeconds(frameMicros(step));
         s.pace.add(dt, step);
         s.record.slowedFrames += step < dt ? 1 : 0;
-        s.frame(step);
+        s.liveFrame(step);
         const double work = wallSeconds() - frameStart;
         if (work < minFrame) std::this_thread::sleep_for(std::chrono::duration<double>(minFrame - work));
         const double end = wallSeconds();
@@ -580,6 +568,11 @@ int runPlay(const PlayOptions& options, std::ostream& out, std::ostream& err) {
     setPhase("unloading the module (onUnload, deleteMe, its static destructors)");
     s.modules.reset();
     setPhase("writing the outputs");
+    for (const std::string& w : hostStateWarnings()) err << "arena play: warning: " << forTerminal(w) << "\n";
+    for (const std::string& f : hostStateFaults()) {
+        err << "arena play: FAILED: " << forTerminal(f) << "\n";
+        if (status == 0) status = 1;
+    }
     if (!options.reportPath.empty()) {
         if (!writeFileAtomically(options.reportPath, playReportJson(arena, std::move(final), s.record, options), &why)) {
             err << "arena play: --report " << options.reportPath << ": " << why << "\n";
@@ -589,7 +582,7 @@ int runPlay(const PlayOptions& options, std::ostream& out, std::ostream& err) {
         }
     }
     if (s.recorder) {
-        if (!s.recorder->finish(s.record.last, &why)) {
+        if (!s.recorder->finish(s.session->last(), &why)) {
             err << "arena play: " << why << "\n";
             status = kCannotStart;
         } else {
@@ -604,7 +597,9 @@ int runPlay(const PlayOptions& options, std::ostream& out, std::ostream& err) {
                   s.record.times.work.count(), s.record.wallSeconds, f.frames, f.medianMs, f.p99Ms);
     out << line;
 
-    // The host windows and modules went before; the window goes before the arena it uses.
+    // The host windows and modules went before; the window (and its sink) go before the arena it uses.
+    s.session->setSink(nullptr);
+    s.sink.reset();
     s.window.reset();
     return status;
 }

@@ -31,6 +31,7 @@
 #include "arena/platform/platform.h"
 #include "arena/scenario/junit_report.h"
 #include "arena/scenario/run_page.h"
+#include "arena/session/command_line.h"
 #include "arena/session/output_files.h"
 
 namespace arena {
@@ -165,17 +166,14 @@ private:
         return r;
     }
     fs::path folderOf(std::size_t i) const { return fs::path(options_.outDir) / scenarios_[i].name; }
-    std::vector<std::string> childArgs(std::size_t i) const {
-        std::vector<std::string> args = {platform::ownExecutable(), "run", scenarios_[i].path, "--out",
-                                         folderOf(i).string()};
-        args.insert(args.end(), options_.childOptions.begin(), options_.childOptions.end());
-        return args;
-    }
-    std::string repeatOf(std::size_t i) const {
-        std::string line;
-        for (const std::string& w : childArgs(i)) line += (line.empty() ? "" : " ") + platform::commandWord(w);
+    CommandLine childLine(std::size_t i) const {
+        CommandLine line({platform::ownExecutable(), "run", scenarios_[i].path});
+        line.option("--out", folderOf(i).string());
+        for (const std::string& w : options_.childOptions) line.word(w);
         return line;
     }
+    std::vector<std::string> childArgs(std::size_t i) const { return childLine(i).words(); }
+    std::string repeatOf(std::size_t i) const { return childLine(i).text(); }
     bool start(std::size_t i);
     void ended(Running& r, const ChildEnd& end, const std::string& stoppedWhy = {});
     void writeOutputs();

@@ -19,7 +19,7 @@ struct FolderRunOptions {
     std::vector<std::string> inputs;     // scenario files and folders of them, as given
     std::string outDir;                  // OUT: a folder per scenario, summary.json
     int jobs = 1;                        // children at once
-    std::vector<std::string> childOptions;  // words every `arena run` child gets after SCENARIO --out DIR
+    std::vector<std::string> childOptions;  // words every `arena run` child gets after SCENARIO --out DIR (childRunWords)
     double timeoutSeconds = 0.0;         // each child's own --timeout; the parent ends a child that
                                          // outlives it by far (0: none)
     std::string junitPath;               // empty: none

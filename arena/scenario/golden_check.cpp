@@ -3,7 +3,7 @@
 //
 // Index
 //  - goldensFolder
-//  - ScenarioSession::checkGolden    which golden (this system's own where it has one), then compare
+//  - ScriptDriver::checkGolden    which golden (this system's own where it has one), then compare
 //                                    or update
 //  - compare                         read, sizes, count; a mismatch writes NAME.expected.png and
 //                                    NAME.diff.png and a thumbnail of the diff for the contact sheet
@@ -56,7 +56,7 @@ std::string goldensFolder(const std::string& scenarioFile, const RunOptions& opt
     return base + ".goldens";
 }
 
-bool ScenarioSession::checkGolden(const Expectation& e, std::string& detail, GoldenResult& g, bool& skipped) {
+bool ScriptDriver::checkGolden(const Expectation& e, std::string& detail, GoldenResult& g, bool& skipped) {
     const Image* image = !result.snapshots.empty() && result.snapshots.back().name == e.name ? &lastImage : nullptr;
     if (!image) {
         const auto kept = keptImages.find(e.name);
@@ -69,10 +69,10 @@ bool ScenarioSession::checkGolden(const Expectation& e, std::string& detail, Gol
     for (const SnapshotInfo& s : result.snapshots)
         if (s.name == e.name) g.actual = s.file;
 
-    // A live session's picture is the window's, drawn by whatever OpenGL the display offers and at
-    // the window's size; goldens are the offscreen renderer's. Judging one by the other would fail
-    // for reasons that are not the plugin's.
-    if (live) {
+    // A window's picture is drawn by whatever OpenGL the display offers and at the window's size;
+    // goldens are the offscreen renderer's. Judging one by the other would fail for reasons that
+    // are not the plugin's.
+    if (!session->sink().offscreen()) {
         skipped = true;
         detail = "skipped in a live session: goldens are checked by `arena run`, whose offscreen pictures they are";
         return true;
@@ -100,13 +100,13 @@ bool ScenarioSession::checkGolden(const Expectation& e, std::string& detail, Gol
                                  : compareGolden(e, *image, file.string(), detail, g);
 }
 
-bool ScenarioSession::compareGolden(const Expectation& e, const Image& image, const std::string& file,
+bool ScriptDriver::compareGolden(const Expectation& e, const Image& image, const std::string& file,
                                     std::string& detail, GoldenResult& g) {
     const std::string actual = g.actual.empty() ? "(not written: no --out)" : (fs::path(options.outDir) / g.actual).string();
     std::error_code ec;
     if (!fs::exists(fs::symlink_status(file, ec))) {
         detail = "there is no golden picture " + file + " yet; this run's picture is " + actual +
-                 "; to accept it as the golden: " + acceptCommand();
+                 "; to accept it as the golden: " + acceptCommand(options, scenario.file, result.seed);
         return false;
     }
     // Equal files are equal pictures; anything else (another encoder's file of the same pixels, a
@@ -151,7 +151,7 @@ bool ScenarioSession::compareGolden(const Expectation& e, const Image& image, co
     return false;
 }
 
-bool ScenarioSession::updateGolden(const Expectation& e, const Image& image, const std::string& file,
+bool ScriptDriver::updateGolden(const Expectation& e, const Image& image, const std::string& file,
                                    std::string& detail, GoldenResult& g) {
     std::error_code ec;
     const fs::file_status status = fs::symlink_status(file, ec);
@@ -196,14 +196,6 @@ bool ScenarioSession::updateGolden(const Expectation& e, const Image& image, con
     }
     detail = "golden " + file + ": " + g.update;
     return true;
-}
-
-std::string ScenarioSession::acceptCommand() const {
-    std::string line = result.seed ? repeatCommand(options.commandLine, scenario.file, *result.seed) : std::string();
-    if (line.empty())
-        for (const std::string& w : options.commandLine) line += (line.empty() ? "" : " ") + platform::commandWord(w);
-    if (line.empty()) line = "arena run " + platform::commandWord(scenario.file);
-    return line + " --update-goldens";
 }
 
 }  // namespace arena

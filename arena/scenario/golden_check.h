@@ -3,7 +3,7 @@
 //
 // Index
 //  - goldensFolder   where a scenario's goldens live: --goldens DIR, else SCENARIO.goldens/ beside it
-//  - (ScenarioSession::checkGolden in golden_check.cpp: the check itself, declared in scenario_run.h)
+//  - (ScriptDriver::checkGolden in golden_check.cpp: the check itself, declared in scenario_run.h)
 //
 // A golden is only ever written by --update-goldens, only inside the goldens folder, and never over
 // something that is not a picture (a folder, a file that is not a PNG): that is the user's to remove.

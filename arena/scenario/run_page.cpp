@@ -354,6 +354,13 @@ std::string runPageHtml(const std::string& reportJson) {
     if (!failures.empty())
         body += "<section class=\"failures\" id=\"failures\"><h2>What failed</h2><ol>\n" + failures + "</ol></section>\n";
 
+    // What a plugin changed of the process the host shares with it: put back, said, not failed.
+    std::string warnings;
+    for (const Json& w : list(report, "warnings")) warnings += "<li>" + html(w.is_string() ? w.get<std::string>() : w.dump()) + "</li>\n";
+    if (!warnings.empty())
+        body += "<section class=\"warnings\" id=\"warnings\"><h2>What a plugin changed of the host's process</h2><ol>\n" +
+                warnings + "</ol></section>\n";
+
     const std::string video = report.contains("video") ? str(report["video"], "file") : std::string();
     if (plainRelative(video, false))
         body += "<section id=\"video\"><video src=\"" + href(video) +

@@ -1,10 +1,10 @@
 // Expectations: the checks a scenario makes against the last frame, the console and the last snapshot.
 //
 // Index
-//  - ScenarioSession::checkPixel   a colour at a screen or world point, optionally blended over an earlier snapshot
-//  - ScenarioSession::sameValue    console values compared by their kind
-//  - ScenarioSession::expect       one case per expectation kind; the result joins the run and the timeline
-//  - ScenarioSession::record       a check's or a failed step's result: in the run, on the terminal, a failure in the timeline
+//  - ScriptDriver::checkPixel   a colour at a screen or world point, optionally blended over an earlier snapshot
+//  - ScriptDriver::sameValue    console values compared by their kind
+//  - ScriptDriver::expect       one case per expectation kind; the result joins the run and the timeline
+//  - ScriptDriver::record       a check's or a failed step's result: in the run, on the terminal, a failure in the timeline
 #include <algorithm>
 #include <cmath>
 #include <cfloat>
@@ -38,7 +38,7 @@ static Rgba wantedAt(const Expectation& e, const Image* base, int px, int py) {
     return {uint8_t(std::lround(want[0])), uint8_t(std::lround(want[1])), uint8_t(std::lround(want[2])), 255};
 }
 
-bool ScenarioSession::checkPixel(const Expectation& e, std::string& detail) const {
+bool ScriptDriver::checkPixel(const Expectation& e, std::string& detail) const {
     int x = e.x, y = e.y;
     if (e.world) {
         Vector2F p = lastImageProjector->projectF(e.point);
@@ -108,7 +108,7 @@ bool ScenarioSession::checkPixel(const Expectation& e, std::string& detail) cons
 }
 
 // Whether a drawn string lies wholly on the canvas; `where` describes its box either way.
-bool ScenarioSession::textOnCanvas(const CanvasCall& c, std::string& where) const {
+bool ScriptDriver::textOnCanvas(const CanvasCall& c, std::string& where) const {
     const Gui& gui = arena->gui();
     const ImFont* font = gui.canvasFont();
     const ImVec2 size = font ? font->CalcTextSizeA(gui.canvasFontSize(), FLT_MAX, 0.0f, c.text.c_str())
@@ -125,7 +125,7 @@ bool ScenarioSession::textOnCanvas(const CanvasCall& c, std::string& where) cons
     return inside;
 }
 
-bool ScenarioSession::sameValue(const std::string& name, const std::string& want, const std::string& got) const {
+bool ScriptDriver::sameValue(const std::string& name, const std::string& want, const std::string& got) const {
     switch (arena->console().kind(name)) {
     case CvarKind::Bool: {
         bool a, b;
@@ -145,11 +145,12 @@ bool ScenarioSession::sameValue(const std::string& name, const std::string& want
     return want == got;
 }
 
-void ScenarioSession::expect(const Step& s) {
+void ScriptDriver::expect(const Step& s) {
     const Expectation& e = s.expect;
     bool ok = false, skipped = false;
     std::string detail;
     std::optional<GoldenResult> golden;
+    const SessionView& last = session->last();
     switch (e.what) {
     case Expectation::What::Goals:
         if (!last.scoreboard) {
@@ -238,7 +239,7 @@ void ScenarioSession::expect(const Step& s) {
     record(s, ok, detail, false, skipped, std::move(golden));
 }
 
-void ScenarioSession::record(const Step& s, bool passed, const std::string& detail, bool step, bool skipped,
+void ScriptDriver::record(const Step& s, bool passed, const std::string& detail, bool step, bool skipped,
                              std::optional<GoldenResult> golden) {
     ExpectResult r;
     r.line = s.line;

@@ -74,6 +74,7 @@ std::string reportJson(const std::string& scenarioFile, const RunOptions& option
         perFrame = {{"median", frameTimes.percentile(0.5)}, {"max", frameTimes.greatest()}};
     }
     report["problems"] = result.problems;
+    report["warnings"] = result.warnings;
     report["consoleDropped"] = {{"lines", result.consoleDropped}, {"bytes", result.consoleDroppedBytes}};
     report["contactSheet"] = result.contactSheetFile.empty() ? Json() : Json(kContactSheetName);
     if (options.video)
@@ -115,6 +116,16 @@ std::string reportJson(const std::string& scenarioFile, const RunOptions& option
     return dump(report);
 }
 
+std::string checkedReportJson(const std::string& scenarioFile, const RunOptions& options, const RunResult& result,
+                              const std::vector<std::string>& outputs) {
+    Json report = reporting::parse(reportJson(scenarioFile, options, result));
+    report["status"] = "in progress";
+    report["passed"] = false;
+    report["exitCode"] = nullptr;
+    report["outputs"] = outputs;
+    return dump(report);
+}
+
 std::string refusalReportJson(const std::string& scenarioFile, const RunOptions& options, const std::string& why) {
     Json report = header(scenarioFile, options);
     report["status"] = "refused";
@@ -134,6 +145,7 @@ std::string inProgressReportJson(const std::string& scenarioFile, const RunOptio
     report["passed"] = false;
     report["exitCode"] = nullptr;
     report["problems"] = Json::array();
+    report["warnings"] = Json::array();
     report["outputs"] = outputs;
     report["snapshots"] = Json::array();
     report["expectations"] = Json::array();

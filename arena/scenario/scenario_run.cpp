@@ -6,18 +6,18 @@
 //  - helpers                      the module's SHA-256, the files a run may write, the memory its
 //                                 pictures take, options that name one file; refusals that replace
 //                                 an earlier report
-//  - seed                         chooseSeed, repeatCommand, watchCommand
-//  - ScenarioSession::beginOutputs the report "in progress" from the run's first moment
-//  - ScenarioSession::start       and startLive, for a scenario played in a live session
-//  - ScenarioSession::playSteps   steps in order; after a failed step or the time limit, skipped
-//  - ScenarioSession::captureEnd  the final state, then the unload (whose errors still count)
-//  - ScenarioSession::writeOutputs, summarise, endedBy
-//  - playScenarioLive, runScenario
+//  - seed                         chooseSeed
+//  - ScriptDriver::beginOutputs the report "in progress" from the run's first moment
+//  - ScriptDriver::start       the session, its renderer as its sink; attach, for a session lent
+//                                 by `arena play`
+//  - ScriptDriver::playSteps   steps in order; after a failed step or the time limit, skipped
+//  - ScriptDriver::captureEnd  the final state, then the unload (whose errors still count)
+//  - ScriptDriver::writeOutputs, summarise, endedBy
+//  - playScenarioIn, runScenario
 //
 // Nothing here includes plugin headers. Everything the arena knows comes from the host side: the
 // console's variables and history, and the canvas calls every drawable made in the last frame.
 #include <algorithm>
-#include <charconv>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -26,6 +26,7 @@
 
 #include "arena/base/files.h"
 #include "arena/console/config_file.h"
+#include "arena/base/host_state.h"
 #include "arena/base/process_guard.h"
 #include "arena/base/random_device.h"
 #include "arena/base/text.h"
@@ -219,54 +220,20 @@ ChosenSeed chooseSeed(std::optional<std::uint32_t> given, const Scenario& scenar
     return {drawSeed(), "drawn"};
 }
 
-std::string repeatCommand(const std::vector<std::string>& commandLine, const std::string& scenarioFile,
-                          std::uint32_t seed) {
-    std::vector<std::string> words;
-    if (commandLine.empty()) {
-        words = {"arena", "run", scenarioFile};
-    } else {
-        for (std::size_t i = 0; i < commandLine.size(); ++i) {
-            const std::string& w = commandLine[i];
-            if (i > 0 && w == "--seed") {
-                ++i;  // and its value
-                continue;
-            }
-            if (i > 0 && w.rfind("--seed=", 0) == 0) continue;
-            words.push_back(w);
-        }
-    }
-    words.push_back("--seed");
-    words.push_back(std::to_string(seed));
-    std::string line;
-    for (const std::string& w : words) line += (line.empty() ? "" : " ") + platform::commandWord(w);
-    return line;
-}
+// --- ScriptDriver::start ---------------------------------------------------------------------
 
-std::string watchCommand(const RunOptions& options, const std::string& scenarioFile, std::uint32_t seed) {
-    std::vector<std::string> words = {options.commandLine.empty() ? "arena" : options.commandLine.front(), "play",
-                                      scenarioFile, "--seed", std::to_string(seed), "--module", options.modulePath};
-    if (options.fps != 120.0) {
-        char fps[32];
-        const auto end = std::to_chars(fps, fps + sizeof fps, options.fps).ptr;  // the shortest exact form
-        words.insert(words.end(), {"--fps", std::string(fps, end)});
-    }
-    if (options.size.X != 1920 || options.size.Y != 1080)
-        words.insert(words.end(), {"--size", std::to_string(options.size.X) + "x" + std::to_string(options.size.Y)});
-    if (!options.configPath.empty()) words.insert(words.end(), {"--config", options.configPath});
-    std::string line;
-    for (const std::string& w : words) line += (line.empty() ? "" : " ") + platform::commandWord(w);
-    return line;
-}
-
-// --- ScenarioSession::start ---------------------------------------------------------------------
-
-std::string ScenarioSession::start() {
+std::string ScriptDriver::start() {
     if (options.timeoutSeconds > 0.0) deadline = startedAt + options.timeoutSeconds;
     neededLater = snapshotsNeededLater(scenario);
     const ChosenSeed chosen = chooseSeed(options.seed, scenario);
-    ownedArena = makeSessionArena(
-        sessionArenaOptions({options.size, options.fps, options.configPath, chosen.seed, chosen.from != "drawn"}));
-    arena = ownedArena.get();
+    ownedSession = std::make_unique<Session>(
+        makeSessionArena(
+            sessionArenaOptions(options, chosen.seed, chosen.from != "drawn")),
+        result);
+    session = ownedSession.get();
+    session->progress = options.progress;
+    session->echo = options.echo;
+    arena = &session->arena();
     Arena& a = *arena;
     result.seed = a.randomSeed();
     result.seedFrom = chosen.from;
@@ -274,6 +241,8 @@ std::string ScenarioSession::start() {
     std::string why;
     renderer = Renderer::create(a.gui(), options.size, &why);
     if (!renderer) return "cannot render: " + why;
+    offscreen = std::make_unique<OffscreenSink>(*renderer);
+    session->setSink(offscreen.get());
     // From its first moment the run's folder says it is in progress: a module that crashes or ends
     // the process while loading leaves that, never an earlier run's verdict. A folder that is not
     // there yet is made once the module has loaded (a refused run makes none).
@@ -293,6 +262,12 @@ std::string ScenarioSession::start() {
         video = std::make_unique<VideoRecorder>();
         if (!video->start(options.outDir, options.size, {options.videoFps, options.videoSize}, &why))
             return "cannot make the video: " + why;
+        // A frame the video is due is painted; once it ran, its picture is the video's.
+        hooks.push_back(session->addHook({SessionEvent::FrameBegin, [this](Session&, SessionEventData& frame) {
+                                              if (video && video->due(arena->time() + frame.seconds)) frame.paint = true;
+                                          }}));
+        hooks.push_back(
+            session->addHook({SessionEvent::FrameRan, [this](Session&, SessionEventData&) { recordVideoFrame(); }}));
     }
     if (!options.echo)
         if (const LoadedPlugin* p = a.plugin(plugin))
@@ -312,7 +287,7 @@ std::string ScenarioSession::start() {
 
 // What an earlier run left in the folder goes, and the report says "in progress" (listing every
 // file this run may write, so that the next run removes them even if this one never ends).
-void ScenarioSession::beginOutputs() {
+void ScriptDriver::beginOutputs() {
     outputsBegun = true;
     for (const std::string& gone : removeEarlierOutputs(options.outDir))
         say("arena: removed " + (std::filesystem::path(options.outDir) / gone).string() + " (from an earlier run)");
@@ -323,23 +298,34 @@ void ScenarioSession::beginOutputs() {
         say("arena: --out " + options.outDir + ": " + why + " (the run goes on; it fails when the report is lost)");
 }
 
-void ScenarioSession::startLive(Arena& liveArena, const LiveHooks& hooks) {
-    arena = &liveArena;
-    live = &hooks;
+void ScriptDriver::attach(Session& lent) {
+    session = &lent;
+    log = &lent.log;
+    arena = &lent.arena();
+    session->progress = options.progress;
+    session->echo = options.echo;
     neededLater = snapshotsNeededLater(scenario);
     // What the console said before the scenario began (the module's load) is the session's.
-    const Console& console = arena->console();
-    consoleSeen = console.logDropped() + console.history().size();
-    consoleSeenBytes = console.logDroppedBytes();
-    for (const LogEntry& l : console.history()) consoleSeenBytes += l.text.size();
-    driver = std::make_unique<GuiDriver>(liveArena);
+    session->skipConsole();
+    driver = std::make_unique<GuiDriver>(*arena);
     say("arena play: playing " + scenario.file + " at " + fixed(options.fps, 0) + " frames/s" +
         (result.seed ? ", seed " + std::to_string(*result.seed) + " (" + result.seedFrom + ")" : std::string()));
 }
 
-// --- ScenarioSession::playSteps -----------------------------------------------------------------
+// A lent session goes on without this driver's listeners, and quiet.
+ScriptDriver::~ScriptDriver() {
+    if (!session) return;
+    for (int id : hooks) session->removeHook(id);
+    if (!ownedSession) {
+        session->progress = nullptr;
+        session->echo = false;
+        session->line = 0;
+    }
+}
 
-void ScenarioSession::playSteps() {
+// --- ScriptDriver::playSteps -----------------------------------------------------------------
+
+void ScriptDriver::playSteps() {
     for (const Step& step : scenario.steps) {
         if (!stopped) line = step.line;  // where a time limit stops it
         if (stopped || timedOut()) {
@@ -350,11 +336,16 @@ void ScenarioSession::playSteps() {
         if (step.kind != Step::Kind::Expect && step.kind != Step::Kind::Snapshot && step.kind != Step::Kind::Frames)
             say(stamp() + " " + shortened(step.source));
         const std::size_t checksBefore = result.expectations.size();
-        if (!live) setPhase("scenario line " + std::to_string(step.line) + " (" + forTerminal(step.source, 80) + ")");
+        setPhase("scenario line " + std::to_string(step.line) + " (" + forTerminal(step.source, 80) + ")");
         run(step);
         drainConsole();
-        if (live && live->checked)
-            for (std::size_t i = checksBefore; i < result.expectations.size(); ++i) live->checked(result.expectations[i]);
+        for (std::size_t i = checksBefore; i < result.expectations.size(); ++i) {
+            const ExpectResult& r = result.expectations[i];
+            const CheckOutcome outcome{r.line, r.source, r.detail, r.passed};
+            SessionEventData data;
+            data.check = &outcome;
+            session->raise(SessionEvent::Check, data);
+        }
     }
     line = 0;
     for (const SkippedStep& s : result.skipped) {
@@ -362,7 +353,7 @@ void ScenarioSession::playSteps() {
         e.kind = "skipped";
         e.text = s.source;
         event(e);
-        result.timeline.back().line = s.line;
+        log->timeline.back().line = s.line;
     }
     // One line for all of them: the report lists each, a person wants how many and where.
     if (result.skipped.size() == 1)
@@ -372,26 +363,41 @@ void ScenarioSession::playSteps() {
             std::to_string(result.skipped.front().line) + " to " + std::to_string(result.skipped.back().line));
 }
 
-// --- ScenarioSession::captureEnd ----------------------------------------------------------------
+// --- ScriptDriver::captureEnd ----------------------------------------------------------------
 
-void ScenarioSession::captureEnd() {
+void ScriptDriver::captureEnd() {
     result.frames = arena->frameNumber();
     result.time = arena->time();
-    result.end = captureFinal(*arena, last, cameraModeName(arena->world().cameraMode));
+    result.end = session->finalState(cameraModeName(arena->world().cameraMode));
     // Unloading belongs to the run: what onUnload and deleteMe do (or throw) is in the report, and
     // the variables are reported as the unload left them.
     driver.reset();
+    // The checks made go into the report before the module is unloaded: should the process end
+    // from now on (the unload, or something the module left behind), its parent keeps them in the
+    // report it writes. Still "in progress", so it says nothing of a verdict.
+    if (!options.outDir.empty() && options.report && outputsBegun)
+        writeFileAtomically((std::filesystem::path(options.outDir) / kReportName).string(),
+                            checkedReportJson(scenario.file, options, result, plannedOutputs(scenario, options)), nullptr);
     setPhase("unloading the module (onUnload, deleteMe, its static destructors)");
     arena->unload(plugin);
     if (result.seed) result.notRepeatable = arena->randomNotRepeatable();
     setPhase("writing the contact sheet and the report");
     drainConsole();
     result.end.variables = captureVariables(arena->console());
+    noteHostState();
 }
 
-// --- ScenarioSession::writeOutputs, summarise ---------------------------------------------------
+// What plugins changed of the host's process-wide state: a fork fails the run, the rest is said.
+void ScriptDriver::noteHostState() {
+    for (const std::string& fault : hostStateFaults())
+        if (std::find(result.problems.begin(), result.problems.end(), fault) == result.problems.end())
+            result.problems.push_back(fault);
+    result.warnings = hostStateWarnings();
+}
 
-void ScenarioSession::endVideo() {
+// --- ScriptDriver::writeOutputs, summarise ---------------------------------------------------
+
+void ScriptDriver::endVideo() {
     if (!video) return;
     const double t0 = wallSeconds();
     std::string why;
@@ -409,7 +415,7 @@ void ScenarioSession::endVideo() {
     video.reset();
 }
 
-void ScenarioSession::writeOutputs() {
+void ScriptDriver::writeOutputs() {
     if (options.outDir.empty()) return;
     const std::filesystem::path dir(options.outDir);
     std::string why;
@@ -444,7 +450,7 @@ void ScenarioSession::writeOutputs() {
 
 // The run's page, made from the report just written. A page that cannot be written fails the run
 // like any other output.
-void ScenarioSession::writePage() {
+void ScriptDriver::writePage() {
     std::string why;
     if (writeRunPage(options.outDir, &why)) {
         say("arena: page -> " + (std::filesystem::path(options.outDir) / kPageName).string());
@@ -455,7 +461,7 @@ void ScenarioSession::writePage() {
     }
 }
 
-void ScenarioSession::summarise() const {
+void ScriptDriver::summarise() const {
     say("arena: " + std::to_string(result.frames) + " frames, " + fixed(result.time, 2) + " s of game time in " +
         fixed(result.wallSeconds, 2) + " s; " + checkCounts(result) +
         (result.skipped.empty() ? std::string() : ", " + plural(result.skipped.size(), "step") + " skipped"));
@@ -463,6 +469,7 @@ void ScenarioSession::summarise() const {
         if (!r.passed)
             say("arena: FAILED line " + std::to_string(r.line) + ": " + shortened(r.source) + " -- " + shortened(r.detail));
     for (const std::string& p : result.problems) say("arena: FAILED: " + shortened(p));
+    for (const std::string& w : result.warnings) say("arena: warning: " + shortened(w));
     // On stderr too: a passing run has no repeat line, and a script that keeps the seed to repeat
     // it must hear that the seed does not hold.
     if (!result.notRepeatable.empty()) {
@@ -478,9 +485,10 @@ void ScenarioSession::summarise() const {
     if (!result.watch.empty()) say("arena: to watch it live: " + result.watch);
 }
 
-int ScenarioSession::endedBy(const std::string& what) {
+int ScriptDriver::endedBy(const std::string& what) {
     const std::string where = line ? " (scenario line " + std::to_string(line) + ")" : std::string();
     result.problems.push_back(what + where);
+    noteHostState();
     result.exitCode = 1;
     result.finished = false;
     result.wallSeconds = wallSeconds() - startedAt;
@@ -504,23 +512,33 @@ int ScenarioSession::endedBy(const std::string& what) {
     return 1;
 }
 
-// --- playScenarioLive ---------------------------------------------------------------------------
+// --- playScenarioIn -----------------------------------------------------------------------------
 
-RunResult playScenarioLive(const Scenario& scenario, const RunOptions& options, Arena& arena,
-                           const std::string& seedFrom, const LiveHooks& hooks) {
+RunResult playScenarioIn(Session& session, const Scenario& scenario, const RunOptions& options,
+                         const std::string& seedFrom) {
     RunResult result;
+    Arena& arena = session.arena();
     result.seed = arena.randomSeed();
     result.seedFrom = seedFrom;
-    ScenarioSession session(scenario, options, result);
-    session.startLive(arena, hooks);
-    session.playSteps();
-    if (result.seed) result.notRepeatable = arena.randomNotRepeatable();
-    result.frames = arena.frameNumber();
-    result.time = arena.time();
-    result.exitCode = anyFailed(result) ? 1 : 0;
-    if (result.exitCode != 0 && result.seed) result.repeat = repeatCommand(options.commandLine, scenario.file, *result.seed);
-    result.wallSeconds = wallSeconds() - session.startedAt;
-    session.summarise();
+    const std::size_t timelineBefore = session.log.timeline.size(), problemsBefore = session.log.problems.size();
+    {
+        ScriptDriver driver(scenario, options, result);
+        driver.attach(session);
+        driver.playSteps();
+        // What the session logged while the steps ran is the scenario's.
+        const SessionLog& log = session.log;
+        result.timeline.assign(log.timeline.begin() + static_cast<std::ptrdiff_t>(timelineBefore), log.timeline.end());
+        result.problems.assign(log.problems.begin() + static_cast<std::ptrdiff_t>(problemsBefore), log.problems.end());
+        driver.noteHostState();
+        if (result.seed) result.notRepeatable = arena.randomNotRepeatable();
+        result.frames = arena.frameNumber();
+        result.time = arena.time();
+        result.exitCode = anyFailed(result) ? 1 : 0;
+        if (result.exitCode != 0 && result.seed)
+            result.repeat = repeatCommand(options.commandLine, scenario.file, *result.seed);
+        result.wallSeconds = wallSeconds() - driver.startedAt;
+        driver.summarise();
+    }
     return result;
 }
 
@@ -528,7 +546,7 @@ RunResult playScenarioLive(const Scenario& scenario, const RunOptions& options, 
 
 RunResult runScenario(const Scenario& scenario, const RunOptions& options) {
     RunResult result;
-    ScenarioSession session(scenario, options, result);
+    ScriptDriver session(scenario, options, result);
     auto cannotRun = [&](const std::string& why) {
         result.exitCode = 2;
         result.error = why;

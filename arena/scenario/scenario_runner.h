@@ -1,11 +1,11 @@
-// Running a scenario: in a session of its own (`arena run`, with pictures and a report) or in a
-// live session's arena (`arena play SCENARIO`); the seed it uses, the command lines that repeat it,
-// and its report.json.
+// Running a scenario: the script driver over a session of its own (`arena run`, with pictures and
+// a report) or over a live session whose frames go to the window (`arena play SCENARIO`); the seed
+// it uses, the command lines that repeat it, and its report.json.
 //
 // Index
 //  - RunOptions, RunResult         how to run; what came out
 //  - runScenario                   load the module, play the steps, write pictures and report
-//  - LiveHooks, playScenarioLive   the same steps in a live session's arena, at its pace
+//  - playScenarioIn               the same steps in a session someone else owns (the live one)
 //  - chooseSeed, repeatCommand, watchCommand
 //  - reportJson and friends        the report, and the files an earlier run left
 #pragma once
@@ -21,8 +21,10 @@
 
 #include "arena/picture/image.h"
 #include "arena/picture/picture_diff.h"
-#include "arena/scenario/scenario.h"
+#include "arena/language/scenario.h"
 #include "arena/session/final_state.h"
+#include "arena/session/session.h"
+#include "arena/session/session_settings.h"
 #include "arena/session/time_summary.h"
 #include "arena/session/timeline.h"
 #include "host/types.h"
@@ -37,17 +39,13 @@ class Arena;
 // run estimated above it, or above the memory free at its start, is refused there.
 inline constexpr uint64_t kPictureMemoryBudget = uint64_t{4} << 30;
 
-struct RunOptions {
+// The session's settings (module, size, frame rate, settings file, seed, the command line as given:
+// session_settings.h), and what is a run's alone.
+struct RunOptions : SessionSettings {
     std::string outDir;                 // pictures and report; empty: nothing is written
-    Vector2 size{1920, 1080};
-    double fps = 120.0;
-    std::string configPath;             // empty: settings are not kept
-    std::string modulePath;
     std::ostream* progress = nullptr;   // step-by-step progress lines
     bool echo = true;                   // progress also shows what plugins and the console say, live
     double timeoutSeconds = 0.0;        // wall-clock budget for the whole run; 0: none
-    std::vector<std::string> commandLine;  // recorded in the report
-    std::optional<std::uint32_t> seed;     // --seed: overrides the scenario's; none there either: drawn
     bool contactSheet = true;
     bool report = true;
     std::string goldensDir;             // golden pictures; empty: SCENARIO.goldens/ beside the scenario
@@ -98,7 +96,8 @@ struct SnapshotInfo {
     int failed = 0;      // ... and how many of them failed
 };
 
-struct RunResult {
+// The session's log (timeline, problems, plugin frame times, console lines not kept) is the run's.
+struct RunResult : SessionLog {
     int exitCode = 2;                   // 0 everything held, 1 a check, step or write failed, 2 could not run
     bool finished = true;               // false when the module ended the run (exit, a call that hung)
     std::string error;                  // why it could not run
@@ -113,18 +112,16 @@ struct RunResult {
     std::string watch;                  // ... and the one that plays it live in `arena play`
     std::vector<ExpectResult> expectations;
     std::vector<SkippedStep> skipped;   // steps after a failed step or the timeout, not run
-    std::vector<std::string> problems;  // plugin errors, lost writes, timeout: each fails the run
+    // What a plugin changed of the process-wide state it shares with the host (the locale, the
+    // working folder, the floating-point control...), put back by the host: said, not failed.
+    std::vector<std::string> warnings;
     std::vector<SnapshotInfo> snapshots;
     std::vector<Image> thumbnails;      // the snapshots, scaled for the contact sheet
     std::map<std::string, Image> diffThumbnails;  // a failed golden's difference picture, by snapshot name
-    std::vector<TimelineEvent> timeline;
     // The end: the last frame, the world, the plugins loaded before unloading, and the console's
     // values after it.
     FinalState end;
-    TimeSummary pluginFrameSeconds;  // wall time of the plugins' drawables, frame by frame
     std::string moduleSha256;
-    // Console lines the report does not hold (a flood beyond the console's bound), and their text.
-    std::size_t consoleDropped = 0, consoleDroppedBytes = 0;
     int frames = 0;
     double time = 0.0;
     double renderSeconds = 0.0;         // wall time spent rendering and reading back
@@ -136,20 +133,13 @@ struct RunResult {
 
 RunResult runScenario(const Scenario& scenario, const RunOptions& options);
 
-// A scenario played in a live session (`arena play SCENARIO`): the session owns the arena, the
-// module and the window; the steps run exactly as in `arena run`, each frame through `frame`.
-struct LiveHooks {
-    std::function<void(double seconds)> frame;  // one frame of `seconds` game seconds, shown at real speed
-    std::function<Image()> capture;             // the frame last shown, for snapshots and pixel checks
-    std::function<void(const ExpectResult&)> checked;  // a check, or a step that failed, as it happens
-    std::function<bool()> ended;                // the person ended the session: the rest is skipped
-};
-
-// Plays `scenario`'s steps in `arena`, which has the module loaded. `options` gives the frame rate,
-// the progress stream and the seed's report (result.seed, seedFrom); nothing is written to disk
-// and the module stays loaded. exitCode 0 when every check held and every step ran.
-RunResult playScenarioLive(const Scenario& scenario, const RunOptions& options, Arena& arena,
-                           const std::string& seedFrom, const LiveHooks& hooks);
+// Plays `scenario`'s steps in `session`, whose arena has the module loaded and whose sink shows the
+// frames (`arena play SCENARIO`: the window, at real speed). `options` gives the frame rate, the
+// progress stream and the command line; nothing is written to disk and the module stays loaded.
+// Each check raises SessionEvent::Check; the sink's ended() skips the rest. The result holds what
+// the session logged while the steps ran. exitCode 0 when every check held and every step ran.
+RunResult playScenarioIn(Session& session, const Scenario& scenario, const RunOptions& options,
+                         const std::string& seedFrom);
 
 // The seed a run uses, and where it comes from: --seed, else the scenario's `seed`, else a new one.
 struct ChosenSeed {
@@ -158,13 +148,20 @@ struct ChosenSeed {
 };
 ChosenSeed chooseSeed(std::optional<std::uint32_t> given, const Scenario& scenario);
 
-// `commandLine` (argv as given) with its --seed replaced by `seed`, each word quoted for a POSIX
-// shell where it needs it; "arena run FILE --seed N" when there is no command line.
+// The command lines a run hands on, all built with CommandLine (session/command_line.h):
+// `commandLine` (argv as given) with its --seed replaced by `seed`; "arena run FILE --seed N" when
+// there is no command line.
 std::string repeatCommand(const std::vector<std::string>& commandLine, const std::string& scenarioFile,
                           std::uint32_t seed);
 // The `arena play` command line that plays the run live: the same scenario, seed, module, frame
 // rate, size and settings file.
 std::string watchCommand(const RunOptions& options, const std::string& scenarioFile, std::uint32_t seed);
+// The run's command line with --update-goldens: the repeat (seed and all) when there is a seed.
+std::string acceptCommand(const RunOptions& options, const std::string& scenarioFile,
+                          std::optional<std::uint32_t> seed);
+// The words every child of a folder run gets after SCENARIO --out DIR: the run's own settings and
+// options, but for what is the folder run's (the scenarios, --out, --junit, -j).
+std::vector<std::string> childRunWords(const RunOptions& options);
 
 // --- report -------------------------------------------------------------------------------------
 
@@ -178,6 +175,11 @@ std::string refusalReportJson(const std::string& scenarioFile, const RunOptions&
 // them even when this one never ends).
 std::string inProgressReportJson(const std::string& scenarioFile, const RunOptions& options,
                                  const std::vector<std::string>& outputs);
+// The report of a run whose checks are made but whose last outputs (video, contact sheet, report)
+// are still to be written: `result` as reportJson has it, but "in progress", not passed, with
+// `outputs` as inProgressReportJson's.
+std::string checkedReportJson(const std::string& scenarioFile, const RunOptions& options, const RunResult& result,
+                              const std::vector<std::string>& outputs);
 // After a refusal: an earlier report in the output folder must not stand for this run, so it and
 // the files it lists are replaced by a refusal report. Nothing is created where there was no report.
 bool recordRefusal(const std::string& scenarioFile, const RunOptions& options, const std::string& why);

@@ -1,9 +1,9 @@
 // A scenario's steps: frames with observation, one case per step kind, snapshots.
 //
 // Index
-//  - frames     drainConsole, look, frame, timedOut, runUntil, failStep; goals and targets join the
-//               timeline through the session's goal tracker
-//  - steps      ScenarioSession::run, one case per step kind; listWidgets
+//  - frames     look, frame (the session's frame step), the video's listener, timedOut, runUntil,
+//               failStep
+//  - steps      ScriptDriver::run, one case per step kind; listWidgets
 //  - snapshot   a rendered picture of the last frame
 //
 // Nothing here includes plugin headers. Everything the arena knows comes from the host side: the
@@ -24,99 +24,32 @@ namespace arena {
 
 // --- frames -------------------------------------------------------------------------------------
 
-// What the console received since the last call joins the timeline, and is echoed live, marked by
-// who said it. The scenario's own console lines are shown as steps already. A flood is bounded twice:
-// the console keeps only its latest lines (what it dropped before this saw it is counted), and the
-// timeline takes console lines up to the same bound for the whole run (the rest is counted, not kept).
-void ScenarioSession::drainConsole() {
-    const Console& console = arena->console();
-    const std::vector<LogEntry>& history = console.history();
-    const std::size_t first = console.logDropped();
-    if (consoleSeen < first) {
-        result.consoleDropped += first - consoleSeen;
-        result.consoleDroppedBytes += console.logDroppedBytes() - consoleSeenBytes;
-        consoleSeenBytes = console.logDroppedBytes();
-        consoleSeen = first;
-    }
-    for (; consoleSeen < first + history.size(); ++consoleSeen) {
-        const LogEntry& l = history[consoleSeen - first];
-        consoleSeenBytes += l.text.size();
-        TimelineEvent e = timelineEventOf(*arena, l);
-        e.line = line;
-        // A plugin's error, and a settings file the arena could not read or write, fail the run.
-        // A flood of errors is listed up to kMaxConsoleProblems; the rest are counted in one entry.
-        if (l.kind == LogEntry::Kind::Error &&
-            (l.owner != kArenaOwner || l.text.rfind("Cannot save settings", 0) == 0 ||
-             l.text.rfind("Cannot read settings", 0) == 0)) {
-            if (consoleProblems < kMaxConsoleProblems) {
-                result.problems.push_back((l.owner != kArenaOwner ? e.by + ": " : std::string()) + l.text);
-            } else {
-                if (consoleProblems == kMaxConsoleProblems) {
-                    unlistedProblems = result.problems.size();
-                    result.problems.emplace_back();
-                }
-                result.problems[unlistedProblems] = plural(consoleProblems + 1 - kMaxConsoleProblems, "more error") +
-                                                     " from the plugins and the console, not listed here";
-            }
-            ++consoleProblems;
-        }
-        if (timelineLogLines >= kLogKeepLines || timelineLogBytes + l.text.size() > kLogKeepBytes) {
-            if (!logFlooded)
-                say("arena: the report keeps the first " + std::to_string(timelineLogLines) +
-                    " console lines; later ones are counted in consoleDropped, not kept or echoed");
-            logFlooded = true;
-            ++result.consoleDropped;
-            result.consoleDroppedBytes += l.text.size();
-            continue;
-        }
-        ++timelineLogLines;
-        timelineLogBytes += l.text.size();
-        const bool fromScript = l.owner == kArenaOwner && (l.kind == LogEntry::Kind::Command || l.kind == LogEntry::Kind::Change);
-        if (options.echo && !fromScript) {
-            const char* mark = l.kind == LogEntry::Kind::Error     ? ": error: "
-                               : l.kind == LogEntry::Kind::Command ? "> "
-                               : l.kind == LogEntry::Kind::Change  ? ": set "
-                                                                   : ": ";
-            say(stampAt(l.time) + " " + e.by + mark + l.text);
-        }
-        result.timeline.push_back(std::move(e));
-    }
+// The session's own (session.h): the console drained, the last frame's observation, goals and
+// targets into the timeline, at the line being run.
+void ScriptDriver::drainConsole() {
+    session->line = line;
+    session->drainConsole();
 }
 
 // After every frame (or batch of driver frames): what the last frame shows.
-void ScenarioSession::look() {
-    drainConsole();
-    last = observe(arena->canvasCalls(), arena->projector());
-    for (TimelineEvent& e : tracker.see(last, arena->time())) {
-        if (e.kind == "goal") {
-            goalSeen = true;
-            say(stamp() + " goal in quadrant " + std::to_string(e.quadrant) +
-                (e.goals >= 0 ? ", goals " + std::to_string(e.goals) : std::string()));
-        } else {
-            say(stamp() + " " + e.text);
-        }
-        event(std::move(e));
-    }
+void ScriptDriver::look() {
+    session->line = line;
+    session->look();
 }
 
 // A painted frame fills the draw lists (no OpenGL yet), so that a snapshot can show exactly the
 // frame the steps before it ended on, such as the frame of a goal. Painting costs about as much
-// as the rest of the frame, so waits paint only their last frame.
-// A live session paints and shows every frame.
-void ScenarioSession::frame(bool paint) { frameOf(1.0 / options.fps, paint); }
+// as the rest of the frame, so waits paint only their last frame (the window paints every one).
+void ScriptDriver::frame(bool paint) { frameOf(1.0 / options.fps, paint); }
 
-void ScenarioSession::frameOf(double seconds, bool paint) {
-    if (video && video->due(arena->time() + seconds)) paint = true;
-    if (live) live->frame(seconds);
-    else arena->frame(seconds, paint);
-    result.pluginFrameSeconds.add(arena->lastDrawSeconds());
-    if (paint || live) paintedFrame = arena->frameNumber();
-    if (video) recordVideoFrame();
-    look();
+void ScriptDriver::frameOf(double seconds, bool paint) {
+    session->line = line;
+    session->frame(seconds, paint);
 }
 
-void ScenarioSession::recordVideoFrame() {
-    if (!video->due(arena->time()) || paintedFrame != arena->frameNumber()) return;
+// The video's listener, after a frame ran: its picture, when the video is due one.
+void ScriptDriver::recordVideoFrame() {
+    if (!video || !video->due(arena->time()) || session->paintedFrame() != arena->frameNumber()) return;
     std::string why;
     bool rendered = true;
     // A frame that draws what the last video frame drew has that picture already: not drawn again.
@@ -128,25 +61,25 @@ void ScenarioSession::recordVideoFrame() {
         if (rendered && video->add(videoPicture, arena->time(), &why)) return;
     }
     // The video is lost; the run itself goes on and fails at its end.
-    result.problems.push_back(rendered ? why : "the video's frame could not be rendered");
-    say(stamp() + " FAILED: " + result.problems.back());
+    log->problems.push_back(rendered ? why : "the video's frame could not be rendered");
+    say(stamp() + " FAILED: " + log->problems.back());
     video.reset();
 }
 
 // The wall-clock budget (--timeout): once spent, the run stops where it is. A live session also
 // stops when the person ends it.
-bool ScenarioSession::timedOut() {
+bool ScriptDriver::timedOut() {
     if (stopped) return true;
-    if (live && live->ended && live->ended()) {
+    if (session->sink().ended()) {
         stopped = true;
-        result.problems.push_back("the session ended at line " + std::to_string(line) + ", before the scenario did");
+        log->problems.push_back("the session ended at line " + std::to_string(line) + ", before the scenario did");
         return true;
     }
     if (deadline <= 0.0 || wallSeconds() < deadline) return false;
     stopped = true;
     const std::string why = "the run took longer than its time limit of " + fixed(options.timeoutSeconds, 1) +
                             " s (wall clock); stopped at line " + std::to_string(line);
-    result.problems.push_back(why);
+    log->problems.push_back(why);
     TimelineEvent e;
     e.kind = "failure";
     e.text = why;
@@ -155,7 +88,7 @@ bool ScenarioSession::timedOut() {
     return true;
 }
 
-void ScenarioSession::runUntil(double t) {
+void ScriptDriver::runUntil(double t) {
     // A frame's length is a binary fraction only for some rates; allow for the rounding.
     const double dt = 1.0 / options.fps;
     while (arena->time() < t - dt * 1e-3 && !timedOut()) frame(arena->time() + dt >= t - dt * 1e-3);
@@ -163,14 +96,14 @@ void ScenarioSession::runUntil(double t) {
 
 // A step that could not do its job: what follows would act on a session that is not what the
 // script expects, so the run stops here.
-void ScenarioSession::failStep(const Step& s, const std::string& why) {
+void ScriptDriver::failStep(const Step& s, const std::string& why) {
     record(s, false, why, true);
     stopped = true;
 }
 
 // --- steps --------------------------------------------------------------------------------------
 
-void ScenarioSession::run(const Step& s) {
+void ScriptDriver::run(const Step& s) {
     World& world = arena->world();
     line = s.line;
     if (s.kind != Step::Kind::Expect) {
@@ -198,9 +131,9 @@ void ScenarioSession::run(const Step& s) {
     case Step::Kind::WaitGoal: {
         const double until = arena->time() + s.seconds;
         const double dt = 1.0 / options.fps;
-        goalSeen = false;
-        while (!goalSeen && arena->time() < until - dt * 1e-3 && !timedOut()) frame();
-        if (!goalSeen && !stopped) failStep(s, "no goal within " + fixed(s.seconds) + " s");
+        const int goalsBefore = session->goals();
+        while (session->goals() == goalsBefore && arena->time() < until - dt * 1e-3 && !timedOut()) frame();
+        if (session->goals() == goalsBefore && !stopped) failStep(s, "no goal within " + fixed(s.seconds) + " s");
         break;
     }
     case Step::Kind::Frames:
@@ -225,6 +158,7 @@ void ScenarioSession::run(const Step& s) {
         world.kickOffAfterGoal = s.on;
         break;
     case Step::Kind::Shoot: {
+        const SessionView& last = session->last();
         if (s.toTarget && last.target == 0) {
             failStep(s, "no target outline was drawn in the last frame, so there is nothing to aim at");
             break;
@@ -309,7 +243,7 @@ void ScenarioSession::run(const Step& s) {
 
 // `gui list`: the widgets the shown settings page offers, each with the path a GUI step names it
 // by, printed and kept in the timeline, so that a script writer need not read the plugin's code.
-void ScenarioSession::listWidgets(const Step& s) {
+void ScriptDriver::listWidgets(const Step& s) {
     if (!arena->gui().lastPageScope().drawn) {
         failStep(s, "no settings page was drawn in the last frame (open it first)");
         return;
@@ -330,11 +264,11 @@ void ScenarioSession::listWidgets(const Step& s) {
 
 // --- snapshot -----------------------------------------------------------------------------------
 
-void ScenarioSession::snapshot(const Step& s) {
+void ScriptDriver::snapshot(const Step& s) {
     // GUI steps run their frames through the driver, unpainted; paint one more then.
-    if (paintedFrame != arena->frameNumber()) frame();
+    if (session->paintedFrame() != arena->frameNumber()) frame();
     double t0 = wallSeconds();
-    Image image = live ? live->capture() : renderer->capture();
+    Image image = session->sink().capture();
     result.renderSeconds += wallSeconds() - t0;
     if (image.width == 0) {
         failStep(s, "the frame could not be rendered");

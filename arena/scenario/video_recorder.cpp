@@ -34,10 +34,17 @@ std::string readLog(const std::string& file) {
     return forTerminal(text, 2000);
 }
 
+// Where ffmpeg is, looked up once: the run asks before the module loads, so a plugin that changes
+// PATH cannot take the encoder away.
+const std::string& encoderPath() {
+    static const std::string path = platform::findProgram("ffmpeg");
+    return path;
+}
+
 }  // namespace
 
 std::string videoRefusal() {
-    if (platform::findProgram("ffmpeg").empty())
+    if (encoderPath().empty())
         return "--video needs ffmpeg, which is not installed here (Debian's package \"ffmpeg\"; "
                "scripts/install-deps installs it)";
     return {};
@@ -83,7 +90,7 @@ bool VideoRecorder::start(const std::string& outDir, Vector2 pictureSize, const 
     char rate[32];
     std::snprintf(rate, sizeof rate, "%.9g", fps_);
     std::vector<std::string> argv = {
-        "ffmpeg", "-hide_banner", "-loglevel", "error", "-nostdin",
+        encoderPath().empty() ? std::string("ffmpeg") : encoderPath(), "-hide_banner", "-loglevel", "error", "-nostdin",
         "-f", "rawvideo", "-pix_fmt", "rgba",
         "-s", std::to_string(size_.X) + "x" + std::to_string(size_.Y), "-r", rate, "-i", "pipe:0"};
     const Vector2 out = options.size.X > 0 ? options.size : size_;

@@ -5,15 +5,15 @@
 
 namespace arena {
 
-ArenaOptions sessionArenaOptions(const SessionArena& session) {
+ArenaOptions sessionArenaOptions(const SessionSettings& settings, std::uint32_t seed, bool seedRequired) {
     ArenaOptions o;
-    o.canvasSize = session.size;
-    o.framesPerSecond = session.fps;
-    o.configPath = session.configPath;
+    o.canvasSize = settings.size;
+    o.framesPerSecond = settings.fps;
+    o.configPath = settings.configPath;
     o.recordCanvas = true;    // the session reads goals and targets from what the plugin draws
     o.simulatedClock = true;  // one clock: the plugin's steady clock, timeouts and physics read game time
-    o.randomSeed = session.seed;
-    o.seedRequired = session.seedRequired;
+    o.randomSeed = seed;
+    o.seedRequired = seedRequired;
     return o;
 }
 

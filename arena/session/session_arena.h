@@ -8,19 +8,14 @@
 #include <string>
 
 #include "arena/core/arena.h"
+#include "arena/session/session_settings.h"
 
 namespace arena {
 
-struct SessionArena {
-    Vector2 size{1920, 1080};
-    double fps = 120.0;       // a scripted frame's rate (a live frame measures its own length)
-    std::string configPath;   // empty: settings are not kept
-    std::uint32_t seed = 0;
-    bool seedRequired = false;  // a seed asked for is kept, or the module is refused
-};
-
-// The options of such an arena, for a caller to add its own (a font) before making it.
-ArenaOptions sessionArenaOptions(const SessionArena& session);
+// The options of such an arena for `settings`, with the random device's `seed` (`seedRequired`: a
+// seed asked for is kept, or the module is refused), for a caller to add its own (a font) before
+// making it.
+ArenaOptions sessionArenaOptions(const SessionSettings& settings, std::uint32_t seed, bool seedRequired);
 // The arena, its world painted.
 std::unique_ptr<Arena> makeSessionArena(const ArenaOptions& options);
 

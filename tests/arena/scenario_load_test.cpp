@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "arena/scenario/scenario.h"
+#include "arena/language/scenario.h"
 #include "support/module_tools.h"
 #include "support/temp_dir.h"
 

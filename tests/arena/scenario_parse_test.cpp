@@ -16,8 +16,8 @@
 #include <tuple>
 #include <vector>
 
-#include "arena/scenario/scenario.h"
-#include "arena/scenario/scenario_words.h"
+#include "arena/language/scenario.h"
+#include "arena/language/scenario_words.h"
 #include "support/readable.h"
 
 namespace {

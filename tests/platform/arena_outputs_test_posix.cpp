@@ -19,6 +19,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -400,6 +401,25 @@ INSTANTIATE_TEST_SUITE_P(
                   "--report and --screenshot name one file"},
         PlayCheck{"StateIsTheModule", {"--state", "{DIR}/module.so"}, "--module and --state name one file"},
         PlayCheck{"ConfigIsTheModule", {"--config", "{DIR}/module.so"}, "is not a text file"}));
+
+// A DISPLAY that names no X server: refused in one line that names it and how to start one, and no
+// session runs unseen (no report is written, the exit status is "could not start").
+TEST_F(ArenaOutputsPosix, ADisplayThatNamesNoServerIsRefusedInOneLine) {
+    int number = 900;
+    while (fs::exists("/tmp/.X11-unix/X" + std::to_string(number)) || fs::exists("/tmp/.X" + std::to_string(number) + "-lock"))
+        ++number;
+    const std::string display = ":" + std::to_string(number);
+    EXPECT_EQ(Arena({"play", "--exit-after", "2", "--report", dir.file("report.json")},
+                    {"DISPLAY=" + display, "WAYLAND_DISPLAY="}, 30.0),
+              2)
+        << Err();
+    const std::string said = "arena play: DISPLAY=" + display + " names no X server (nothing answers at /tmp/.X11-unix/X" +
+                             std::to_string(number) + "): start one, e.g. `Xvfb " + display + " &`";
+    const std::string err = Err();
+    EXPECT_EQ(err.rfind(said, 0), 0u) << err;
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    EXPECT_FALSE(fs::exists(dir.path / "report.json"));
+}
 
 #endif  // ARENA_COMMAND
 

@@ -153,6 +153,9 @@ const RunCase kRunCases[] = {
     {"exit0@thread", 1, "arena: FAILED", nullptr},
     {"_exit0@thread", 1, "arena: " UNFINISHED "exited with status 0 during ", UNFINISHED "exited with status 0 during "},
     {"segv@thread", 1, "arena: " UNFINISHED SEGV, UNFINISHED SEGV},
+    // Module code run at the process's exit, after the module was closed: the fault is put on it.
+    {"onexit@onload", 1, "arena: the fault is in the memory of the unloaded module of plugin 1 \"Misbehaving Fixture\"",
+     UNFINISHED},
     // Behaving: the same script passes.
     {"none@drawable", 0, "arena: PASSED", nullptr},
 };
@@ -269,6 +272,279 @@ TEST(MisbehavingRunPosix, ARunBlockedOnAPipeNobodyReadsEndsAtItsTimeLimit) {
     ASSERT_TRUE(report.is_object()) << said;
     EXPECT_EQ(report["status"], "did not finish");
     EXPECT_TRUE(listed(report["problems"], "did not end within --timeout 2 s")) << report["problems"].dump(1);
+}
+
+// --- the process's own state ----------------------------------------------------------------------
+//
+// What a plugin changes of the process it shares with the host: each row runs the same scenario
+// with the same seed as a behaving run and checks the exit status, what the output says, report.json
+// (its problems or warnings), --junit (well-formed, its numbers read in the C locale), the page,
+// that no process of the run is left, and (where the run passes) that the host's world and pictures
+// are the behaving run's.
+
+// The host's world moves (a shot), the settings page is drawn and closed, and so is the module's
+// own window (it opens it itself), before the picture.
+const char* const kStateScenario =
+    "seed 7\nmode freeplay\ncamera ball\nshoot 0 3000 93 to 300 5120 200 speed 1900\n"
+    "settings open \"Misbehaving\"\nwait 0.5\nsettings close\nconsole togglemenu misbehaving\nwait 0.4\nsnapshot end\n";
+
+struct StateCase {
+    const char* order;    // MISBEHAVE
+    bool video;           // with --video (the encoder, and SIGCHLD, take part)
+    int exitCode;
+    const char* message;  // in the output (both streams)
+    const char* warning;  // among the report's warnings (and on the page); null: none at all
+    const char* problem;  // among the report's problems; null: not checked
+    bool sameWorld;       // the final state and the picture are the behaving run's
+};
+
+std::ostream& operator<<(std::ostream& o, const StateCase& c) { return o << c.order; }
+
+#define PUT_BACK " (put back after the call)"
+
+const StateCase kStateCases[] = {
+    {"none@drawable", false, 0, "arena: PASSED", nullptr, nullptr, true},
+    // The floating-point control: the physics, the clock and the picture stay the host's; traps do
+    // not fire in host code.
+    {"fpround@onload", false, 0, "arena: warning: " CALL("onLoad") " changed the floating-point control from rounding to "
+     "nearest, no traps to rounding upward", "to rounding upward, no traps" PUT_BACK, nullptr, true},
+    {"fptraps@onload", false, 0, "arena: PASSED", "to rounding to nearest, traps on invalid, division by zero, overflow, "
+     "inexact" PUT_BACK, nullptr, true},
+    {"ftz@onload", false, 0, "arena: PASSED", "no traps, flush-to-zero, denormals-are-zero" PUT_BACK, nullptr, true},
+    {"fpround@drawable", false, 0, "arena: PASSED", CALL("A drawable") " changed the floating-point control", nullptr, true},
+    // The locale: numbers the host writes stay in the C locale (the JUnit file's are read below).
+    {"locale@onload", false, 0, "arena: PASSED", CALL("onLoad") " changed the C++ global locale from \"C\" to", nullptr, true},
+    {"locale@settings", false, 0, "arena: PASSED", CALL("The settings page") " changed the C++ global locale", nullptr, true},
+    // The working folder and the umask: every output lands where it was asked for, writable.
+    {"chdir@onload", false, 0, "arena: PASSED", CALL("onLoad") " changed the working folder from", nullptr, true},
+    {"chdir@drawable", false, 0, "arena: PASSED", CALL("A drawable") " changed the working folder from", nullptr, true},
+    {"umask@onload", false, 0, "arena: PASSED", CALL("onLoad") " changed the umask from 0022 to 0222" PUT_BACK, nullptr, true},
+    // Signals the host relies on.
+    {"sigchld@onload", true, 0, "arena: video -> ", CALL("onLoad") " changed the disposition of SIGCHLD from the default "
+     "to ignored" PUT_BACK, nullptr, true},
+    {"sigpipe@onload", false, 0, "arena: PASSED", "the disposition of SIGPIPE from ignored to the default" PUT_BACK, nullptr, true},
+    {"ignoreterm@onload", false, 0, "arena: PASSED", "the disposition of SIGTERM from the default to ignored" PUT_BACK, nullptr, true},
+    // The encoder was found before the module loaded.
+    {"path@onload", true, 0, "arena: video -> ", nullptr, nullptr, true},
+    // Left at unload: undone while the module is mapped, said, nothing faults afterwards.
+    {"timer@onunload", false, 0, "arena: PASSED", "left an interval timer armed at unload: ITIMER_REAL (every 0.05 s), disarmed",
+     nullptr, true},
+    {"stdoutbuf@onload", false, 0, "arena: PASSED", "left the buffer of stdout in its own memory at unload: flushed and replaced",
+     nullptr, true},
+    // The shared Dear ImGui style: the host's pictures keep the host's.
+    {"style@settings", false, 0, "arena: PASSED", CALL("The settings page") " changed the shared Dear ImGui style: Alpha from "
+     "1 to 0.3, AntiAliasedLines from true to false", nullptr, true},
+    {"style@window", false, 0, "arena: PASSED", CALL("The window") " changed the shared Dear ImGui style: Alpha from 1 to 0.3",
+     nullptr, true},
+    // A copy of the process, a process left running: the run fails and says so; nothing is left.
+    {"fork@onload", false, 1, "arena: FAILED: the module forked in onLoad (plugin 1 \"Misbehaving Fixture\"): its copy "
+     "was ended at once", nullptr, "the module forked in onLoad (plugin 1 \"Misbehaving Fixture\")", false},
+    {"fork@drawable", false, 1, "arena: FAILED: the module forked in A drawable (plugin 1 \"Misbehaving Fixture\")", nullptr,
+     "the module forked in A drawable", false},
+    {"daemon@onload", false, 1, "arena: FAILED: the run left 1 process running, ended when it ended: ", nullptr,
+     "the run left 1 process running, ended when it ended: ", false},
+    // kill(0, ...): the run's own group only (the shell that started it is checked below).
+    {"killgroup@drawable", false, 1, "arena: the run did not finish: its process was ended by SIGTERM (Terminated) during "
+     "scenario line", nullptr, "was ended by SIGTERM", false},
+};
+
+// The processes still running whose environment holds `entry`: what a run left behind.
+std::vector<std::string> processesWith(const std::string& entry) {
+    std::vector<std::string> found;
+    for (const fs::directory_entry& e : fs::directory_iterator("/proc")) {
+        const std::string pid = e.path().filename().string();
+        if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
+        const std::string environment = readFile(e.path() / "environ");
+        std::string stat = readFile(e.path() / "stat");
+        const std::size_t close = stat.rfind(')');
+        if (close != std::string::npos && close + 2 < stat.size() && stat[close + 2] == 'Z') continue;
+        if (environment.find(std::string(1, '\0') + entry + '\0') != std::string::npos ||
+            environment.rfind(entry + '\0', 0) == 0)
+            found.push_back(pid + " " + readFile(e.path() / "comm"));
+    }
+    return found;
+}
+
+// The behaving run of kStateScenario, once: its final state and picture.
+struct BehavingRun {
+    test_support::TempDir temp;
+    Json final;
+    std::string picture;
+};
+const BehavingRun& behaving() {
+    static const BehavingRun* run = [] {
+        auto* r = new BehavingRun;
+        const fs::path script = r->temp.path / "state.scn";
+        std::ofstream(script) << kStateScenario;
+        const int status = test_support::runCommand(
+            {ARENA_COMMAND, "run", script.string(), "--module", kModule, "--out", (r->temp.path / "out").string()},
+            {"MISBEHAVE=none@drawable"}, kBound, (r->temp.path / "output").string());
+        EXPECT_EQ(status, 0) << readFile(r->temp.path / "output");
+        r->final = readJson(r->temp.path / "out" / "report.json").value("final", Json());
+        r->picture = readFile(r->temp.path / "out" / "end.png");
+        return r;
+    }();
+    return *run;
+}
+
+class ProcessStatePosix : public testing::TestWithParam<StateCase> {};
+
+TEST_P(ProcessStatePosix, TheHostKeepsItsOwnStateAndNamesTheChange) {
+    const StateCase& c = GetParam();
+    const BehavingRun& good = behaving();
+    test_support::TempDir temp;
+    // Relative paths, from a folder of the test's own: a plugin's chdir must not move them.
+    const fs::path script = temp.path / "state.scn", junit = temp.path / "junit.xml";
+    std::ofstream(script) << kStateScenario;
+    const std::string tag = "MISBEHAVE_TAG=" + temp.path.filename().string();
+    std::vector<std::string> argv = {"sh", "-c", "cd \"$0\" && \"$1\" run state.scn --module \"$2\" --out out --junit junit.xml --timeout 60 $3; "
+                                     "echo \"the shell goes on: $?\"",
+                                     temp.path.string(), ARENA_COMMAND, kModule, c.video ? "--video" : ""};
+    Process p(argv, {std::string("MISBEHAVE=") + c.order, tag}, (temp.path / "output").string());
+    ASSERT_TRUE(p.wait(kBound)) << c.order << " did not end";
+    const std::string output = readFile(temp.path / "output");
+    EXPECT_EQ(p.exitCode(), 0) << output;
+    EXPECT_NE(output.find("the shell goes on: " + std::to_string(c.exitCode) + "\n"), std::string::npos) << output;
+    EXPECT_NE(output.find(c.message), std::string::npos) << output;
+    EXPECT_EQ(processesWith(tag), std::vector<std::string>()) << output;
+
+    const fs::path out = temp.path / "out";
+    const Json report = readJson(out / "report.json");
+    ASSERT_TRUE(report.is_object()) << output;
+    EXPECT_EQ(report["passed"], c.exitCode == 0) << report.dump(1);
+    EXPECT_EQ(report["exitCode"], c.exitCode) << report.dump(1);
+    if (c.warning) {
+        EXPECT_TRUE(listed(report["warnings"], c.warning)) << report["warnings"].dump(1);
+        EXPECT_NE(output.find("arena: warning: "), std::string::npos) << output;
+        // The page says it too (the text as the page escapes it: quotes become &quot;).
+        std::string onPage = c.warning;
+        for (std::size_t at = 0; (at = onPage.find('"', at)) != std::string::npos; at += 6) onPage.replace(at, 1, "&quot;");
+        EXPECT_NE(readFile(out / "index.html").find(onPage), std::string::npos) << onPage;
+    } else if (c.exitCode == 0) {
+        EXPECT_EQ(report["warnings"], Json::array()) << report["warnings"].dump(1);
+    }
+    if (c.problem) {
+        EXPECT_TRUE(listed(report["problems"], c.problem)) << report["problems"].dump(1);
+    }
+    // Every number the host wrote reads in the C locale: the report's, the JUnit file's.
+    if (report["status"] == "finished") {
+        EXPECT_TRUE(report["wallSeconds"].is_number()) << report.dump(1);
+    }
+    const test_support::Junit j = test_support::ParseJunit(readFile(junit));
+    ASSERT_TRUE(j.wellFormed) << j.error << "\n" << readFile(junit);
+    ASSERT_EQ(j.suites.size(), 1u);
+    const std::string time = j.suites[0].attributes.at("time");
+    EXPECT_EQ(time.find(','), std::string::npos) << time;
+    std::istringstream number(time);
+    number.imbue(std::locale::classic());
+    double seconds = -1.0;
+    EXPECT_TRUE(number >> seconds && number.eof()) << time;
+    EXPECT_EQ(j.suites[0].attributes.at("errors"), c.exitCode == 0 ? "0" : "1") << readFile(junit);
+    if (c.video && c.exitCode == 0) {
+        EXPECT_GT(fs::file_size(out / "run.webm"), 0u);
+    }
+    if (c.sameWorld) {
+        EXPECT_EQ(report["final"], good.final) << report["final"].dump(1) << "\n" << good.final.dump(1);
+        EXPECT_TRUE(readFile(out / "end.png") == good.picture) << "the picture differs from the behaving run's";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Changes, ProcessStatePosix, testing::ValuesIn(kStateCases),
+                         [](const testing::TestParamInfo<StateCase>& info) { return test_support::orderName(info.param.order); });
+
+// --- the run and its command ----------------------------------------------------------------------
+
+// Waits until `file` exists, while `p` runs; false when it does not come.
+bool waitForFile(Process& p, const fs::path& file) {
+    const double until = test_support::realSeconds() + kBound;
+    while (test_support::realSeconds() < until) {
+        if (fs::exists(file)) return true;
+        if (!p.running()) return false;
+        test_support::pause(0.02);
+    }
+    return false;
+}
+
+// kill -9 of `arena run` while its module ignores SIGTERM: the run ends with it and writes nothing
+// that says passed; no process of it is left.
+TEST(RunAndItsCommandPosix, KillingTheCommandEndsTheRunWhateverTheModuleIgnores) {
+    test_support::TempDir temp;
+    const fs::path script = temp.path / "long.scn", out = temp.path / "out";
+    std::ofstream(script) << "wait 86400\n";  // a run no machine finishes before the test acts
+    const std::string tag = "MISBEHAVE_TAG=" + temp.path.filename().string();
+    Process p({ARENA_COMMAND, "run", script.string(), "--module", kModule, "--out", out.string(), "--junit",
+               (temp.path / "junit.xml").string()},
+              {"MISBEHAVE=ignoreterm@timeout", "MISBEHAVE_MARK=" + temp.file("mark"), tag}, temp.file("output"));
+    ASSERT_TRUE(waitForFile(p, temp.file("mark"))) << readFile(temp.file("output"));
+    const pid_t child = test_support::childOf(p.pid());
+    ASSERT_GT(child, 0);
+    p.signal(SIGKILL);
+    ASSERT_TRUE(p.wait(kBound));
+    const bool ended = test_support::waitUntilEnded(child, kBound);
+    if (!ended) ::kill(child, SIGKILL);
+    EXPECT_TRUE(ended) << "the run outlived its command";
+    EXPECT_EQ(processesWith(tag), std::vector<std::string>());
+    const Json report = readJson(out / "report.json");
+    ASSERT_TRUE(report.is_object());
+    EXPECT_EQ(report["passed"], false) << report.dump(1);
+    EXPECT_NE(report["status"], "finished") << report.dump(1);
+    EXPECT_FALSE(fs::exists(temp.path / "junit.xml")) << readFile(temp.path / "junit.xml");
+}
+
+// A module that stops the run's parent: the run does not hang (here without a --timeout at all);
+// the parent is let go on and says how the run ended.
+TEST(RunAndItsCommandPosix, AStoppedParentDoesNotHangTheRun) {
+    test_support::TempDir temp;
+    const fs::path script = temp.path / "long.scn", out = temp.path / "out";
+    std::ofstream(script) << "wait 86400\n";  // a run no machine finishes before the test acts
+    const std::string tag = "MISBEHAVE_TAG=" + temp.path.filename().string();
+    Process p({ARENA_COMMAND, "run", script.string(), "--module", kModule, "--out", out.string(), "--junit",
+               (temp.path / "junit.xml").string()},
+              {"MISBEHAVE=stopparent@timeout", tag}, temp.file("output"));
+    ASSERT_TRUE(p.wait(kBound)) << readFile(temp.file("output"));
+    const std::string output = readFile(temp.file("output"));
+    EXPECT_EQ(p.exitCode(), 1) << output;
+    EXPECT_NE(output.find("arena: the process watching this one (" + std::to_string(p.pid()) +
+                          ") was stopped; it is continued, and this one ends"),
+              std::string::npos)
+        << output;
+    EXPECT_NE(output.find("arena: the run did not finish: its process was ended by SIGKILL (Killed) during scenario line 1"),
+              std::string::npos)
+        << output;
+    EXPECT_EQ(processesWith(tag), std::vector<std::string>());
+    const Json report = readJson(out / "report.json");
+    ASSERT_TRUE(report.is_object()) << output;
+    EXPECT_EQ(report["status"], "did not finish") << report.dump(1);
+    const test_support::Junit j = test_support::ParseJunit(readFile(temp.path / "junit.xml"));
+    ASSERT_TRUE(j.wellFormed) << j.error;
+    ASSERT_EQ(j.suites.size(), 1u);
+    EXPECT_EQ(j.suites[0].attributes.at("errors"), "1");
+}
+
+// A module that ends the process in its unload, after the run's checks were made: the report and
+// the JUnit file keep the checks, beside what ended the run.
+TEST(RunAndItsCommandPosix, TheChecksMadeBeforeAFaultAtUnloadStayInTheReport) {
+    test_support::TempDir temp;
+    const fs::path script = temp.path / "checks.scn", out = temp.path / "out", junit = temp.path / "junit.xml";
+    std::ofstream(script) << "wait 0.2\nexpect log \"misbehaving\"\n";
+    const int status = test_support::runCommand(
+        {ARENA_COMMAND, "run", script.string(), "--module", kModule, "--out", out.string(), "--junit", junit.string()},
+        {"MISBEHAVE=segv@fini"}, kBound, temp.file("output"));
+    EXPECT_EQ(status, 1) << readFile(temp.file("output"));
+    const Json report = readJson(out / "report.json");
+    ASSERT_TRUE(report.is_object());
+    EXPECT_EQ(report["status"], "did not finish");
+    ASSERT_EQ(report["expectations"].size(), 1u) << report.dump(1);
+    EXPECT_EQ(report["expectations"][0]["step"], "expect log \"misbehaving\"");
+    EXPECT_EQ(report["expectations"][0]["passed"], true);
+    EXPECT_TRUE(listed(report["problems"], "during unloading the module")) << report["problems"].dump(1);
+    const test_support::Junit j = test_support::ParseJunit(readFile(junit));
+    ASSERT_TRUE(j.wellFormed) << j.error;
+    ASSERT_EQ(j.suites.size(), 1u);
+    bool kept = false;  // the check, as a passing testcase
+    for (const test_support::Testcase& t : j.suites[0].cases)
+        if (t.name.find("misbehaving") != std::string::npos) kept = t.outcome.empty();
+    EXPECT_TRUE(kept) << readFile(junit);
 }
 
 // --- threads and the seed ------------------------------------------------------------------------
@@ -418,12 +694,12 @@ protected:
         return std::make_unique<Process>(argv, env, temp.file("output"));
     }
     // A behaving session at 640x480 on a slow renderer, with a report and a recording.
-    std::unique_ptr<test_support::LivePlay> RecordedSession() {
+    std::unique_ptr<test_support::LivePlay> RecordedSession(const std::string& order = "none@timeout") {
         return std::make_unique<test_support::LivePlay>(
             *display, temp.file("state.json"),
             std::vector<std::string>{"--module", kModule, "--size", "640x480", "--report", temp.file("report.json"),
                                      "--record", temp.file("take.scn"), "--exit-after", "120"},
-            temp.file("output"), std::vector<std::string>{"MISBEHAVE=none@timeout", "LP_NUM_THREADS=1"});
+            temp.file("output"), std::vector<std::string>{"MISBEHAVE=" + order, "LP_NUM_THREADS=1"});
     }
     // Waits until the module's slot has begun to misbehave.
     bool WaitForMark(Process& p) {
@@ -436,6 +712,9 @@ protected:
         return false;
     }
     std::string Output() { return readFile(temp.file("output")); }
+    // kill -9 of the watching process: the session is told, ends as a closed window does and
+    // writes its outputs whole.
+    void ExpectTheSessionEndsWithItsWatcher(test_support::LivePlay& session);
 
     test_support::TempDir temp;
     std::unique_ptr<test_support::VirtualDisplay> display;
@@ -526,14 +805,15 @@ TEST_F(MisbehavingPlayPosix, ATerminationSignalEndsAScenarioThatPlays) {
     std::ofstream(temp.file("long.scn")) << "mode freeplay\nwait 600\nexpect goals 0\n";
     auto p = Play("none@timeout", {temp.file("long.scn"), "--exit"});
     ASSERT_TRUE(WaitForMark(*p)) << Output();
-    const double signalled = test_support::realSeconds();
     p->signal(SIGTERM);
     ASSERT_TRUE(p->wait(kBound)) << Output();
-    EXPECT_LT(test_support::realSeconds() - signalled, 20.0) << Output();
     EXPECT_EQ(p->endSignal(), 0) << Output();
     EXPECT_EQ(p->exitCode(), 1) << "the scenario did not finish: " << Output();
     const Json report = readJson(temp.file("report.json"));
     ASSERT_TRUE(report.is_object()) << Output();
+    // It ended at the signal, in game time (a live session plays in real time): long before the
+    // scenario's 600 s, whatever the machine's speed.
+    EXPECT_LT(report["time"].get<double>(), 600.0) << report.dump(1);
 }
 
 // --- live ends -----------------------------------------------------------------------------------
@@ -655,7 +935,47 @@ TEST_F(MisbehavingPlayPosix, KillingTheSessionsProcessLeavesTheReportAndTheRecor
 // a closed window does and writes its outputs whole.
 TEST_F(MisbehavingPlayPosix, KillingTheWatchingProcessEndsTheSessionWithItsOutputs) {
     const std::unique_ptr<test_support::LivePlay> session = RecordedSession();
+    ExpectTheSessionEndsWithItsWatcher(*session);
+}
+
+// The same with a module that ignores SIGTERM and SIGINT: the host's own handlers are back after its
+// call, and the session still ends in order.
+TEST_F(MisbehavingPlayPosix, KillingTheWatchingProcessEndsTheSessionWhateverTheModuleIgnores) {
+    const std::unique_ptr<test_support::LivePlay> session = RecordedSession("ignoreterm@onload");
+    ExpectTheSessionEndsWithItsWatcher(*session);
+}
+
+// A module that sets a decimal comma: the recording's numbers stay in the C locale, so `arena run`
+// replays it; the report names the change.
+TEST_F(MisbehavingPlayPosix, ARecordingKeepsItsNumbersWhateverLocaleTheModuleSet) {
+    const std::unique_ptr<test_support::LivePlay> session = RecordedSession("locale@onload");
     test_support::LivePlay& play = *session;
+    ASSERT_TRUE(play.waitForWindow(kBound)) << Output();
+    ASSERT_TRUE(play.moveTo(320, 240) && play.waitFrames(3) && play.key("F12") && play.waitFrames(3)) << Output();
+    play.process().signal(SIGTERM);
+    ASSERT_TRUE(play.process().wait(kBound)) << Output();
+    EXPECT_EQ(play.process().exitCode(), 0) << Output();
+    const std::string recording = readFile(temp.file("take.scn"));
+    std::istringstream lines(recording);
+    int at = 0;
+    for (std::string l; std::getline(lines, l);)
+        if (l.rfind("at ", 0) == 0) {
+            ++at;
+            EXPECT_EQ(l.find(','), std::string::npos) << l;
+        }
+    EXPECT_GT(at, 0) << recording;
+    const Json report = readJson(temp.file("report.json"));
+    ASSERT_TRUE(report.is_object()) << Output();
+    EXPECT_TRUE(listed(report["warnings"], CALL("onLoad") " changed the C++ global locale")) << report.dump(1);
+    const int status = test_support::runCommand({ARENA_COMMAND, "run", temp.file("take.scn"), "--out", temp.file("replay"),
+                                                 "--module", kModule},
+                                                {"MISBEHAVE=locale@onload"}, kBound, temp.file("run.log"));
+    EXPECT_NE(status, 2) << readFile(temp.path / "run.log");
+    EXPECT_EQ(readFile(temp.path / "run.log").find("refused"), std::string::npos) << readFile(temp.path / "run.log");
+}
+
+void MisbehavingPlayPosix::ExpectTheSessionEndsWithItsWatcher(test_support::LivePlay& session) {
+    test_support::LivePlay& play = session;
     ASSERT_TRUE(play.waitForWindow(kBound)) << Output();
     const pid_t child = test_support::childOf(play.process().pid());
     ASSERT_GT(child, 0) << "the session's process was not found";

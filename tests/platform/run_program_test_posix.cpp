@@ -14,9 +14,8 @@ namespace {
 TEST(RunProgramPosix, AProgramPastItsTimeLimitIsKilledAndItsErrorsSaySo) {
     test_support::TempDir temp;
     const std::string out = (temp.path / "stdout").string(), err = (temp.path / "stderr").string();
-    const auto start = std::chrono::steady_clock::now();
+    // -1 and the line are the kill's (a sleep that ran out would have exited 0): no clock reading.
     EXPECT_EQ(test_support::RunProgram("/bin/sleep", {"60"}, out, err, 1), -1);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30)) << "not killed at its limit";
     EXPECT_NE(test_support::readFile(err).find("killed after 1 s, still running"), std::string::npos);
     // Within its limit a program's own exit code comes back, and nothing is added to its errors.
     EXPECT_EQ(test_support::RunProgram("/bin/sh", {"-c", "echo said >&2; exit 3"}, out, err, 60), 3);

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "arena/scenario/scenario.h"
+#include "arena/language/scenario.h"
 #include "support/temp_dir.h"
 
 namespace {

@@ -49,6 +49,7 @@
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <time.h>
+#include <ucontext.h>
 #include <unistd.h>
 #include <unwind.h>
 
@@ -536,8 +537,25 @@ void onExitCall(int status, void*) {
     if (g_exitHook) g_exitHook(status);
 }
 
-void onFatalSignal(int sig, siginfo_t* info, void*) {
+void (*g_faultPlace)(const void* data, const void* code) = nullptr;
+
+const void* instructionOf(void* context) {
+    if (!context) return nullptr;
+    const ucontext_t* uc = static_cast<const ucontext_t*>(context);
+#if defined(__x86_64__)
+    return reinterpret_cast<const void*>(uc->uc_mcontext.gregs[REG_RIP]);
+#elif defined(__aarch64__)
+    return reinterpret_cast<const void*>(uc->uc_mcontext.pc);
+#else
+    (void)uc;
+    return nullptr;
+#endif
+}
+
+void onFatalSignal(int sig, siginfo_t* info, void* context) {
     if (g_fatalNotice) g_fatalNotice(signalName(sig));
+    if (g_faultPlace && info && info->si_code > 0 && (sig == SIGSEGV || sig == SIGBUS || sig == SIGILL))
+        g_faultPlace(info->si_addr, instructionOf(context));
     for (std::size_t i = 0; i < sizeof kFatalSignals / sizeof kFatalSignals[0]; ++i)
         if (kFatalSignals[i] == sig) sigaction(sig, &g_previous[i], nullptr);
     // A fault returns to the instruction and faults again, now into the previous handler; a signal
@@ -579,6 +597,8 @@ void installFatalSignalNotice(void (*notice)(const char* signal)) {
     }
 }
 
+void setFaultPlaceHook(void (*hook)(const void* data, const void* code)) { g_faultPlace = hook; }
+
 void catchTerminationSignals(void (*onSignal)(int signal), bool every) {
     g_onTermination = onSignal;
     for (int sig : {SIGTERM, SIGINT}) {
@@ -590,11 +610,12 @@ void catchTerminationSignals(void (*onSignal)(int signal), bool every) {
     }
 }
 
-void endWithParent() {
+void endWithParent(bool atOnce) {
+    const int signal = atOnce ? SIGKILL : SIGTERM;
     const pid_t parent = ::getppid();
-    ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+    ::prctl(PR_SET_PDEATHSIG, signal);
     // A parent that ended before the request was made has already handed this process on.
-    if (::getppid() != parent) ::kill(::getpid(), SIGTERM);
+    if (::getppid() != parent) ::kill(::getpid(), signal);
 }
 
 void writeError(const char* text) {
@@ -606,6 +627,19 @@ void writeError(const char* text) {
         text += n;
         left -= static_cast<std::size_t>(n);
     }
+}
+
+void writeWholeFile(const char* path, const char* text) {
+    const int fd = ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0) return;
+    for (std::size_t left = std::strlen(text); left > 0;) {
+        const ssize_t n = ::write(fd, text, left);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        text += n;
+        left -= static_cast<std::size_t>(n);
+    }
+    ::close(fd);
 }
 
 void endProcess(int status) { ::_exit(status); }

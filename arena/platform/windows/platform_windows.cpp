@@ -724,17 +724,26 @@ void installFatalSignalNotice(void (*notice)(const char* signal)) {
     for (int sig : {SIGSEGV, SIGABRT, SIGFPE, SIGILL}) std::signal(sig, onFatalSignal);
 }
 
+void setFaultPlaceHook(void (*)(const void*, const void*)) {}  // the C runtime's signal() does not say where
+
 void catchTerminationSignals(void (*onSignal)(int signal), bool every) {
     (void)every;  // the C runtime resets a handler when it runs: each signal is caught once
     g_onTermination = onSignal;
     for (int sig : {SIGTERM, SIGINT}) std::signal(sig, onTerminationSignal);
 }
 
-void endWithParent() {}  // a child here is not told of its parent's end
+void endWithParent(bool) {}  // a child here is not told of its parent's end
 
 void writeError(const char* text) {
     const std::size_t length = std::strlen(text);
     if (length) _write(2, text, static_cast<unsigned int>(length));
+}
+
+void writeWholeFile(const char* path, const char* text) {
+    if (std::FILE* f = std::fopen(path, "wb")) {
+        std::fputs(text, f);
+        std::fclose(f);
+    }
 }
 
 void endProcess(int status) { _exit(status); }

@@ -10,7 +10,7 @@
 //
 // Refusals quote what the script says through visible(): a word of a megabyte or of raw binary
 // reaches the terminal cut and escaped, and an invisible mark (a stray BOM) shows.
-#include "arena/scenario/scenario.h"
+#include "arena/language/scenario.h"
 
 #include <cctype>
 #include <cerrno>
@@ -27,7 +27,7 @@
 #include "arena/console/console.h"
 #include "arena/base/random_device.h"
 #include "arena/base/text.h"
-#include "arena/scenario/scenario_words.h"
+#include "arena/language/scenario_words.h"
 #include "arena/session/frame_length.h"
 #include "arena/session/output_files.h"
 

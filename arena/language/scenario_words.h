@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <string_view>
 
-#include "arena/scenario/scenario.h"
+#include "arena/language/scenario.h"
 
 namespace arena::scenario_words {
 

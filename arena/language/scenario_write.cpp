@@ -10,8 +10,8 @@
 #include <string>
 
 #include "arena/console/value_text.h"
-#include "arena/scenario/scenario.h"
-#include "arena/scenario/scenario_words.h"
+#include "arena/language/scenario.h"
+#include "arena/language/scenario_words.h"
 
 namespace arena {
 
