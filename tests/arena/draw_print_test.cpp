@@ -66,6 +66,7 @@ void foreign(const ImDrawList*, const ImDrawCmd*) {}
 
 TEST(DrawDataPrint, AForeignCallbackIsNeverTheSame) {
     ImGuiContext* context = ImGui::CreateContext();
+    ImGui::GetIO().IniFilename = nullptr;  // no settings file left behind
     ImGui::GetIO().DisplaySize = ImVec2(64, 64);
     unsigned char* pixels = nullptr;
     int w = 0, h = 0;
