@@ -69,6 +69,35 @@ void addSeedOption(CLI::App& command, std::optional<std::uint32_t>& seed) {
         });
 }
 
+void addSessionOptions(CLI::App& command, arena::SessionSettings& settings, std::vector<std::string>& modules,
+                       std::string& sizeText, const std::string& sizeIs, const std::string& fpsIs) {
+    command
+        .add_option("--module", modules,
+                    "the plugin module to load (default: " ARENA_DEFAULT_MODULE
+                    "); given again, each loads beside the others, in order; overrides the scenario's `module` lines")
+        ->type_name("PATH")
+        ->expected(1)
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+    command.add_option("--size", sizeText, sizeIs)
+        ->type_name("WxH")
+        ->capture_default_str()
+        ->check([&settings](const std::string& text) { return parseSize(text, settings.size); });
+    command.add_option("--fps", settings.fps, fpsIs)
+        ->type_name("N")
+        ->capture_default_str()
+        ->check(numberFrom(1.0, 2000.0));
+    command.add_option("--config", settings.configPath, "keep the plugin's saved settings in FILE (default: not kept)")
+        ->type_name("FILE");
+    addSeedOption(command, settings.seed);
+}
+
+void takeModules(const std::vector<std::string>& modules, arena::SessionSettings& settings) {
+    if (modules.empty()) return;
+    settings.modulesGiven = true;
+    settings.modulePath = modules.front();
+    settings.moreModulePaths.assign(modules.begin() + 1, modules.end());
+}
+
 std::string findScenario(const std::string& given, std::string* looked) {
     namespace fs = std::filesystem;
     std::error_code ec;

@@ -5,6 +5,7 @@
 //  - parseSize     "WxH", each side 64 to 8192 pixels
 //  - numberFrom    a number within [min, max]; positiveNumber: above 0
 //  - addSeedOption --seed N
+//  - addSessionOptions  --module, --size, --fps, --config, --seed: a session's settings, for both
 //  - findScenario  a file, or the name of one in arena/scenarios
 //
 // CLI11 puts the option's name before a check's message: "--size: must be WxH ...".
@@ -16,7 +17,9 @@
 #include <optional>
 #include <initializer_list>
 #include <string>
+#include <vector>
 
+#include "arena/session/session_settings.h"
 #include "host/types.h"
 
 namespace arena_cli {
@@ -34,6 +37,14 @@ CLI::Validator positiveNumber(double max);
 
 // --seed N, for `run` and `play`: the random device the module reads follows N.
 void addSeedOption(CLI::App& command, std::optional<std::uint32_t>& seed);
+
+// The options of a session's settings (arena::SessionSettings), the same for `run` and `play`;
+// `sizeText` keeps --size as given. `sizeIs` and `fpsIs` say what the size and the frame rate are
+// in this command.
+void addSessionOptions(CLI::App& command, arena::SessionSettings& settings, std::vector<std::string>& modules,
+                       std::string& sizeText, const std::string& sizeIs, const std::string& fpsIs);
+// --module as given (each time): the first is the session's module, the rest load beside it.
+void takeModules(const std::vector<std::string>& modules, arena::SessionSettings& settings);
 
 // `arena run demo` finds arena/scenarios/demo.scn: a bare name that is not a file, looked for in
 // the current folder's arena/scenarios first, then in this build's. *looked says where it looked

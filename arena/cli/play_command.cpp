@@ -21,22 +21,10 @@ void addPlayCommand(CLI::App& app, PlayCommand& play, std::vector<std::string> c
                   "play this script first, live at real speed (its steps drive the session, its checks show as "
                   "they pass or fail), then hand the session over: a file, or the name of one in arena/scenarios")
         ->type_name("");
-    p->add_option("--fps", play.options.fps, "the scenario's plugin frames per second of game time, 1 to 2000")
-        ->type_name("N")
-        ->capture_default_str()
-        ->check(numberFrom(1.0, 2000.0));
     p->add_flag("--exit", play.options.exitAtEnd,
                 "end the session when the scenario ends; the exit status says whether its checks passed");
-    p->add_option("--module", play.options.modulePath, "the plugin module to load")
-        ->type_name("PATH")
-        ->capture_default_str();
-    p->add_option("--size", play.size, "window and canvas size in pixels")
-        ->type_name("WxH")
-        ->capture_default_str()
-        ->check([&play](const std::string& text) { return parseSize(text, play.options.size); });
-    p->add_option("--config", play.options.configPath, "keep the plugin's saved settings in FILE (default: not kept)")
-        ->type_name("FILE");
-    addSeedOption(*p, play.options.seed);
+    addSessionOptions(*p, play.options, play.modules, play.size, "window and canvas size in pixels",
+                      "the scenario's plugin frames per second of game time, 1 to 2000");
     p->add_flag("--watch", play.options.watch, "reload the module whenever its file changes (a rebuild)");
     p->add_option("--exit-after", play.options.exitAfter, "end the session after SECONDS of wall time")
         ->type_name("SECONDS")
@@ -55,6 +43,7 @@ void addPlayCommand(CLI::App& app, PlayCommand& play, std::vector<std::string> c
 }
 
 int runPlayCommand(PlayCommand& play) {
+    takeModules(play.modules, play.options);
     arena::PlayOptions& o = play.options;
     makeAbsolute({&o.configPath, &o.reportPath, &o.screenshotPath, &o.statePath, &o.recordPath});
     if (play.options.exitAtEnd && play.scenarioPath.empty()) {
@@ -81,6 +70,12 @@ int runPlayCommand(PlayCommand& play) {
             return kBadUsage;
         }
         play.options.scenario = &play.scenario;
+        // The scenario's own modules, unless --module named the session's.
+        if (play.modules.empty() && !play.scenario.modules.empty()) {
+            const std::vector<std::string> paths = arena::scenarioModulePaths(play.scenario);
+            play.options.modulePath = paths.front();
+            play.options.moreModulePaths.assign(paths.begin() + 1, paths.end());
+        }
     }
     return arena::runPlay(play.options, std::cout, std::cerr);
 }

@@ -17,6 +17,7 @@ struct PlayCommand {
     std::string size = "1920x1080";
     std::string scenarioPath;   // empty: a session for the person from the start
     arena::Scenario scenario;
+    std::vector<std::string> modules;  // --module, each time it is given
 };
 
 // Adds `play` to the command line; `commandLine` is what a failed scenario's repeat command starts from.

@@ -94,24 +94,12 @@ void addRunCommand(CLI::App& app, RunCommand& r, std::vector<std::string> comman
         ->type_name("DIR")
         ->capture_default_str()
         ->check([](const std::string& dir) { return dir.empty() ? "needs a directory" : ""; });
-    run->add_option("--size", r.size, "picture and canvas size in pixels")
-        ->type_name("WxH")
-        ->capture_default_str()
-        ->check([&r](const std::string& text) { return parseSize(text, r.options.size); });
-    run->add_option("--fps", r.options.fps, "plugin frames per second of game time, 1 to 2000")
-        ->type_name("N")
-        ->capture_default_str()
-        ->check(numberFrom(1.0, 2000.0));
-    run->add_option("--config", r.options.configPath, "keep the plugin's saved settings in FILE (default: not kept)")
-        ->type_name("FILE");
-    run->add_option("--module", r.options.modulePath, "the plugin module to load")
-        ->type_name("PATH")
-        ->capture_default_str();
+    addSessionOptions(*run, r.options, r.modules, r.size, "picture and canvas size in pixels",
+                      "plugin frames per second of game time, 1 to 2000");
     run->add_option("--timeout", r.options.timeoutSeconds,
                     "stop the run after this many seconds of wall-clock time (a failure; default: no limit)")
         ->type_name("SECONDS")
         ->check(numberFrom(0.0, 1e6));
-    addSeedOption(*run, r.options.seed);
     run->add_option("--goldens", r.options.goldensDir,
                     "the golden pictures `expect golden` compares with (default: SCENARIO.goldens beside the scenario)")
         ->type_name("DIR");
@@ -144,6 +132,7 @@ bool isFolderRun(const RunCommand& r) {
 }
 
 int runRunCommand(RunCommand& r) {
+    takeModules(r.modules, r.options);
     arena::RunOptions& options = r.options;
     options.echo = !r.quiet;
     if (isFolderRun(r)) return runFolderCommand(r);

@@ -22,6 +22,7 @@ struct RunCommand {
     bool quiet = false;
     std::string junitPath;  // --junit FILE: the results as JUnit XML, for CI
     bool watch = false;     // --watch: run again when the module or a scenario changes (watch_command.h)
+    std::vector<std::string> modules;  // --module, each time it is given
 };
 
 // Adds `run` to the command line; `commandLine` is recorded in the report.

@@ -73,9 +73,9 @@ std::vector<std::string> scenariosNamed(const std::vector<std::string>& inputs) 
     return files;
 }
 
-Files scenarioFiles(const std::vector<std::string>& scenarios, const std::string& module) {
+Files scenarioFiles(const std::vector<std::string>& scenarios, const std::vector<std::string>& modules) {
     Files files;
-    files[module] = stateOf(module);
+    for (const std::string& m : modules) files[m] = stateOf(m);
     for (const std::string& s : scenarios) files[s] = stateOf(s);
     return files;
 }
@@ -114,16 +114,17 @@ std::string listed(const std::vector<std::string>& names) {
 
 Changes changesBetween(const Files& before, const std::map<std::string, Files>& goldensBefore, const Files& now,
                        const std::map<std::string, Files>& goldensNow, const std::vector<std::string>& scenarios,
-                       const std::string& module) {
+                       const std::vector<std::string>& modules) {
     Changes c;
     const auto was = [&](const std::string& file) {
         const auto it = before.find(file);
         return it == before.end() ? FileState{} : it->second;
     };
-    if (now.at(module) != was(module)) {
-        c.module = true;
-        c.lines.push_back("the module " + module + (now.at(module).exists ? " changed" : " is gone"));
-    }
+    for (const std::string& module : modules)
+        if (now.at(module) != was(module)) {
+            c.module = true;
+            c.lines.push_back("the module " + module + (now.at(module).exists ? " changed" : " is gone"));
+        }
     std::vector<std::string> edited, added;
     for (const std::string& s : scenarios) {
         const FileState then = was(s), state = now.at(s);
@@ -142,7 +143,7 @@ Changes changesBetween(const Files& before, const std::map<std::string, Files>& 
         c.scenarios.push_back(s);
     }
     for (const auto& [file, state] : before)
-        if (file != module && state.exists && !now.count(file)) c.lines.push_back(file + " is gone");
+        if (state.exists && !now.count(file)) c.lines.push_back(file + " is gone");
     if (!edited.empty()) c.lines.push_back(listed(edited) + " changed");
     if (!added.empty()) c.lines.push_back(listed(added) + (added.size() == 1 ? " is new" : " are new"));
     return c;
@@ -172,12 +173,13 @@ int watchRunCommand(const std::vector<std::string>& typed, RunCommand& run) {
         std::string looked;
         inputs.push_back(findScenario(given, &looked));
     }
-    const std::string& module = run.options.modulePath;
+    takeModules(run.modules, run.options);
+    const std::vector<std::string> modules = arena::allModules(run.options);
     std::vector<std::string> toRun;  // empty: every scenario
     int status = 0;
     for (;;) {
         const std::vector<std::string> scenarios = scenariosNamed(inputs);
-        Files atStart = scenarioFiles(scenarios, module);
+        Files atStart = scenarioFiles(scenarios, modules);
         if (!folder) {
             status = superviseRun(args, run);
         } else {
@@ -198,23 +200,23 @@ int watchRunCommand(const std::vector<std::string>& typed, RunCommand& run) {
         while (!endSignal) {
             pause(kLookMs);
             const std::vector<std::string> now = scenariosNamed(inputs);
-            Files files = scenarioFiles(now, module);
+            Files files = scenarioFiles(now, modules);
             std::map<std::string, Files> goldens = goldenFiles(now, run.options);
-            changes = changesBetween(atStart, goldensAfter, files, goldens, now, module);
+            changes = changesBetween(atStart, goldensAfter, files, goldens, now, modules);
             if (!changes.any()) continue;
             // Counted once two looks agree: a save in several steps is seen whole.
             for (;;) {
                 pause(kLookMs);
                 if (endSignal) break;
                 const std::vector<std::string> again = scenariosNamed(inputs);
-                const Files filesAgain = scenarioFiles(again, module);
+                const Files filesAgain = scenarioFiles(again, modules);
                 const std::map<std::string, Files> goldensAgain = goldenFiles(again, run.options);
                 if (filesAgain == files && goldensAgain == goldens) break;
                 files = filesAgain;
                 goldens = goldensAgain;
             }
             const std::vector<std::string> settled = scenariosNamed(inputs);
-            changes = changesBetween(atStart, goldensAfter, files, goldens, settled, module);
+            changes = changesBetween(atStart, goldensAfter, files, goldens, settled, modules);
             if (changes.module || !changes.scenarios.empty()) break;
             // Nothing to run (a scenario was removed): said once, and the new state is the one to compare with.
             for (const std::string& line : changes.lines) std::cout << "arena: " << arena::forTerminal(line) << "\n";

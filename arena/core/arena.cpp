@@ -234,8 +234,8 @@ struct Arena::Impl {
         }
         canvas.clear();
         const double drawStart = wallSeconds();
-        callDrawables([&]() -> host::CanvasApi& {
-            canvas.begin(target);
+        callDrawables([&](PluginId by) -> host::CanvasApi& {
+            canvas.begin(target, by);
             return canvas;
         });
         lastDrawSeconds = wallSeconds() - drawStart;
@@ -262,7 +262,7 @@ struct Arena::Impl {
             for (std::size_t i = 0; i < r.drawables.size(); ++i) {
                 PluginDrawable& d = r.drawables[i];
                 if (!d.alive) continue;
-                host::CanvasApi& c = canvasFor();
+                host::CanvasApi& c = canvasFor(r.info.id);
                 if (!boundary.guarded(r.info.id, "A drawable", [&] { d.call(CanvasWrapper(&c)); })) {
                     d.alive = false;
                     console.log(r.info.id, "That drawable is no longer called", LogEntry::Kind::Error);
@@ -318,7 +318,7 @@ void Arena::frame(double seconds, bool render) {
 }
 
 void Arena::drawPlugins(host::CanvasApi& canvas) {
-    impl_->callDrawables([&canvas]() -> host::CanvasApi& { return canvas; });
+    impl_->callDrawables([&canvas](PluginId) -> host::CanvasApi& { return canvas; });
 }
 
 HostCallLog& Arena::hostCalls() { return impl_->hostCalls; }

@@ -595,6 +595,13 @@ std::string Gui::windowTitle(const std::string& menuKey) const {
     return title;
 }
 
+std::vector<std::string> Gui::menuKeys() const {
+    std::vector<std::string> keys;
+    for (Impl::Entry& e : impl_->entries)
+        if (e.window) keys.push_back(impl_->menuKey(e));
+    return keys;
+}
+
 const Gui::PageScope& Gui::lastPageScope() const { return impl_->pageScope; }
 
 }  // namespace arena

@@ -79,6 +79,7 @@ public:
     // windows have been drawn when asked for during one (a plugin asking from DrawWindow).
     std::string toggleMenu(const std::string& menuKey);
     std::string windowTitle(const std::string& menuKey) const;  // "" if no window has this key
+    std::vector<std::string> menuKeys() const;                  // of every plugin window, in load order
 
     // Where the selected settings page was drawn in the last finished frame: the Dear ImGui window
     // and the ID seed in effect when DrawSettingsPanel was called, so that a label L on the page

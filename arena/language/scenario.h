@@ -36,15 +36,23 @@ struct Expectation {
         Var,           // expect var NAME VALUE
         Log,           // expect log "TEXT"          a log line contains TEXT
         Command,       // expect command "TEXT"      a plugin sent exactly this console command
-        Text,          // expect text "TEXT"         the last frame drew exactly this string
-        NoText,        // expect no text "TEXT"
+        Text,          // expect text [contains|matches] "TEXT"   the last frame drew such a string
+        NoText,        // expect no text [contains|matches] "TEXT"
         NothingDrawn,  // expect nothing drawn       the last frame's canvas had no calls
         Pixel,         // expect pixel ...
         Golden,        // expect golden NAME ...     the snapshot NAME against its golden picture
+        Event,         // expect event KIND at SECONDS [quadrant N]   the next goal, target or net event
     };
     What what = What::Goals;
     int number = 0;
     std::string name, value;  // Var; Log/Command/Text use value
+    // Text, NoText: how a drawn string is compared with `value`. Matches: an ECMAScript regular
+    // expression that the whole string matches.
+    enum class TextMatch { Exact, Contains, Matches };
+    TextMatch match = TextMatch::Exact;
+    // Event: `name` is the kind (goal, target, net), `number` the quadrant (0: not given), `at` the
+    // game time it came at in the recorded session.
+    double at = 0.0;
     // Pixel: POS [not] COLOUR [over SNAPSHOT] [tol N] [within R], POS = X Y | world X Y Z
     bool world = false;
     int x = 0, y = 0;
@@ -61,14 +69,14 @@ struct Expectation {
 
 struct Step {
     enum class Kind {
-        At, Wait, WaitGoal, Frames, Mode, Event, Ball, NoBall, BallAfterGoal, Shoot, CameraBall, CameraFixed, Console, ConsoleRefused,
+        At, Wait, WaitGoal, WaitNet, Frames, Mode, Event, Ball, NoBall, BallAfterGoal, Shoot, CameraBall, CameraFixed, Console, ConsoleRefused,
         SettingsOpen, SettingsClose, GuiHeader, GuiClick, GuiSet, GuiColour, GuiCloseWindow, GuiList,
         GuiInstant, Snapshot, Expect,
     };
     Kind kind = Kind::Wait;
     int line = 0;
     std::string source;       // the line as written, without its comment
-    double seconds = 0.0;     // At, Wait; WaitGoal: the longest wait
+    double seconds = 0.0;     // At, Wait; WaitGoal, WaitNet: the longest wait
     GameMode mode = GameMode::Freeplay;
     bool on = false;          // Event; GuiHeader (open); GuiInstant; BallAfterGoal (kickoff)
     Vector a{}, b{};          // Ball (a); Shoot (a -> b); CameraFixed (location a, look at b)
@@ -85,10 +93,17 @@ struct Step {
     Expectation expect;
 };
 
+// `module PATH`: a module the scenario runs with, as written (relative to the scenario's folder).
+struct ScenarioModule {
+    std::string path;
+    int line = 0;
+};
+
 struct Scenario {
     std::string file;
     std::optional<std::uint32_t> seed;  // `seed N`: the random device's seed, unless the run gives one
     int seedLine = 0;
+    std::vector<ScenarioModule> modules;  // in the order given; the run's --module overrides them all
     std::vector<Step> steps;
 };
 
@@ -116,6 +131,10 @@ bool loadScenario(const std::string& path, Scenario& out, std::vector<std::strin
 std::string writeStep(const Step& step);
 // The `seed N` line that reads back as the scenario's seed.
 std::string writeSeed(std::uint32_t seed);
+// The `module PATH` line.
+std::string writeModule(const std::string& path);
+// The scenario's modules as paths to load: each relative to the scenario file's folder.
+std::vector<std::string> scenarioModulePaths(const Scenario& scenario);
 // A word as a script writes it: quoted when it has blanks, quotes or backslashes, is empty or would
 // start a comment ("#" alone; "##goal_reset_time" and "#FF0000" stay plain).
 std::string scenarioWord(const std::string& text);

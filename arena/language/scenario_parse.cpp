@@ -12,6 +12,7 @@
 // reaches the terminal cut and escaped, and an invisible mark (a stray BOM) shows.
 #include "arena/language/scenario.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cmath>
@@ -28,6 +29,7 @@
 #include "arena/base/random_device.h"
 #include "arena/base/text.h"
 #include "arena/language/scenario_words.h"
+#include "arena/language/text_pattern.h"
 #include "arena/session/frame_length.h"
 #include "arena/session/output_files.h"
 
@@ -115,6 +117,7 @@ public:
     LineParser(const Words& words, std::string usage) : w_(words), usage_(std::move(usage)) {}
 
     bool more() const { return next_ < w_.words.size(); }
+    std::size_t remaining() const { return w_.words.size() - next_; }
     const std::string& peek() const { return w_.words[next_]; }
     std::string word(const char* what) {
         if (!more()) fail(std::string("missing ") + what);
@@ -221,8 +224,29 @@ void parseExpect(LineParser& p, Expectation& e) {
         case Expectation::What::Log: e.value = p.word("log text"); break;
         case Expectation::What::Command: e.value = p.word("command"); break;
         case Expectation::What::Text:
-        case Expectation::What::NoText: e.value = p.word("text"); break;
+        case Expectation::What::NoText:
+            // `contains` and `matches` say how only when a text follows: `expect text contains`
+            // checks for the text "contains".
+            if (p.remaining() >= 2 && (p.peek() == words::kContains || p.peek() == words::kMatches))
+                e.match = p.word("how") == words::kContains ? Expectation::TextMatch::Contains : Expectation::TextMatch::Matches;
+            e.value = p.word("text");
+            if (e.match == Expectation::TextMatch::Matches)
+                if (const std::string why = patternProblem(e.value); !why.empty()) p.fail(why);
+            break;
         case Expectation::What::NothingDrawn: break;
+        case Expectation::What::Event: {
+            e.name = p.word("event kind");
+            if (std::find(std::begin(words::kEventKinds), std::end(words::kEventKinds), e.name) == std::end(words::kEventKinds))
+                p.fail("the event must be goal, target or net, not " + quote(e.name));
+            if (!p.accept(words::kAt)) p.fail("expected \"at\" and the game time the event came at");
+            e.at = p.number("seconds");
+            if (!(e.at >= 0.0) || e.at > 86400.0 * 366) p.fail("seconds must be 0 or more");
+            if (p.accept(words::kQuadrant)) {
+                e.number = p.integer("quadrant");
+                if (e.number < 1 || e.number > 4) p.fail("quadrant must be 1, 2, 3 or 4");
+            }
+            break;
+        }
         case Expectation::What::Pixel:
             if (p.accept(words::kWorld)) {
                 e.world = true;
@@ -308,6 +332,11 @@ void parseGui(LineParser& p, Step& s) {
         if (s.channelValue < 0 || s.channelValue > 255) p.fail("channel value must be 0 to 255");
     } else if (is(Kind::GuiList)) {
         s.kind = Step::Kind::GuiList;
+        if (p.more()) {
+            s.text = p.word("window");
+            if (s.text.rfind(words::kWindowPath, 0) != 0 || s.text.size() == words::kWindowPath.size())
+                p.fail("gui list lists the settings page, or a window named as \"//TITLE\", not " + quote(s.text));
+        }
     } else if (is(Kind::GuiInstant)) {
         s.kind = Step::Kind::GuiInstant;
         s.on = onOff(p, "instant");
@@ -353,9 +382,9 @@ Step parseStep(const Words& w, const std::string& line) {
     }
     LineParser p(w, std::string(*usage));
     s.source = trim(line.substr(0, w.end));
-    if (begins(key, p, Kind::WaitGoal)) {
-        // wait goal [max SECONDS]: until a frame shows a new goal
-        s.kind = Step::Kind::WaitGoal;
+    if (begins(key, p, Kind::WaitGoal) || begins(key, p, Kind::WaitNet)) {
+        // wait goal|net [max SECONDS]: until a frame shows a new goal, or the ball goes into the net
+        s.kind = words::secondWord(Kind::WaitNet) == w.words[1] ? Step::Kind::WaitNet : Step::Kind::WaitGoal;
         s.seconds = words::kDefaultGoalWait;
         if (p.accept(words::kMax)) s.seconds = p.number("seconds");
         if (!(s.seconds > 0.0) || s.seconds > 3600.0) p.fail("max must be above 0 and at most 3600 seconds");
@@ -479,6 +508,11 @@ Step parseStep(const Words& w, const std::string& line) {
     } else if (begins(key, p, Kind::Expect)) {
         s.kind = Step::Kind::Expect;
         parseExpect(p, s.expect);
+    } else if (key == words::kModule) {
+        // Not a step that runs: parseScenario keeps it among the scenario's modules.
+        s.text = p.word("module path");
+        if (s.text.empty()) p.fail("the module path is empty");
+        p.done();
     } else if (key == words::kSeed) {
         // Not a step that runs: parseScenario keeps it as the scenario's seed.
         const std::string text = p.word("seed");
@@ -531,6 +565,16 @@ bool parseScenario(const std::string& text, const std::string& file, Scenario& o
                     throw Refusal{"seed must come before every other step: the random device is seeded before anything runs"};
                 out.seed = s.seed;
                 out.seedLine = number;
+                continue;
+            }
+            if (w.words[0] == words::kModule) {
+                const Step s = parseStep(w, line);
+                if (!out.steps.empty())
+                    throw Refusal{"module must come before every other step: the modules are loaded before anything runs"};
+                for (const ScenarioModule& m : out.modules)
+                    if (m.path == s.text)
+                        throw Refusal{"the module " + quote(s.text) + " is already named on line " + std::to_string(m.line)};
+                out.modules.push_back({s.text, number});
                 continue;
             }
             Step s = parseStep(w, line);

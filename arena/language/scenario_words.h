@@ -33,6 +33,7 @@ inline constexpr Words<Step::Kind> kSteps[] = {
     {Step::Kind::At, "at"},
     {Step::Kind::Wait, "wait"},
     {Step::Kind::WaitGoal, "wait goal"},
+    {Step::Kind::WaitNet, "wait net"},
     {Step::Kind::Frames, "frames"},
     {Step::Kind::Mode, "mode"},
     {Step::Kind::Event, "event"},
@@ -78,22 +79,26 @@ inline constexpr Usage kUsages[] = {
     {"console-refused", "console-refused COMMAND... (a line the console refused live; the run goes on)"},
     {"event", "event on|off"},
     {"expect", "expect goals N | target N | var NAME VALUE | log \"TEXT\" | command \"TEXT\" | "
-               "text \"TEXT\" | no text \"TEXT\" | nothing drawn | "
+               "text [contains|matches] \"TEXT\" | no text [contains|matches] \"TEXT\" | nothing drawn | "
                "pixel X Y|world X Y Z [not] #RRGGBB[AA] [over SNAPSHOT] [tol N] [within R] | "
-               "golden SNAPSHOT [tol N] [max-pixels N] [mask X Y W H]..."},
+               "golden SNAPSHOT [tol N] [max-pixels N] [mask X Y W H]... | "
+               "event goal|target|net at SECONDS [quadrant N]"},
     {"frames", "frames MICROSECONDS..."},
     {"gui", "gui header \"LABEL\" open|closed | gui click \"PATH\" | gui set \"PATH\" VALUE | "
-            "gui colour \"LABEL\" R|G|B|A 0..255 | gui close-window KEY | gui list | gui instant on|off"},
+            "gui colour \"LABEL\" R|G|B|A 0..255 | gui close-window KEY | gui list [\"//TITLE\"] | gui instant on|off "
+            "(a PATH that starts \"//TITLE/\" is in the window titled TITLE)"},
     {"mode", "mode freeplay|training|other"},
+    {"module", "module PATH (relative to the scenario file; before every other step, once per module)"},
     {"seed", "seed N (0 to 4294967295; before every other step)"},
     {"settings", "settings open [\"PAGE\"] | settings close"},
     {"shoot", "shoot X Y Z to X Y Z|target speed S"},
     {"snapshot", "snapshot NAME [\"CAPTION\"]"},
-    {"wait", "wait SECONDS | wait goal [max SECONDS]"},
+    {"wait", "wait SECONDS | wait goal [max SECONDS] | wait net [max SECONDS]"},
 };
 
-// The line that is no step: the scenario's seed.
+// The lines that are no steps: the scenario's seed and its modules.
 inline constexpr std::string_view kSeed = "seed";
+inline constexpr std::string_view kModule = "module";
 
 // What an `expect` line checks, by the words after `expect`.
 inline constexpr Words<Expectation::What> kExpectations[] = {
@@ -107,6 +112,7 @@ inline constexpr Words<Expectation::What> kExpectations[] = {
     {Expectation::What::NothingDrawn, "nothing drawn"},
     {Expectation::What::Pixel, "pixel"},
     {Expectation::What::Golden, "golden"},
+    {Expectation::What::Event, "event"},
 };
 
 constexpr std::string_view expectWords(Expectation::What what) { return wordsOf(kExpectations, what); }
@@ -119,15 +125,27 @@ constexpr std::string_view onOff(bool on) { return on ? kOn : kOff; }
 inline constexpr std::string_view kChannels = "RGBA";
 inline constexpr std::string_view kColorSpelling = "color";
 
+// A widget path that starts so names a widget of a window: "//TITLE/LABEL".
+inline constexpr std::string_view kWindowPath = "//";
+
 // Words inside steps.
 inline constexpr std::string_view kTo = "to", kTarget = "target", kSpeed = "speed";  // shoot
 inline constexpr std::string_view kLook = "look", kRotation = "rotation", kFov = "fov";  // camera fixed
 inline constexpr float kDefaultFov = 90.0f;
-inline constexpr std::string_view kMax = "max";  // wait goal
+inline constexpr std::string_view kMax = "max";  // wait goal, wait net
 inline constexpr double kDefaultGoalWait = 10.0;
 inline constexpr std::string_view kWorld = "world", kNot = "not", kOver = "over", kTol = "tol",
                                   kWithin = "within";  // expect pixel
 inline constexpr std::string_view kMaxPixels = "max-pixels", kMask = "mask";  // expect golden (and kTol)
+// expect [no] text contains|matches "TEXT"
+inline constexpr std::string_view kContains = "contains", kMatches = "matches";
+// The longest pattern of `matches`, and the most states its bounded repeats may make ({m,n} copies
+// what it repeats; the product of all bounds stands for nesting).
+inline constexpr std::size_t kMaxPatternBytes = 256;
+inline constexpr long kMaxPatternRepeats = 10000;
+// expect event KIND at SECONDS [quadrant N]: the events a recording asserts, in the timeline's words.
+inline constexpr std::string_view kEventKinds[] = {"goal", "target", "net"};
+inline constexpr std::string_view kAt = "at", kQuadrant = "quadrant";
 // ball after goal kickoff|stays: what the world does with a ball that scored.
 inline constexpr std::string_view kAfter = "after", kGoal = "goal", kKickoff = "kickoff", kStays = "stays";
 

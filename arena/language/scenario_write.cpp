@@ -7,6 +7,7 @@
 //    shots, cameras and times are the same floats. Floats take 9 significant digits; seconds 9
 //    decimals, since game time is whole microseconds and `at` lines of a recording are read by eye.
 #include <cstdio>
+#include <filesystem>
 #include <string>
 
 #include "arena/console/value_text.h"
@@ -44,8 +45,15 @@ std::string expectation(const Expectation& e) {
         case Expectation::What::Log:
         case Expectation::What::Command:
         case Expectation::What::Text:
-        case Expectation::What::NoText: return line + " " + scenarioWord(e.value);
+        case Expectation::What::NoText:
+            if (e.match == Expectation::TextMatch::Contains) line += " " + std::string(words::kContains);
+            if (e.match == Expectation::TextMatch::Matches) line += " " + std::string(words::kMatches);
+            return line + " " + scenarioWord(e.value);
         case Expectation::What::NothingDrawn: return line;
+        case Expectation::What::Event:
+            line += " " + scenarioWord(e.name) + " " + std::string(words::kAt) + " " + seconds(e.at);
+            if (e.number != 0) line += " " + std::string(words::kQuadrant) + " " + std::to_string(e.number);
+            return line;
         case Expectation::What::Pixel: {
             line += e.world ? " " + std::string(words::kWorld) + " " + point(e.point)
                             : " " + std::to_string(e.x) + " " + std::to_string(e.y);
@@ -80,12 +88,22 @@ std::string scenarioWord(const std::string& text) {
 
 std::string writeSeed(std::uint32_t seed) { return std::string(words::kSeed) + " " + std::to_string(seed); }
 
+std::string writeModule(const std::string& path) { return std::string(words::kModule) + " " + scenarioWord(path); }
+
+std::vector<std::string> scenarioModulePaths(const Scenario& scenario) {
+    const std::filesystem::path folder = std::filesystem::path(scenario.file).parent_path();
+    std::vector<std::string> paths;
+    for (const ScenarioModule& m : scenario.modules) paths.push_back((folder / m.path).lexically_normal().string());
+    return paths;
+}
+
 std::string writeStep(const Step& s) {
     std::string line(words::stepWords(s.kind));
     switch (s.kind) {
         case Step::Kind::At:
         case Step::Kind::Wait: return line + " " + seconds(s.seconds);
         case Step::Kind::WaitGoal:
+        case Step::Kind::WaitNet:
             if (s.seconds == words::kDefaultGoalWait) return line;
             return line + " " + std::string(words::kMax) + " " + seconds(s.seconds);
         case Step::Kind::Frames:
@@ -121,7 +139,7 @@ std::string writeStep(const Step& s) {
         case Step::Kind::GuiColour:
             return line + " " + scenarioWord(s.text) + " " + words::kChannels[static_cast<std::size_t>(s.channel) % 4] +
                    " " + std::to_string(s.channelValue);
-        case Step::Kind::GuiList: return line;
+        case Step::Kind::GuiList: return s.text.empty() ? line : line + " " + scenarioWord(s.text);
         case Step::Kind::GuiInstant: return line + " " + std::string(words::onOff(s.on));
         case Step::Kind::Snapshot: return s.value.empty() ? line + " " + s.text : line + " " + s.text + " " + scenarioWord(s.value);
         case Step::Kind::Expect: return line + " " + expectation(s.expect);

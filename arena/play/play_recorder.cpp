@@ -41,6 +41,7 @@
 #include "arena/session/frame_length.h"
 #include "arena/session/gui_driver.h"
 #include "arena/session/output_files.h"
+#include "arena/language/scenario_words.h"
 
 namespace arena {
 
@@ -136,8 +137,8 @@ bool checkRecordPath(const std::string& path, std::string* why) {
     return refuse("cannot create a file in " + folder.string());
 }
 
-PlayRecorder::PlayRecorder(Arena& arena, std::string path, std::string modulePath, Vector2 size)
-    : arena_(arena), path_(std::move(path)), modulePath_(std::move(modulePath)), size_(size) {
+PlayRecorder::PlayRecorder(Arena& arena, std::string path, std::vector<std::string> modulePaths, Vector2 size)
+    : arena_(arena), path_(std::move(path)), modulePaths_(std::move(modulePaths)), size_(size) {
     openFrames_.kind = Step::Kind::Frames;
 }
 
@@ -239,8 +240,10 @@ bool PlayRecorder::start(const PlayControls& controls, std::string* why) {
     }
     const World& w = arena_.world();
     line("# A live session recorded by arena play --record " + path_ + ".");
+    std::string modules;
+    for (const std::string& m : modulePaths_) modules += " --module " + scenarioWord(m);
     line("# Replay: arena run " + path_ + " --size " + std::to_string(static_cast<int>(size_.X)) + "x" +
-         std::to_string(static_cast<int>(size_.Y)) + " --module " + scenarioWord(modulePath_));
+         std::to_string(static_cast<int>(size_.Y)) + modules);
     line("# Frames are the live session's, in microseconds of game time; settings-window");
     line("# actions run between the same two frames as they did live (gui instant on).");
     // The seed first: the replay's random device says what this session's did, so the same targets come.
@@ -278,10 +281,16 @@ void PlayRecorder::listen(Session& session, const PlayControls& controls) {
         session.addHook({type, [call = std::move(call)](Session&, SessionEventData& e) { call(e); }});
     };
     on(SessionEvent::FrameBegin, [this](SessionEventData&) { beforeFrame(); });
+    // Goals, targets and the ball in the net, as the session looks at the frame: written after it.
+    on(SessionEvent::Seen, [this](SessionEventData& e) {
+        if (e.seen) seen_.push_back(*e.seen);
+    });
     // The frame's console lines and settings-window steps come before the game input that follows
     // the frame; what the poll does (a reload) after it, where no widget made it.
     on(SessionEvent::FrameLooked, [this](SessionEventData& e) {
         frameRan(frameMicros(e.seconds));
+        for (const TimelineEvent& event : seen_) happened(event);
+        seen_.clear();
         afterFrame();
     });
     on(SessionEvent::ActionBegin, [this](SessionEventData&) { beforeAction(); });
@@ -380,7 +389,7 @@ void PlayRecorder::readConsole(bool inFrame) {
             if (!splitChange(e.text, name, value)) continue;
             if (e.owner == kArenaOwner) {
                 add(setVariable(name, value));  // the variables pane
-            } else if (item && scope.drawn && widgets.insert(item).second) {
+            } else if (item && (scope.drawn || !windows_.empty()) && widgets.insert(item).second) {
                 GuiChange c;
                 c.id = item;
                 c.name = name;
@@ -417,21 +426,35 @@ void PlayRecorder::watchSettings() {
     }
 }
 
+// The titles of the plugin windows open now.
+std::vector<std::string> PlayRecorder::openWindows() const {
+    std::vector<std::string> titles;
+    const Gui& gui = arena_.gui();
+    for (const std::string& key : gui.menuKeys())
+        if (gui.windowOpen(key)) titles.push_back(gui.windowTitle(key));
+    return titles;
+}
+
 void PlayRecorder::beforeFrame() {
     ImGui::SetCurrentContext(arena_.gui().context());
     ImGuiContext& g = *GImGui;
     const Gui::PageScope& scope = arena_.gui().lastPageScope();
-    if (scope.drawn) {
-        pageSeed_ = scope.idSeed;
-        g.DebugStackTool.LastActiveFrame = g.FrameCount;  // keeps the tool querying in the next frame
-    }
+    if (scope.drawn) pageSeed_ = scope.idSeed;
+    windows_ = openWindows();
+    // Keeps the tool querying in the next frame.
+    if (scope.drawn || !windows_.empty()) g.DebugStackTool.LastActiveFrame = g.FrameCount;
 }
 
 void PlayRecorder::watchWidgets() {
     ImGuiContext& g = *GImGui;
     ImGuiStackTool& tool = g.DebugStackTool;
     if (tool.QueryId && stackToolDone()) {
-        const std::string p = stackToolPath(pageSeed_);
+        std::string p = stackToolPath(pageSeed_);
+        // A widget of a plugin's own window: "//TITLE/" and its path from the window's ID.
+        for (std::size_t i = 0; p.empty() && i < windows_.size(); ++i)
+            if (const ImGuiWindow* w = ImGui::FindWindowByName(windows_[i].c_str()))
+                if (const std::string inWindow = stackToolPath(w->ID); !inWindow.empty())
+                    p = std::string(scenario_words::kWindowPath) + windows_[i] + "/" + inWindow;
         if (!p.empty()) paths_[tool.QueryId] = p;
     }
     // Collapsing headers: the open state their window keeps under their ID, before the press and
@@ -440,7 +463,7 @@ void PlayRecorder::watchWidgets() {
         if (activeId_ && activeWindow_) {
             const int after = activeWindow_->StateStorage.GetInt(activeId_, -1);
             const int before = activeOpenBefore_ < 0 ? 0 : activeOpenBefore_;
-            if (after >= 0 && after != before && arena_.gui().lastPageScope().drawn) {
+            if (after >= 0 && after != before && (arena_.gui().lastPageScope().drawn || !windows_.empty())) {
                 GuiChange c;
                 c.id = activeId_;
                 c.header = true;
@@ -518,6 +541,13 @@ void PlayRecorder::expectState(const SessionView& last, const char* why) {
     for (const std::string& name : console.names())
         if (const CvarSpec* spec = console.spec(name); spec && console.value(name) != spec->defaultValue)
             add(expectation(Expectation::What::Var, 0, name, console.value(name)));
+}
+
+void PlayRecorder::happened(const TimelineEvent& event) {
+    if (event.kind != "goal" && event.kind != "target" && event.kind != "net") return;
+    Step s = expectation(Expectation::What::Event, event.quadrant, event.kind);
+    s.expect.at = event.time;
+    add(s);
 }
 
 void PlayRecorder::mark(const SessionView& last) {

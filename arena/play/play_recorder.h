@@ -19,6 +19,8 @@
 //    while the settings page is shown; a change whose widget could not be named is written as the
 //    equivalent `console` step with a comment;
 //  - module reloads as comments (`arena run` does not reload);
+//  - the goal, target and net events as `expect event` lines after the frame that showed them, with
+//    their game times: the replay checks that each comes again, in order, within one frame;
 //  - F12 marks: a snapshot and `expect` lines of that moment;
 //  - at the end, `expect` lines for the final state: goals, target, every variable off its default.
 //
@@ -53,7 +55,8 @@ bool checkRecordPath(const std::string& path, std::string* why);
 
 class PlayRecorder {
 public:
-    PlayRecorder(Arena& arena, std::string path, std::string modulePath, Vector2 size);
+    // `modulePaths`: the session's modules in their order, for the replay's command line.
+    PlayRecorder(Arena& arena, std::string path, std::vector<std::string> modulePaths, Vector2 size);
     ~PlayRecorder();  // a recording not finished stays as far as it was written: cut
     PlayRecorder(const PlayRecorder&) = delete;
     PlayRecorder& operator=(const PlayRecorder&) = delete;
@@ -75,6 +78,9 @@ public:
     // The frame's turn of the loop is over (game input applied, watched modules polled): what the
     // poll did, then the recording so far goes to the file.
     void frameDone();
+    // A goal, target or net event the frame that just ran showed (after frameRan): an `expect
+    // event` line, so that the replay asserts it comes again at the same time.
+    void happened(const TimelineEvent& event);
     // Game input, each action on its own: call before it, then after it with whether it shot.
     void beforeAction();
     void afterAction(const PlayControls& controls, bool shot);
@@ -121,7 +127,8 @@ private:
     void writeText(const std::string& text);
 
     Arena& arena_;
-    std::string path_, modulePath_;
+    std::string path_;
+    std::vector<std::string> modulePaths_;
     Vector2 size_;
     std::deque<Entry> unwritten_;      // in order; the front may be written in part (frontWritten_ bytes)
     std::size_t frontWritten_ = 0;
@@ -135,6 +142,9 @@ private:
     std::vector<GuiChange> guiChanges_;
     std::map<unsigned int, std::string> paths_;  // widget IDs named by the stack tool
     unsigned int pageSeed_ = 0;
+    std::vector<std::string> windows_;  // the plugin windows open at the frame's start, by title
+    std::vector<TimelineEvent> seen_;   // the frame's goals, targets and nets, until its frames line
+    std::vector<std::string> openWindows() const;
     // The item that is active, and the open state its window remembers for it (-1: none), so that
     // a header's toggle is seen when the click ends.
     unsigned int activeId_ = 0;

@@ -425,9 +425,11 @@ int runPlay(const PlayOptions& options, std::ostream& out, std::ostream& err) {
         err << "arena play: " << forTerminal(why) << "\n";
         return kCannotStart;
     };
-    {
-        std::FILE* f = std::fopen(options.modulePath.c_str(), "rb");
-        if (!f) return refuse("cannot read the module " + options.modulePath + ": " + std::strerror(errno));
+    std::vector<std::string> modulePaths{options.modulePath};
+    modulePaths.insert(modulePaths.end(), options.moreModulePaths.begin(), options.moreModulePaths.end());
+    for (const std::string& path : modulePaths) {
+        std::FILE* f = std::fopen(path.c_str(), "rb");
+        if (!f) return refuse("cannot read the module " + path + ": " + std::strerror(errno));
         std::fclose(f);
     }
     // The recording's own check first: it says what to do about a folder or a missing one.
@@ -441,8 +443,7 @@ int runPlay(const PlayOptions& options, std::ostream& out, std::ostream& err) {
     // The seed is drawn before the arena serves the random device (drawSeed reads the system's).
     const Scenario noScenario;
     const ChosenSeed seed = chooseSeed(options.seed, options.scenario ? *options.scenario : noScenario);
-    ArenaOptions ao =
-        sessionArenaOptions(options, seed.seed, seed.from != "drawn");
+    ArenaOptions ao = sessionArenaOptions(options, seed.seed, seed.from != "drawn");
     if (!options.fontPath.empty()) ao.fontPath = options.fontPath;
     s.session = std::make_unique<Session>(makeSessionArena(ao), s.log);
     s.arena = &s.session->arena();
@@ -494,7 +495,8 @@ int runPlay(const PlayOptions& options, std::ostream& out, std::ostream& err) {
     s.modules = std::make_unique<HotReload>(arena);
     s.modules->setWatching(options.watch);
     setPhase("loading the module (its static initialisers, onLoad)");
-    if (!s.modules->load(options.modulePath, &why)) return refuse(why);
+    for (const std::string& path : modulePaths)
+        if (!s.modules->load(path, &why)) return refuse(why);
     s.controls = std::make_unique<PlayControls>(arena.world(), options.size);
     // A person plays in the game's world, which takes the ball out of the net after a goal; a
     // scenario keeps the world it was written for (`ball after goal` says otherwise).
@@ -508,7 +510,7 @@ int runPlay(const PlayOptions& options, std::ostream& out, std::ostream& err) {
             << (seed.from == "drawn" ? " (drawn; --seed " + std::to_string(*used) + " repeats the targets)" : "")
             << std::endl;
     if (!options.recordPath.empty()) {
-        s.recorder = std::make_unique<PlayRecorder>(arena, options.recordPath, options.modulePath, options.size);
+        s.recorder = std::make_unique<PlayRecorder>(arena, options.recordPath, modulePaths, options.size);
         if (!s.recorder->start(*s.controls, &why)) return refuse(why);
         s.recorder->listen(*s.session, *s.controls);
     }

@@ -57,7 +57,8 @@ std::string goldensFolder(const std::string& scenarioFile, const RunOptions& opt
 }
 
 bool ScriptDriver::checkGolden(const Expectation& e, std::string& detail, GoldenResult& g, bool& skipped) {
-    const Image* image = !result.snapshots.empty() && result.snapshots.back().name == e.name ? &lastImage : nullptr;
+    const std::vector<SnapshotInfo>& snapshots = log->snapshots;
+    const Image* image = !snapshots.empty() && snapshots.back().name == e.name ? &lastImage : nullptr;
     if (!image) {
         const auto kept = keptImages.find(e.name);
         if (kept == keptImages.end()) {
@@ -66,7 +67,7 @@ bool ScriptDriver::checkGolden(const Expectation& e, std::string& detail, Golden
         }
         image = &kept->second;
     }
-    for (const SnapshotInfo& s : result.snapshots)
+    for (const SnapshotInfo& s : snapshots)
         if (s.name == e.name) g.actual = s.file;
 
     // A window's picture is drawn by whatever OpenGL the display offers and at the window's size;

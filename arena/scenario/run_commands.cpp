@@ -28,7 +28,8 @@ std::string acceptCommand(const RunOptions& options, const std::string& scenario
 
 std::vector<std::string> childRunWords(const RunOptions& options) {
     CommandLine line;
-    line.settings(options);
+    // Unless the run named modules, each scenario runs with its own `module` lines (or the default).
+    line.settings(options, options.modulesGiven);
     if (options.timeoutSeconds > 0.0) line.option("--timeout", options.timeoutSeconds);
     if (options.seed) line.seed(*options.seed);
     if (!options.goldensDir.empty()) line.option("--goldens", options.goldensDir);

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cfloat>
 #include <cstdio>
+#include <utility>
 
 #include <imgui.h>
 
@@ -147,6 +148,10 @@ bool ScriptDriver::sameValue(const std::string& name, const std::string& want, c
 
 void ScriptDriver::expect(const Step& s) {
     const Expectation& e = s.expect;
+    if (e.what == Expectation::What::Event) {
+        expectEvent(s);
+        return;
+    }
     bool ok = false, skipped = false;
     std::string detail;
     std::optional<GoldenResult> golden;
@@ -198,23 +203,16 @@ void ScriptDriver::expect(const Step& s) {
     }
     case Expectation::What::Text:
     case Expectation::What::NoText: {
-        // A text counts as shown only when it lies wholly on the canvas: a player sees nothing else.
-        const CanvasCall* found = nullptr;
-        bool shown = false;
-        std::string texts, where;
-        for (const CanvasCall& c : arena->canvasCalls())
-            if (c.kind == CanvasCall::Kind::DrawString) {
-                if (c.text == e.value && !shown) {
-                    found = &c;
-                    shown = textOnCanvas(c, where);
-                }
-                texts += (texts.empty() ? "\"" : ", \"") + c.text + "\"";
-            }
-        ok = (e.what == Expectation::What::Text) == shown;
-        if (found) detail = where;
-        else detail = texts.empty() ? "no text was drawn in the last frame" : "the last frame drew " + texts;
+        std::string note;
+        ok = checkText(e, detail, note);
+        if (!note.empty()) {
+            detail += "; " + note;
+            passNote = true;
+        }
         break;
     }
+    case Expectation::What::Event:
+        break;  // expectEvent, below
     case Expectation::What::NothingDrawn:
         ok = last.calls == 0;
         detail = "the last frame's canvas received " + std::to_string(last.calls) + " calls";
@@ -228,9 +226,10 @@ void ScriptDriver::expect(const Step& s) {
         break;
     }
     // A check counts on the snapshot before it; a golden check on the snapshot it names.
-    SnapshotInfo* counted = result.snapshots.empty() ? nullptr : &result.snapshots.back();
+    std::vector<SnapshotInfo>& snapshots = log->snapshots;
+    SnapshotInfo* counted = snapshots.empty() ? nullptr : &snapshots.back();
     if (e.what == Expectation::What::Golden)
-        for (SnapshotInfo& shot : result.snapshots)
+        for (SnapshotInfo& shot : snapshots)
             if (shot.name == e.name) counted = &shot;
     if (counted) {
         ++counted->checks;
@@ -250,7 +249,7 @@ void ScriptDriver::record(const Step& s, bool passed, const std::string& detail,
     r.step = step;
     r.skipped = skipped;
     r.golden = std::move(golden);
-    const bool saysWhere = r.golden.has_value();
+    const bool saysWhere = r.golden.has_value() || std::exchange(passNote, false);
     result.expectations.push_back(std::move(r));
     if (skipped) {
         say(stamp() + " skip   line " + std::to_string(s.line) + ": " + shortened(s.source) + " -- " + shortened(detail));

@@ -44,6 +44,7 @@ Json header(const std::string& scenarioFile, const RunOptions& options) {
     report["commandLine"] = options.commandLine;
     report["scenario"] = scenarioFile;
     report["module"] = options.modulePath;
+    if (!options.moreModulePaths.empty()) report["modules"] = allModules(options);
     report["size"] = {options.size.X, options.size.Y};
     report["fps"] = options.fps;
     return report;

@@ -144,6 +144,7 @@ std::string refusedOptions(const Scenario& scenario, const RunOptions& options) 
     std::vector<std::pair<std::string, std::string>> files;  // what, path
     if (!options.configPath.empty()) files.push_back({"--config", options.configPath});
     files.push_back({"--module", options.modulePath});
+    for (const std::string& more : options.moreModulePaths) files.push_back({"--module", more});
     if (!options.outDir.empty()) {
         const std::filesystem::path dir(options.outDir);
         if (options.report) files.push_back({"the report (--out)", (dir / kReportName).string()});
@@ -152,7 +153,7 @@ std::string refusedOptions(const Scenario& scenario, const RunOptions& options) 
     }
     // The files the run reads (the first one or two) against every other; the outputs have names
     // of their own in one folder.
-    const std::size_t inputs = options.configPath.empty() ? 1 : 2;
+    const std::size_t inputs = (options.configPath.empty() ? 1 : 2) + options.moreModulePaths.size();
     for (std::size_t i = 0; i < inputs; ++i)
         for (std::size_t j = i + 1; j < files.size(); ++j)
             if (sameFile(files[i].second, files[j].second))
@@ -249,8 +250,11 @@ std::string ScriptDriver::start() {
     std::error_code ec;
     if (!options.outDir.empty() && std::filesystem::is_directory(options.outDir, ec)) beginOutputs();
     setPhase("loading the module (its static initialisers, onLoad)");
-    plugin = a.load(options.modulePath, &why);
-    if (!plugin) return why;
+    for (const std::string& path : allModules(options)) {
+        const PluginId id = a.load(path, &why);
+        if (!id) return why;
+        plugins.push_back(id);
+    }
     setPhase("starting the scenario");
     result.moduleSha256 = sha256Hex(options.modulePath);
     if (!options.outDir.empty() && !outputsBegun) {
@@ -270,8 +274,9 @@ std::string ScriptDriver::start() {
             session->addHook({SessionEvent::FrameRan, [this](Session&, SessionEventData&) { recordVideoFrame(); }}));
     }
     if (!options.echo)
-        if (const LoadedPlugin* p = a.plugin(plugin))
-            say("arena: loaded \"" + p->displayName + "\" " + p->version + " from " + options.modulePath);
+        for (PluginId id : plugins)
+            if (const LoadedPlugin* p = a.plugin(id))
+                say("arena: loaded \"" + p->displayName + "\" " + p->version + " from " + p->path);
     drainConsole();
     driver = std::make_unique<GuiDriver>(a);
     say("arena: running " + scenario.file + " at " + std::to_string(options.size.X) + "x" +
@@ -307,6 +312,7 @@ void ScriptDriver::attach(Session& lent) {
     neededLater = snapshotsNeededLater(scenario);
     // What the console said before the scenario began (the module's load) is the session's.
     session->skipConsole();
+    eventCursor = log->timeline.size();  // `expect event` asserts what the scenario's steps bring
     driver = std::make_unique<GuiDriver>(*arena);
     say("arena play: playing " + scenario.file + " at " + fixed(options.fps, 0) + " frames/s" +
         (result.seed ? ", seed " + std::to_string(*result.seed) + " (" + result.seedFrom + ")" : std::string()));
@@ -325,6 +331,17 @@ ScriptDriver::~ScriptDriver() {
 
 // --- ScriptDriver::playSteps -----------------------------------------------------------------
 
+// Check, for each result from `first` on.
+void ScriptDriver::raiseChecks(std::size_t first) {
+    for (std::size_t i = first; i < result.expectations.size(); ++i) {
+        const ExpectResult& r = result.expectations[i];
+        const CheckOutcome outcome{r.line, r.source, r.detail, r.passed};
+        SessionEventData data;
+        data.check = &outcome;
+        session->raise(SessionEvent::Check, data);
+    }
+}
+
 void ScriptDriver::playSteps() {
     for (const Step& step : scenario.steps) {
         if (!stopped) line = step.line;  // where a time limit stops it
@@ -339,14 +356,12 @@ void ScriptDriver::playSteps() {
         setPhase("scenario line " + std::to_string(step.line) + " (" + forTerminal(step.source, 80) + ")");
         run(step);
         drainConsole();
-        for (std::size_t i = checksBefore; i < result.expectations.size(); ++i) {
-            const ExpectResult& r = result.expectations[i];
-            const CheckOutcome outcome{r.line, r.source, r.detail, r.passed};
-            SessionEventData data;
-            data.check = &outcome;
-            session->raise(SessionEvent::Check, data);
-        }
+        raiseChecks(checksBefore);
     }
+    // `expect event` lines whose events never came.
+    const std::size_t checksBefore = result.expectations.size();
+    resolveEventChecks(true);
+    raiseChecks(checksBefore);
     line = 0;
     for (const SkippedStep& s : result.skipped) {
         TimelineEvent e;
@@ -379,7 +394,7 @@ void ScriptDriver::captureEnd() {
         writeFileAtomically((std::filesystem::path(options.outDir) / kReportName).string(),
                             checkedReportJson(scenario.file, options, result, plannedOutputs(scenario, options)), nullptr);
     setPhase("unloading the module (onUnload, deleteMe, its static destructors)");
-    arena->unload(plugin);
+    for (auto id = plugins.rbegin(); id != plugins.rend(); ++id) arena->unload(*id);
     if (result.seed) result.notRepeatable = arena->randomNotRepeatable();
     setPhase("writing the contact sheet and the report");
     drainConsole();
@@ -520,7 +535,8 @@ RunResult playScenarioIn(Session& session, const Scenario& scenario, const RunOp
     Arena& arena = session.arena();
     result.seed = arena.randomSeed();
     result.seedFrom = seedFrom;
-    const std::size_t timelineBefore = session.log.timeline.size(), problemsBefore = session.log.problems.size();
+    const std::size_t timelineBefore = session.log.timeline.size(), problemsBefore = session.log.problems.size(),
+                      snapshotsBefore = session.log.snapshots.size();
     {
         ScriptDriver driver(scenario, options, result);
         driver.attach(session);
@@ -529,6 +545,7 @@ RunResult playScenarioIn(Session& session, const Scenario& scenario, const RunOp
         const SessionLog& log = session.log;
         result.timeline.assign(log.timeline.begin() + static_cast<std::ptrdiff_t>(timelineBefore), log.timeline.end());
         result.problems.assign(log.problems.begin() + static_cast<std::ptrdiff_t>(problemsBefore), log.problems.end());
+        result.snapshots.assign(log.snapshots.begin() + static_cast<std::ptrdiff_t>(snapshotsBefore), log.snapshots.end());
         driver.noteHostState();
         if (result.seed) result.notRepeatable = arena.randomNotRepeatable();
         result.frames = arena.frameNumber();
@@ -544,7 +561,17 @@ RunResult playScenarioIn(Session& session, const Scenario& scenario, const RunOp
 
 // --- runScenario --------------------------------------------------------------------------------
 
-RunResult runScenario(const Scenario& scenario, const RunOptions& options) {
+RunOptions withScenarioModules(const Scenario& scenario, const RunOptions& options) {
+    RunOptions o = options;
+    if (options.modulesGiven || scenario.modules.empty()) return o;
+    const std::vector<std::string> paths = scenarioModulePaths(scenario);
+    o.modulePath = paths.front();
+    o.moreModulePaths.assign(paths.begin() + 1, paths.end());
+    return o;
+}
+
+RunResult runScenario(const Scenario& scenario, const RunOptions& given) {
+    const RunOptions options = withScenarioModules(scenario, given);
     RunResult result;
     ScriptDriver session(scenario, options, result);
     auto cannotRun = [&](const std::string& why) {

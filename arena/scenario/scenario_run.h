@@ -5,6 +5,7 @@
 // Private to the arena library.
 #pragma once
 
+#include <deque>
 #include <iomanip>
 #include <map>
 #include <memory>
@@ -52,11 +53,13 @@ struct ScriptDriver {
     std::unique_ptr<VideoRecorder> video;  // --video: a listener of the session while the steps play
     Image videoPicture;                    // reused for every video frame
     std::vector<int> hooks;                // this driver's listeners, removed when it ends
-    PluginId plugin = 0;
+    std::vector<PluginId> plugins;  // in the order loaded
     Image lastImage;
     std::unique_ptr<Projector> lastImageProjector;
     std::map<std::string, Image> keptImages;  // snapshots that a later `over` or golden check reads
     std::set<std::string> neededLater;        // their names (snapshotsNeededLater)
+    std::size_t eventCursor = 0;    // timeline entries an `expect event` has looked at
+    double lastFrameSeconds = 0.0;  // the length of the last frame run
     bool stopped = false;   // a step failed or the time ran out: the rest is skipped
     bool outputsBegun = false;  // the folder's report says "in progress"
     int line = 0;           // the scenario line being run (0: loading, unloading)
@@ -84,6 +87,7 @@ struct ScriptDriver {
     void beginOutputs();  // earlier outputs removed, the report "in progress"
     void attach(Session& s);  // the steps drive `s`; its progress lines and echo are this run's
     void playSteps();
+    void raiseChecks(std::size_t first);  // SessionEvent::Check for the results from `first` on
     void captureEnd();    // what the report's "final" holds, then the unload
     void noteHostState(); // what plugins changed of the process-wide state: warnings, and a fork as a problem
     void writeOutputs();  // contact sheet and report
@@ -103,6 +107,8 @@ struct ScriptDriver {
     bool timedOut();
     void runUntil(double t);
     void failStep(const Step& s, const std::string& why);
+    // Why `wait goal` saw no goal: whether any frame showed what goals are read from, and the net.
+    std::string noGoalWhy(double seconds, bool noGoalDrawing, bool netSeen) const;
     void run(const Step& s);
     void snapshot(const Step& s);
     void listWidgets(const Step& s);
@@ -111,6 +117,14 @@ struct ScriptDriver {
     bool checkPixel(const Expectation& e, std::string& detail) const;
     bool sameValue(const std::string& name, const std::string& want, const std::string& got) const;
     bool textOnCanvas(const CanvasCall& c, std::string& where) const;
+    // expect [no] text (text_checks.cpp); `note` is what a passing check must still say.
+    bool checkText(const Expectation& e, std::string& detail, std::string& note) const;
+    bool passNote = false;  // the next passing check's line shows its detail
+    // expect event (event_checks.cpp): the run's next goal, target or net event. A check whose
+    // event has not come yet waits for it (or the end), so that a late one is told with its time.
+    void expectEvent(const Step& s);
+    void resolveEventChecks(bool atEnd);
+    std::deque<const Step*> pendingEventChecks;
     void expect(const Step& s);
 
     // --- golden pictures (golden_check.cpp) -----------------------------------------------------

@@ -12,7 +12,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <iosfwd>
 #include <map>
 #include <optional>
@@ -87,16 +86,8 @@ struct SkippedStep {
     std::string source;
 };
 
-struct SnapshotInfo {
-    std::string name, caption;
-    std::string file;    // relative to the output folder; "" when not written
-    double time = 0.0;
-    int frame = 0;
-    int checks = 0;      // the checks that ran after it, up to the next snapshot
-    int failed = 0;      // ... and how many of them failed
-};
-
-// The session's log (timeline, problems, plugin frame times, console lines not kept) is the run's.
+// The session's log (timeline, snapshots, problems, plugin frame times, console lines not kept, the
+// final state) is the run's.
 struct RunResult : SessionLog {
     int exitCode = 2;                   // 0 everything held, 1 a check, step or write failed, 2 could not run
     bool finished = true;               // false when the module ended the run (exit, a call that hung)
@@ -115,12 +106,8 @@ struct RunResult : SessionLog {
     // What a plugin changed of the process-wide state it shares with the host (the locale, the
     // working folder, the floating-point control...), put back by the host: said, not failed.
     std::vector<std::string> warnings;
-    std::vector<SnapshotInfo> snapshots;
     std::vector<Image> thumbnails;      // the snapshots, scaled for the contact sheet
     std::map<std::string, Image> diffThumbnails;  // a failed golden's difference picture, by snapshot name
-    // The end: the last frame, the world, the plugins loaded before unloading, and the console's
-    // values after it.
-    FinalState end;
     std::string moduleSha256;
     int frames = 0;
     double time = 0.0;
@@ -132,6 +119,8 @@ struct RunResult : SessionLog {
 };
 
 RunResult runScenario(const Scenario& scenario, const RunOptions& options);
+// The options a scenario runs with: the scenario's own modules unless the run named some.
+RunOptions withScenarioModules(const Scenario& scenario, const RunOptions& options);
 
 // Plays `scenario`'s steps in `session`, whose arena has the module loaded and whose sink shows the
 // frames (`arena play SCENARIO`: the window, at real speed). `options` gives the frame rate, the

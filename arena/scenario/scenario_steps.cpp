@@ -35,6 +35,7 @@ void ScriptDriver::drainConsole() {
 void ScriptDriver::look() {
     session->line = line;
     session->look();
+    if (!pendingEventChecks.empty()) resolveEventChecks(false);
 }
 
 // A painted frame fills the draw lists (no OpenGL yet), so that a snapshot can show exactly the
@@ -45,6 +46,8 @@ void ScriptDriver::frame(bool paint) { frameOf(1.0 / options.fps, paint); }
 void ScriptDriver::frameOf(double seconds, bool paint) {
     session->line = line;
     session->frame(seconds, paint);
+    lastFrameSeconds = seconds;
+    if (!pendingEventChecks.empty()) resolveEventChecks(false);
 }
 
 // The video's listener, after a frame ran: its picture, when the video is due one.
@@ -101,6 +104,17 @@ void ScriptDriver::failStep(const Step& s, const std::string& why) {
     stopped = true;
 }
 
+// Why `wait goal` saw none. Goals are what Trevanto's drawing shows (its scoreboard, banner and
+// outline); a plugin that draws none of them shows no goals however often the ball goes in.
+std::string ScriptDriver::noGoalWhy(double seconds, bool noGoalDrawing, bool netSeen) const {
+    std::string why = "no goal within " + fixed(seconds) + " s";
+    if (noGoalDrawing)
+        why += ": no plugin drew a goal count, a \"SCORE!\" banner or a target outline, which is what "
+               "`wait goal` reads; `wait net` waits for the ball in the net whatever the plugins draw";
+    if (netSeen) why += " (the ball went into the net at " + fixed(session->lastNetTime(), 3) + " s)";
+    return why;
+}
+
 // --- steps --------------------------------------------------------------------------------------
 
 void ScriptDriver::run(const Step& s) {
@@ -131,9 +145,20 @@ void ScriptDriver::run(const Step& s) {
     case Step::Kind::WaitGoal: {
         const double until = arena->time() + s.seconds;
         const double dt = 1.0 / options.fps;
-        const int goalsBefore = session->goals();
+        const int goalsBefore = session->goals(), netsBefore = session->nets();
+        const int drawingBefore = session->goalDrawingFrames();
         while (session->goals() == goalsBefore && arena->time() < until - dt * 1e-3 && !timedOut()) frame();
-        if (session->goals() == goalsBefore && !stopped) failStep(s, "no goal within " + fixed(s.seconds) + " s");
+        if (session->goals() == goalsBefore && !stopped)
+            failStep(s, noGoalWhy(s.seconds, session->goalDrawingFrames() == drawingBefore, session->nets() != netsBefore));
+        break;
+    }
+    case Step::Kind::WaitNet: {
+        const double until = arena->time() + s.seconds;
+        const double dt = 1.0 / options.fps;
+        const int netsBefore = session->nets();
+        while (session->nets() == netsBefore && arena->time() < until - dt * 1e-3 && !timedOut()) frame();
+        if (session->nets() == netsBefore && !stopped)
+            failStep(s, "the ball did not go into the net within " + fixed(s.seconds) + " s");
         break;
     }
     case Step::Kind::Frames:
@@ -244,14 +269,15 @@ void ScriptDriver::run(const Step& s) {
 // `gui list`: the widgets the shown settings page offers, each with the path a GUI step names it
 // by, printed and kept in the timeline, so that a script writer need not read the plugin's code.
 void ScriptDriver::listWidgets(const Step& s) {
-    if (!arena->gui().lastPageScope().drawn) {
-        failStep(s, "no settings page was drawn in the last frame (open it first)");
+    std::vector<GuiDriver::ShownWidget> shown;
+    if (!driver->shownWidgetsIn(s.text, shown)) {
+        failStep(s, driver->lastError());
         return;
     }
-    const std::vector<GuiDriver::ShownWidget> shown = driver->shownWidgets();
     look();
-    say(stamp() + " widgets on the settings page \"" + arena->gui().selectedSettingsPage() + "\": " +
-        std::to_string(shown.size()));
+    const std::string where = s.text.empty() ? "on the settings page \"" + arena->gui().selectedSettingsPage() + "\""
+                                             : "in the window \"" + s.text.substr(2) + "\"";
+    say(stamp() + " widgets " + where + ": " + std::to_string(shown.size()));
     for (const GuiDriver::ShownWidget& w : shown) {
         TimelineEvent e;
         e.kind = "widget";
@@ -300,7 +326,7 @@ void ScriptDriver::snapshot(const Step& s) {
     if (neededLater.count(s.text)) keptImages[s.text] = image;
     lastImage = std::move(image);
     lastImageProjector = std::make_unique<Projector>(arena->projector());
-    result.snapshots.push_back(info);
+    log->snapshots.push_back(info);
 }
 
 }  // namespace arena

@@ -45,8 +45,9 @@ CommandLine& CommandLine::without(const std::string& name) {
     return *this;
 }
 
-CommandLine& CommandLine::settings(const SessionSettings& s) {
-    option("--module", s.modulePath);
+CommandLine& CommandLine::settings(const SessionSettings& s, bool modules) {
+    if (modules)
+        for (const std::string& m : allModules(s)) option("--module", m);
     if (s.fps != kDefaultFps) option("--fps", s.fps);
     if (s.size.X != kDefaultSize.X || s.size.Y != kDefaultSize.Y) option("--size", sizeWord(s.size));
     if (!s.configPath.empty()) option("--config", s.configPath);

@@ -30,9 +30,9 @@ public:
     CommandLine& seed(std::uint32_t seed);                       // --seed N
     // Drops `name` with its value, and `name=VALUE`, wherever they stand after the program's name.
     CommandLine& without(const std::string& name);
-    // The settings of a session that are not the defaults (--seed aside): --module always; --fps,
-    // --size, --config when they are not the default.
-    CommandLine& settings(const SessionSettings& settings);
+    // The settings of a session that are not the defaults (--seed aside): --module for each module
+    // (unless `modules` is false); --fps, --size, --config when they are not the default.
+    CommandLine& settings(const SessionSettings& settings, bool modules = true);
 
     bool empty() const { return words_.empty(); }
     const std::vector<std::string>& words() const { return words_; }

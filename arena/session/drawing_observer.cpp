@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <set>
 #include <string>
 
 #include "arena/world/canvas.h"
@@ -14,6 +15,8 @@
 namespace arena {
 
 namespace {
+
+constexpr double kShapeLinePixels = 3.0 * PluginDrawing::kOnEdgePixels;
 
 struct ScreenSegment {
     bool valid = false;
@@ -46,29 +49,54 @@ bool sameColour(LinearColor a, LinearColor b) { return a.R == b.R && a.G == b.G 
 
 bool startsWith(const std::string& text, std::string_view prefix) { return text.rfind(prefix, 0) == 0; }
 
+// The count of "Goals: N": the prefix, then a whole number and nothing else ("Goals: 3 of 5" is
+// another plugin's text). -1 when the text is not one.
+int goalCountOf(const std::string& text) {
+    if (!startsWith(text, PluginDrawing::kGoalsPrefix)) return -1;
+    const std::string digits = text.substr(PluginDrawing::kGoalsPrefix.size());
+    if (digits.empty() || digits.size() > 9) return -1;
+    for (char c : digits)
+        if (c < '0' || c > '9') return -1;
+    return std::stoi(digits);
+}
+
+// Whether some part of a projected edge lies on the canvas (sampled along it).
+bool onCanvas(const ScreenSegment& s, const Projector& p) {
+    if (!s.valid) return false;
+    const Vector2 size = p.canvasSize();
+    for (int i = 0; i <= 16; ++i) {
+        const double t = i / 16.0, x = s.ax + t * (s.bx - s.ax), y = s.ay + t * (s.by - s.ay);
+        if (x >= 0.0 && y >= 0.0 && x <= size.X && y <= size.Y) return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 // --- observe ------------------------------------------------------------------------------------
 
-SessionView observe(const std::vector<CanvasCall>& calls, const Projector& projector) {
+namespace {
+
+constexpr int kEveryPlugin = -1;
+
+// One pass; lines only of the plugin `linesBy` (kEveryPlugin: of all).
+SessionView observeLines(const std::vector<CanvasCall>& calls, const Projector& projector, int linesBy) {
     SessionView v;
     v.calls = calls.size();
     int onQuadrant[4] = {0, 0, 0, 0};
-    int greenLines = 0, outlineLines = 0;
+    // Per colour (0 white, 1 green): the edges (bit q*4+e) that lines of that colour lie on.
+    unsigned edgesIn[2] = {0, 0};
+    int linesIn[2] = {0, 0};
     ScreenSegment edges[4][4];
     bool edgesReady = false;
     for (const CanvasCall& c : calls) {
         const int index = static_cast<int>(&c - calls.data());
         switch (c.kind) {
         case CanvasCall::Kind::DrawString:
-            if (startsWith(c.text, PluginDrawing::kGoalsPrefix)) {
+            if (const int count = goalCountOf(c.text); count >= 0) {
                 v.scoreboard = true;
                 v.goalsCall = index;
-                try {
-                    v.goals = std::stoi(c.text.substr(PluginDrawing::kGoalsPrefix.size()));
-                } catch (...) {
-                    v.goals = -1;
-                }
+                v.goals = count;
             } else if (startsWith(c.text, PluginDrawing::kTimerPrefix)) {
                 v.timer = c.text.substr(PluginDrawing::kTimerPrefix.size());
             } else if (c.text == PluginDrawing::kBanner) {
@@ -80,6 +108,7 @@ SessionView observe(const std::vector<CanvasCall>& calls, const Projector& proje
             break;
         case CanvasCall::Kind::DrawLine:
         case CanvasCall::Kind::DrawLineWidth: {
+            if (linesBy != kEveryPlugin && c.by != linesBy) break;
             const bool white = sameColour(c.color, PluginDrawing::kOutline);
             const bool green = sameColour(c.color, PluginDrawing::kScoredOutline);
             if (!white && !green) break;  // the aiming arc and anything else
@@ -95,21 +124,20 @@ SessionView observe(const std::vector<CanvasCall>& calls, const Projector& proje
                     }
                 edgesReady = true;
             }
-            bool onAny = false;
+            bool counted = false, onAny = false;
             for (int q = 0; q < 4; ++q)
                 for (int e = 0; e < 4; ++e) {
                     const ScreenSegment& s = edges[q][e];
                     if (s.valid && distanceToSegment(c.start.X, c.start.Y, s) <= PluginDrawing::kOnEdgePixels &&
                         distanceToSegment(c.end.X, c.end.Y, s) <= PluginDrawing::kOnEdgePixels) {
-                        ++onQuadrant[q];
-                        onAny = true;
-                        break;
+                        if (!counted) ++onQuadrant[q];
+                        counted = onAny = true;
+                        // A line a few pixels long, near a corner, lies on both edges there: it
+                        // says nothing of the shape.
+                        if (len > kShapeLinePixels) edgesIn[green ? 1 : 0] |= 1u << (q * 4 + e);
                     }
                 }
-            if (onAny) {
-                ++outlineLines;
-                if (green) ++greenLines;
-            }
+            if (onAny) ++linesIn[green ? 1 : 0];
             break;
         }
         default:
@@ -127,8 +155,57 @@ SessionView observe(const std::vector<CanvasCall>& calls, const Projector& proje
             second = onQuadrant[q];
         }
     }
-    if (best >= 0 && bestCount > second) v.target = best + 1;
-    v.outlineScored = outlineLines > 0 && greenLines == outlineLines;
+    if (best < 0 || bestCount <= second) return v;
+    // An outline is one colour, on that quadrant's edges only, and round it: on every edge that
+    // shows on the canvas but one (the ball may hide one), at least two. Lines on the mouth's other
+    // edges, in both colours, or on one edge only (a trail, a goal frame) are another plugin's.
+    const int colour = linesIn[1] > 0 ? 1 : 0;
+    if (linesIn[0] > 0 && linesIn[1] > 0) return v;
+    unsigned own = 0;
+    int visible = 0;
+    for (int e = 0; e < 4; ++e) {
+        own |= 1u << (best * 4 + e);
+        visible += onCanvas(edges[best][e], projector) ? 1 : 0;
+    }
+    // A line on a shared edge lies on the neighbour's edge too; those bits are the same line.
+    unsigned neighbours = 0;
+    for (int q = 0; q < 4; ++q)
+        for (int e = 0; e < 4; ++e) {
+            if (q == best || !(edgesIn[colour] >> (q * 4 + e) & 1u)) continue;
+            const ScreenSegment& s = edges[q][e];
+            bool shared = false;
+            for (int f = 0; f < 4 && !shared; ++f) {
+                const ScreenSegment& o = edges[best][f];
+                shared = o.valid && distanceToSegment(s.ax, s.ay, o) <= PluginDrawing::kOnEdgePixels &&
+                         distanceToSegment(s.bx, s.by, o) <= PluginDrawing::kOnEdgePixels;
+            }
+            if (!shared) neighbours |= 1u << (q * 4 + e);
+        }
+    int drawnEdges = 0;
+    for (int e = 0; e < 4; ++e) drawnEdges += (edgesIn[colour] >> (best * 4 + e) & 1u) ? 1 : 0;
+    if (neighbours != 0 || drawnEdges < std::max(2, visible - 1)) return v;
+    v.target = best + 1;
+    v.outlineScored = colour == 1;
+    return v;
+}
+
+}  // namespace
+
+SessionView observe(const std::vector<CanvasCall>& calls, const Projector& projector) {
+    SessionView v = observeLines(calls, projector, kEveryPlugin);
+    if (v.target != 0) return v;
+    // Several plugins' lines together are no outline; one plugin's among them may be.
+    std::set<PluginId> drawers;
+    for (const CanvasCall& c : calls)
+        if (c.kind == CanvasCall::Kind::DrawLine || c.kind == CanvasCall::Kind::DrawLineWidth) drawers.insert(c.by);
+    if (drawers.size() < 2) return v;
+    for (PluginId by : drawers) {
+        const SessionView one = observeLines(calls, projector, by);
+        if (one.target == 0) continue;
+        v.target = one.target;
+        v.outlineScored = one.outlineScored;
+        break;
+    }
     return v;
 }
 

@@ -24,6 +24,7 @@
 #include <cmath>
 #include <cstdio>
 #include <sstream>
+#include <string_view>
 
 #include <imgui.h>
 #include <imgui_internal.h>
@@ -48,6 +49,9 @@ std::vector<std::string> splitPath(const std::string& path) {
     parts.push_back(part);
     return parts;
 }
+
+// "//TITLE/PATH": a widget of the window titled TITLE.
+constexpr std::string_view kWindowPathStart = "//";
 
 bool sameIgnoringCase(const std::string& a, const std::string& b) {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
@@ -92,11 +96,56 @@ void GuiDriver::lookFrame() {
     ImGui::SetCurrentContext(arena_.gui().context());
 }
 
+// --- scopes ----------------------------------------------------------------------------------------
+
+GuiDriver::Scope GuiDriver::scopeOf(const std::string& path) const {
+    Scope s;
+    if (path.rfind(kWindowPathStart, 0) != 0) {
+        const Gui::PageScope& page = arena_.gui().lastPageScope();
+        s.drawn = page.drawn;
+        s.window = page.window;
+        s.seed = page.idSeed;
+        s.rest = path;
+        s.where = "on the settings page \"" + arena_.gui().selectedSettingsPage() + "\"";
+        s.notDrawn = "no settings page was drawn in the last frame (open it first)";
+        return s;
+    }
+    const std::size_t end = path.find('/', kWindowPathStart.size());
+    const std::string title = path.substr(kWindowPathStart.size(), end == std::string::npos ? std::string::npos
+                                                                                             : end - kWindowPathStart.size());
+    s.rest = end == std::string::npos ? std::string() : path.substr(end + 1);
+    s.where = "in the window \"" + title + "\"";
+    s.prefix = std::string(kWindowPathStart) + title + "/";
+    // Which plugin window has that title, and how it opens. One its plugin asked to close is
+    // closed, though Dear ImGui drew it in the frame of the click.
+    std::string known;
+    for (const std::string& key : arena_.gui().menuKeys()) {
+        const std::string t = arena_.gui().windowTitle(key);
+        if (t == title && !arena_.gui().windowOpen(key)) {
+            s.notDrawn = "the window \"" + title + "\" is not open; `togglemenu " + key + "` opens it";
+            return s;
+        }
+        known += (known.empty() ? "" : ", ") + ("\"" + t + "\" (togglemenu " + key + ")");
+    }
+    ImGui::SetCurrentContext(arena_.gui().context());
+    ImGuiWindow* window = title.empty() ? nullptr : ImGui::FindWindowByName(title.c_str());
+    // Between frames Active says whether the window was drawn in the frame that just ended.
+    if (window && window->Active && !window->Hidden) {
+        s.drawn = true;
+        s.window = window;
+        s.seed = window->ID;
+        return s;
+    }
+    s.notDrawn = "no window titled \"" + title + "\" was drawn in the last frame" +
+                 (known.empty() ? std::string(" (no plugin has a window)") : "; plugin windows: " + known);
+    return s;
+}
+
 unsigned int GuiDriver::pageId(const std::string& path) const {
-    const Gui::PageScope& scope = arena_.gui().lastPageScope();
+    const Scope scope = scopeOf(path);
     if (!scope.drawn) return 0;
-    ImGuiID id = scope.idSeed;
-    for (const std::string& part : splitPath(path)) id = ImHashStr(part.c_str(), 0, id);
+    ImGuiID id = scope.seed;
+    for (const std::string& part : splitPath(scope.rest)) id = ImHashStr(part.c_str(), 0, id);
     return id;
 }
 
@@ -134,13 +183,12 @@ bool GuiDriver::locateId(ImGuiWindow* window, unsigned int id, float rect[4], bo
 }
 
 bool GuiDriver::locate(const std::string& path, float rect[4]) {
-    const Gui::PageScope& scope = arena_.gui().lastPageScope();
-    if (!scope.drawn) return fail("no settings page was drawn in the last frame (open it first)");
+    const Scope scope = scopeOf(path);
+    if (!scope.drawn) return fail(scope.notDrawn);
     ImGuiID id = pageId(path);
     if (!locateId(scope.window, id, rect)) {
-        const std::string page = arena_.gui().selectedSettingsPage();
         const std::string shown = describeShown(path);
-        return fail("widget \"" + path + "\" is not shown on the settings page \"" + page + "\"; " + shown);
+        return fail("widget \"" + path + "\" is not shown " + scope.where + "; " + shown);
     }
     return true;
 }
@@ -183,9 +231,17 @@ bool stackToolDone() {
     return tool.Results.Size > 0 && tool.StackLevel >= tool.Results.Size;
 }
 
-std::vector<GuiDriver::ShownWidget> GuiDriver::shownWidgets() {
+std::vector<GuiDriver::ShownWidget> GuiDriver::shownWidgets() { return shownIn(scopeOf("")); }
+
+bool GuiDriver::shownWidgetsIn(const std::string& path, std::vector<ShownWidget>& found) {
+    const Scope scope = scopeOf(path);
+    if (!scope.drawn) return fail(scope.notDrawn);
+    found = shownIn(scope);
+    return true;
+}
+
+std::vector<GuiDriver::ShownWidget> GuiDriver::shownIn(const Scope& scope) {
     std::vector<ShownWidget> found;
-    const Gui::PageScope& scope = arena_.gui().lastPageScope();
     if (!scope.drawn) return found;
     ImGuiContext& g = ctx(arena_);
     ImGuiWindow* window = scope.window;
@@ -203,8 +259,9 @@ std::vector<GuiDriver::ShownWidget> GuiDriver::shownWidgets() {
                 continue;
             ShownWidget w;
             w.id = id;
-            w.path = hoveredPath(*this, g, scope.idSeed);
+            w.path = hoveredPath(*this, g, scope.seed);
             if (w.path.empty()) continue;  // the page itself, not a widget on it
+            w.path = scope.prefix + w.path;
             float rect[4];
             // A collapsing header spans the content width; no other widget of a page does.
             if (locateId(window, id, rect, true)) w.header = rect[2] - rect[0] >= window->ContentRegionRect.GetWidth() * 0.95f;
@@ -223,12 +280,12 @@ std::string GuiDriver::ShownWidget::describe() const {
 
 std::string GuiDriver::describeShown(const std::string& wanted) {
     const std::string keepError = error_;
-    std::vector<ShownWidget> shown = shownWidgets();
+    const Scope scope = scopeOf(wanted);
+    std::vector<ShownWidget> shown = shownIn(scope);
     std::string list;
     for (const ShownWidget& w : shown) list += (list.empty() ? "" : ", ") + w.describe();
     // Look inside the closed headers: open one, look for the widget, close it again.
     std::string holders;
-    const Gui::PageScope& scope = arena_.gui().lastPageScope();
     for (const ShownWidget& w : shown) {
         if (!w.header || headerOpen(w.path) || !scope.drawn) continue;
         float rect[4];
@@ -322,15 +379,14 @@ void GuiDriver::closeSettings() {
 }
 
 bool GuiDriver::headerOpen(const std::string& label) {
-    const Gui::PageScope& scope = arena_.gui().lastPageScope();
+    const Scope scope = scopeOf(label);
     if (!scope.drawn) return false;
     // CollapsingHeader keeps its state in the window's storage under its own ID.
     return scope.window->StateStorage.GetInt(pageId(label), 0) != 0;
 }
 
 bool GuiDriver::setHeaderOpen(const std::string& label, bool open) {
-    if (!arena_.gui().lastPageScope().drawn)
-        return fail("no settings page was drawn in the last frame (open it first)");
+    if (const Scope scope = scopeOf(label); !scope.drawn) return fail(scope.notDrawn);
     if (headerOpen(label) == open) {
         float rect[4];
         return locate(label, rect);  // still make sure the header is there

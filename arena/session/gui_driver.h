@@ -18,6 +18,11 @@
 // A). A path is hashed from the ID seed that was in effect where the settings page was drawn, so
 // the page must be open and shown (openSettingsPage) when a page widget is used.
 //
+// A path that starts with "//TITLE/" names a widget in the window titled TITLE, as Dear ImGui's
+// test engine names items: "//Hello Window/Shout" is the checkbox "Shout" of any window a plugin
+// draws (hashed from that window's ID). The window must have been drawn in the last frame; one that
+// is not open says which `togglemenu KEY` opens it.
+//
 // How a widget is found: its ID is made Dear ImGui's navigation target (SetFocusID); during the next
 // frame the widget, if it was drawn, records its rectangle for navigation; the window is scrolled
 // if the widget lies outside the visible part. The mouse then goes to the middle of that rectangle
@@ -81,6 +86,8 @@ public:
     };
     // The widgets on the shown page, top to bottom (runs frames; the mouse ends outside the page).
     std::vector<ShownWidget> shownWidgets();
+    // The widgets of the page, or with "//TITLE" of that window; false (lastError) when it was not drawn.
+    bool shownWidgetsIn(const std::string& scope, std::vector<ShownWidget>& found);
     // "shown: ...; closed headers that hold it: ..." for a path that was not found (runs frames and
     // opens and closes headers to look inside them).
     std::string describeShown(const std::string& wanted);
@@ -105,6 +112,18 @@ public:
     const std::string& lastError() const { return error_; }
 
 private:
+    // Where a path's widget lies: the shown settings page, or the window its "//TITLE/" names.
+    struct Scope {
+        bool drawn = false;
+        ImGuiWindow* window = nullptr;
+        unsigned int seed = 0;
+        std::string rest;      // the path inside it
+        std::string prefix;    // what its widgets' paths start with: "" on the page, "//T/" in a window
+        std::string where;     // "on the settings page \"P\"", "in the window \"T\""
+        std::string notDrawn;  // why it cannot be used
+    };
+    Scope scopeOf(const std::string& path) const;
+    std::vector<ShownWidget> shownIn(const Scope& scope);
     bool fail(const std::string& message);
     bool pressAt(float x, float y, unsigned int expectHovered, bool ctrl);
     void releaseAll();

@@ -21,7 +21,7 @@ Json timelineJson(const std::vector<TimelineEvent>& timeline, bool withLines) {
         Json event{{"time", rounded(e.time)}, {"kind", e.kind}};
         if (withLines || e.line) event["line"] = e.line;
         if (!e.by.empty()) event["by"] = e.by;
-        if (e.kind == "goal" || e.kind == "target") event["quadrant"] = e.quadrant;
+        if (e.kind == "goal" || e.kind == "target" || e.kind == "net") event["quadrant"] = e.quadrant;
         if (e.kind == "goal" && e.goals >= 0) event["goals"] = e.goals;
         event["text"] = e.text;
         events.push_back(std::move(event));

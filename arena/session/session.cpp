@@ -16,6 +16,7 @@
 #include <sstream>
 
 #include "arena/base/text.h"
+#include "arena/session/world_events.h"
 #include "arena/console/console_log.h"
 #include "arena/session/owner_names.h"
 
@@ -67,6 +68,17 @@ void Session::look() {
         } else {
             say(stamp() + " " + e.text);
         }
+        event(std::move(e));
+    }
+    if (last_.scoreboard || last_.banner || last_.target != 0) ++goalDrawingFrames_;
+    // The game's own events: the world's, whatever the plugins draw.
+    for (TimelineEvent& e : takeWorldEvents(arena_->world(), arena_->time())) {
+        SessionEventData data;
+        data.seen = &e;
+        raise(SessionEvent::Seen, data);
+        ++nets_;
+        lastNetTime_ = e.time;
+        say(stamp() + " " + e.text);
         event(std::move(e));
     }
 }

@@ -4,8 +4,8 @@
 // events the way Dear ImGui's context hooks do (the recorder, the video, the live status line).
 //
 // Index
-//  - SessionLog              what a session accumulates: timeline, problems, frame times, console
-//                            lines the timeline does not hold
+//  - SessionLog              what a session accumulates: timeline, snapshots, problems, frame
+//                            times, console lines the timeline does not hold, the final state
 //  - FrameSink, OffscreenSink where frames go
 //  - SessionEvent            the events, in the order a frame raises them
 //  - SessionHook, SessionEventData
@@ -16,7 +16,8 @@
 //    fixed here and nowhere else: a driver raises only ActionBegin, ActionEnd, InputEnd and Check,
 //    between the calls the comments below name.
 //  - Listeners run in the order they were added. A listener that writes what another one leaves
-//    (the live state file after the recording) is added after it.
+//    (the live state file after the recording) is added after it. No listener adds or removes
+//    listeners while it is called (a driver removes its own when it ends, between frames).
 #pragma once
 
 #include <cstddef>
@@ -39,12 +40,25 @@ namespace arena {
 // Errors from the console (a plugin's, a settings file's) listed one by one among the problems.
 inline constexpr std::size_t kMaxConsoleProblems = 1000;
 
+struct SnapshotInfo {
+    std::string name, caption;
+    std::string file;  // relative to the output folder; "" when not written
+    double time = 0.0;
+    int frame = 0;
+    int checks = 0;  // the checks that ran after it, up to the next snapshot
+    int failed = 0;  // ... and how many of them failed
+};
+
 struct SessionLog {
     std::vector<TimelineEvent> timeline;
+    std::vector<SnapshotInfo> snapshots;  // the pictures a driver took, in order
     std::vector<std::string> problems;  // plugin errors, lost writes, timeout: each fails a run
     TimeSummary pluginFrameSeconds;     // wall time of the plugins' drawables, frame by frame
     // Console lines the timeline does not hold (a flood beyond the console's bound), and their text.
     std::size_t consoleDropped = 0, consoleDroppedBytes = 0;
+    // The end: the last frame, the world, the plugins loaded before unloading, and the console's
+    // values after it.
+    FinalState end;
 };
 
 // Where a session's frames go.
@@ -87,7 +101,8 @@ private:
 //   FrameRan      the arena frame ran (clock, physics, timeouts, drawables, GUI pass); nothing has
 //                 looked at it yet. The video takes its picture here.
 //   Seen          while the session looks: a goal or target the frame shows, as the tracker saw
-//                 it (once for each; also when a driver looks without a frame of its own).
+//                 it, then the ball going into the net, as the world had it (once for each; also
+//                 when a driver looks without a frame of its own).
 //   FrameLooked   the session has looked: the console drained into the timeline, the observation
 //                 and its goals and targets taken.
 //   ActionBegin   (the live driver) a game action from the window's input is about to be applied;
@@ -153,6 +168,10 @@ public:
 
     const SessionView& last() const { return last_; }
     int goals() const { return goals_; }                // goals seen so far
+    int nets() const { return nets_; }                  // times the ball went into the net so far
+    double lastNetTime() const { return lastNetTime_; } // ... the last of them
+    // Frames that showed a goal count, a "SCORE!" banner or a target outline (what goals are read from).
+    int goalDrawingFrames() const { return goalDrawingFrames_; }
     int paintedFrame() const { return paintedFrame_; }  // the number of the last painted frame, -1: none
     FinalState finalState(const std::string& cameraMode) const;
 
@@ -192,6 +211,9 @@ private:
     GoalTracker tracker_;
     SessionView last_;
     int goals_ = 0;
+    int nets_ = 0;
+    double lastNetTime_ = 0.0;
+    int goalDrawingFrames_ = 0;
     int paintedFrame_ = -1;
     // The console's share of the timeline.
     std::size_t consoleSeen_ = 0;       // console history entries already drained

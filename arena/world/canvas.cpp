@@ -130,8 +130,9 @@ Vector2 Projector::project(Vector point) const {
 Canvas::Canvas(const Projector& projector, bool record, CanvasTarget target)
     : projector_(projector), record_(record), target_(target) {}
 
-void Canvas::begin(CanvasTarget target) {
+void Canvas::begin(CanvasTarget target, PluginId by) {
     target_ = target;
+    by_ = by;
     color_ = LinearColor{255.0f, 255.0f, 255.0f, 255.0f};
     position_ = Vector2{};
 }
@@ -142,6 +143,7 @@ CanvasCall* Canvas::record(CanvasCall::Kind kind) {
     call.kind = kind;
     call.color = color_;
     call.position = position_;
+    call.by = by_;
     return &call;
 }
 

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "arena/base/host_calls.h"
+#include "arena/base/plugin_id.h"
 #include "arena/world/world.h"
 #include "host/host_api.h"
 
@@ -59,6 +60,7 @@ struct CanvasCall {
     Vector2F start{}, end{}; // DrawLine*
     float width = 0.0f;      // DrawLineWidth
     Vector2 a{}, b{}, c{};   // FillTriangle
+    PluginId by = kArenaOwner;  // the plugin whose drawable made the call
 };
 
 // Where and how the canvas draws when it has a draw list.
@@ -90,9 +92,10 @@ public:
     // Exchanges the recorded calls with `other`: a caller that keeps many frames' calls reuses
     // their storage instead of copying.
     void swapCalls(std::vector<CanvasCall>& other) { calls_.swap(other); }
-    // Starts a drawable's turn: default colour (opaque white) and position, the given target.
-    // Recorded calls are kept, so one canvas can collect a whole frame without reallocating.
-    void begin(CanvasTarget target);
+    // Starts a drawable's turn: default colour (opaque white) and position, the given target, the
+    // plugin the calls are recorded as made by. Recorded calls are kept, so one canvas can collect
+    // a whole frame without reallocating.
+    void begin(CanvasTarget target, PluginId by = kArenaOwner);
 
     // Dear ImGui reserves four vertices per byte of a string at once, and one reservation must stay
     // below its 65,536-vertex reach: a longer string is drawn up to this many bytes (at a character
@@ -113,6 +116,7 @@ private:
     std::vector<CanvasCall> calls_;
     HostCallLog* log_ = nullptr;
     std::size_t cutString_ = 0;
+    PluginId by_ = kArenaOwner;
 };
 
 }  // namespace arena

@@ -4,6 +4,7 @@
 //  - camera helpers   lookAt, the ball camera
 //  - shots            solveShot, World::shoot
 //  - physics          fixed 120 Hz steps: gravity, ground, walls, posts, the net, respawn
+//  - the net          the ball's entries into it, the game's own event
 //  - names            cameraModeName
 //  - quadrantCentre   where a shot "to target" aims
 #include "arena/world/world.h"
@@ -221,8 +222,13 @@ void World::step(double seconds) {
     // Keep the tolerance well below a step so that 1/120 s frames step exactly once each.
     while (pending_ >= Field::kPhysicsStep - 1e-9) {
         pending_ -= Field::kPhysicsStep;
-        if (!ball) continue;
+        if (!ball) {
+            wasInNet_ = false;
+            continue;
+        }
+        const Vector before = ball->location;
         physicsStep(static_cast<float>(Field::kPhysicsStep));
+        noteNetEntry(before);
         inNet_ = ballInNet() ? inNet_ + Field::kPhysicsStep : 0.0;
         if (kickOffAfterGoal && inNet_ >= kickOffAfterGoalDelay - 1e-9) {
             placeBall(spawn);
@@ -239,6 +245,36 @@ void World::step(double seconds) {
     }
     if (pending_ < 0.0) pending_ = 0.0;
     if (cameraMode == CameraMode::Ball) updateBallCamera();
+}
+
+// --- the net -----------------------------------------------------------------------------------
+
+static int mouthQuadrant(float x, float z) {
+    // Positive x is the side the plugin's labels call left.
+    const bool top = z >= 0.5f * Field::kGoalHeight;
+    if (x >= 0.0f) return top ? 1 : 4;
+    return top ? 2 : 3;
+}
+
+void World::noteNetEntry(Vector before) {
+    const bool inNet = ballInNet();
+    if (inNet && !wasInNet_) {
+        // Where the centre crossed the plane of the mouth; a ball placed in the net, where it lies.
+        Vector at = ball->location;
+        const float dy = at.Y - before.Y;
+        if (before.Y <= Field::kHalfLength && dy > 0.0f) {
+            const float t = (Field::kHalfLength - before.Y) / dy;
+            at = before + (at - before) * t;
+        }
+        netEntries_.push_back(mouthQuadrant(at.X, at.Z));
+    }
+    wasInNet_ = inNet;
+}
+
+std::vector<int> World::takeNetEntries() {
+    std::vector<int> taken;
+    taken.swap(netEntries_);
+    return taken;
 }
 
 // --- names --------------------------------------------------------------------------------------

@@ -21,6 +21,7 @@
 #pragma once
 
 #include <optional>
+#include <vector>
 #include <string>
 
 #include "arena/world/game_mode.h"
@@ -97,10 +98,19 @@ struct World {
     // Whether the ball's centre is inside the net (behind the mouth plane).
     bool ballInNet() const;
 
+    // The game's own event: the ball's centre went into the net (across the goal line, or placed
+    // there), whatever any plugin draws. Each entry is the quadrant of the mouth it went in by,
+    // numbered as quadrantCentre numbers them; taken (and cleared) once per frame by the session.
+    std::vector<int> takeNetEntries();
+
+
 private:
     double pending_ = 0.0;     // simulated time not yet stepped
     double restInNet_ = 0.0;   // seconds the ball has lain still in the net
     double inNet_ = 0.0;       // seconds the ball has been in the net, still or not
+    bool wasInNet_ = false;    // at the end of the last physics step
+    std::vector<int> netEntries_;
+    void noteNetEntry(Vector before);
     void physicsStep(float dt);
 };
 

@@ -66,7 +66,13 @@ TEST(RunCommands, RepeatWatchAndAcceptStartFromTheRunsOwnWords) {
 TEST(RunCommands, AFolderRunsChildGetsTheRunsOptionsInOneForm) {
     arena::RunOptions o;
     o.modulePath = "m.so";
+    // Modules the run did not name are no child's: each scenario runs with its own `module` lines.
+    EXPECT_EQ(arena::childRunWords(o), Words{});
+    o.modulesGiven = true;
     EXPECT_EQ(arena::childRunWords(o), (Words{"--module", "m.so"}));
+    o.moreModulePaths = {"trail.so"};
+    EXPECT_EQ(arena::childRunWords(o), (Words{"--module", "m.so", "--module", "trail.so"}));
+    o.moreModulePaths.clear();
     o.size = {640, 360};
     o.timeoutSeconds = 3.0;
     o.seed = 4;

@@ -70,6 +70,22 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"wait -1", 1, "must not be negative"},
         Refusal{"wait 1 2", 1, "unexpected \"2\""},
         Refusal{"wait goal max 0", 1, "max must be above 0"},
+        Refusal{"wait net max 0", 1, "max must be above 0"},
+        Refusal{"wait net 3", 1, "unexpected \"3\""},
+        Refusal{"expect event save at 1", 1, "the event must be goal, target or net, not \"save\""},
+        Refusal{"expect event goal 1.5", 1, "expected \"at\" and the game time"},
+        Refusal{"expect event net at 1 quadrant 5", 1, "quadrant must be 1, 2, 3 or 4"},
+        Refusal{"expect event net at -1", 1, "seconds must be 0 or more"},
+        Refusal{"gui list Settings", 1, "gui list lists the settings page, or a window named as \"//TITLE\""},
+        Refusal{"gui list //", 1, "not \"//\""},
+        Refusal{"expect text matches \"(unclosed\"", 1, "not a regular expression"},
+        Refusal{"expect no text matches \"(a)\\\\1\"", 1, "not a regular expression"},
+        Refusal{"expect text matches \"(a{100}){200}\"", 1, "bounded repeats"},
+        Refusal{"expect text contains \"a\" b", 1, "unexpected \"b\""},
+        Refusal{"wait 1\nmodule a.so", 2, "module must come before every other step"},
+        Refusal{"module a.so\nseed 2\nmodule ./b.so\nmodule a.so\nwait 1", 4, "already named on line 1"},
+        Refusal{"module \"\"\nwait 1", 1, "the module path is empty"},
+        Refusal{"module", 1, "missing module path (usage: module PATH"},
         Refusal{"shoot 0 0 93 to 0 5120 300 speed 100", 1, "speed 100 cannot reach the target; it needs at least"},
         Refusal{"shoot 0 0 93 to target speed 300", 1, "cannot reach every quadrant"},
         Refusal{"shoot 0 0 93 0 5120 300 speed 2000", 1, "expected \"to\" after the spot"},
@@ -230,7 +246,7 @@ auto fields(const arena::Step& s) {
         s.rotation.Yaw, s.rotation.Roll, s.micros, s.speed, s.toTarget, s.fov, s.text, s.value, s.channel,
         s.channelValue, e.what, e.number, e.name, e.value, e.world, e.x, e.y, e.point.X, e.point.Y, e.point.Z,
         e.negate, e.colour.R, e.colour.G, e.colour.B, e.colour.A, e.over, e.tolerance, e.within, e.maxPixels,
-        masks(e));
+        masks(e), e.match, e.at);
 }
 
 // The last step of `line` read after a snapshot (pixel checks need one before them).
@@ -282,6 +298,9 @@ const RoundTrip kRoundTrips[] = {
     {"gui colour \"Text Color\" A 128", "gui colour \"Text Color\" A 128"},
     {"gui close-window trevanto", "gui close-window trevanto"},
     {"gui list", "gui list"},
+    {"gui list \"//Hello Window\"", "gui list \"//Hello Window\""},
+    {"gui list //Trail", "gui list //Trail"},
+    {"gui click \"//Hello Window/Greeting colour/##X\"", "gui click \"//Hello Window/Greeting colour/##X\""},
     {"gui instant on", "gui instant on"},
     {"gui instant off", "gui instant off"},
     {"snapshot goal", "snapshot goal"},
@@ -294,6 +313,17 @@ const RoundTrip kRoundTrips[] = {
     {"expect command \"goal_reset 3\"", "expect command \"goal_reset 3\""},
     {"expect text SCORE!", "expect text SCORE!"},
     {"expect no text \"Goals: 1\"", "expect no text \"Goals: 1\""},
+    {"expect text contains \"Speed:\"", "expect text contains Speed:"},
+    {"expect no text contains \"Goals: \"", "expect no text contains \"Goals: \""},
+    {"expect text matches \"Speed: [0-9]+ uu/s\"", "expect text matches \"Speed: [0-9]+ uu/s\""},
+    {"expect no text matches Goals:.*", "expect no text matches Goals:.*"},
+    {"expect text contains", "expect text contains"},
+    {"expect no text matches", "expect no text matches"},
+    {"wait net", "wait net"},
+    {"expect event goal at 3.25 quadrant 2", "expect event goal at 3.250000000 quadrant 2"},
+    {"expect event net at 0.008333", "expect event net at 0.008333000"},
+    {"expect event target at 12.000001000 quadrant 4", "expect event target at 12.000001000 quadrant 4"},
+    {"wait net max 2.5", "wait net max 2.500000000"},
     {"expect nothing drawn", "expect nothing drawn"},
     {"expect pixel 10 20 #FFFFFF", "expect pixel 10 20 #FFFFFFFF"},
     {"expect pixel 10 20 not #00FF0080 over earlier tol 40 within 2",
@@ -331,6 +361,34 @@ TEST(ScenarioRoundTripAll, TheTableHoldsEveryKindOfStepAndExpectation) {
         EXPECT_TRUE(kinds.count(step.key)) << "no round trip for \"" << step.words << "\"";
     for (const auto& e : arena::scenario_words::kExpectations)
         EXPECT_TRUE(expectations.count(e.key)) << "no round trip for \"expect " << e.words << "\"";
+}
+
+TEST(ScenarioRoundTripAll, TextChecksTellHowFromWhatFollows) {
+    using M = arena::Expectation::TextMatch;
+    EXPECT_EQ(readLast("expect text contains").expect.match, M::Exact);
+    EXPECT_EQ(readLast("expect text contains").expect.value, "contains");
+    EXPECT_EQ(readLast("expect text contains x").expect.match, M::Contains);
+    EXPECT_EQ(readLast("expect no text matches \"a|b\"").expect.match, M::Matches);
+    EXPECT_EQ(readLast("expect no text matches \"a|b\"").expect.what, arena::Expectation::What::NoText);
+}
+
+// `module PATH` lines are the scenario's own modules, kept apart from its steps in their order,
+// each relative to the scenario's folder; the writer's line reads back as the same module.
+TEST(ScenarioRoundTripAll, ModulesReadBackRelativeToTheScenario) {
+    arena::Scenario s;
+    std::vector<std::string> errors;
+    const std::string text = "# two plugins\nmodule ../build/Trail.so\nseed 4\n" + arena::writeModule("my plugins/B.so") +
+                             "\nwait 1\n";
+    ASSERT_TRUE(arena::parseScenario(text, "/work/scn/two.scn", s, errors)) << errors[0];
+    ASSERT_EQ(s.modules.size(), 2u);
+    EXPECT_EQ(s.modules[0].line, 2);
+    EXPECT_EQ(s.modules[1].path, "my plugins/B.so");
+    EXPECT_EQ(s.steps.size(), 1u);
+    EXPECT_EQ(s.seed, 4u);
+    const std::vector<std::string> paths = arena::scenarioModulePaths(s);
+    ASSERT_EQ(paths.size(), 2u);
+    EXPECT_EQ(fs::path(paths[0]), fs::path("/work/build/Trail.so"));
+    EXPECT_EQ(fs::path(paths[1]), fs::path("/work/scn/my plugins/B.so"));
 }
 
 TEST(ScenarioRoundTripAll, TheSeedReadsBack) {

@@ -202,6 +202,37 @@ TEST_F(PlayRecordTest, ALiveSessionReplaysToTheSameGoalsTargetsAndFinalState) {
         else if (got.is_number()) EXPECT_TRUE(arena::parseInt(value.get<std::string>(), number) && number == got.get<int>()) << name;
         else EXPECT_EQ(got, value) << name;
     }
+    // The events are in the recording with their times.
+    EXPECT_NE(scn.find("\nexpect event goal at "), std::string::npos) << scn;
+    EXPECT_NE(scn.find("\nexpect event net at "), std::string::npos) << scn;
+
+    // The same session with a reset delay half a second longer (as a build whose delay differs
+    // would have): the targets after the goals come late, and the replay says when each came.
+    std::string slower = scn;
+    const std::string set = "\ngui set ##goal_reset_time 2000\n", check = "\nexpect var goal_reset_time 2000\n";
+    ASSERT_NE(slower.find(set), std::string::npos);
+    slower.replace(slower.find(set), set.size(), "\ngui set ##goal_reset_time 2500\n");
+    for (std::size_t at = slower.find(check); at != std::string::npos; at = slower.find(check))
+        slower.replace(at, check.size(), "\n");
+    const std::string slowerPath = dir.file("slower.scn");
+    std::ofstream(slowerPath) << slower;
+    const std::string slowerOut = dir.file("slower-replay");
+    EXPECT_EQ(test_support::runCommand({ARENA_COMMAND, "run", slowerPath, "--size", "1280x720", "--out", slowerOut, "--quiet",
+                                        "--timeout", "300"},
+                                       {}, 400.0, dir.file("slower.log")),
+              1)
+        << readFile(dir.file("slower.log"));
+    const Json slowerReport = readJson(slowerOut + "/report.json");
+    ASSERT_TRUE(slowerReport.is_object());
+    int lateTargets = 0;
+    for (const Json& e : slowerReport["expectations"]) {
+        if (e["passed"] == true) continue;
+        const std::string source = e["step"].get<std::string>(), detail = e["detail"].get<std::string>();
+        if (source.rfind("expect event target at ", 0) == 0 && detail.find("the recording had a target") == 0 &&
+            detail.find("; this run had a target") != std::string::npos)
+            ++lateTargets;
+    }
+    EXPECT_GE(lateTargets, 1) << slowerReport["expectations"].dump(1);
 }
 
 }  // namespace

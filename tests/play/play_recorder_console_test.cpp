@@ -30,7 +30,7 @@ void RecordConsoleLines(const std::string& path, const std::vector<std::string>&
     std::string why;
     ASSERT_TRUE(a.load(TREVANTO_MODULE_PATH, &why)) << why;
     arena::PlayControls controls(a.world(), kSize);
-    arena::PlayRecorder recorder(a, path, TREVANTO_MODULE_PATH, kSize);
+    arena::PlayRecorder recorder(a, path, {TREVANTO_MODULE_PATH}, kSize);
     ASSERT_TRUE(recorder.start(controls, &why)) << why;
     // A frame as the live session runs it, with the recorder around it.
     auto frame = [&] {
@@ -84,7 +84,7 @@ TEST(PlayRecorderConsole, APluginsChangeAfterTheFrameIsNotTakenForTheSettingsWin
         std::string why;
         ASSERT_TRUE(a.load(TREVANTO_MODULE_PATH, &why)) << why;
         arena::PlayControls controls(a.world(), ao.canvasSize);
-        arena::PlayRecorder recorder(a, path, TREVANTO_MODULE_PATH, ao.canvasSize);
+        arena::PlayRecorder recorder(a, path, {TREVANTO_MODULE_PATH}, ao.canvasSize);
         ASSERT_TRUE(recorder.start(controls, &why)) << why;
         arena::GuiDriver driver(a);
         ASSERT_TRUE(driver.openSettingsPage()) << driver.lastError();

@@ -36,7 +36,7 @@ constexpr int kFrameMicros = 10000;
 
 struct Session {
     explicit Session(const std::string& path) : arena(options()), controls(arena.world(), kSize),
-                                                recorder(arena, path, TREVANTO_MODULE_PATH, kSize) {
+                                                recorder(arena, path, {TREVANTO_MODULE_PATH}, kSize) {
         loaded = arena.load(TREVANTO_MODULE_PATH, &why);
     }
     static arena::ArenaOptions options() {

@@ -3,6 +3,7 @@
 // the arena as the guide says it does (its greeting, its variables, its settings page).
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -54,6 +55,69 @@ TEST(ExamplePlugin, RunsInTheArenaAsTheGuideSays) {
     arena::RunOptions o;
     o.modulePath = HELLO_PLUGIN_PATH;
     test_support::ExpectAllHeld(arena::runScenario(s, o));
+}
+
+// The guide's scenario that names its own module: it reads as one, and runs (with the module the
+// test built, where the guide's relative path would point into a build folder beside it).
+TEST(ExamplePlugin, TheGuidesScenarioWithItsOwnModuleRuns) {
+    const std::string guide = test_support::readFile(std::string(DOCS_DIR) + "/writing-a-plugin.md");
+    const std::string start = "```\nmodule ../build/examples/hello_plugin/HelloPlugin.so\n";
+    const std::size_t from = guide.find(start);
+    ASSERT_NE(from, std::string::npos) << "the guide shows a scenario with its module line";
+    const std::size_t to = guide.find("```\n", from + 4);
+    ASSERT_NE(to, std::string::npos);
+    const std::string script = guide.substr(from + 4, to - from - 4);
+    arena::Scenario s;
+    std::vector<std::string> errors;
+    ASSERT_TRUE(arena::parseScenario(script, "guide.scn", s, errors)) << errors.front();
+    ASSERT_EQ(s.modules.size(), 1u);
+    EXPECT_EQ(std::filesystem::path(arena::scenarioModulePaths(s).front()),
+              std::filesystem::path("../build/examples/hello_plugin/HelloPlugin.so"));
+    arena::RunOptions o;
+    o.modulePath = HELLO_PLUGIN_PATH;
+    o.modulesGiven = true;
+    test_support::ExpectAllHeld(arena::runScenario(s, o));
+}
+
+// The example's own window, its colour variable and its log line, as the guide shows them: widget
+// paths that start with "//TITLE/" reach the window, and a window that is not open says how to
+// open it.
+TEST(ExamplePlugin, ItsWindowColourAndLogLineWorkAsTheGuideSays) {
+    arena::Scenario s;
+    std::vector<std::string> errors;
+    ASSERT_TRUE(arena::parseScenario(R"(
+        mode freeplay
+        wait 0.1
+        expect log "Hello Plugin loaded"
+        expect var hello_color #FFDC00FF
+        console togglemenu hello
+        wait 0.1
+        gui list "//Hello Window"
+        gui click "//Hello Window/Show the greeting"
+        expect var hello_enabled 0
+        gui click "//Hello Window/Show the greeting"
+        gui colour "//Hello Window/Greeting colour" G 0
+        expect var hello_color #FF0000FF
+        wait 0.1
+        expect text "Hello, arena"
+        gui close-window hello
+        gui click "//Hello Window/Show the greeting"
+    )", "window.scn", s, errors)) << errors.front();
+    arena::RunOptions o;
+    o.modulePath = HELLO_PLUGIN_PATH;
+    o.size = {1280, 720};
+    const arena::RunResult r = arena::runScenario(s, o);
+    ASSERT_FALSE(r.expectations.empty()) << r.error;
+    for (std::size_t i = 0; i + 1 < r.expectations.size(); ++i)
+        EXPECT_TRUE(r.expectations[i].passed) << r.expectations[i].source << " -- " << r.expectations[i].detail;
+    const arena::ExpectResult& last = r.expectations.back();
+    EXPECT_FALSE(last.passed);
+    EXPECT_EQ(last.detail, "the window \"Hello Window\" is not open; `togglemenu hello` opens it");
+    // The listing names the window's widgets by the paths the steps use.
+    bool listed = false;
+    for (const arena::TimelineEvent& e : r.timeline)
+        if (e.kind == "widget" && e.text.find("\"//Hello Window/Show the greeting\"") != std::string::npos) listed = true;
+    EXPECT_TRUE(listed);
 }
 
 }  // namespace
