@@ -38,7 +38,7 @@ void ReportWrite(benchmark::State& state) {
     const arena::RunResult result = runWithVariables(static_cast<int>(state.range(0)));
     std::size_t bytes = 0;
     for (auto _ : state) {
-        const std::string report = arena::reportJson("many.scn", options(), result);
+        const std::string report = arena::reportText(arena::runReport("many.scn", options(), result));
         bytes = report.size();
         benchmark::DoNotOptimize(report.data());
     }
@@ -47,16 +47,18 @@ void ReportWrite(benchmark::State& state) {
 BENCHMARK(ReportWrite)->Arg(30'000)->Arg(300'000)->Unit(benchmark::kMillisecond);
 
 void ReportReadBack(benchmark::State& state) {
-    const std::string report = arena::reportJson("many.scn", options(), runWithVariables(static_cast<int>(state.range(0))));
+    const std::string report = arena::reportText(arena::runReport("many.scn", options(), runWithVariables(static_cast<int>(state.range(0)))));
     for (auto _ : state) {
-        const std::string unfinished = arena::unfinishedReportJson(report, "many.scn", options(), "its process ended");
+        std::optional<arena::Report> read = arena::readReport(report);
+        arena::markUnfinished(*read, "its process ended");
+        const std::string unfinished = arena::reportText(*read);
         benchmark::DoNotOptimize(unfinished.data());
     }
 }
 BENCHMARK(ReportReadBack)->Arg(30'000)->Arg(300'000)->Unit(benchmark::kMillisecond);
 
 void ReportPage(benchmark::State& state) {
-    const std::string report = arena::reportJson("many.scn", options(), runWithVariables(static_cast<int>(state.range(0))));
+    const arena::Report report = arena::runReport("many.scn", options(), runWithVariables(static_cast<int>(state.range(0))));
     for (auto _ : state) {
         const std::string page = arena::runPageHtml(report);
         benchmark::DoNotOptimize(page.data());

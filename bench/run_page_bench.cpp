@@ -47,7 +47,7 @@ std::string reportWithLog(int logLines) {
 }
 
 void RunPage(benchmark::State& state) {
-    const std::string report = reportWithLog(static_cast<int>(state.range(0)));
+    const arena::Report report = *arena::readReport(reportWithLog(static_cast<int>(state.range(0))));
     std::size_t bytes = 0;
     for (auto _ : state) {
         const std::string page = arena::runPageHtml(report);

@@ -149,6 +149,29 @@ bool skipByteOrderMark(std::string& text) {
 
 // --- plural -------------------------------------------------------------------------------------
 
+std::string markup(std::string_view text) {
+    const std::string safe = forTerminal(validUtf8(text));
+    std::string out;
+    out.reserve(safe.size() + safe.size() / 8);
+    for (std::size_t i = 0; i < safe.size(); ++i) {
+        const char c = safe[i];
+        if (c == '\xEF' && i + 2 < safe.size() && safe[i + 1] == '\xBF' && (safe[i + 2] == '\xBE' || safe[i + 2] == '\xBF')) {
+            out += safe[i + 2] == '\xBE' ? "\\u{FFFE}" : "\\u{FFFF}";
+            i += 2;
+            continue;
+        }
+        switch (c) {
+        case '&': out += "&amp;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        case '"': out += "&quot;"; break;
+        case '\'': out += "&#39;"; break;
+        default: out += c;
+        }
+    }
+    return out;
+}
+
 std::string plural(std::size_t n, const char* word) {
     return std::to_string(n) + " " + word + (n == 1 ? "" : "s");
 }

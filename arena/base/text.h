@@ -6,6 +6,7 @@
 //  - validUtf8            valid UTF-8 for a report: bad bytes become U+FFFD
 //  - visible              for a message that quotes outside text: escaped, invisible marks shown, cut
 //  - forTerminal          for a line printed on a terminal: control characters escaped, newlines kept
+//  - markup               for text inside HTML or XML: as forTerminal, then markup escaped
 //  - skipByteOrderMark    the UTF-8 BOM that some editors put at the start of a file
 //  - plural               a count with its word, for messages: "1 byte", "2 bytes"
 #pragma once
@@ -34,6 +35,12 @@ std::string visible(std::string_view text, std::size_t limit = 80);
 // the screen) and bytes that are not UTF-8 written as \xNN or \u{XXXX}; more than `limit` bytes of
 // input cut, with how long the whole was.
 std::string forTerminal(std::string_view text, std::size_t limit = std::string_view::npos);
+
+// `text` as the text of an HTML or XML element or attribute: bytes that are not UTF-8 as U+FFFD (as
+// in the report the text comes from), then as forTerminal shows it (newlines and tabs kept), the two non-characters XML 1.0 refuses (U+FFFE, U+FFFF) as \u{FFFE} and \u{FFFF},
+// and the five characters markup gives a meaning as references (&amp; &lt; &gt; &quot; &#39;), so
+// that "<script>" in a log line stays those letters.
+std::string markup(std::string_view text);
 
 // The UTF-8 byte-order mark, EF BB BF.
 inline constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";

@@ -1,5 +1,5 @@
-// The `arena` command: dispatch to `arena run` (run_command.cpp) and `arena play`
-// (play_command.cpp), `--help` and `--version`.
+// The `arena` command: dispatch to `arena run` (run_command.cpp), `arena play` (play_command.cpp)
+// and `arena merge` (merge_command.cpp), `--help` and `--version`.
 //
 // Exit status: 0 every expectation held (play: the session ended normally); 1 a check, step or write
 // failed; 2 bad usage or input (play: it could not start).
@@ -16,6 +16,7 @@
 #include "arena/platform/platform.h"
 #include "arena/session/versions.h"
 #include "options.h"
+#include "merge_command.h"
 #include "play_command.h"
 #include "run_command.h"
 #include "supervisor.h"
@@ -29,7 +30,8 @@ int dispatch(const std::vector<std::string>& args, bool supervisedChild) {
     const int argc = static_cast<int>(words.size());
     char** argv = words.data();
     CLI::App app("Runs a practice session with a plugin module loaded, as the game's plugin host would:\n"
-                 "`run` plays a script and renders the snapshots it asks for; `play` opens a window to practise live.\n"
+                 "`run` plays a script and renders the snapshots it asks for; `play` opens a window to practise live;\n"
+                 "`merge` joins the outputs of several folder runs.\n"
                  "Exit status: 0 when every expectation held (play: the session ended normally), 1 when one\n"
                  "failed, 2 for bad usage or input (play: it could not start).",
                  "arena");
@@ -41,9 +43,12 @@ int dispatch(const std::vector<std::string>& args, bool supervisedChild) {
     arena_cli::addRunCommand(app, run, args);
     arena_cli::PlayCommand play;
     arena_cli::addPlayCommand(app, play, args);
+    arena_cli::MergeCommand merge;
+    arena_cli::addMergeCommand(app, merge, args);
 
     // CLI11 would call an unknown word "not expected" after complaining that no command was given.
-    if (argc > 1 && argv[1][0] != '-' && run.app->get_name() != argv[1] && play.app->get_name() != argv[1]) {
+    if (argc > 1 && argv[1][0] != '-' && run.app->get_name() != argv[1] && play.app->get_name() != argv[1] &&
+        merge.app->get_name() != argv[1]) {
         std::cerr << "arena: unknown command \"" << argv[1] << "\"\nSee `arena --help`.\n";
         return arena_cli::kBadUsage;
     }
@@ -53,22 +58,27 @@ int dispatch(const std::vector<std::string>& args, bool supervisedChild) {
         std::cout << app.version() << "\n";
         return 0;
     } catch (const CLI::CallForHelp&) {
-        // The top-level help shows every command's options too: there are only two.
-        std::cout << (run.app->parsed()    ? run.app->help()
-                      : play.app->parsed() ? play.app->help()
-                                           : app.help("", CLI::AppFormatMode::All));
+        // The top-level help shows every command's options too: there are only three.
+        std::cout << (run.app->parsed()     ? run.app->help()
+                      : play.app->parsed()  ? play.app->help()
+                      : merge.app->parsed() ? merge.app->help()
+                                            : app.help("", CLI::AppFormatMode::All));
         return 0;
     } catch (const CLI::ParseError& error) {
         // The help of the command that was given, when one was: that is where its options are.
-        const std::string helpOf = run.app->parsed() ? "arena run --help" : play.app->parsed() ? "arena play --help" : "arena --help";
+        const std::string helpOf = run.app->parsed()     ? "arena run --help"
+                                   : play.app->parsed()  ? "arena play --help"
+                                   : merge.app->parsed() ? "arena merge --help"
+                                                         : "arena --help";
         std::cerr << "arena: " << error.what() << "\nSee `" << helpOf << "`.\n";
         return arena_cli::kBadUsage;
     }
+    if (merge.app->parsed()) return arena_cli::runMergeCommand(merge);
     if (play.app->parsed()) return supervisedChild ? arena_cli::runPlayCommand(play) : arena_cli::supervisePlay(args, play);
     // A folder run is not supervised as a whole: each of its scenarios is an `arena run` of its own,
     // supervised with its own --timeout.
-    if (!supervisedChild && run.watch) return arena_cli::watchRunCommand(args, run);
-    if (supervisedChild || arena_cli::isFolderRun(run)) return arena_cli::runRunCommand(run);
+    if (!supervisedChild && run.watch && !run.list) return arena_cli::watchRunCommand(args, run);
+    if (supervisedChild || arena_cli::isFolderRun(run) || run.list) return arena_cli::runRunCommand(run);
     return arena_cli::superviseRun(args, run);
 }
 

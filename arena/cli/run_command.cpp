@@ -1,7 +1,6 @@
 // The `run` subcommand: plays a scenario with a plugin module loaded and leaves pictures and a report.
 //
 // Index
-//  - writeJunit      one scenario's report as a JUnit file
 //  - addRunCommand   SCENARIO and the options
 //  - runRunCommand   load the script, run it, the verdict
 #include "run_command.h"
@@ -10,11 +9,11 @@
 #include <iostream>
 #include <thread>
 
-#include "arena/base/files.h"
 #include "arena/base/text.h"
 #include "arena/platform/platform.h"
 #include "arena/scenario/folder_run.h"
-#include "arena/scenario/junit_report.h"
+#include "arena/scenario/github_annotations.h"
+#include "arena/scenario/run_outputs.h"
 #include "arena/session/output_files.h"
 #include "options.h"
 
@@ -32,21 +31,23 @@ const char* const kWidgetPaths =
 
 }  // namespace
 
-bool writeJunit(const std::string& file, const std::string& scenarioPath, const std::string& outDir,
-                const std::string& reportText, double seconds, std::ostream& say) {
-    arena::JunitSuite suite;
-    suite.name = std::filesystem::path(scenarioPath).stem().string();
-    suite.folder = outDir;
-    suite.reportText = reportText;
-    suite.seconds = seconds;
-    std::string why;
-    if (arena::writeFileAtomically(file, arena::junitXml({suite}), &why)) {
-        say << "arena: JUnit -> " << arena::forTerminal(file) << "\n";
-        return true;
-    }
-    std::cerr << "arena: FAILED: --junit: " << arena::forTerminal(why) << "\n";
-    return false;
+namespace {
+
+// A run refused before it began: under GitHub Actions the refusal on the scenario's lines, and
+// --junit with the refusal as the run's suite.
+void writeRefusalJunit(const RunCommand& r, const std::string& scenarioPath, const std::string& why) {
+    if (arena::underGithubActions())
+        for (const std::string& line : arena::errorAnnotations(arena::refusalReport(scenarioPath, r.options, why), ""))
+            std::cout << line << "\n";
+    if (r.junitPath.empty()) return;
+    arena::RunOutputPaths paths;
+    paths.junitPath = r.junitPath;
+    for (const std::string& failed : arena::writeRunOutputs(arena::refusalReport(scenarioPath, r.options, why), paths,
+                                                            [](const std::string& line) { std::cout << arena::forTerminal(line) << "\n"; }))
+        std::cerr << "arena: FAILED: " << arena::forTerminal(failed) << "\n";
 }
+
+}  // namespace
 
 arena::FolderRunOptions folderRunOptions(const RunCommand& r) {
     arena::FolderRunOptions f;
@@ -54,6 +55,7 @@ arena::FolderRunOptions folderRunOptions(const RunCommand& r) {
         std::string looked;
         f.inputs.push_back(findScenario(given, &looked));
     }
+    f.selection = r.selection;
     f.outDir = r.options.outDir;
     f.jobs = r.jobs > 0 ? r.jobs : std::max(1u, std::thread::hardware_concurrency());
     f.childOptions = arena::childRunWords(r.options);
@@ -62,6 +64,8 @@ arena::FolderRunOptions folderRunOptions(const RunCommand& r) {
     f.commandLine = r.options.commandLine;
     f.out = &std::cout;
     f.err = &std::cerr;
+    f.quiet = r.quiet;
+    f.githubAnnotations = arena::underGithubActions();
     f.terminal = arena::platform::outputIsTerminal();
     return f;
 }
@@ -118,6 +122,16 @@ void addRunCommand(CLI::App& app, RunCommand& r, std::vector<std::string> comman
         ->type_name("WxH")
         ->check([&r](const std::string& text) { return parseSize(text, r.options.videoSize); })
         ->needs(video);
+    run->add_flag("--list", r.list, "print the scenarios the run would play, one path a line, and run none");
+    run->add_option("--grep", r.selection.grep, "play only the scenarios whose path matches REGEX (ECMAScript)")
+        ->type_name("REGEX")
+        ->check([](const std::string& text) { return arena::regexProblem(text); });
+    run->add_option("--grep-invert", r.selection.grepInvert, "play only the scenarios whose path does not match REGEX")
+        ->type_name("REGEX")
+        ->check([](const std::string& text) { return arena::regexProblem(text); });
+    run->add_option("--shard", "play the I-th of N parts of the scenario list (the same list splits the same way)")
+        ->type_name("I/N")
+        ->check([&r](const std::string& text) { return arena::parseShard(text, r.selection); });
     run->add_flag("--watch", r.watch,
                   "after the run, wait for a change of the module, a scenario or its goldens and run again; "
                   "Ctrl-C ends it with the last run's exit status");
@@ -128,19 +142,52 @@ void addRunCommand(CLI::App& app, RunCommand& r, std::vector<std::string> comman
 
 bool isFolderRun(const RunCommand& r) {
     std::error_code ec;
-    return r.scenarioPaths.size() != 1 || std::filesystem::is_directory(r.scenarioPaths.front(), ec);
+    return r.scenarioPaths.size() != 1 || std::filesystem::is_directory(r.scenarioPaths.front(), ec) ||
+           r.selection.shards > 0;
 }
+
+namespace {
+
+// --list, and the one scenario of a run that --grep may leave out. Exit status 0, or 2 with why.
+int listScenarios(const RunCommand& r) {
+    std::vector<std::string> inputs;
+    for (const std::string& given : r.scenarioPaths) {
+        std::string looked;
+        inputs.push_back(findScenario(given, &looked));
+    }
+    std::vector<arena::ScenarioEntry> scenarios;
+    std::string why;
+    if (!arena::selectScenarios(inputs, r.selection, scenarios, &why)) {
+        std::cerr << "arena: " << arena::forTerminal(why) << "\n";
+        return kBadUsage;
+    }
+    for (const arena::ScenarioEntry& s : scenarios) std::cout << arena::forTerminal(s.path) << "\n";
+    return 0;
+}
+
+}  // namespace
 
 int runRunCommand(RunCommand& r) {
     takeModules(r.modules, r.options);
     arena::RunOptions& options = r.options;
     options.echo = !r.quiet;
+    options.quiet = r.quiet;
+    options.githubAnnotations = arena::underGithubActions();
+    if (r.list) return listScenarios(r);
     if (isFolderRun(r)) return runFolderCommand(r);
     options.guardProcess = true;
     makeAbsolute({&options.outDir, &options.configPath, &options.goldensDir});
     std::string looked;
     const std::string& given = r.scenarioPaths.front();
     const std::string scenarioPath = findScenario(given, &looked);
+    if (!r.selection.grep.empty() || !r.selection.grepInvert.empty()) {
+        std::vector<arena::ScenarioEntry> selected;
+        std::string why;
+        if (!arena::selectScenarios({scenarioPath}, r.selection, selected, &why)) {
+            std::cerr << "arena: " << arena::forTerminal(why) << "\n";
+            return kBadUsage;
+        }
+    }
     arena::Scenario scenario;
     std::vector<std::string> errors;
     if (!arena::loadScenario(scenarioPath, scenario, errors)) {
@@ -148,23 +195,24 @@ int runRunCommand(RunCommand& r) {
         if (!looked.empty())
             std::cerr << "arena: no scenario named " << arena::visible(given) << " in " << looked << " either\n";
         std::cerr << "arena: the scenario was refused; nothing ran\n";
-        const std::string why = errors.empty() ? "the scenario was refused" : errors.front();
+        // Every reason, one a line, each "FILE:LINE: what is wrong".
+        std::string why;
+        for (const std::string& e : errors) why += (why.empty() ? "" : "\n") + e;
+        if (why.empty()) why = "the scenario was refused";
         arena::recordRefusal(scenarioPath, options, why);
-        if (!r.junitPath.empty())
-            writeJunit(r.junitPath, scenarioPath, options.outDir, arena::refusalReportJson(scenarioPath, options, why), 0.0);
+        writeRefusalJunit(r, scenarioPath, why);
         return kBadUsage;
     }
     arena::RunResult result = arena::runScenario(scenario, options);
     if (result.exitCode == kBadUsage) {
         std::cerr << "arena: " << arena::forTerminal(result.error) << "\n";
-        if (!r.junitPath.empty())
-            writeJunit(r.junitPath, scenarioPath, options.outDir,
-                       arena::refusalReportJson(scenarioPath, options, result.error), result.wallSeconds);
+        writeRefusalJunit(r, scenarioPath, result.error);
         return kBadUsage;
     }
     // --junit is the run's parent's (supervisor.h), written from the report once the run has ended.
-    std::cout << "arena: pictures in " << options.outDir << "/ (contact sheet: "
-              << (result.contactSheetFile.empty() ? "none" : result.contactSheetFile) << ")\n";
+    if (!r.quiet)
+        std::cout << "arena: pictures in " << options.outDir << "/ (contact sheet: "
+                  << (result.contactSheetFile.empty() ? "none" : result.contactSheetFile) << ")\n";
     std::cout << (result.exitCode == 0 ? "arena: PASSED\n" : "arena: FAILED\n");
     return result.exitCode;
 }

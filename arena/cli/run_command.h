@@ -9,6 +9,7 @@
 
 #include "arena/scenario/folder_run.h"
 #include "arena/scenario/scenario_runner.h"
+#include "arena/scenario/scenario_selection.h"
 
 namespace arena_cli {
 
@@ -21,24 +22,20 @@ struct RunCommand {
     std::string videoSize;
     bool quiet = false;
     std::string junitPath;  // --junit FILE: the results as JUnit XML, for CI
+    bool list = false;      // --list: print the scenarios the run would play, run none
     bool watch = false;     // --watch: run again when the module or a scenario changes (watch_command.h)
+    arena::ScenarioSelection selection;  // --grep, --grep-invert, --shard
     std::vector<std::string> modules;  // --module, each time it is given
 };
 
 // Adds `run` to the command line; `commandLine` is recorded in the report.
 void addRunCommand(CLI::App& app, RunCommand& run, std::vector<std::string> commandLine);
-// Whether the command names several scenarios or a folder of them (each then runs in its own process).
+// Whether the command names several scenarios, a folder of them or a shard (each scenario then runs
+// in its own process).
 bool isFolderRun(const RunCommand& run);
 // The folder run's options for the scenarios `r` names (all of them: the caller may narrow the inputs).
 arena::FolderRunOptions folderRunOptions(const RunCommand& r);
 // Exit status: 0 every expectation held (a folder run: every scenario passed); 1 a check, step or
 // write failed (a scenario failed); 2 bad input.
 int runRunCommand(RunCommand& run);
-// --junit FILE for one scenario (at `scenarioPath`, its outputs in `outDir`): `reportText`, its
-// report.json, as a testsuite; `seconds` is the wall time of a run without a report. Says where it
-// went on `say` (a run's parent says it on stderr), why not on stderr; false when the file cannot be
-// written.
-bool writeJunit(const std::string& file, const std::string& scenarioPath, const std::string& outDir,
-                const std::string& reportText, double seconds, std::ostream& say = std::cout);
-
 }  // namespace arena_cli

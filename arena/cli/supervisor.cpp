@@ -22,22 +22,19 @@
 #include <atomic>
 #include <csignal>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <iostream>
-#include <iterator>
 #include <sstream>
 
-#include <nlohmann/json.hpp>
-
 #include "arena/base/clock.h"
-#include "arena/base/files.h"
 #include "arena/base/run_phase.h"
 #include "arena/base/text.h"
 #include "arena/platform/platform.h"
 #include "arena/platform/process_state.h"
 #include "arena/play/play_report.h"
+#include "arena/scenario/run_outputs.h"
 #include "arena/scenario/run_page.h"
+#include "arena/base/files.h"
 #include "arena/session/output_files.h"
 #include "options.h"
 
@@ -97,32 +94,27 @@ std::string endText(const platform::ChildEnd& end) {
     return "was ended by " + platform::signalText(end.signal);
 }
 
+
+void stderrLine(const std::string& line) { std::cerr << arena::forTerminal(line) << "\n"; }
+
 std::string reportFile(const RunCommand& run) {
     return (std::filesystem::path(run.options.outDir) / arena::kReportName).string();
 }
 
-// The report of a run that did not finish, in the run's folder; returns its text (empty when the
-// run keeps no report).
-std::string writeUnfinishedReport(const RunCommand& run, const std::string& what) {
+// The report of a run that did not finish, in the run's folder, and its page (--junit follows
+// once the verdict is settled).
+void writeUnfinishedReport(const RunCommand& run, const std::string& what) {
     const arena::RunOptions& options = run.options;
-    if (options.outDir.empty() || !options.report) return {};
+    if (options.outDir.empty() || !options.report) return;
     std::error_code ec;
     std::filesystem::create_directories(options.outDir, ec);
-    const std::string file = reportFile(run);
     std::string looked;
     const std::string scenario = findScenario(run.scenarioPaths.front(), &looked);
-    const std::string report = arena::unfinishedReportJson(arena::fileText(file), scenario, options, what);
-    std::string why;
-    if (!arena::writeFileAtomically(file, report, &why)) {
+    arena::RunOutputPaths paths;
+    paths.outDir = options.outDir;
+    for (const std::string& why :
+         arena::writeRunOutputs(arena::unfinishedReport(reportFile(run), scenario, options, what), paths, stderrLine))
         std::cerr << "arena: FAILED: " << arena::forTerminal(why) << "\n";
-        return report;
-    }
-    std::cerr << "arena: report -> " << arena::forTerminal(file) << "\n";
-    if (arena::writeRunPage(options.outDir, &why))
-        std::cerr << "arena: page -> " << arena::forTerminal((std::filesystem::path(options.outDir) / arena::kPageName).string()) << "\n";
-    else
-        std::cerr << "arena: FAILED: " << arena::forTerminal(why) << "\n";
-    return report;
 }
 
 // The report of a session that did not finish, at --report; what its recording kept is said too.
@@ -138,10 +130,10 @@ void writeUnfinishedPlayReport(const PlayCommand& play, const std::string& what,
                   << " (cut: what happened up to the end, without the end mark)\n";
     if (options.reportPath.empty()) return;
     // The session's own report is there only when the child returned from its command.
-    const std::string earlier = phase.finishedWith ? arena::fileText(options.reportPath) : std::string();
+    const arena::Report report =
+        arena::unfinishedPlayReport(phase.finishedWith ? options.reportPath : std::string(), options, play.scenarioPath, what);
     std::string why;
-    if (!arena::writeFileAtomically(options.reportPath,
-                                    arena::unfinishedPlayReportJson(earlier, options, play.scenarioPath, what), &why)) {
+    if (!arena::writeReport(options.reportPath, report, &why)) {
         std::cerr << "arena play: --report " << arena::forTerminal(why) << "\n";
         return;
     }
@@ -153,20 +145,18 @@ void writeUnfinishedPlayReport(const PlayCommand& play, const std::string& what,
 bool failReport(const std::string& file, const std::string& problem, const char* program) {
     std::error_code ec;
     if (file.empty() || !std::filesystem::is_regular_file(file, ec)) return false;
-    nlohmann::json report = nlohmann::json::parse(arena::fileText(file), nullptr, false);
-    if (!report.is_object()) return false;
-    report["passed"] = false;
-    report["exitCode"] = 1;
-    if (!report["problems"].is_array()) report["problems"] = nlohmann::json::array();
-    report["problems"].push_back(problem);
+    std::optional<arena::Report> report = arena::readReportFile(file);
+    if (!report) return false;
+    report->passed = false;
+    report->exitCode = 1;
+    report->problems.push_back(problem);
     std::string why;
-    if (!arena::writeFileAtomically(file, report.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n",
-                                    &why)) {
+    if (!arena::writeReport(file, *report, &why)) {
         std::cerr << program << ": FAILED: " << arena::forTerminal(why) << "\n";
         return false;
     }
-    const std::filesystem::path folder = std::filesystem::path(file).parent_path();
-    if (std::filesystem::is_regular_file(folder / arena::kPageName, ec)) arena::writeRunPage(folder.string(), &why);
+    const std::filesystem::path page = std::filesystem::path(file).parent_path() / arena::kPageName;
+    if (std::filesystem::is_regular_file(page, ec)) arena::writeFileAtomically(page.string(), arena::runPageHtml(*report), &why);
     return true;
 }
 
@@ -174,8 +164,8 @@ bool failReport(const std::string& file, const std::string& problem, const char*
 bool reportSaysPassed(const std::string& file) {
     std::error_code ec;
     if (file.empty() || !std::filesystem::is_regular_file(file, ec)) return false;
-    const nlohmann::json report = nlohmann::json::parse(arena::fileText(file), nullptr, false);
-    return report.is_object() && report.value("passed", false) == true;
+    const std::optional<arena::Report> report = arena::readReportFile(file);
+    return report && report->passed;
 }
 
 }  // namespace
@@ -316,8 +306,12 @@ int superviseRun(const std::vector<std::string>& args, const RunCommand& run) {
                               if (run.junitPath.empty() || status == kBadUsage) return true;
                               if (run.options.outDir.empty() || !run.options.report) return true;
                               std::string looked;
-                              return writeJunit(run.junitPath, findScenario(run.scenarioPaths.front(), &looked),
-                                                run.options.outDir, arena::fileText(reportFile(run)), seconds, std::cerr);
+                              const std::string scenario = findScenario(run.scenarioPaths.front(), &looked);
+                              // --quiet: the child's verdict stays the last line; only a failure is said.
+                              return writeRunJunit(arena::readReportFile(reportFile(run)), scenario, run.options.outDir,
+                                                   run.junitPath, seconds, [&run](const std::string& line) {
+                                                       if (!run.quiet || line.rfind("arena: FAILED", 0) == 0) stderrLine(line);
+                                                   });
                           },
                           [&run] { return run.options.outDir.empty() ? std::string() : reportFile(run); }};
     return supervise(args, how);

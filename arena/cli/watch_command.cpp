@@ -27,6 +27,7 @@
 #include "arena/platform/platform.h"
 #include "arena/scenario/folder_run.h"
 #include "arena/scenario/golden_check.h"
+#include "arena/scenario/scenario_selection.h"
 #include "options.h"
 #include "supervisor.h"
 
@@ -64,10 +65,10 @@ using Files = std::map<std::string, FileState>;
 
 // The scenario files the inputs name now (a folder's may come and go); the inputs themselves when
 // they name none, so that a missing one is watched until it appears.
-std::vector<std::string> scenariosNamed(const std::vector<std::string>& inputs) {
+std::vector<std::string> scenariosNamed(const std::vector<std::string>& inputs, const arena::ScenarioSelection& selection) {
     std::vector<arena::ScenarioEntry> entries;
     std::vector<std::string> files;
-    if (arena::expandScenarios(inputs, entries, nullptr))
+    if (arena::selectScenarios(inputs, selection, entries, nullptr))
         for (const arena::ScenarioEntry& e : entries) files.push_back(e.path);
     else files = inputs;
     return files;
@@ -178,13 +179,16 @@ int watchRunCommand(const std::vector<std::string>& typed, RunCommand& run) {
     std::vector<std::string> toRun;  // empty: every scenario
     int status = 0;
     for (;;) {
-        const std::vector<std::string> scenarios = scenariosNamed(inputs);
+        const std::vector<std::string> scenarios = scenariosNamed(inputs, run.selection);
         Files atStart = scenarioFiles(scenarios, modules);
         if (!folder) {
             status = superviseRun(args, run);
         } else {
             arena::FolderRunOptions f = folderRunOptions(run);
-            if (!toRun.empty()) f.inputs = toRun;
+            if (!toRun.empty()) {
+                f.inputs = toRun;
+                f.selection.shard = f.selection.shards = 0;  // the shard's own scenarios, already chosen
+            }
             status = arena::runFolder(f);
         }
         std::cout.flush();
@@ -199,7 +203,7 @@ int watchRunCommand(const std::vector<std::string>& typed, RunCommand& run) {
         Changes changes;
         while (!endSignal) {
             pause(kLookMs);
-            const std::vector<std::string> now = scenariosNamed(inputs);
+            const std::vector<std::string> now = scenariosNamed(inputs, run.selection);
             Files files = scenarioFiles(now, modules);
             std::map<std::string, Files> goldens = goldenFiles(now, run.options);
             changes = changesBetween(atStart, goldensAfter, files, goldens, now, modules);
@@ -208,14 +212,14 @@ int watchRunCommand(const std::vector<std::string>& typed, RunCommand& run) {
             for (;;) {
                 pause(kLookMs);
                 if (endSignal) break;
-                const std::vector<std::string> again = scenariosNamed(inputs);
+                const std::vector<std::string> again = scenariosNamed(inputs, run.selection);
                 const Files filesAgain = scenarioFiles(again, modules);
                 const std::map<std::string, Files> goldensAgain = goldenFiles(again, run.options);
                 if (filesAgain == files && goldensAgain == goldens) break;
                 files = filesAgain;
                 goldens = goldensAgain;
             }
-            const std::vector<std::string> settled = scenariosNamed(inputs);
+            const std::vector<std::string> settled = scenariosNamed(inputs, run.selection);
             changes = changesBetween(atStart, goldensAfter, files, goldens, settled, modules);
             if (changes.module || !changes.scenarios.empty()) break;
             // Nothing to run (a scenario was removed): said once, and the new state is the one to compare with.

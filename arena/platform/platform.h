@@ -144,6 +144,10 @@ uint64_t availableMemoryBytes();
 void ignoreBrokenPipe();
 // Whether standard output is a terminal (a person watching), not a file or a pipe.
 bool outputIsTerminal();
+// This machine's name ("" when the system does not say), for results that CI gathers from several.
+std::string hostName();
+// The system's calendar time now, in UTC, as ISO 8601 to the second: "2027-01-03T19:59:31".
+std::string utcTimestamp();
 // `word` written so that this system's command line reads it back as one word, unchanged: a POSIX
 // shell's quoting on Linux, Windows' command-line rules on Windows. Plain words stay as they are.
 std::string commandWord(const std::string& word);

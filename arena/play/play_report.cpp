@@ -5,8 +5,8 @@
 //  - helpers           frame-time and module summaries, the final state
 //  - moduleNotices
 //  - playStateJson
-//  - playFinalJson, playReportJson
-//  - unfinishedPlayReportJson
+//  - playFinal, playReport
+//  - unfinishedPlayReport
 #include "arena/play/play_report.h"
 
 #include "arena/base/host_state.h"
@@ -15,6 +15,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 
 #include "arena/core/arena.h"
 #include "arena/play/hot_reload.h"
@@ -40,42 +41,31 @@ namespace {
 using reporting::Json;
 using reporting::rounded;
 
-Json frameJson(const FrameTimes::Summary& s) {
+FrameSummaryMs frameSummary(const TimeSummary& seconds) {
+    const FrameTimes::Summary s = FrameTimes::summarise(seconds);
     auto ms = [](double v) { return std::round(v * 100.0) / 100.0; };
-    return {{"frames", s.frames}, {"medianMs", ms(s.medianMs)}, {"p99Ms", ms(s.p99Ms)}, {"worstMs", ms(s.worstMs)}};
+    return {s.frames, ms(s.medianMs), ms(s.p99Ms), ms(s.worstMs)};
 }
 
 // The modules the session knows, loaded or not, with how often each has loaded.
-Json modulesJson(Arena& arena, const HotReload& modules) {
-    Json list = Json::array();
+std::vector<ReportFinal::Module> modulesOf(Arena& arena, const HotReload& modules) {
+    std::vector<ReportFinal::Module> list;
     for (const ReloadableModule& m : modules.modules()) {
-        Json p{{"file", m.source}, {"loaded", m.id != 0}, {"loads", m.loads}, {"failures", m.failures}};
-        if (!m.lastError.empty()) p["error"] = m.lastError;
+        ReportFinal::Module p;
+        p.file = m.source;
+        p.loaded = m.id != 0;
+        p.loads = m.loads;
+        p.failures = m.failures;
+        p.error = m.lastError;
         if (const LoadedPlugin* lp = m.id ? arena.plugin(m.id) : nullptr) {
-            p["id"] = lp->id;
-            p["name"] = lp->displayName;
-            p["version"] = lp->version;
-            p["copy"] = m.copy;
+            p.id = lp->id;
+            p.name = lp->displayName;
+            p.version = lp->version;
+            p.copy = m.copy;
         }
         list.push_back(std::move(p));
     }
     return list;
-}
-
-// The final state as `arena run` reports it (the mode in the status line's words), and what only a
-// live session has.
-Json finalJson(Arena& arena, const HotReload& modules, const PlayRecord& r) {
-    Json final = reporting::finalJson(captureFinal(arena, r.last, cameraName(r.camera)));
-    final["mode"] = modeName(arena.world().mode);  // the status line's word for it
-    final["scoreboard"] = r.last.scoreboard;
-    final["consoleOpen"] = r.consoleOpen;
-    final["variablesOpen"] = r.variablesOpen;
-    final["helpOpen"] = r.helpOpen;
-    final["gameInputBlocked"] = r.gameInputBlocked;
-    final["shotSpeed"] = r.speed;
-    final["shots"] = r.shots;
-    final["modules"] = modulesJson(arena, modules);
-    return final;
 }
 
 }  // namespace
@@ -98,13 +88,6 @@ std::vector<std::string> moduleNotices(const HotReload& modules) {
     return notices;
 }
 
-// A scenario played in the session; null when there was none.
-Json scenarioJson(const ScenarioProgress& p) {
-    if (p.file.empty()) return Json();
-    return {{"file", p.file}, {"done", p.done}, {"checks", p.checks}, {"failed", p.failed},
-            {"passed", p.done && p.failed == 0}, {"last", p.line}};
-}
-
 // --- playStateJson ------------------------------------------------------------------------------
 
 std::string playStateJson(Arena& arena, const HotReload& modules, const PlayRecord& record) {
@@ -116,68 +99,81 @@ std::string playStateJson(Arena& arena, const HotReload& modules, const PlayReco
     state["watching"] = modules.watching();
     state["logLines"] = arena.console().logDropped() + arena.console().history().size();
     state["seed"] = arena.randomSeed() ? Json(*arena.randomSeed()) : Json();
-    state["scenario"] = scenarioJson(record.scenario);
+    const ScenarioProgress& p = record.scenario;
+    state["scenario"] = p.file.empty() ? Json()
+                                       : Json{{"file", p.file}, {"done", p.done}, {"checks", p.checks}, {"failed", p.failed},
+                                              {"passed", p.done && p.failed == 0}, {"last", p.line}};
     state["notices"] = moduleNotices(modules);
-    state["state"] = finalJson(arena, modules, record);
+    state["state"] = reporting::finalJson(playFinal(arena, modules, record));
     return reporting::dump(state, 1);
 }
 
-// --- playReportJson -----------------------------------------------------------------------------
+// --- playFinal, playReport ----------------------------------------------------------------------
 
-Json playFinalJson(Arena& arena, const HotReload& modules, const PlayRecord& record) {
-    return finalJson(arena, modules, record);
+ReportFinal playFinal(Arena& arena, const HotReload& modules, const PlayRecord& r) {
+    ReportFinal final = finalOf(captureFinal(arena, r.last, shownCameraName(r.camera, arena.world().cameraMode)));
+    final.mode = modeName(arena.world().mode);  // the status line's word for it
+    ReportFinal::Live live;
+    live.scoreboard = r.last.scoreboard;
+    live.consoleOpen = r.consoleOpen;
+    live.variablesOpen = r.variablesOpen;
+    live.helpOpen = r.helpOpen;
+    live.gameInputBlocked = r.gameInputBlocked;
+    live.shotSpeed = r.speed;
+    live.shots = r.shots;
+    live.modules = modulesOf(arena, modules);
+    final.live = std::move(live);
+    return final;
 }
 
-std::string playReportJson(Arena& arena, Json final, const PlayRecord& record, const PlayOptions& options) {
-    Json report;
-    report["session"] = "play";
-    report["module"] = options.modulePath;
-    report["size"] = {options.size.X, options.size.Y};
-    report["frames"] = arena.frameNumber();
-    report["time"] = rounded(arena.time());
-    report["seed"] = arena.randomSeed() ? Json(*arena.randomSeed()) : Json();
-    report["scenario"] = scenarioJson(record.scenario);
-    report["wallTime"] = rounded(record.wallSeconds);
-    report["slowedFrames"] = record.slowedFrames;
-    report["renderer"] = record.renderer;
-    report["vsync"] = record.vsync;
-    report["refreshHz"] = record.refreshHz;
-    report["frameTimes"] = {{"interval", frameJson(FrameTimes::summarise(record.times.interval))},
-                            {"work", frameJson(FrameTimes::summarise(record.times.work))}};
-
-    report["consoleDropped"] = {{"lines", arena.console().logDropped()}, {"bytes", arena.console().logDroppedBytes()}};
-    report["timeline"] = reporting::timelineJson(withConsoleHistory(arena, record.timeline));
-    report["final"] = std::move(final);
+Report playReport(Arena& arena, ReportFinal final, const PlayRecord& record, const PlayOptions& options) {
+    Report report;
+    report.kind = Report::Kind::Play;
+    report.ran = true;
+    report.module = options.modulePath;
+    report.size = options.size;
+    report.frames = arena.frameNumber();
+    report.time = arena.time();
+    report.seed = arena.randomSeed();
+    if (!record.scenario.file.empty()) report.played = record.scenario;
+    report.wallSeconds = record.wallSeconds;
+    report.slowedFrames = record.slowedFrames;
+    report.renderer = record.renderer;
+    report.vsync = record.vsync;
+    report.refreshHz = record.refreshHz;
+    report.intervals = frameSummary(record.times.interval);
+    report.work = frameSummary(record.times.work);
+    report.consoleDroppedLines = arena.console().logDropped();
+    report.consoleDroppedBytes = arena.console().logDroppedBytes();
+    report.timeline = withConsoleHistory(arena, record.timeline);
+    report.final = std::move(final);
     // What plugins changed of the process the host shares with them (put back by the host); a fork
     // is among the problems.
-    report["warnings"] = hostStateWarnings();
-    if (const std::vector<std::string> faults = hostStateFaults(); !faults.empty()) report["problems"] = faults;
-    return reporting::dump(report);
+    report.warnings = hostStateWarnings();
+    report.problems = hostStateFaults();
+    return report;
 }
 
-// --- unfinishedPlayReportJson -------------------------------------------------------------------
+// --- unfinishedPlayReport -----------------------------------------------------------------------
 
-std::string unfinishedPlayReportJson(const std::string& earlier, const PlayOptions& options,
-                                     const std::string& scenarioPath, const std::string& what) {
-    Json report = reporting::parse(earlier);
-    if (report.is_discarded() || !report.is_object() || report.value("session", "") != "play") {
-        report = Json::object();
-        report["session"] = "play";
-        report["module"] = options.modulePath;
-        report["size"] = {options.size.X, options.size.Y};
-        report["seed"] = options.seed ? Json(*options.seed) : Json();  // a drawn seed is the session's alone
-        report["scenario"] = scenarioPath.empty() ? Json() : Json{{"file", scenarioPath}};
-        report["timeline"] = Json::array();
-        report["final"] = Json();
+Report unfinishedPlayReport(const std::string& reportFile, const PlayOptions& options, const std::string& scenarioPath,
+                            const std::string& what) {
+    std::optional<Report> report = reportFile.empty() ? std::nullopt : readReportFile(reportFile);
+    if (!report || report->kind != Report::Kind::Play) {
+        report = Report();
+        report->kind = Report::Kind::Play;
+        report->module = options.modulePath;
+        report->size = options.size;
+        report->seed = options.seed;  // a drawn seed is the session's alone
+        if (!scenarioPath.empty()) {
+            report->played = ScenarioProgress();
+            report->played->file = scenarioPath;
+        }
     }
-    report["status"] = "did not finish";
-    report["passed"] = false;
-    report["exitCode"] = 1;
-    if (!report["problems"].is_array()) report["problems"] = Json::array();
-    report["problems"].push_back(what);
+    markUnfinished(*report, what);
     // The recording keeps what happened up to the end, without its end mark.
-    report["recording"] = options.recordPath.empty() ? Json() : Json(options.recordPath);
-    return reporting::dump(report);
+    report->recording = options.recordPath;
+    return *report;
 }
 
 }  // namespace arena

@@ -6,9 +6,9 @@
 //                  scenario played in it
 //  - moduleNotices what the status area says of modules that are not loaded
 //  - playStateJson the live state (--state), small and rewritten while the session runs
-//  - playFinalJson  the session's final state, taken while its modules are still loaded
-//  - playReportJson report.json on exit, in the layout of `arena run`'s report where it applies
-//  - unfinishedPlayReportJson  the report of a session whose process ended before it wrote one
+//  - playFinal     the session's final state, taken while its modules are still loaded
+//  - playReport    its report on exit, in the layout of `arena run`'s report where it applies
+//  - unfinishedPlayReport  the report of a session whose process ended before it wrote one
 #pragma once
 
 #include <string>
@@ -18,7 +18,7 @@
 #include "arena/play/play.h"
 #include "arena/play/play_controls.h"
 #include "arena/session/drawing_observer.h"
-#include "arena/session/report_writer.h"
+#include "arena/session/report.h"
 #include "arena/session/time_summary.h"
 #include "arena/session/timeline.h"
 
@@ -35,15 +35,6 @@ struct FrameTimes {
         double medianMs = 0.0, p99Ms = 0.0, worstMs = 0.0;
     };
     static Summary summarise(const TimeSummary& seconds);  // nearest-rank percentiles
-};
-
-// A scenario played live (`arena play SCENARIO`): how far it got, for the screen, state and report.
-struct ScenarioProgress {
-    std::string file;      // empty: no scenario
-    bool done = false;     // every step ran (or the rest was skipped)
-    int checks = 0, failed = 0;
-    std::string line;      // the latest check, or the first that failed, as the screen shows it
-    bool lineFailed = false;
 };
 
 struct PlayRecord {
@@ -68,15 +59,17 @@ struct PlayRecord {
 // above the status line and kept in the state file.
 std::vector<std::string> moduleNotices(const HotReload& modules);
 std::string playStateJson(Arena& arena, const HotReload& modules, const PlayRecord& record);
-reporting::Json playFinalJson(Arena& arena, const HotReload& modules, const PlayRecord& record);
-// `final`: playFinalJson before the modules were unloaded, so that the report holds the final state
+// The session's final state as `arena run` reports it (typed values, the same camera words; the
+// mode in the status line's words), and what only a live session has.
+ReportFinal playFinal(Arena& arena, const HotReload& modules, const PlayRecord& record);
+// `final`: playFinal before the modules were unloaded, so that the report holds the final state
 // and, in its timeline, what unloading said (an onUnload that threw).
-std::string playReportJson(Arena& arena, reporting::Json final, const PlayRecord& record, const PlayOptions& options);
+Report playReport(Arena& arena, ReportFinal final, const PlayRecord& record, const PlayOptions& options);
 
 // Written by the supervising parent (arena/cli/supervisor.h) when the session's process ended
-// before its own report: `earlier` (the session's own report, when it had written one; else empty)
-// with status "did not finish" and `what` among its problems; else what the command line says.
-std::string unfinishedPlayReportJson(const std::string& earlier, const PlayOptions& options,
-                                     const std::string& scenarioPath, const std::string& what);
+// before its own report: the session's own report at `reportFile` (when it had written one; else
+// empty) with status "did not finish" and `what` among its problems; else what the command line says.
+Report unfinishedPlayReport(const std::string& reportFile, const PlayOptions& options, const std::string& scenarioPath,
+                            const std::string& what);
 
 }  // namespace arena

@@ -476,8 +476,7 @@ int runPlay(const PlayOptions& options, std::ostream& out, std::ostream& err) {
         e.by = "arena";
         s.record.timeline.push_back(e);
         if (!options.reportPath.empty() && s.modules &&
-            writeFileAtomically(options.reportPath,
-                                playReportJson(arena, playFinalJson(arena, *s.modules, s.record), s.record, options), &why))
+            writeReport(options.reportPath, playReport(arena, playFinal(arena, *s.modules, s.record), s.record, options), &why))
             out << "arena play: report -> " << options.reportPath << std::endl;
         // The recording too holds what happened up to here.
         if (s.recorder && s.recorder->finish(s.session->last(), &why))
@@ -565,7 +564,7 @@ int runPlay(const PlayOptions& options, std::ostream& out, std::ostream& err) {
     }
     // The report is written after the modules are unloaded, so that what onUnload says (or throws) is
     // in it; the final state is taken before, while they are loaded.
-    reporting::Json final = options.reportPath.empty() ? reporting::Json() : playFinalJson(arena, *s.modules, s.record);
+    ReportFinal final = options.reportPath.empty() ? ReportFinal() : playFinal(arena, *s.modules, s.record);
     arena.gui().setHostWindows(nullptr);
     setPhase("unloading the module (onUnload, deleteMe, its static destructors)");
     s.modules.reset();
@@ -576,7 +575,7 @@ int runPlay(const PlayOptions& options, std::ostream& out, std::ostream& err) {
         if (status == 0) status = 1;
     }
     if (!options.reportPath.empty()) {
-        if (!writeFileAtomically(options.reportPath, playReportJson(arena, std::move(final), s.record, options), &why)) {
+        if (!writeReport(options.reportPath, playReport(arena, std::move(final), s.record, options), &why)) {
             err << "arena play: --report " << options.reportPath << ": " << why << "\n";
             status = kCannotStart;
         } else {

@@ -1,7 +1,6 @@
 // A folder run: scenarios as child processes, N at once, summed up.
 //
 // Index
-//  - expandScenarios     inputs to scenario files and their folder names
 //  - Outcome             what one child's report says: verdict, checks, time, first failure
 //  - the loop            start children up to -j, poll them, print each as it ends, a progress line
 //  - outputs             summary.json and --junit from every report
@@ -23,28 +22,24 @@
 #include <sstream>
 #include <thread>
 
-#include <nlohmann/json.hpp>
-
 #include "arena/base/clock.h"
 #include "arena/base/files.h"
 #include "arena/base/text.h"
 #include "arena/platform/platform.h"
-#include "arena/scenario/junit_report.h"
-#include "arena/scenario/run_page.h"
+#include "arena/scenario/folder_summary.h"
+#include "arena/scenario/github_annotations.h"
 #include "arena/session/command_line.h"
 #include "arena/session/output_files.h"
 
 namespace arena {
 
 namespace fs = std::filesystem;
-using Json = nlohmann::json;
 using platform::Child;
 using platform::ChildEnd;
 using platform::ChildOptions;
 
 namespace {
 
-inline constexpr const char* kSummaryName = "summary.json";
 // A child that outlives its own --timeout by this much is ended by the parent (its own watchdog
 // should have ended it long before).
 inline constexpr double kTimeoutGraceSeconds = 30.0;
@@ -64,7 +59,6 @@ std::string fixed1(double v) {
 volatile std::sig_atomic_t stopSignal = 0;
 void onStopSignal(int signal) { stopSignal = signal; }
 
-
 // --- Outcome ------------------------------------------------------------------------------------
 
 struct Outcome {
@@ -75,6 +69,7 @@ struct Outcome {
     std::string repeat;
     std::string status;              // the report's, or "no report"
     int exitCode = 1;
+    std::optional<Report> report;    // as the child left it
 };
 
 Outcome outcomeOf(const fs::path& dir, const ChildEnd& end, double seconds,
@@ -82,27 +77,20 @@ Outcome outcomeOf(const fs::path& dir, const ChildEnd& end, double seconds,
     Outcome o;
     o.seconds = seconds;
     o.repeat = repeatFallback;
-    const Json report = Json::parse(fileText((dir / kReportName).string()), nullptr, false);
-    o.status = report.is_object() ? report.value("status", std::string("?")) : "no report";
-    if (report.is_object()) {
-        if (report.contains("expectations") && report["expectations"].is_array())
-            for (const Json& c : report["expectations"]) {
-                const bool step = c.value("kind", std::string()) == "step";
-                if (!step) {
-                    ++o.checks;
-                    o.passed += c.value("passed", false) && !c.value("skipped", false);
-                }
-                if (!c.value("passed", false) && o.firstFailure.empty())
-                    o.firstFailure = "line " + std::to_string(c.value("line", 0)) + ": " + c.value("step", std::string()) +
-                                     " -- " + c.value("detail", std::string());
-            }
-        if (o.firstFailure.empty() && report.contains("problems") && report["problems"].is_array() &&
-            !report["problems"].empty() && report["problems"][0].is_string())
-            o.firstFailure = report["problems"][0].get<std::string>();
-        if (o.firstFailure.empty() && report.contains("refused") && report["refused"].is_string())
-            o.firstFailure = report["refused"].get<std::string>();
-        if (report.contains("repeat") && report["repeat"].is_string()) o.repeat = report["repeat"].get<std::string>();
+    const std::optional<Report> report = readReportFile((dir / kReportName).string());
+    o.status = report ? reportStatusWords(report->status) : "no report";
+    if (report) {
+        const CheckTally tally = checkTally(report->expectations);
+        o.checks = tally.checks;
+        o.passed = tally.passed;
+        for (const ExpectResult& c : report->expectations)
+            if (!c.passed && o.firstFailure.empty())
+                o.firstFailure = "line " + std::to_string(c.line) + ": " + c.source + " -- " + c.detail;
+        if (o.firstFailure.empty() && !report->problems.empty()) o.firstFailure = report->problems.front();
+        if (o.firstFailure.empty() && !report->refused.empty()) o.firstFailure = report->refused;
+        if (!report->repeat.empty()) o.repeat = report->repeat;
     }
+    o.report = report;
     if (!stoppedWhy.empty()) {
         o.verdict = "STOPPED";
         o.firstFailure = stoppedWhy;
@@ -142,10 +130,15 @@ public:
 
 private:
     void say(const std::string& line) {
+        if (!options_.quiet) tell(line);
+    }
+    // A line that --quiet keeps. Once the children are done the progress line is gone for good, so
+    // that the verdict is the last line on a terminal.
+    void tell(const std::string& line, bool raw = false) {
         if (!options_.out) return;
         clearProgress();
-        *options_.out << forTerminal(line) << std::endl;
-        showProgress();
+        *options_.out << (raw ? line : forTerminal(line)) << std::endl;
+        if (!finishing_) showProgress();
     }
     void clearProgress() {
         if (options_.terminal && progressShown_) *options_.out << "\r\x1b[K" << std::flush;
@@ -176,6 +169,7 @@ private:
     std::string repeatOf(std::size_t i) const { return childLine(i).text(); }
     bool start(std::size_t i);
     void ended(Running& r, const ChildEnd& end, const std::string& stoppedWhy = {});
+    FolderSummary summary() const;
     void writeOutputs();
 
     const FolderRunOptions& options_;
@@ -185,6 +179,8 @@ private:
     std::size_t finished_ = 0;
     double startedAt_ = wallSeconds();
     bool progressShown_ = false;
+    bool finishing_ = false;   // the children are done: no progress line any more
+    std::vector<std::string> written_;  // the outputs, for --quiet's one line
     double progressAt_ = 0.0;  // when the progress line was last drawn
 };
 
@@ -205,7 +201,7 @@ bool FolderRun::start(std::size_t i) {
         o.firstFailure = ec ? "cannot make " + dir.string() + ": " + ec.message() : "cannot start: " + why;
         outcomes_[i] = o;
         ++finished_;
-        say("FAILED   " + scenarios_[i].name + "  " + o.firstFailure);
+        tell("FAILED   " + scenarios_[i].name + "  " + o.firstFailure);
         return false;
     }
     running_.push_back(std::move(r));
@@ -221,61 +217,60 @@ void FolderRun::ended(Running& r, const ChildEnd& end, const std::string& stoppe
     line += " " + scenarios_[r.index].name + "  " + std::to_string(o.passed) + " of " + std::to_string(o.checks) +
             " checks  " + fixed1(o.seconds) + " s";
     if (o.verdict != "PASSED" && !o.firstFailure.empty()) line += "  " + visible(o.firstFailure, 200);
-    say(line);
+    if (o.verdict == "PASSED") say(line);
+    else tell(line);
+}
+
+FolderSummary FolderRun::summary() const {
+    FolderSummary summary;
+    summary.commandLine = options_.commandLine;
+    summary.jobs = options_.jobs;
+    if (options_.selection.shards > 0)
+        summary.shard = std::to_string(options_.selection.shard) + "/" + std::to_string(options_.selection.shards);
+    summary.wallSeconds = wallSeconds() - startedAt_;
+    for (std::size_t i = 0; i < scenarios_.size(); ++i) {
+        FolderEntry entry;
+        entry.name = entry.folder = scenarios_[i].name;
+        entry.scenario = scenarios_[i].path;
+        if (outcomes_[i]) {
+            const Outcome& o = *outcomes_[i];
+            entry.ran = true;
+            entry.verdict = o.verdict;
+            entry.status = o.status;
+            entry.exitCode = o.exitCode;
+            entry.checksPassed = o.passed;
+            entry.checksTotal = o.checks;
+            entry.wallSeconds = o.seconds;
+            std::error_code ec;
+            entry.hasReport = fs::exists(folderOf(i) / kReportName, ec);
+            entry.firstFailure = o.firstFailure;
+            entry.repeat = o.repeat;
+        }
+        summary.scenarios.push_back(std::move(entry));
+    }
+    return summary;
 }
 
 void FolderRun::writeOutputs() {
-    Json list = Json::array();
-    std::vector<JunitSuite> suites;
-    int passed = 0;
-    for (std::size_t i = 0; i < scenarios_.size(); ++i) {
-        const fs::path dir = folderOf(i);
-        Json entry = {{"name", scenarios_[i].name}, {"scenario", scenarios_[i].path}, {"folder", scenarios_[i].name}};
-        if (outcomes_[i]) {
-            const Outcome& o = *outcomes_[i];
-            passed += o.verdict == "PASSED";
-            entry["verdict"] = o.verdict;
-            entry["passed"] = o.verdict == "PASSED";
-            entry["status"] = o.status;
-            entry["exitCode"] = o.exitCode;
-            entry["checks"] = {{"passed", o.passed}, {"total", o.checks}};
-            entry["wallSeconds"] = o.seconds;
-            entry["report"] = fs::exists(dir / kReportName) ? Json(scenarios_[i].name + "/" + kReportName) : Json();
-            entry["firstFailure"] = o.firstFailure.empty() ? Json() : Json(validUtf8(o.firstFailure));
-            if (o.verdict != "PASSED") entry["repeat"] = o.repeat;
-        } else {
-            entry["verdict"] = "NOT RUN";
-            entry["passed"] = false;
-        }
-        list.push_back(entry);
-        if (outcomes_[i]) {
-            JunitSuite suite;
-            suite.name = scenarios_[i].name;
-            suite.folder = dir.string();
-            suite.reportText = fileText((dir / kReportName).string());
-            suite.seconds = outcomes_[i]->seconds;
-            suites.push_back(suite);
-        }
+    std::vector<std::optional<Report>> reports;
+    for (const std::optional<Outcome>& o : outcomes_) reports.push_back(o ? o->report : std::nullopt);
+    for (const std::string& why : writeFolderOutputs(summary(), reports, options_.outDir, options_.junitPath,
+                                                     [this](const std::string& line) {
+                                                         say(line);
+                                                         written_.push_back(line.substr(line.find(" -> ") + 4));
+                                                     }))
+        tell("arena: FAILED: " + why);
+    if (options_.quiet && !written_.empty()) {
+        std::string names;
+        for (const std::string& n : written_) names += (names.empty() ? "" : ", ") + n;
+        tell("arena: outputs: " + names);
     }
-    Json summary = {{"schemaVersion", 1},
-                    {"commandLine", options_.commandLine},
-                    {"jobs", options_.jobs},
-                    {"total", scenarios_.size()},
-                    {"passed", passed},
-                    {"allPassed", passed == static_cast<int>(scenarios_.size())},
-                    {"wallSeconds", wallSeconds() - startedAt_},
-                    {"scenarios", list}};
-    std::string why;
-    const std::string file = (fs::path(options_.outDir) / kSummaryName).string();
-    if (writeFileAtomically(file, summary.dump(2) + "\n", &why)) say("arena: summary -> " + file);
-    else say("arena: FAILED: " + why);
-    const std::string page = (fs::path(options_.outDir) / kPageName).string();
-    if (writeFileAtomically(page, folderPageHtml(summary.dump()), &why)) say("arena: page -> " + page);
-    else say("arena: FAILED: " + why);
-    if (!options_.junitPath.empty()) {
-        if (writeFileAtomically(options_.junitPath, junitXml(suites), &why)) say("arena: JUnit -> " + options_.junitPath);
-        else say("arena: FAILED: --junit: " + why);
-    }
+    // Under GitHub Actions each failure shows on its scenario's line, as the children's own runs
+    // would have said it (their output is in their stdout.txt, which GitHub does not read).
+    if (options_.githubAnnotations)
+        for (std::size_t i = 0; i < outcomes_.size(); ++i)
+            if (outcomes_[i] && outcomes_[i]->verdict != "PASSED" && outcomes_[i]->report)
+                for (const std::string& line : errorAnnotations(*outcomes_[i]->report, folderOf(i).string())) tell(line, true);
 }
 
 int FolderRun::run() {
@@ -322,6 +317,7 @@ int FolderRun::run() {
         }
         running_.clear();
     }
+    finishing_ = true;
     clearProgress();
     writeOutputs();
     std::vector<std::size_t> failed;
@@ -329,58 +325,29 @@ int FolderRun::run() {
         if (outcomes_[i] && outcomes_[i]->verdict != "PASSED") failed.push_back(i);
     const std::size_t done = static_cast<std::size_t>(std::count_if(outcomes_.begin(), outcomes_.end(),
                                                                     [](const auto& o) { return o.has_value(); }));
-    say("arena: " + std::to_string(done - failed.size()) + " of " + plural(scenarios_.size(), "scenario") + " passed in " +
-        fixed1(wallSeconds() - startedAt_) + " s" + (done < scenarios_.size() ? ", " + std::to_string(scenarios_.size() - done) + " not run" : ""));
-    for (std::size_t i : failed) say("arena: to run " + scenarios_[i].name + " again: " + outcomes_[i]->repeat);
-    say(failed.empty() && done == scenarios_.size() ? "arena: PASSED" : "arena: FAILED");
+    const std::string counts = std::to_string(done - failed.size()) + " of " + plural(scenarios_.size(), "scenario") +
+                               " passed in " + fixed1(wallSeconds() - startedAt_) + " s" +
+                               (done < scenarios_.size() ? ", " + std::to_string(scenarios_.size() - done) + " not run" : "");
+    tell("arena: " + counts);
+    for (std::size_t i : failed) tell("arena: to run " + scenarios_[i].name + " again: " + outcomes_[i]->repeat);
+    const bool passed = failed.empty() && done == scenarios_.size();
+    if (options_.githubAnnotations)
+        tell(noticeAnnotation(std::string("arena run: ") + (passed ? "PASSED" : "FAILED"),
+                              counts + (options_.outDir.empty() ? "" : "; the page: " + options_.outDir + "/index.html")),
+             true);
+    tell(passed ? "arena: PASSED" : "arena: FAILED");
     if (signal) platform::endProcessBySignal(signal);
-    return failed.empty() && done == scenarios_.size() ? 0 : 1;
+    return passed ? 0 : 1;
 }
 
 }  // namespace
-
-// --- expandScenarios ----------------------------------------------------------------------------
-
-bool expandScenarios(const std::vector<std::string>& inputs, std::vector<ScenarioEntry>& scenarios, std::string* error) {
-    scenarios.clear();
-    std::vector<std::string> files;
-    for (const std::string& input : inputs) {
-        std::error_code ec;
-        if (fs::is_directory(input, ec)) {
-            std::vector<std::string> found;
-            for (const fs::directory_entry& e : fs::directory_iterator(input, ec))
-                if (e.path().extension() == ".scn" && e.is_regular_file(ec)) found.push_back(e.path().string());
-            if (found.empty()) {
-                if (error) *error = input + ": a folder without scenarios (*.scn)";
-                return false;
-            }
-            std::sort(found.begin(), found.end());
-            files.insert(files.end(), found.begin(), found.end());
-        } else if (fs::exists(input, ec)) {
-            files.push_back(input);
-        } else {
-            if (error) *error = input + ": no such file or folder";
-            return false;
-        }
-    }
-    // A clash gets the first free suffix: demo, demo-2, demo-3 ...
-    std::set<std::string> taken;
-    for (const std::string& file : files) {
-        const std::string stem = fs::path(file).stem().string();
-        std::string name = stem;
-        for (int n = 2; taken.count(name); ++n) name = stem + "-" + std::to_string(n);
-        taken.insert(name);
-        scenarios.push_back({file, name});
-    }
-    return true;
-}
 
 // --- runFolder ----------------------------------------------------------------------------------
 
 int runFolder(const FolderRunOptions& options) {
     std::vector<ScenarioEntry> scenarios;
     std::string why;
-    if (!expandScenarios(options.inputs, scenarios, &why)) {
+    if (!selectScenarios(options.inputs, options.selection, scenarios, &why)) {
         if (options.err) *options.err << "arena: " << forTerminal(why) << "\n";
         return 2;
     }

@@ -5,7 +5,6 @@
 // Index
 //  - FolderRunOptions   what the folder run needs: the scenarios, where, how many at once, the
 //                       options every child gets
-//  - expandScenarios    files and folders to the scenario files, with a folder name for each
 //  - runFolder          start, watch and sum up the children; the exit status
 #pragma once
 
@@ -13,10 +12,13 @@
 #include <string>
 #include <vector>
 
+#include "arena/scenario/scenario_selection.h"
+
 namespace arena {
 
 struct FolderRunOptions {
     std::vector<std::string> inputs;     // scenario files and folders of them, as given
+    ScenarioSelection selection;         // --grep, --grep-invert, --shard
     std::string outDir;                  // OUT: a folder per scenario, summary.json
     int jobs = 1;                        // children at once
     std::vector<std::string> childOptions;  // words every `arena run` child gets after SCENARIO --out DIR (childRunWords)
@@ -27,16 +29,9 @@ struct FolderRunOptions {
     std::ostream* out = nullptr;         // a line per finished scenario, the summary
     std::ostream* err = nullptr;         // refusals
     bool terminal = false;               // `out` is a terminal: a progress line too
+    bool quiet = false;                  // only the verdict, the outputs, the failures
+    bool githubAnnotations = false;      // GITHUB_ACTIONS=true: failures and the summary as workflow commands
 };
-
-struct ScenarioEntry {
-    std::string path;  // the scenario file
-    std::string name;  // its folder in OUT: the file's name without .scn, a suffix when names clash
-};
-
-// The scenarios the inputs name: a file as it is, a folder's *.scn files in name order (not its
-// subfolders). False with why in *error for a missing input or a folder without scenarios.
-bool expandScenarios(const std::vector<std::string>& inputs, std::vector<ScenarioEntry>& scenarios, std::string* error);
 
 // Runs every scenario as a child `arena run` (this program's own executable). Exit status: 0 when
 // every scenario passed, 1 when one did not, 2 for bad inputs. SIGINT or SIGTERM stops the

@@ -1,15 +1,13 @@
-// A run's HTML page, made from its report.json.
+// A run's HTML page, made from its typed report.
 //
 // Index
 //  - text         escaping: every text that reaches the page goes through html()
 //  - style and script, written inline (the page asks nothing of the network)
 //  - the run's page: head, failures, video, timeline, log, variables
 //  - the folder's page
-//  - writeRunPage
 //
-// The report is read defensively: a field that is missing or of another type is left out of the
-// page, never a reason not to write one (the page of a run that did not finish is the one most
-// needed).
+// What the report lacks is left out of the page, never a reason not to write one (the page of a
+// run that did not finish is the one most needed).
 #include "arena/scenario/run_page.h"
 
 #include <cctype>
@@ -21,39 +19,20 @@
 #include <utility>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
-#include "arena/base/files.h"
 #include "arena/base/text.h"
 #include "arena/session/output_files.h"
+#include "arena/console/value_text.h"
+#include "arena/scenario/folder_summary.h"
 #include "arena/session/report_writer.h"
 
 namespace arena {
 
 namespace {
 
-using Json = nlohmann::ordered_json;
-
 // --- text ---------------------------------------------------------------------------------------
 
-// Outside text as page text: control characters shown as \xNN (as on the terminal), then the five
-// characters HTML gives a meaning escaped, so that "<script>" in a log line stays those letters.
-std::string html(std::string_view text) {
-    const std::string shown = forTerminal(text);
-    std::string out;
-    out.reserve(shown.size() + shown.size() / 8);
-    for (char c : shown) {
-        switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        case '\'': out += "&#39;"; break;
-        default: out += c;
-        }
-    }
-    return out;
-}
+// Every text that reaches the page goes through markup (base/text.h).
+std::string html(std::string_view text) { return markup(text); }
 
 // A file name from the report as a link: only a plain name in the page's own folder (or, on the
 // folder page, one folder down) is linked; percent-encoded so that "#", "?" and blanks stay part of
@@ -85,35 +64,6 @@ std::string href(const std::string& name) {
     return out;
 }
 
-// Field readers that take whatever the report holds.
-std::string str(const Json& j, const char* key) {
-    if (!j.is_object()) return {};
-    const auto it = j.find(key);
-    if (it == j.end()) return {};
-    if (it->is_string()) return it->get<std::string>();
-    if (it->is_null()) return {};
-    return it->dump(-1, ' ', false, Json::error_handler_t::replace);
-}
-
-double num(const Json& j, const char* key, double otherwise = 0.0) {
-    if (!j.is_object()) return otherwise;
-    const auto it = j.find(key);
-    return it != j.end() && it->is_number() ? it->get<double>() : otherwise;
-}
-
-bool flag(const Json& j, const char* key) {
-    if (!j.is_object()) return false;
-    const auto it = j.find(key);
-    return it != j.end() && it->is_boolean() && it->get<bool>();
-}
-
-const Json& list(const Json& j, const char* key) {
-    static const Json empty = Json::array();
-    if (!j.is_object()) return empty;
-    const auto it = j.find(key);
-    return it != j.end() && it->is_array() ? *it : empty;
-}
-
 std::string number(double v) {
     char buf[48];
     std::snprintf(buf, sizeof buf, "%g", v);
@@ -124,14 +74,6 @@ std::string seconds(double t, int digits = 2) {
     char buf[48];
     std::snprintf(buf, sizeof buf, "%.*f s", digits, t);
     return buf;
-}
-
-// The verdict as the terminal's last line says it.
-std::string verdictOf(const Json& report) {
-    const std::string status = str(report, "status");
-    if (status == "refused") return "REFUSED";
-    if (status == "in progress" || status == "did not finish") return "DID NOT FINISH";
-    return flag(report, "passed") ? "PASSED" : "FAILED";
 }
 
 std::string verdictClass(const std::string& verdict) {
@@ -223,8 +165,8 @@ std::string img(const std::string& file, const std::string& alt, const char* cls
 
 // The golden comparison of a failed check: expected, actual and diff side by side, and the two
 // pictures over one another with a slider (and a button that flips between them).
-std::string goldenBlock(const Json& golden, const std::string& name) {
-    const std::string expected = str(golden, "expected"), actual = str(golden, "actual"), diff = str(golden, "diff");
+std::string goldenBlock(const GoldenResult& golden, const std::string& name) {
+    const std::string &expected = golden.expected, &actual = golden.actual, &diff = golden.diff;
     std::string out = "<div class=\"golden\">";
     const std::pair<const char*, std::string> pictures[] = {{"expected", expected}, {"actual", actual}, {"diff", diff}};
     for (const auto& [what, file] : pictures)
@@ -241,14 +183,10 @@ std::string goldenBlock(const Json& golden, const std::string& name) {
     return out;
 }
 
-struct Row {
-    double time = 0.0;
-    int line = 0;
-    std::string html;
-};
-
 std::string row(const std::string& id, const std::string& cls, double time, int line, const std::string& kind,
                 const std::string& body) {
+    // As the report prints it, so that the page of a report read back is the page of the session's.
+    time = reporting::rounded(time);
     char t[32];
     std::snprintf(t, sizeof t, "%.4f", time);
     return "<tr" + (id.empty() ? std::string() : " id=\"" + id + "\"") + " class=\"" + cls + "\" data-t=\"" + t +
@@ -256,142 +194,129 @@ std::string row(const std::string& id, const std::string& cls, double time, int 
            "</td><td class=\"k\">" + kind + "</td><td class=\"x\">" + body + "</td></tr>\n";
 }
 
-std::string timelineEntry(const Json& e, const Json& snapshot) {
-    const std::string kind = str(e, "kind");
-    const std::string by = str(e, "by");
+std::string timelineEntry(const TimelineEvent& e, const SnapshotInfo* snapshot) {
+    const std::string& kind = e.kind;
     std::string body;
-    if (!by.empty() && (kind == "log" || kind == "error" || kind == "command" || kind == "change"))
-        body += "<span class=\"speaker\">" + html(by) + "</span> ";
-    body += html(str(e, "text"));
-    if (kind == "snapshot" && snapshot.is_object()) {
-        const std::string file = str(snapshot, "file");
-        if (plainRelative(file, false))
-            body += "<a class=\"thumb\" href=\"" + href(file) + "\">" + img(file, str(snapshot, "name"), nullptr, true) + "</a>";
-    }
+    if (!e.by.empty() && (kind == "log" || kind == "error" || kind == "command" || kind == "change"))
+        body += "<span class=\"speaker\">" + html(e.by) + "</span> ";
+    body += html(e.text);
+    if (kind == "snapshot" && snapshot && plainRelative(snapshot->file, false))
+        body += "<a class=\"thumb\" href=\"" + href(snapshot->file) + "\">" + img(snapshot->file, snapshot->name, nullptr, true) +
+                "</a>";
     const std::string cls = kind == "failure" || kind == "error" ? kind + " fail" : kind;
-    return row("", html(cls), num(e, "time"), static_cast<int>(num(e, "line")), html(kind), body);
+    return row("", html(cls), e.time, e.line, html(kind), body);
 }
 
-std::string checkEntry(const Json& r, std::size_t index) {
-    const bool passed = flag(r, "passed");
-    std::string body = html(str(r, "step"));
-    const std::string detail = str(r, "detail");
-    if (!detail.empty()) body += " — " + html(detail);
+std::string checkEntry(const ExpectResult& r, std::size_t index) {
+    std::string body = html(r.source);
+    if (!r.detail.empty()) body += " — " + html(r.detail);
     // A failed golden check shows what differs; one that held is the snapshot's picture again.
-    if (!passed && r.contains("golden") && r["golden"].is_object()) body += goldenBlock(r["golden"], str(r, "step"));
-    const bool step = str(r, "kind") == "step";
-    return row("check-" + std::to_string(index), passed ? "check pass" : "check fail", num(r, "time"),
-               static_cast<int>(num(r, "line")), step ? "step failed" : passed ? "ok" : "FAILED", body);
+    if (!r.passed && r.golden) body += goldenBlock(*r.golden, r.source);
+    return row("check-" + std::to_string(index), r.passed ? "check pass" : "check fail", r.time, r.line,
+               r.step ? "step failed" : r.passed ? "ok" : "FAILED", body);
 }
 
 std::string definition(const char* term, const std::string& value) {
     return value.empty() ? std::string() : std::string("<dt>") + term + "</dt><dd>" + value + "</dd>";
 }
 
+// A final variable as the report writes it: a switch "true" or "false", a number its digits.
+std::string variableText(const FinalState::Variable& v) {
+    bool on = false;
+    int number = 0;
+    if (v.kind == CvarKind::Bool && parseBool(v.value, on)) return on ? "true" : "false";
+    if (v.kind == CvarKind::Int && parseInt(v.value, number)) return std::to_string(number);
+    return v.value;
+}
+
 }  // namespace
 
-std::string runPageHtml(const std::string& reportJson) {
-    Json report = reporting::parse(reportJson);
-    if (report.is_discarded() || !report.is_object()) report = Json::object();
-    const std::string verdict = verdictOf(report);
-    const std::string scenario = str(report, "scenario");
+std::string runPageHtml(const Report& report) {
+    const std::string verdict = reportVerdict(report);
+    const std::string& scenario = report.scenario.empty() && report.played ? report.played->file : report.scenario;
     const std::string scenarioName = std::filesystem::path(scenario).filename().string();
-
-    // The checks, counted as the terminal's summary counts them: a failed step is not a check.
-    const Json& expectations = list(report, "expectations");
-    int checks = 0, passedChecks = 0, failedSteps = 0;
-    for (const Json& r : expectations) {
-        if (str(r, "kind") == "step") {
-            ++failedSteps;
-        } else {
-            ++checks;
-            passedChecks += flag(r, "passed");
-        }
-    }
+    const std::vector<ExpectResult>& expectations = report.expectations;
+    const CheckTally tally = checkTally(expectations);
 
     std::string body = "<header class=\"" + verdictClass(verdict) + "\">\n<h1 id=\"verdict\">" + verdict + "<small>" +
                        html(scenarioName.empty() ? scenario : scenarioName) + "</small></h1>\n";
-    body += "<p id=\"counts\" data-checks=\"" + std::to_string(checks) + "\" data-passed=\"" +
-            std::to_string(passedChecks) + "\" data-failed-steps=\"" + std::to_string(failedSteps) + "\">" +
-            std::to_string(passedChecks) + " of " + std::to_string(checks) + " checks passed" +
-            (failedSteps ? ", " + plural(failedSteps, "step") + " failed" : std::string()) +
-            (list(report, "skipped").empty() ? "" : ", " + plural(list(report, "skipped").size(), "step") + " skipped") +
-            "</p>\n<dl>";
-    if (report.contains("seed") && report["seed"].is_number())
-        body += definition("seed", html(str(report, "seed")) + (str(report, "seedFrom").empty() ? "" : " (" + html(str(report, "seedFrom")) + ")"));
+    body += "<p id=\"counts\" data-checks=\"" + std::to_string(tally.checks) + "\" data-passed=\"" +
+            std::to_string(tally.passed) + "\" data-failed-steps=\"" + std::to_string(tally.failedSteps) + "\">" +
+            std::to_string(tally.passed) + " of " + std::to_string(tally.checks) + " checks passed" +
+            (tally.failedSteps ? ", " + plural(tally.failedSteps, "step") + " failed" : std::string()) +
+            (report.skipped.empty() ? "" : ", " + plural(report.skipped.size(), "step") + " skipped") + "</p>\n<dl>";
+    if (report.seed)
+        body += definition("seed", std::to_string(*report.seed) + (report.seedFrom.empty() ? "" : " (" + html(report.seedFrom) + ")"));
     body += definition("scenario", html(scenario));
-    const std::string sha = str(report, "moduleSha256");
-    body += definition("module", html(str(report, "module")) + (sha.empty() ? "" : " <small>sha256 " + html(sha) + "</small>"));
-    if (report.contains("arena"))
-        body += definition("arena", html(str(report["arena"], "version")) + ", Dear ImGui " + html(str(report["arena"], "imgui")));
-    if (report.contains("size") && report["size"].is_array() && report["size"].size() == 2)
-        body += definition("picture", html(report["size"][0].dump()) + "x" + html(report["size"][1].dump()) + ", " +
-                                          number(num(report, "fps")) + " frames/s");
-    if (report.contains("time"))
-        body += definition("time", seconds(num(report, "time")) + " of game time in " + html(str(report, "frames")) +
-                                       " frames; " + seconds(num(report, "wallSeconds"), 1) + " on the wall clock");
-    body += definition("status", html(str(report, "status")) +
-                                     (report.contains("exitCode") && report["exitCode"].is_number()
-                                          ? ", exit status " + html(str(report, "exitCode")) : std::string()));
+    const std::string& sha = report.moduleSha256;
+    body += definition("module", html(report.module) + (sha.empty() ? "" : " <small>sha256 " + html(sha) + "</small>"));
+    if (!report.arenaVersion.empty())
+        body += definition("arena", html(report.arenaVersion) + ", Dear ImGui " + html(report.imguiVersion));
+    if (report.size.X > 0 && report.size.Y > 0)
+        body += definition("picture", std::to_string(report.size.X) + "x" + std::to_string(report.size.Y) +
+                                          (report.fps > 0.0 ? ", " + number(report.fps) + " frames/s" : std::string()));
+    if (report.ran)
+        body += definition("time", seconds(reporting::rounded(report.time)) + " of game time in " +
+                                       std::to_string(report.frames) + " frames; " +
+                                       seconds(reporting::rounded(report.wallSeconds), 1) + " on the wall clock");
+    body += definition("status", std::string(reportStatusWords(report.status)) +
+                                     (report.exitCode ? ", exit status " + std::to_string(*report.exitCode) : std::string()));
     body += "</dl>\n";
-    const std::string repeat = str(report, "repeat");
-    if (!repeat.empty())
-        body += "<div class=\"cmd\"><code id=\"repeat\">" + html(repeat) +
+    if (!report.repeat.empty())
+        body += "<div class=\"cmd\"><code id=\"repeat\">" + html(report.repeat) +
                 "</code><button type=\"button\" data-copy=\"repeat\">Copy</button></div>\n";
     body += "</header>\n<main>\n";
 
     // What went wrong, first: failed checks link to their row in the timeline.
-    const Json& problems = list(report, "problems");
     std::string failures;
     for (std::size_t i = 0; i < expectations.size(); ++i) {
-        const Json& r = expectations[i];
-        if (flag(r, "passed")) continue;
-        failures += "<li><a href=\"#check-" + std::to_string(i) + "\">line " + html(str(r, "line")) + ": " +
-                    html(str(r, "step")) + "</a> — " + html(str(r, "detail")) + "</li>\n";
+        const ExpectResult& r = expectations[i];
+        if (r.passed) continue;
+        failures += "<li><a href=\"#check-" + std::to_string(i) + "\">line " + std::to_string(r.line) + ": " +
+                    html(r.source) + "</a> — " + html(r.detail) + "</li>\n";
     }
-    for (const Json& p : problems) failures += "<li>" + html(p.is_string() ? p.get<std::string>() : p.dump()) + "</li>\n";
-    if (!str(report, "refused").empty()) failures += "<li>" + html(str(report, "refused")) + "</li>\n";
+    for (const std::string& p : report.problems) failures += "<li>" + html(p) + "</li>\n";
+    if (!report.refused.empty()) failures += "<li>" + html(report.refused) + "</li>\n";
     if (!failures.empty())
         body += "<section class=\"failures\" id=\"failures\"><h2>What failed</h2><ol>\n" + failures + "</ol></section>\n";
 
     // What a plugin changed of the process the host shares with it: put back, said, not failed.
     std::string warnings;
-    for (const Json& w : list(report, "warnings")) warnings += "<li>" + html(w.is_string() ? w.get<std::string>() : w.dump()) + "</li>\n";
+    for (const std::string& w : report.warnings) warnings += "<li>" + html(w) + "</li>\n";
     if (!warnings.empty())
         body += "<section class=\"warnings\" id=\"warnings\"><h2>What a plugin changed of the host's process</h2><ol>\n" +
                 warnings + "</ol></section>\n";
 
-    const std::string video = report.contains("video") ? str(report["video"], "file") : std::string();
-    if (plainRelative(video, false))
-        body += "<section id=\"video\"><video src=\"" + href(video) +
+    if (plainRelative(report.videoFile, false))
+        body += "<section id=\"video\"><video src=\"" + href(report.videoFile) +
                 "\" controls preload=\"metadata\"></video><small>Click a row of the timeline to see that moment.</small></section>\n";
 
     // The timeline: the run's events in order, each check where it ran (after the events of its
     // time and of the lines before it), each snapshot's picture where it was taken.
-    const Json& timeline = list(report, "timeline");
-    const Json& snapshots = list(report, "snapshots");
+    const std::vector<TimelineEvent>& timeline = report.timeline;
+    const std::vector<SnapshotInfo>& snapshots = report.snapshots;
     std::size_t nextCheck = 0;
-    const auto checkGoesBefore = [&](const Json& event, const Json& check) {
-        const double te = num(event, "time"), tc = num(check, "time");
-        return te > tc || (te == tc && num(event, "line") > num(check, "line"));
+    const auto checkGoesBefore = [&](const TimelineEvent& event, const ExpectResult& check) {
+        const double te = reporting::rounded(event.time), tc = reporting::rounded(check.time);
+        return te > tc || (te == tc && event.line > check.line);
     };
     // A failed check or step is also a "failure" event of the timeline: its row says it once.
-    std::set<std::pair<double, double>> failedAt;  // (line, time)
-    for (const Json& r : expectations)
-        if (!flag(r, "passed")) failedAt.insert({num(r, "line"), num(r, "time")});
-    const auto isCheckFailure = [&](const Json& e) {
-        return str(e, "kind") == "failure" && failedAt.count({num(e, "line"), num(e, "time")}) > 0;
+    std::set<std::pair<int, double>> failedAt;  // (line, time)
+    for (const ExpectResult& r : expectations)
+        if (!r.passed) failedAt.insert({r.line, reporting::rounded(r.time)});
+    const auto isCheckFailure = [&](const TimelineEvent& e) {
+        return e.kind == "failure" && failedAt.count({e.line, reporting::rounded(e.time)}) > 0;
     };
     std::string rows;
     std::size_t snapshotIndex = 0;
-    for (const Json& e : timeline) {
+    for (const TimelineEvent& e : timeline) {
         while (nextCheck < expectations.size() && checkGoesBefore(e, expectations[nextCheck])) {
             rows += checkEntry(expectations[nextCheck], nextCheck);
             ++nextCheck;
         }
         if (isCheckFailure(e)) continue;
-        const bool isSnapshot = str(e, "kind") == "snapshot";
-        rows += timelineEntry(e, isSnapshot && snapshotIndex < snapshots.size() ? snapshots[snapshotIndex] : Json());
+        const bool isSnapshot = e.kind == "snapshot";
+        rows += timelineEntry(e, isSnapshot && snapshotIndex < snapshots.size() ? &snapshots[snapshotIndex] : nullptr);
         snapshotIndex += isSnapshot;
     }
     for (; nextCheck < expectations.size(); ++nextCheck) rows += checkEntry(expectations[nextCheck], nextCheck);
@@ -401,27 +326,22 @@ std::string runPageHtml(const std::string& reportJson) {
     // The plugin's log, with who said each line.
     std::string log;
     std::size_t logLines = 0;
-    for (const Json& e : timeline) {
-        const std::string kind = str(e, "kind");
-        if (kind != "log" && kind != "error") continue;
+    for (const TimelineEvent& e : timeline) {
+        if (e.kind != "log" && e.kind != "error") continue;
         ++logLines;
-        log += "<tr class=\"" + std::string(kind == "error" ? "fail" : "log") + "\"><td class=\"t\">" +
-               seconds(num(e, "time")) + "</td><td class=\"k speaker\">" + html(str(e, "by")) + "</td><td class=\"x\">" +
-               html(str(e, "text")) + "</td></tr>\n";
+        log += "<tr class=\"" + std::string(e.kind == "error" ? "fail" : "log") + "\"><td class=\"t\">" + seconds(e.time) +
+               "</td><td class=\"k speaker\">" + html(e.by) + "</td><td class=\"x\">" + html(e.text) + "</td></tr>\n";
     }
     body += "<section id=\"log\"><h2>Log <small>(" + std::to_string(logLines) + " lines)</small></h2>\n";
-    if (const Json& dropped = report.contains("consoleDropped") ? report["consoleDropped"] : Json();
-        num(dropped, "lines") > 0)
-        body += "<p>" + html(str(dropped, "lines")) + " more lines were not kept.</p>\n";
+    if (report.consoleDroppedLines > 0)
+        body += "<p>" + std::to_string(report.consoleDroppedLines) + " more lines were not kept.</p>\n";
     body += "<table><tbody>\n" + log + "</tbody></table></section>\n";
 
     // The final variables.
-    if (report.contains("final") && report["final"].is_object() && report["final"].contains("variables") &&
-        report["final"]["variables"].is_object()) {
+    if (report.final) {
         std::string vars;
-        for (const auto& [name, value] : report["final"]["variables"].items())
-            vars += "<tr><td class=\"x\">" + html(name) + "</td><td class=\"x\">" +
-                    html(value.is_string() ? value.get<std::string>() : value.dump()) + "</td></tr>\n";
+        for (const FinalState::Variable& v : report.final->variables)
+            vars += "<tr><td class=\"x\">" + html(v.name) + "</td><td class=\"x\">" + html(variableText(v)) + "</td></tr>\n";
         body += "<section id=\"variables\"><h2>Final variables</h2>\n<table><tbody>\n" + vars + "</tbody></table></section>\n";
     }
     body += "</main>\n";
@@ -430,48 +350,27 @@ std::string runPageHtml(const std::string& reportJson) {
 
 // --- the folder's page --------------------------------------------------------------------------
 
-std::string folderPageHtml(const std::string& summaryJson) {
-    Json summary = Json::parse(summaryJson, nullptr, false);
-    if (summary.is_discarded() || !summary.is_object()) summary = Json::object();
-    const Json& scenarios = list(summary, "scenarios");
-    int passed = 0;
+std::string folderPageHtml(const FolderSummary& summary) {
+    const std::vector<FolderEntry>& scenarios = summary.scenarios;
     std::string rows;
-    for (const Json& s : scenarios) {
-        const std::string verdict = str(s, "verdict").empty() ? (flag(s, "passed") ? "PASSED" : "FAILED") : str(s, "verdict");
-        passed += verdict == "PASSED";
-        const std::string folder = str(s, "folder");
-        const std::string name = str(s, "name");
-        const std::string link = plainRelative(folder, false) ? "<a href=\"" + href(folder + "/index.html") + "\">" +
-                                                                  html(name.empty() ? folder : name) + "</a>"
-                                                            : html(name);
-        const Json checks = s.is_object() && s.contains("checks") ? s["checks"] : Json();
-        const std::string counts = checks.is_object() ? number(num(checks, "passed")) + " of " + number(num(checks, "total"))
-                                                      : std::string();
-        rows += "<tr class=\"" + std::string(verdict == "PASSED" ? "pass" : "fail") + "\"><td>" + link +
-                "</td><td class=\"k\">" + html(verdict) + "</td><td class=\"n\">" + counts + "</td><td class=\"t\">" +
-                seconds(num(s, "wallSeconds"), 1) + "</td><td class=\"x\">" + html(str(s, "firstFailure")) +
-                "</td></tr>\n";
+    for (const FolderEntry& s : scenarios) {
+        const std::string link = plainRelative(s.folder, false) ? "<a href=\"" + href(s.folder + "/index.html") + "\">" +
+                                                                      html(s.name.empty() ? s.folder : s.name) + "</a>"
+                                                                : html(s.name);
+        const std::string counts =
+            s.ran ? std::to_string(s.checksPassed) + " of " + std::to_string(s.checksTotal) : std::string();
+        rows += "<tr class=\"" + std::string(s.passed() ? "pass" : "fail") + "\"><td>" + link + "</td><td class=\"k\">" +
+                html(s.verdict) + "</td><td class=\"n\">" + counts + "</td><td class=\"t\">" + seconds(s.wallSeconds, 1) +
+                "</td><td class=\"x\">" + html(s.firstFailure) + "</td></tr>\n";
     }
-    const bool allPassed = !scenarios.empty() && passed == static_cast<int>(scenarios.size());
-    const std::string verdict = allPassed ? "PASSED" : "FAILED";
+    const int passed = summary.passedCount();
+    const std::string verdict = !scenarios.empty() && summary.allPassed() ? "PASSED" : "FAILED";
     std::string body = "<header class=\"" + verdictClass(verdict) + "\"><h1 id=\"verdict\">" + verdict + "<small>" +
                        std::to_string(passed) + " of " + std::to_string(scenarios.size()) +
                        " scenarios passed</small></h1></header>\n<main>\n<table><thead><tr><th>scenario</th><th>verdict</th>"
                        "<th>checks</th><th>time</th><th>first failure</th></tr></thead><tbody>\n" +
                        rows + "</tbody></table>\n</main>\n";
     return page(verdict + " — " + std::to_string(scenarios.size()) + " scenarios", body, false);
-}
-
-// --- writeRunPage -------------------------------------------------------------------------------
-
-bool writeRunPage(const std::string& outDir, std::string* error) {
-    const std::filesystem::path dir(outDir);
-    std::string text;
-    if (!readWholeFile((dir / kReportName).string(), text)) {
-        if (error) *error = "cannot read " + (dir / kReportName).string();
-        return false;
-    }
-    return writeFileAtomically((dir / kPageName).string(), runPageHtml(text), error);
 }
 
 }  // namespace arena

@@ -249,6 +249,10 @@ void ScriptDriver::record(const Step& s, bool passed, const std::string& detail,
     r.step = step;
     r.skipped = skipped;
     r.golden = std::move(golden);
+    // Each check's share of the run's wall time, so that a CI tool's times add up to the run's.
+    const double now = wallSeconds();
+    r.wallSeconds = now - (checkedAt > 0.0 ? checkedAt : startedAt);
+    checkedAt = now;
     const bool saysWhere = r.golden.has_value() || std::exchange(passNote, false);
     result.expectations.push_back(std::move(r));
     if (skipped) {

@@ -33,7 +33,8 @@
 #include "arena/base/run_phase.h"
 #include "arena/platform/platform.h"
 #include "arena/picture/png_writer.h"
-#include "arena/scenario/run_page.h"
+#include "arena/scenario/github_annotations.h"
+#include "arena/scenario/run_outputs.h"
 #include "arena/scenario/scenario_run.h"
 #include "arena/session/output_files.h"
 #include "arena/session/session_arena.h"
@@ -206,11 +207,12 @@ bool anyFailed(const RunResult& result) {
 
 bool recordRefusal(const std::string& scenarioFile, const RunOptions& options, const std::string& why) {
     if (options.outDir.empty() || !options.report) return true;
-    const std::filesystem::path report = std::filesystem::path(options.outDir) / kReportName;
     std::error_code ec;
-    if (!std::filesystem::is_regular_file(report, ec)) return true;  // nothing that could mislead
+    if (!std::filesystem::is_directory(options.outDir, ec)) return true;  // a refused run makes no folder
     removeEarlierOutputs(options.outDir);
-    return writeFileAtomically(report.string(), refusalReportJson(scenarioFile, options, why), nullptr);
+    RunOutputPaths paths;
+    paths.outDir = options.outDir;
+    return writeRunOutputs(refusalReport(scenarioFile, options, why), paths, [](const std::string&) {}).empty();
 }
 
 // --- seed ---------------------------------------------------------------------------------------
@@ -232,7 +234,7 @@ std::string ScriptDriver::start() {
             sessionArenaOptions(options, chosen.seed, chosen.from != "drawn")),
         result);
     session = ownedSession.get();
-    session->progress = options.progress;
+    session->progress = options.quiet ? nullptr : options.progress;  // --quiet: the verdict and the failures only
     session->echo = options.echo;
     arena = &session->arena();
     Arena& a = *arena;
@@ -294,12 +296,13 @@ std::string ScriptDriver::start() {
 // file this run may write, so that the next run removes them even if this one never ends).
 void ScriptDriver::beginOutputs() {
     outputsBegun = true;
-    for (const std::string& gone : removeEarlierOutputs(options.outDir))
-        say("arena: removed " + (std::filesystem::path(options.outDir) / gone).string() + " (from an earlier run)");
+    // One line for all of them: a rerun would otherwise open with a line per picture.
+    if (const std::vector<std::string> gone = removeEarlierOutputs(options.outDir); !gone.empty())
+        say("arena: removed " + plural(gone.size(), "file") + " an earlier run left in " + options.outDir + "/");
     if (!options.report) return;
     const std::string file = (std::filesystem::path(options.outDir) / kReportName).string();
     std::string why;
-    if (!writeFileAtomically(file, inProgressReportJson(scenario.file, options, plannedOutputs(scenario, options)), &why))
+    if (!writeReport(file, inProgressReport(scenario.file, options, plannedOutputs(scenario, options)), &why))
         say("arena: --out " + options.outDir + ": " + why + " (the run goes on; it fails when the report is lost)");
 }
 
@@ -307,7 +310,7 @@ void ScriptDriver::attach(Session& lent) {
     session = &lent;
     log = &lent.log;
     arena = &lent.arena();
-    session->progress = options.progress;
+    session->progress = options.quiet ? nullptr : options.progress;  // --quiet: the verdict and the failures only
     session->echo = options.echo;
     neededLater = snapshotsNeededLater(scenario);
     // What the console said before the scenario began (the module's load) is the session's.
@@ -391,8 +394,8 @@ void ScriptDriver::captureEnd() {
     // from now on (the unload, or something the module left behind), its parent keeps them in the
     // report it writes. Still "in progress", so it says nothing of a verdict.
     if (!options.outDir.empty() && options.report && outputsBegun)
-        writeFileAtomically((std::filesystem::path(options.outDir) / kReportName).string(),
-                            checkedReportJson(scenario.file, options, result, plannedOutputs(scenario, options)), nullptr);
+        writeReport((std::filesystem::path(options.outDir) / kReportName).string(),
+                    checkedReport(scenario.file, options, result, plannedOutputs(scenario, options)), nullptr);
     setPhase("unloading the module (onUnload, deleteMe, its static destructors)");
     for (auto id = plugins.rbegin(); id != plugins.rend(); ++id) arena->unload(*id);
     if (result.seed) result.notRepeatable = arena->randomNotRepeatable();
@@ -419,85 +422,100 @@ void ScriptDriver::endVideo() {
     if (video->finish(result.time, &why)) {
         result.videoFile = kVideoName;
         result.videoFrames = video->frames();
-        say("arena: video -> " + (std::filesystem::path(options.outDir) / kVideoName).string() + " (" +
-            std::to_string(video->frames()) + " frames at " + fixed(video->fps(), 0) + " frames/s)");
+        wrote("arena: video -> " + (std::filesystem::path(options.outDir) / kVideoName).string() + " (" +
+                  std::to_string(video->frames()) + " frames at " + fixed(video->fps(), 0) + " frames/s)",
+              kVideoName);
     } else {
         result.problems.push_back(why);
         result.exitCode = 1;
-        say("arena: FAILED: " + why);
+        tell("arena: FAILED: " + why);
     }
     result.renderSeconds += wallSeconds() - t0;
     video.reset();
 }
 
 void ScriptDriver::writeOutputs() {
-    if (options.outDir.empty()) return;
     const std::filesystem::path dir(options.outDir);
     std::string why;
     endVideo();
-    if (options.contactSheet && !result.thumbnails.empty()) {
+    if (!options.outDir.empty() && options.contactSheet && !result.thumbnails.empty()) {
         const double t0 = wallSeconds();
         Image sheet = makeContactSheet(*renderer, arena->gui(), contactSheetOf(scenario.file, result));
         result.renderSeconds += wallSeconds() - t0;
         const std::string file = (dir / kContactSheetName).string();
         if (writePng(file, sheet, &why)) {
             result.contactSheetFile = file;
-            say("arena: contact sheet -> " + file);
+            wrote("arena: contact sheet -> " + file, kContactSheetName);
         } else {
             result.problems.push_back(why);
             result.exitCode = 1;
         }
     }
-    if (options.report) {
-        const std::string file = (dir / kReportName).string();
-        result.wallSeconds = wallSeconds() - startedAt;
-        // A report that cannot be written fails the run; the terminal says why.
-        if (writeFileAtomically(file, reportJson(scenario.file, options, result), &why)) {
-            result.reportFile = file;
-            say("arena: report -> " + file);
-            writePage();
-        } else {
-            result.problems.push_back(why);
-            result.exitCode = 1;
-        }
-    }
+    result.wallSeconds = wallSeconds() - startedAt;
+    writeReportOutputs();
 }
 
-// The run's page, made from the report just written. A page that cannot be written fails the run
-// like any other output.
-void ScriptDriver::writePage() {
-    std::string why;
-    if (writeRunPage(options.outDir, &why)) {
-        say("arena: page -> " + (std::filesystem::path(options.outDir) / kPageName).string());
-    } else {
-        say("arena: FAILED: " + why);
+// report.json, the page made from it and --junit, all from one report. One that cannot be written
+// fails the run; the terminal says why.
+void ScriptDriver::writeReportOutputs() {
+    RunOutputPaths paths;
+    if (!options.outDir.empty() && options.report) {
+        std::error_code ec;
+        std::filesystem::create_directories(options.outDir, ec);
+        paths.outDir = options.outDir;
+    }
+    paths.junitPath = options.junitPath;
+    for (const std::string& why :
+         writeRunOutputs(runReport(scenario.file, options, result), paths, [this](const std::string& line) {
+             // "arena: report -> FILE": --quiet names the file alone.
+             const std::size_t arrow = line.find(" -> ");
+             std::string file = arrow == std::string::npos ? line : line.substr(arrow + 4);
+             const std::string folder = options.outDir + "/";
+             if (file.rfind(folder, 0) == 0) file = file.substr(folder.size());
+             wrote(line, file);
+         })) {
+        tell("arena: FAILED: " + why);
         result.problems.push_back(why);
         result.exitCode = 1;
     }
 }
 
 void ScriptDriver::summarise() const {
-    say("arena: " + std::to_string(result.frames) + " frames, " + fixed(result.time, 2) + " s of game time in " +
-        fixed(result.wallSeconds, 2) + " s; " + checkCounts(result) +
-        (result.skipped.empty() ? std::string() : ", " + plural(result.skipped.size(), "step") + " skipped"));
+    tell("arena: " + std::to_string(result.frames) + " frames, " + fixed(result.time, 2) + " s of game time in " +
+         fixed(result.wallSeconds, 2) + " s; " + checkCounts(result) +
+         (result.skipped.empty() ? std::string() : ", " + plural(result.skipped.size(), "step") + " skipped"));
+    if (options.quiet && !written.empty()) {
+        std::string names;
+        for (const std::string& n : written) names += (names.empty() ? "" : ", ") + n;
+        tell("arena: outputs in " + options.outDir + "/: " + names);
+    }
     for (const ExpectResult& r : result.expectations)
         if (!r.passed)
-            say("arena: FAILED line " + std::to_string(r.line) + ": " + shortened(r.source) + " -- " + shortened(r.detail));
-    for (const std::string& p : result.problems) say("arena: FAILED: " + shortened(p));
-    for (const std::string& w : result.warnings) say("arena: warning: " + shortened(w));
+            tell("arena: FAILED line " + std::to_string(r.line) + ": " + shortened(r.source) + " -- " + shortened(r.detail));
+    for (const std::string& p : result.problems) tell("arena: FAILED: " + shortened(p));
+    for (const std::string& w : result.warnings) tell("arena: warning: " + shortened(w));
+    annotate();
     // On stderr too: a passing run has no repeat line, and a script that keeps the seed to repeat
     // it must hear that the seed does not hold.
     if (!result.notRepeatable.empty()) {
         const std::string warning = "arena: this run cannot be repeated exactly with its seed: " + result.notRepeatable;
-        say(warning);
+        tell(warning);
         std::cerr << forTerminal(warning) << std::endl;
     }
     // The command stays one to paste; the words before it say when the seed may not hold.
     if (!result.repeat.empty())
-        say("arena: to run it again" +
-            (result.notRepeatable.empty() ? std::string() : " (not exactly: " + result.notRepeatable + ")") + ": " +
-            result.repeat);
+        tell("arena: to run it again" +
+             (result.notRepeatable.empty() ? std::string() : " (not exactly: " + result.notRepeatable + ")") + ": " +
+             result.repeat);
     if (!result.watch.empty()) say("arena: to watch it live: " + result.watch);
+}
+
+// GITHUB_ACTIONS=true: each failure also as a workflow command, which GitHub shows on the
+// scenario's line.
+void ScriptDriver::annotate() const {
+    if (!options.githubAnnotations) return;
+    for (const std::string& line : errorAnnotations(runReport(scenario.file, options, result), options.outDir))
+        if (options.progress && *options.progress) *options.progress << line << std::endl;
 }
 
 int ScriptDriver::endedBy(const std::string& what) {
@@ -511,19 +529,10 @@ int ScriptDriver::endedBy(const std::string& what) {
         result.frames = arena->frameNumber();
         result.time = arena->time();
     }
-    if (!options.outDir.empty() && options.report) {
-        std::error_code ec;
-        std::filesystem::create_directories(options.outDir, ec);
-        const std::string file = (std::filesystem::path(options.outDir) / kReportName).string();
-        std::string why;
-        if (writeFileAtomically(file, reportJson(scenario.file, options, result), &why)) {
-            say("arena: report -> " + file);
-            writePage();
-        } else
-            say("arena: FAILED: " + why);
-    }
-    say("arena: FAILED: " + what + where);
-    say("arena: FAILED");
+    writeReportOutputs();
+    tell("arena: FAILED: " + what + where);
+    annotate();
+    tell("arena: FAILED");
     return 1;
 }
 
@@ -532,6 +541,7 @@ int ScriptDriver::endedBy(const std::string& what) {
 RunResult playScenarioIn(Session& session, const Scenario& scenario, const RunOptions& options,
                          const std::string& seedFrom) {
     RunResult result;
+    result.startedAt = platform::utcTimestamp();
     Arena& arena = session.arena();
     result.seed = arena.randomSeed();
     result.seedFrom = seedFrom;
@@ -573,6 +583,7 @@ RunOptions withScenarioModules(const Scenario& scenario, const RunOptions& optio
 RunResult runScenario(const Scenario& scenario, const RunOptions& given) {
     const RunOptions options = withScenarioModules(scenario, given);
     RunResult result;
+    result.startedAt = platform::utcTimestamp();
     ScriptDriver session(scenario, options, result);
     auto cannotRun = [&](const std::string& why) {
         result.exitCode = 2;

@@ -65,6 +65,8 @@ struct ScriptDriver {
     int line = 0;           // the scenario line being run (0: loading, unloading)
     double startedAt = wallSeconds();
     double deadline = 0.0;  // wall clock; 0: none
+    double checkedAt = 0.0; // wall clock of the last check recorded; 0: none yet
+    std::vector<std::string> written;  // the outputs written, as --quiet names them
 
     ScriptDriver(const Scenario& s, const RunOptions& o, RunResult& r) : scenario(s), options(o), result(r) {}
     ~ScriptDriver();
@@ -73,7 +75,16 @@ struct ScriptDriver {
     // cannot set the title or colours. A closed output (`arena run ... | head`) ends the printing,
     // not the run.
     void say(const std::string& text) const {
+        if (!options.quiet) tell(text);
+    }
+    // A line that --quiet keeps: the verdict, the outputs, the failures, the repeat command.
+    void tell(const std::string& text) const {
         if (options.progress && *options.progress) *options.progress << forTerminal(text) << std::endl;
+    }
+    // The outputs written, by name, for the one line --quiet gives them.
+    void wrote(const std::string& line, const std::string& name) {
+        say(line);
+        written.push_back(name);
     }
     std::string stamp() const { return Session::stampAt(arena->time()); }
 
@@ -90,11 +101,12 @@ struct ScriptDriver {
     void raiseChecks(std::size_t first);  // SessionEvent::Check for the results from `first` on
     void captureEnd();    // what the report's "final" holds, then the unload
     void noteHostState(); // what plugins changed of the process-wide state: warnings, and a fork as a problem
-    void writeOutputs();  // contact sheet and report
-    void writePage();     // the run's page, from the report just written
+    void writeOutputs();  // video, contact sheet, then writeReportOutputs
+    void writeReportOutputs();  // report.json, its page, --junit (run_outputs.h)
     void recordVideoFrame();  // after a frame: the picture, when the video is due one
     void endVideo();          // the video's last frames; the file takes its name
     void summarise() const;
+    void annotate() const;  // GITHUB_ACTIONS: the failures as workflow commands
     // The process ends during a plugin call (ProcessGuard): `what` becomes a problem of a failed
     // report, written with what the run has so far. Returns the exit status.
     int endedBy(const std::string& what);

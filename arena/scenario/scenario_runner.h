@@ -7,7 +7,7 @@
 //  - runScenario                   load the module, play the steps, write pictures and report
 //  - playScenarioIn               the same steps in a session someone else owns (the live one)
 //  - chooseSeed, repeatCommand, watchCommand
-//  - reportJson and friends        the report, and the files an earlier run left
+//  - runReport and friends         the run's typed report, and the files an earlier run left
 #pragma once
 
 #include <cstddef>
@@ -22,6 +22,7 @@
 #include "arena/picture/picture_diff.h"
 #include "arena/language/scenario.h"
 #include "arena/session/final_state.h"
+#include "arena/session/report.h"
 #include "arena/session/session.h"
 #include "arena/session/session_settings.h"
 #include "arena/session/time_summary.h"
@@ -44,9 +45,14 @@ struct RunOptions : SessionSettings {
     std::string outDir;                 // pictures and report; empty: nothing is written
     std::ostream* progress = nullptr;   // step-by-step progress lines
     bool echo = true;                   // progress also shows what plugins and the console say, live
+    // --quiet: only the verdict, where the outputs are and, for a failed run, its failures and the
+    // command that repeats it.
+    bool quiet = false;
+    bool githubAnnotations = false;     // GITHUB_ACTIONS=true: failures also as workflow commands
     double timeoutSeconds = 0.0;        // wall-clock budget for the whole run; 0: none
     bool contactSheet = true;
     bool report = true;
+    std::string junitPath;              // --junit FILE: the run as JUnit XML; empty: none
     std::string goldensDir;             // golden pictures; empty: SCENARIO.goldens/ beside the scenario
     bool updateGoldens = false;         // `expect golden` writes this run's picture as the golden
     // The run answers for the whole process (the `arena run` command): a module that calls exit(),
@@ -58,32 +64,6 @@ struct RunOptions : SessionSettings {
     bool video = false;
     double videoFps = 30.0;
     Vector2 videoSize{0, 0};
-};
-
-// What an `expect golden` found. Paths: `golden` as the run names it, the others relative to the
-// output folder ("" when not written).
-struct GoldenResult {
-    std::string golden;     // the golden picture compared with (or written)
-    std::string actual;     // this run's snapshot
-    std::string expected, diff;  // a mismatch: the golden's copy and the difference picture
-    std::string update;     // --update-goldens: "new", "changed" or "unchanged"; else ""
-    PictureDifference difference;
-};
-
-struct ExpectResult {
-    int line = 0;
-    std::string source;
-    bool passed = false;
-    std::string detail;  // what was found
-    double time = 0.0;   // game time of the check
-    bool step = false;   // a step that failed (the run stopped there), not an `expect`
-    bool skipped = false;  // not checked on this system (`detail` says why); it does not fail the run
-    std::optional<GoldenResult> golden;
-};
-
-struct SkippedStep {
-    int line = 0;
-    std::string source;
 };
 
 // The session's log (timeline, snapshots, problems, plugin frame times, console lines not kept, the
@@ -113,7 +93,8 @@ struct RunResult : SessionLog {
     double time = 0.0;
     double renderSeconds = 0.0;         // wall time spent rendering and reading back
     double wallSeconds = 0.0;           // wall time of the whole run
-    std::string contactSheetFile, reportFile;  // paths as written
+    std::string startedAt;              // when it began: UTC, ISO 8601 to the second
+    std::string contactSheetFile;       // the path as written
     std::string videoFile;              // the video's name in the output folder, when one was made
     int videoFrames = 0;
 };
@@ -154,23 +135,23 @@ std::vector<std::string> childRunWords(const RunOptions& options);
 
 // --- report -------------------------------------------------------------------------------------
 
-// report.json for a run. Every text in it is valid UTF-8: invalid bytes become U+FFFD. Usable for
-// any session: the scenario's parts are simply empty when there was none.
-std::string reportJson(const std::string& scenarioFile, const RunOptions& options, const RunResult& result);
-// A report for a run that was refused before it began (exit status 2).
-std::string refusalReportJson(const std::string& scenarioFile, const RunOptions& options, const std::string& why);
-// The report a run writes as it begins and keeps until it ends: "status": "in progress", not
-// passed, and `outputs`, every file the run may write in the folder (so that the next run removes
-// them even when this one never ends).
-std::string inProgressReportJson(const std::string& scenarioFile, const RunOptions& options,
-                                 const std::vector<std::string>& outputs);
+// The report of a run (status "finished", or "did not finish" when the module ended it).
+Report runReport(const std::string& scenarioFile, const RunOptions& options, const RunResult& result);
+// A run that was refused before it began (exit status 2).
+Report refusalReport(const std::string& scenarioFile, const RunOptions& options, const std::string& why);
+// The report a run writes as it begins and keeps until it ends: "in progress", not passed, and
+// `outputs`, every file the run may write in the folder (so that the next run removes them even
+// when this one never ends).
+Report inProgressReport(const std::string& scenarioFile, const RunOptions& options,
+                        const std::vector<std::string>& outputs);
 // The report of a run whose checks are made but whose last outputs (video, contact sheet, report)
-// are still to be written: `result` as reportJson has it, but "in progress", not passed, with
-// `outputs` as inProgressReportJson's.
-std::string checkedReportJson(const std::string& scenarioFile, const RunOptions& options, const RunResult& result,
-                              const std::vector<std::string>& outputs);
+// are still to be written: `result` as runReport has it, but "in progress", not passed, with
+// `outputs` as inProgressReport's.
+Report checkedReport(const std::string& scenarioFile, const RunOptions& options, const RunResult& result,
+                     const std::vector<std::string>& outputs);
 // After a refusal: an earlier report in the output folder must not stand for this run, so it and
-// the files it lists are replaced by a refusal report. Nothing is created where there was no report.
+// the files it lists are replaced by a refusal report and its page; a folder that is there (a
+// folder run makes each scenario's) gets them too. No folder is created.
 bool recordRefusal(const std::string& scenarioFile, const RunOptions& options, const std::string& why);
 // Removes, from `outDir`, the files that an earlier run recorded in its report.json there (its
 // snapshots and contact sheet, or every output an unfinished run named), and nothing else: only
@@ -179,10 +160,10 @@ bool recordRefusal(const std::string& scenarioFile, const RunOptions& options, c
 // names removed.
 std::vector<std::string> removeEarlierOutputs(const std::string& outDir);
 // The report of a run whose process ended before its report was finished (a supervised run's
-// parent writes it): `earlier`, the report the run left (its "in progress" one), becomes "did not
-// finish", failed, with `what` among its problems. When `earlier` is not a report of a run, the
-// report starts from what the command line says.
-std::string unfinishedReportJson(const std::string& earlier, const std::string& scenarioFile,
-                                 const RunOptions& options, const std::string& what);
+// parent writes it): the report the run left at `reportFile` (its "in progress" one, or one its
+// guard wrote) becomes "did not finish", failed, with `what` among its problems. When there is no
+// report of a run there, the report starts from what the command line says.
+Report unfinishedReport(const std::string& reportFile, const std::string& scenarioFile, const RunOptions& options,
+                        const std::string& what);
 
 }  // namespace arena

@@ -1,5 +1,5 @@
-// What every report.json of the arena shares (`arena run`'s and `arena play`'s): numbers as reports
-// print them, the timeline, and the final state of the session.
+// The JSON beneath the report (report.h): numbers as reports print them, the timeline and the final
+// state as JSON (also for `arena play`'s state file), text out and back in.
 //
 // Index
 //  - Json, rounded, vec    numbers as reports print them, keys in the order written
@@ -15,7 +15,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "arena/session/final_state.h"
+#include "arena/session/report.h"
 #include "arena/session/timeline.h"
 
 namespace arena {
@@ -31,9 +31,9 @@ inline Json vec(Vector v) { return Json::array({rounded(v.X), rounded(v.Y), roun
 // `withLines`: every entry names the scenario line that was running (0: none).
 Json timelineJson(const std::vector<TimelineEvent>& timeline, bool withLines = false);
 
-// `typed`: switches are JSON booleans whichever way the console spells them ("1", "true"), integers
-// numbers; otherwise every value is its console text.
-Json finalJson(const FinalState& state, bool typed = false);
+// Switches are JSON booleans whichever way the console spells them ("1", "true"), whole numbers
+// numbers, every other value its console text.
+Json finalJson(const ReportFinal& state);
 
 // A report as text: invalid UTF-8 in any string becomes U+FFFD (JSON must be UTF-8).
 inline std::string dump(const Json& report, int indent = 2) {

@@ -32,6 +32,7 @@
 #include "arena/session/drawing_observer.h"
 #include "arena/session/final_state.h"
 #include "arena/session/goal_tracker.h"
+#include "arena/session/report.h"
 #include "arena/session/time_summary.h"
 #include "arena/session/timeline.h"
 
@@ -40,15 +41,7 @@ namespace arena {
 // Errors from the console (a plugin's, a settings file's) listed one by one among the problems.
 inline constexpr std::size_t kMaxConsoleProblems = 1000;
 
-struct SnapshotInfo {
-    std::string name, caption;
-    std::string file;  // relative to the output folder; "" when not written
-    double time = 0.0;
-    int frame = 0;
-    int checks = 0;  // the checks that ran after it, up to the next snapshot
-    int failed = 0;  // ... and how many of them failed
-};
-
+// (SnapshotInfo, the snapshots' entry of the report, is report.h's.)
 struct SessionLog {
     std::vector<TimelineEvent> timeline;
     std::vector<SnapshotInfo> snapshots;  // the pictures a driver took, in order

@@ -2,7 +2,7 @@
 // platform/arena_outputs_test_posix.cpp.)
 //
 // Index
-//  - OutputFilesReport    inProgressReportJson
+//  - OutputFilesReport    inProgressReport
 //  - OutputFilesSameFile  one file under two names (relative and absolute, links), two files
 #include <gtest/gtest.h>
 
@@ -36,7 +36,7 @@ TEST(OutputFilesReport, AReportInProgressSaysSoAndListsTheRunsOutputs) {
     arena::RunOptions options;
     options.modulePath = "plugin.so";
     options.commandLine = {"arena", "run", "x.scn"};
-    ASSERT_TRUE(arena::writeFileAtomically(file, arena::inProgressReportJson("x.scn", options, {"a.png"}), nullptr));
+    ASSERT_TRUE(arena::writeReport(file, arena::inProgressReport("x.scn", options, {"a.png"}), nullptr));
     const Json report = readJson(file);
     EXPECT_EQ(report["status"], "in progress");
     EXPECT_EQ(report["passed"], false);

@@ -26,7 +26,7 @@ TEST(PlayState, ModeIsNamedAsTheStatusLineNamesIt) {
         a.frame();
         const nlohmann::json state = nlohmann::json::parse(arena::playStateJson(a, modules, record));
         EXPECT_EQ(state["state"]["mode"], c.word);
-        const nlohmann::json report = nlohmann::json::parse(arena::playReportJson(a, arena::playFinalJson(a, modules, record), record, options));
+        const nlohmann::json report = nlohmann::json::parse(arena::reportText(arena::playReport(a, arena::playFinal(a, modules, record), record, options)));
         EXPECT_EQ(report["final"]["mode"], c.word);
     }
 }

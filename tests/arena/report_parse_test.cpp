@@ -5,7 +5,7 @@
 //  - ReportParse          a table of texts: the same value (keys in the same order) as
 //                         ordered_json's parser, or discarded where that one fails
 //  - ReportParseMany      an object of 300,000 keys, duplicates among them
-//  - ReportFinalVariables finalJson keeps the console's order, typed or not
+//  - ReportFinalVariables finalJson keeps the console's order, typed
 #include <gtest/gtest.h>
 
 #include <string>
@@ -79,19 +79,15 @@ TEST(ReportParseMany, AnObjectOfManyKeysIsReadWholeInOrder) {
 
 // --- ReportFinalVariables -----------------------------------------------------------------------
 
-TEST(ReportFinalVariables, KeepTheConsolesOrderTypedOrNot) {
+TEST(ReportFinalVariables, KeepTheConsolesOrderTyped) {
     arena::FinalState state;
     state.variables = {{"zeta", "1", arena::CvarKind::Bool},
                        {"alpha", "12", arena::CvarKind::Int},
                        {"mid", "hello", arena::CvarKind::Text},
                        {"beta", "not a number", arena::CvarKind::Int}};
-    for (bool typed : {false, true}) {
-        SCOPED_TRACE(typed);
-        const Json vars = arena::reporting::finalJson(state, typed)["variables"];
-        ASSERT_EQ(vars.size(), 4u);
-        EXPECT_EQ(vars.dump(), typed ? R"({"zeta":true,"alpha":12,"mid":"hello","beta":"not a number"})"
-                                     : R"({"zeta":"1","alpha":"12","mid":"hello","beta":"not a number"})");
-    }
+    const Json vars = arena::reporting::finalJson(arena::finalOf(state))["variables"];
+    ASSERT_EQ(vars.size(), 4u);
+    EXPECT_EQ(vars.dump(), R"({"zeta":true,"alpha":12,"mid":"hello","beta":"not a number"})");
 }
 
 }  // namespace

@@ -8,11 +8,14 @@
 //  - FolderPage              the table of a folder run
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 
 #include <nlohmann/json.hpp>
 
+#include "arena/scenario/folder_summary.h"
 #include "arena/scenario/run_page.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -56,7 +59,8 @@ Json failedRun() {
     return r;
 }
 
-std::string page(const Json& report) { return arena::runPageHtml(report.dump()); }
+std::string page(const std::string& text) { return arena::runPageHtml(arena::readReport(text).value_or(arena::Report())); }
+std::string page(const Json& report) { return page(report.dump()); }
 
 std::size_t at(const std::string& html, const std::string& what) {
     const std::size_t p = html.find(what);
@@ -150,7 +154,7 @@ TEST(RunPage, GoldenComparisonAndVideoWhenTheReportHasThem) {
 
 TEST(RunPage, WhateverTheReportHoldsThePageIsMade) {
     for (const char* text : {"", "not json", "[]", "{\"expectations\": 3, \"timeline\": {\"a\": 1}}", "{\"seed\": \"x\"}"}) {
-        const std::string html = arena::runPageHtml(text);
+        const std::string html = page(std::string(text));
         EXPECT_NE(html.find("</html>"), std::string::npos) << text;
     }
 }
@@ -164,7 +168,12 @@ TEST(FolderPage, EveryScenarioLinksToItsOwnPage) {
           {"wallSeconds", 12.5}},
          {{"name", "<x>"}, {"folder", "odd name#1"}, {"passed", false}, {"firstFailure", "line 3: expect goals 1"}},
          {{"name", "escape"}, {"folder", "../up"}, {"passed", false}}});
-    const std::string html = arena::folderPageHtml(summary.dump());
+    test_support::TempDir dir;
+    const std::string file = dir.file("summary.json");
+    std::ofstream(file) << summary.dump();
+    const std::optional<arena::FolderSummary> read = arena::readSummaryFile(file, nullptr);
+    ASSERT_TRUE(read.has_value());
+    const std::string html = arena::folderPageHtml(*read);
     at(html, "FAILED<small>1 of 3 scenarios passed");
     at(html, "<a href=\"demo/index.html\">demo</a></td><td class=\"k\">PASSED</td><td class=\"n\">21 of 21</td>"
              "<td class=\"t\">12.5 s</td>");

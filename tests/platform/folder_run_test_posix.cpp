@@ -26,6 +26,7 @@
 #include "arena/platform/platform.h"
 #include "support/files.h"
 #include "support/junit_reader.h"
+#include "support/junit_schema.h"
 #include "support/module_tools.h"
 #include "support/temp_dir.h"
 
@@ -109,12 +110,14 @@ TEST_F(FolderRunPosix, RunsEachScenarioInItsOwnProcessAndSumsThemUp) {
 
     const Junit j = ParseJunit(Read("out/junit.xml"));
     ASSERT_TRUE(j.wellFormed) << j.error;
+    EXPECT_EQ(test_support::JenkinsSchemaProblems(Read("out/junit.xml")), std::vector<std::string>{});
     ASSERT_EQ(j.suites.size(), 4u);
     std::map<std::string, Suite> suites;
     for (const Suite& s : j.suites) suites[s.attributes.at("name")] = s;
     EXPECT_EQ(suites["c-fails"].attributes["tests"], "1");
     EXPECT_EQ(suites["c-fails"].attributes["failures"], "1");
-    EXPECT_EQ(suites["c-fails"].cases.at(0).name, "line 3: expect goals 3");
+    EXPECT_EQ(suites["c-fails"].cases.at(0).name, "expect goals 3") << "named by the check's own words";
+    EXPECT_EQ(suites["c-fails"].cases.at(0).message.rfind("line 3: ", 0), 0u) << "the line is in the message";
     EXPECT_EQ(suites["c-fails"].cases.at(0).outcome, "failure");
     EXPECT_NE(suites["c-fails"].cases.at(0).message.find("the scoreboard"), std::string::npos);
     EXPECT_EQ(suites["b-fresh"].attributes["failures"], "0");
@@ -292,13 +295,14 @@ TEST_F(FolderRunPosix, JunitForOneScenarioAttachesAFailedGoldensPicturesAndEscap
     const std::string xml = Read("junit.xml");
     const Junit j = ParseJunit(xml);
     ASSERT_TRUE(j.wellFormed) << j.error << "\n" << xml;
+    EXPECT_EQ(test_support::JenkinsSchemaProblems(xml), std::vector<std::string>{}) << "hostile text within the schema";
     ASSERT_EQ(j.suites.size(), 1u);
     const Suite& s = j.suites[0];
     EXPECT_EQ(s.attributes.at("name"), "hostile");
     EXPECT_EQ(s.attributes.at("tests"), "2");
     EXPECT_EQ(s.attributes.at("failures"), "2");
     ASSERT_EQ(s.cases.size(), 2u);
-    EXPECT_EQ(s.cases[0].name, "line 5: expect golden shot");
+    EXPECT_EQ(s.cases[0].name, "expect golden shot");
     EXPECT_NE(s.cases[0].message.find("there is no golden picture"), std::string::npos);
     // The report holds U+FFFD for the byte that is not UTF-8; the escape character is written out.
     EXPECT_NE(s.cases[1].name.find("<script>]]>\\x1B[31m\xEF\xBF\xBD"), std::string::npos) << s.cases[1].name;

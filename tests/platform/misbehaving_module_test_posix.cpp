@@ -986,7 +986,7 @@ void MisbehavingPlayPosix::ExpectTheSessionEndsWithItsWatcher(test_support::Live
     ASSERT_TRUE(ended) << "the session outlived its watching process\n" << Output();
     const Json report = readJson(temp.file("report.json"));
     ASSERT_TRUE(report.is_object()) << Output();
-    EXPECT_FALSE(report.contains("status")) << "the session ended as a closed window does: " << report.dump(1);
+    EXPECT_EQ(report["status"], "finished") << "the session ended as a closed window does: " << report.dump(1);
     EXPECT_NE(readFile(temp.file("take.scn")).find("\n# The end of the recording."), std::string::npos)
         << readFile(temp.file("take.scn"));
 }

@@ -89,7 +89,7 @@ TEST(WatchRunPosix, AFolderRunsOnlyTheScenarioThatChanged) {
     Write(folder / "second.scn", kPasses);
     const std::string output = dir.file("output");
     Process arena({ARENA_COMMAND, "run", folder.string(), "--module", TREVANTO_MODULE_PATH, "--out", dir.file("out"),
-                   "--quiet", "-j", "2", "--watch"},
+                   "-j", "2", "--watch"},
                   {}, output);
     ASSERT_TRUE(arena.started());
     const std::string watching = "arena: watching the module, 2 scenarios and their goldens for changes";
@@ -124,7 +124,7 @@ TEST(WatchRunPosix, AGoldenRunsItsScenarioAgainAndTheModuleRunsEveryOne) {
     Write(folder / "second.scn", kPasses);
     const std::string output = dir.file("output");
     Process arena({ARENA_COMMAND, "run", folder.string(), "--module", module.string(), "--out", dir.file("out"),
-                   "--quiet", "-j", "2", "--watch"},
+                   "-j", "2", "--watch"},
                   {}, output);
     ASSERT_TRUE(arena.started());
     const std::string watching = "arena: watching the module, 2 scenarios and their goldens for changes";

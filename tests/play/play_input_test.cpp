@@ -64,7 +64,7 @@ TEST_F(PlayInputTest, SettingsClickThenShotAtTheTargetCountsAGoal) {
 
     ASSERT_TRUE(play.waitForWindow())
         << play.log();
-    ASSERT_EQ(play.last()["state"]["variables"]["shooting_enabled"], "0");
+    ASSERT_EQ(play.last()["state"]["variables"]["shooting_enabled"], false);
     ASSERT_TRUE(play.moveTo(kWidth * 0.5f, kHeight * 0.5f));
 
     // F2 opens the settings window; Dear ImGui shows a new window from its second frame on.
@@ -74,7 +74,7 @@ TEST_F(PlayInputTest, SettingsClickThenShotAtTheTargetCountsAGoal) {
     ASSERT_TRUE(play.clickAt(layout.header.cx(), layout.header.cy()));
     ASSERT_TRUE(play.waitFrames(3));
     ASSERT_TRUE(play.clickAt(layout.enable.x0 + 10.0f, layout.enable.cy()));
-    ASSERT_TRUE(play.waitFor([](const Json& s) { return s["state"]["variables"]["shooting_enabled"] == "1"; }))
+    ASSERT_TRUE(play.waitFor([](const Json& s) { return s["state"]["variables"]["shooting_enabled"] == true; }))
         << "the click on \"Enable Shooting Practice\" did not switch practice on\n" << play.log();
 
     // Close the window again, so that the click on the net reaches the game.
@@ -101,7 +101,7 @@ TEST_F(PlayInputTest, SettingsClickThenShotAtTheTargetCountsAGoal) {
     EXPECT_TRUE(hasEvent(r, "goal", "SCORE!")) << r["timeline"].dump(1);
     EXPECT_EQ(r["final"]["goals"], 1);
     EXPECT_EQ(r["final"]["shots"], 1);
-    EXPECT_EQ(r["final"]["variables"]["shooting_enabled"], "1");
+    EXPECT_EQ(r["final"]["variables"]["shooting_enabled"], true);  // typed, as `arena run` writes it
     EXPECT_GT(r["frameTimes"]["interval"]["frames"].get<int>(), 0);
 }
 
@@ -132,7 +132,7 @@ TEST_F(PlayInputTest, WatchedModuleReplacedDuringTheSessionRunsWithTheValuesKept
     ASSERT_TRUE(play.type("show_scoreboard 0"));
     ASSERT_TRUE(play.key("Return"));
     ASSERT_TRUE(play.waitFor([](const Json& s) {
-        return s["state"]["variables"]["show_scoreboard"] == "0" && s["state"]["scoreboard"] == false;
+        return s["state"]["variables"]["show_scoreboard"] == false && s["state"]["scoreboard"] == false;
     })) << "the console line did not reach the plugin\n" << play.log();
 
     // A rebuild rewrites the module file in place.
@@ -146,7 +146,7 @@ TEST_F(PlayInputTest, WatchedModuleReplacedDuringTheSessionRunsWithTheValuesKept
     ASSERT_TRUE(play.waitFrames(3));
     const Json& after = play.last()["state"];
     EXPECT_EQ(after["modules"][0]["loaded"], true);
-    EXPECT_EQ(after["variables"]["show_scoreboard"], "0");
+    EXPECT_EQ(after["variables"]["show_scoreboard"], false);
     EXPECT_EQ(after["scoreboard"], false) << "the new plugin object follows the kept value";
     EXPECT_EQ(after["target"], 1) << "the new build draws its outline";
 

@@ -88,7 +88,7 @@ TEST_F(PlayRecordTest, ALiveSessionReplaysToTheSameGoalsTargetsAndFinalState) {
                   dir.file("play.log"), test_support::kSlowRenderer);
     ASSERT_TRUE(play.waitForWindow())
         << play.log();
-    auto var = [](const char* name, const char* value) {
+    auto var = [](const char* name, Json value) {
         return [=](const Json& s) { return s["state"]["variables"][name] == value; };
     };
     // A click where the mouse has rested for a few frames, as a person's does.
@@ -105,10 +105,10 @@ TEST_F(PlayRecordTest, ALiveSessionReplaysToTheSameGoalsTargetsAndFinalState) {
     ASSERT_TRUE(play.waitFrames(3));
     ASSERT_TRUE(click(layout.settingsHeader) && play.waitFrames(6));
     ASSERT_TRUE(click(layout.enable));
-    ASSERT_TRUE(play.waitFor(var("shooting_enabled", "1"))) << "the click did not switch practice on\n" << play.log();
+    ASSERT_TRUE(play.waitFor(var("shooting_enabled", true))) << "the click did not switch practice on\n" << play.log();
     ASSERT_TRUE(play.waitFrames(6));
     ASSERT_TRUE(ctrlClickAndType(layout.slider, "2000"));
-    ASSERT_TRUE(play.waitFor(var("goal_reset_time", "2000"))) << play.last().dump(1);
+    ASSERT_TRUE(play.waitFor(var("goal_reset_time", 2000))) << play.last().dump(1);
     ASSERT_TRUE(play.waitFrames(6));
     ASSERT_TRUE(ctrlClickAndType(layout.textColourR, "10"));
     ASSERT_TRUE(play.waitFor([](const Json& s) {
@@ -117,10 +117,10 @@ TEST_F(PlayRecordTest, ALiveSessionReplaysToTheSameGoalsTargetsAndFinalState) {
     ASSERT_TRUE(play.waitFrames(6));
     ASSERT_TRUE(click(layout.quadrantsHeader) && play.waitFrames(6));
     ASSERT_TRUE(click(layout.topLeft));
-    ASSERT_TRUE(play.waitFor(var("whitelist_quadrant_1", "0"))) << play.last().dump(1);
+    ASSERT_TRUE(play.waitFor(var("whitelist_quadrant_1", false))) << play.last().dump(1);
     ASSERT_TRUE(play.waitFrames(6));
     ASSERT_TRUE(click(layout.topRight));
-    ASSERT_TRUE(play.waitFor(var("whitelist_quadrant_2", "0"))) << play.last().dump(1);
+    ASSERT_TRUE(play.waitFor(var("whitelist_quadrant_2", false))) << play.last().dump(1);
     ASSERT_TRUE(play.waitFrames(6));
     ASSERT_TRUE(click(layout.quadrantsHeader) && play.waitFrames(6));
     ASSERT_TRUE(play.key("F2"));
@@ -155,7 +155,7 @@ TEST_F(PlayRecordTest, ALiveSessionReplaysToTheSameGoalsTargetsAndFinalState) {
     ASSERT_TRUE(play.key("F6"));
     ASSERT_TRUE(play.waitFor([](const Json& s) { return s["state"]["consoleOpen"] == true; }) && play.waitFrames(3));
     ASSERT_TRUE(play.type("show_ball_to_net_line 1", 80) && play.key("Return"));
-    ASSERT_TRUE(play.waitFor(var("show_ball_to_net_line", "1"))) << play.log();
+    ASSERT_TRUE(play.waitFor(var("show_ball_to_net_line", true))) << play.log();
     ASSERT_TRUE(play.key("F6") && play.waitFrames(10));
     ASSERT_TRUE(play.key("ctrl+q"));
     ASSERT_TRUE(play.process().wait(60.0)) << "the session did not end on Ctrl+Q";
@@ -193,15 +193,8 @@ TEST_F(PlayRecordTest, ALiveSessionReplaysToTheSameGoalsTargetsAndFinalState) {
     EXPECT_EQ(replay["time"], live["time"]);
     EXPECT_EQ(replay["seed"], 4242);
     EXPECT_EQ(live["seed"], 4242);
-    // `arena run` reports booleans and whole numbers typed, a live session as the console's text.
-    for (auto& [name, value] : live["final"]["variables"].items()) {
-        const Json& got = replay["final"]["variables"][name];
-        bool on = false;
-        int number = 0;
-        if (got.is_boolean()) EXPECT_TRUE(arena::parseBool(value.get<std::string>(), on) && on == got.get<bool>()) << name;
-        else if (got.is_number()) EXPECT_TRUE(arena::parseInt(value.get<std::string>(), number) && number == got.get<int>()) << name;
-        else EXPECT_EQ(got, value) << name;
-    }
+    // Both hold the final state in one form: booleans and whole numbers typed.
+    EXPECT_EQ(replay["final"]["variables"], live["final"]["variables"]);
     // The events are in the recording with their times.
     EXPECT_NE(scn.find("\nexpect event goal at "), std::string::npos) << scn;
     EXPECT_NE(scn.find("\nexpect event net at "), std::string::npos) << scn;

@@ -54,8 +54,8 @@ TEST_F(PlaySessionTest, ConsoleReopenedTakesTwoCommandsTypedAtOrdinarySpeed) {
     // Each line gets its command and an answer in the log: a change, or an error.
     ASSERT_TRUE(play.waitFor([linesBefore](const Json& s) { return s["logLines"].get<int>() >= linesBefore + 4; }, 120.0))
         << play.log();
-    const bool arrived = play.last()["state"]["variables"]["show_dot_on_ball"] == "1" &&
-                         play.last()["state"]["variables"]["goal_reset_time"] == "5000";
+    const bool arrived = play.last()["state"]["variables"]["show_dot_on_ball"] == true &&
+                         play.last()["state"]["variables"]["goal_reset_time"] == 5000;
     ASSERT_TRUE(play.key("ctrl+q"));
     ASSERT_TRUE(play.process().wait(60.0));
     const Json r = readJson(report);

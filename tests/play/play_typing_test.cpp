@@ -71,7 +71,7 @@ TEST_F(PlayTypingTest, CtrlALetGoEarlySelectsTheWholeConsoleLine) {
                 play.waitFrames(3));
     ASSERT_TRUE(play.key("BackSpace") && play.waitFrames(2));
     ASSERT_TRUE(play.type("goal_reset_time 3000", 80) && play.key("Return"));
-    EXPECT_TRUE(play.waitFor([](const Json& s) { return s["state"]["variables"]["goal_reset_time"] == "3000"; }, 20.0))
+    EXPECT_TRUE(play.waitFor([](const Json& s) { return s["state"]["variables"]["goal_reset_time"] == 3000; }, 20.0))
         << "the line was not replaced whole\n" << play.log();
     ASSERT_TRUE(play.key("ctrl+q"));
     ASSERT_TRUE(play.process().wait(30.0)) << play.log();

@@ -51,7 +51,7 @@ TEST(PlayWindowRecord, ClicksInAPluginsWindowAreRecordedByWindowPathAndReplay) {
                   {"--module", HELLO_PLUGIN_PATH, "--size", "1280x720", "--record", recording, "--exit-after", "120"},
                   dir.file("play.log"), test_support::kSlowRenderer);
     ASSERT_TRUE(play.waitForWindow()) << play.log();
-    auto var = [](const char* name, const char* value) {
+    auto var = [](const char* name, Json value) {
         return [=](const Json& s) { return s["state"]["variables"][name] == value; };
     };
     // The console: the window opens, the console closes again.
@@ -63,7 +63,7 @@ TEST(PlayWindowRecord, ClicksInAPluginsWindowAreRecordedByWindowPathAndReplay) {
     // A click on the window's checkbox, where the mouse has rested a few frames.
     ASSERT_TRUE(play.moveTo((box[0] + box[2]) * 0.5f, (box[1] + box[3]) * 0.5f) && play.waitFrames(6) &&
                 play.xdotool({"click", "1"}));
-    ASSERT_TRUE(play.waitFor(var("hello_enabled", "0"))) << "the click did not untick the greeting\n" << play.log();
+    ASSERT_TRUE(play.waitFor(var("hello_enabled", false))) << "the click did not untick the greeting\n" << play.log();
     ASSERT_TRUE(play.waitFrames(40));
     ASSERT_TRUE(play.key("ctrl+q"));
     ASSERT_TRUE(play.process().wait(60.0)) << "the session did not end on Ctrl+Q";

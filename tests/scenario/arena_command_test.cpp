@@ -139,7 +139,7 @@ TEST_F(ArenaCommand, AFailedRunGivesTheCommandThatRepeatsIt) {
     EXPECT_EQ(first["seedFrom"], "drawn");
     const std::string seed = std::to_string(first["seed"].get<std::uint32_t>());
     const std::string said = Read("stdout");
-    EXPECT_NE(said.find(", seed " + seed + " (drawn)"), std::string::npos) << said;
+    EXPECT_NE(said.find(" --seed " + seed), std::string::npos) << "--quiet keeps the repeat command, seed and all\n" << said;
     const std::string repeat = first["repeat"].get<std::string>();
     EXPECT_NE(said.find("arena: to run it again: " + repeat + "\n"), std::string::npos) << said;
     const std::string watch = first["watch"].get<std::string>();
@@ -320,7 +320,8 @@ TEST_F(ArenaCommand, RemovesWhatAnEarlierRunWroteAndNothingElse) {
     EXPECT_FALSE(fs::exists(out / "stale.png"));
     EXPECT_EQ(Read("out/photo.png"), "mine");
     EXPECT_TRUE(fs::exists(out / "fresh.png"));
-    EXPECT_NE(Read("stdout").find("removed " + (out / "stale.png").string() + " (from an earlier run)"), std::string::npos);
+    EXPECT_NE(Read("stdout").find("arena: removed 1 file an earlier run left in " + out.string() + "/\n"), std::string::npos)
+        << Read("stdout");
 }
 
 // A cut module would crash the system loader (SIGBUS): refused before it is mapped, exit 2.

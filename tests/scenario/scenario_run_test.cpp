@@ -274,10 +274,12 @@ arena::RunResult RunSeeded(const std::string& script, std::optional<std::uint32_
     o.seed = seed;
     o.commandLine = {"arena", "run", "seeded.scn", "--seed", "17", "--out", "it's here"};
     arena::RunResult r = arena::runScenario(s, o);
-    nlohmann::json json = nlohmann::json::parse(arena::reportJson(s.file, o, r));
-    // What the machine's speed changes, and nothing else.
+    nlohmann::json json = nlohmann::json::parse(arena::reportText(arena::runReport(s.file, o, r)));
+    // What the machine's speed and the clock change, and nothing else.
     json.erase("wallSeconds");
     json.erase("pluginFrameSeconds");
+    json.erase("startedAt");
+    for (nlohmann::json& check : json["expectations"]) check.erase("wallSeconds");
     *report = json.dump(2);
     return r;
 }

@@ -59,6 +59,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <list>
@@ -492,6 +493,21 @@ void ignoreBrokenPipe() { ::signal(SIGPIPE, SIG_IGN); }
 const char* goldenSystem() { return ""; }
 
 bool outputIsTerminal() { return ::isatty(STDOUT_FILENO) == 1; }
+
+std::string hostName() {
+    char name[256] = {};
+    if (::gethostname(name, sizeof name - 1) != 0) return {};
+    return name;
+}
+
+std::string utcTimestamp() {
+    const std::time_t now = std::time(nullptr);
+    std::tm parts{};
+    if (!::gmtime_r(&now, &parts)) return {};
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &parts);
+    return text;
+}
 
 // Words of only these characters need no quotes; others go in single quotes, inside which a shell
 // takes everything as it is but a single quote, which ends the quotes, is escaped and reopens them.

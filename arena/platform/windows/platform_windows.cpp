@@ -44,6 +44,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <ctime>
 #include <atomic>
 #include <csignal>
 #include <cstdlib>
@@ -636,6 +637,22 @@ void ignoreBrokenPipe() {}  // Windows sends no signal for a closed pipe; the wr
 const char* goldenSystem() { return "windows"; }
 
 bool outputIsTerminal() { return _isatty(_fileno(stdout)) != 0; }
+
+std::string hostName() {
+    char name[MAX_COMPUTERNAME_LENGTH + 1] = {};
+    DWORD size = sizeof name;
+    if (!GetComputerNameA(name, &size)) return {};
+    return std::string(name, size);
+}
+
+std::string utcTimestamp() {
+    const std::time_t now = std::time(nullptr);
+    std::tm parts{};
+    if (gmtime_s(&parts, &now) != 0) return {};
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &parts);
+    return text;
+}
 
 // A program splits its command line as CommandLineToArgvW does: blanks separate words, double quotes
 // group them, and backslashes are plain unless they stand before a double quote, where 2n of them
