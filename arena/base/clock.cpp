@@ -3,6 +3,7 @@
 // Index
 //  - owner            which SimulatedClock drives the platform's steady-clock hook
 //  - SimulatedClock
+//  - wallSeconds
 //
 // How modules come to see this time is the platform's business (platform.h): on Linux the
 // process's CLOCK_MONOTONIC follows it, on Windows each loaded module's clock imports do.
@@ -54,5 +55,7 @@ void SimulatedClock::advance(double seconds) {
     elapsedNs_ = ns < 9.0e18 ? static_cast<int64_t>(ns) : static_cast<int64_t>(9.0e18);
     if (engaged_) platform::engageSteadyClock(originNs_ + elapsedNs_);
 }
+
+double wallSeconds() { return static_cast<double>(platform::realSteadyNs()) * 1e-9; }
 
 }  // namespace arena

@@ -1,4 +1,9 @@
-// Simulated time: the scheduler's clock, and the monotonic clock plugins read.
+// The two clocks: simulated time (the scheduler's clock, and the monotonic clock plugins read), and
+// the wall clock, the machine's own, for what takes real time (frame times, bounds, run lengths).
+//
+// Index
+//  - SimulatedClock
+//  - wallSeconds
 //
 // While a SimulatedClock is engaged, the steady clock of the loaded plugins (std::chrono::
 // steady_clock; see platform.h) reports the simulated time instead of the machine's, so that a plugin
@@ -31,5 +36,10 @@ private:
     int64_t elapsedNs_ = 0;
     bool engaged_;
 };
+
+// The machine's steady clock in seconds (platform::realSteadyNs): real time, whatever the simulated
+// clock says. The process's own steady clock is game time while a session runs (the plugin's timer,
+// timeouts and physics all read one clock), so real time is read here, never from std::chrono.
+double wallSeconds();
 
 }  // namespace arena

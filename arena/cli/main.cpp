@@ -21,6 +21,7 @@
 #include "play_command.h"
 #include "run_command.h"
 #include "supervisor.h"
+#include "watch_command.h"
 
 namespace {
 
@@ -83,6 +84,7 @@ int dispatch(const std::vector<std::string>& args, bool supervisedChild) {
     if (play.app->parsed()) return supervisedChild ? arena_cli::runPlayCommand(play) : arena_cli::supervisePlay(args, play);
     // A folder run is not supervised as a whole: each of its scenarios is an `arena run` of its own,
     // supervised with its own --timeout.
+    if (!supervisedChild && run.watch && !run.list) return arena_cli::watchRunCommand(args, run);
     if (supervisedChild || arena_cli::isFolderRun(run) || run.list) return arena_cli::runRunCommand(run);
     return arena_cli::superviseRun(args, run);
 }

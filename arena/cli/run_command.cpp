@@ -47,7 +47,9 @@ void writeRefusalJunit(const RunCommand& r, const std::string& scenarioPath, con
         std::cerr << "arena: FAILED: " << arena::forTerminal(failed) << "\n";
 }
 
-int runFolderCommand(RunCommand& r) {
+}  // namespace
+
+arena::FolderRunOptions folderRunOptions(const RunCommand& r) {
     arena::FolderRunOptions f;
     for (const std::string& given : r.scenarioPaths) {
         std::string looked;
@@ -65,8 +67,12 @@ int runFolderCommand(RunCommand& r) {
     f.quiet = r.quiet;
     f.githubAnnotations = arena::underGithubActions();
     f.terminal = arena::platform::outputIsTerminal();
-    return arena::runFolder(f);
+    return f;
 }
+
+namespace {
+
+int runFolderCommand(RunCommand& r) { return arena::runFolder(folderRunOptions(r)); }
 
 }  // namespace
 
@@ -126,6 +132,9 @@ void addRunCommand(CLI::App& app, RunCommand& r, std::vector<std::string> comman
     run->add_option("--shard", "play the I-th of N parts of the scenario list (the same list splits the same way)")
         ->type_name("I/N")
         ->check([&r](const std::string& text) { return arena::parseShard(text, r.selection); });
+    run->add_flag("--watch", r.watch,
+                  "after the run, wait for a change of the module, a scenario or its goldens and run again; "
+                  "Ctrl-C ends it with the last run's exit status");
     run->add_flag("--quiet", r.quiet, "do not echo what the plugin and the console say (it stays in report.json)");
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "arena/scenario/folder_run.h"
 #include "arena/scenario/scenario_runner.h"
 #include "arena/scenario/scenario_selection.h"
 
@@ -22,6 +23,7 @@ struct RunCommand {
     bool quiet = false;
     std::string junitPath;  // --junit FILE: the results as JUnit XML, for CI
     bool list = false;      // --list: print the scenarios the run would play, run none
+    bool watch = false;     // --watch: run again when the module or a scenario changes (watch_command.h)
     arena::ScenarioSelection selection;  // --grep, --grep-invert, --shard
     std::vector<std::string> modules;  // --module, each time it is given
 };
@@ -31,6 +33,8 @@ void addRunCommand(CLI::App& app, RunCommand& run, std::vector<std::string> comm
 // Whether the command names several scenarios, a folder of them or a shard (each scenario then runs
 // in its own process).
 bool isFolderRun(const RunCommand& run);
+// The folder run's options for the scenarios `r` names (all of them: the caller may narrow the inputs).
+arena::FolderRunOptions folderRunOptions(const RunCommand& r);
 // Exit status: 0 every expectation held (a folder run: every scenario passed); 1 a check, step or
 // write failed (a scenario failed); 2 bad input.
 int runRunCommand(RunCommand& run);

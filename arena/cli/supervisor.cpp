@@ -12,7 +12,7 @@
 //  - The time limit is the child's own plus its time to end itself: a child that trips its own
 //    limit ends itself with the full story (which plugin call), and the parent only steps in when it
 //    cannot.
-//  - The parent reads the steady clock of the machine (platform::realSteadyNs), like every wall-clock
+//  - The parent reads the steady clock of the machine (wallSeconds), like every wall-clock
 //    limit in the arena.
 //  - A session's --report is checked by the session's child before it writes anything: until the
 //    child has passed its start (its first phase), the path may name anything, the module too, and
@@ -26,6 +26,7 @@
 #include <iostream>
 #include <sstream>
 
+#include "arena/base/clock.h"
 #include "arena/base/run_phase.h"
 #include "arena/base/text.h"
 #include "arena/platform/platform.h"
@@ -33,6 +34,7 @@
 #include "arena/play/play_report.h"
 #include "arena/scenario/run_outputs.h"
 #include "arena/scenario/run_page.h"
+#include "arena/base/files.h"
 #include "arena/session/output_files.h"
 #include "options.h"
 
@@ -79,8 +81,6 @@ struct Supervision {
     // the report disagree or the child left processes running.
     std::function<std::string()> reportPath;
 };
-
-double machineSeconds() { return static_cast<double>(platform::realSteadyNs()) * 1e-9; }
 
 std::string secondsText(double s) {
     std::ostringstream text;
@@ -214,14 +214,14 @@ int supervise(const std::vector<std::string>& args, const Supervision& how) {
     }
 
     const std::intptr_t group = child.id;
-    const double started = machineSeconds();
+    const double started = arena::wallSeconds();
     const double limit = how.limitSeconds;
     double signalAt = 0.0;
     int signalsPassed = 0;
     std::string killedFor;  // why the parent ended the child, when it did
     platform::ChildEnd end;
     while (!platform::waitChild(child, 100, end)) {
-        const double now = machineSeconds();
+        const double now = arena::wallSeconds();
         if (gSignal.load() && signalAt == 0.0) signalAt = now;
         for (; how.passSignals && signalsPassed < gSignals.load(); ++signalsPassed)
             platform::signalChild(child, gSignal.load());
@@ -268,7 +268,7 @@ int supervise(const std::vector<std::string>& args, const Supervision& how) {
             if (status != 0 && status != 2 && reportSaysPassed(report))
                 failReport(report, std::string("the ") + how.noun + "'s process ended with status " +
                                        std::to_string(status) + " after a passing report", how.program);
-            if (how.settled && !how.settled(status, machineSeconds() - started) && status == 0) status = 1;
+            if (how.settled && !how.settled(status, arena::wallSeconds() - started) && status == 0) status = 1;
             if (status != 0 && !leftText.empty()) std::cerr << program << ": FAILED\n";
             if (!end.exited && status == 128 + end.signal) platform::endProcessBySignal(end.signal);
             return status;
@@ -281,9 +281,9 @@ int supervise(const std::vector<std::string>& args, const Supervision& how) {
                              (killedFor.empty() ? endText(end) : killedFor) + " " + during +
                              (phase.fault.empty() ? std::string() : "; " + phase.fault);
     std::cerr << program << ": " << arena::forTerminal(what) << "\n";
-    how.unfinished(what, phase, machineSeconds() - started);
+    how.unfinished(what, phase, arena::wallSeconds() - started);
     if (!leftText.empty()) failReport(report, leftText, how.program);
-    if (how.settled) how.settled(1, machineSeconds() - started);
+    if (how.settled) how.settled(1, arena::wallSeconds() - started);
     std::cerr << program << ": FAILED\n";
     return 1;
 }

@@ -16,6 +16,7 @@
 #include <string_view>
 #include <utility>
 
+#include "arena/base/files.h"
 #include "arena/console/value_text.h"
 #include "arena/base/text.h"
 #include "arena/platform/platform.h"
@@ -121,16 +122,8 @@ std::string ConfigFile::readFile(std::string& text) const {
     if (ec) return ec.message();
     if (status.type() == std::filesystem::file_type::directory) return "it is a directory";
     if (status.type() != std::filesystem::file_type::regular) return "it is not a regular file";
-    errno = 0;
-    std::FILE* file = std::fopen(path_.c_str(), "rb");
-    if (!file) return errno == ENOENT ? kNotFound : std::strerror(errno);
-    char chunk[16384];
-    std::size_t n = 0;
-    while ((n = std::fread(chunk, 1, sizeof chunk, file)) > 0) text.append(chunk, n);
-    const bool failed = std::ferror(file) != 0;
-    const int err = errno;
-    std::fclose(file);
-    if (failed) return err ? std::strerror(err) : "read error";
+    std::string why;
+    if (!readWholeFile(path_, text, &why)) return why == "no such file" ? kNotFound : why;
     // A settings file is text; a NUL byte says this is something else (a module, a picture), which
     // a save would destroy.
     if (text.find('\0') != std::string::npos) return kNotText;

@@ -25,6 +25,7 @@
 #include <utility>
 #include <vector>
 
+#include "arena/base/clock.h"
 #include "arena/core/game_views.h"
 #include "arena/core/module_loader.h"
 #include "arena/base/plugin_boundary.h"
@@ -35,13 +36,6 @@
 #include "host/plugin_base_impl.h"
 
 namespace arena {
-
-namespace {
-
-// The steady clock follows game time while the arena runs; the machine's clock measures real time.
-double wallClockSeconds() { return static_cast<double>(platform::realSteadyNs()) * 1e-9; }
-
-}  // namespace
 
 struct Arena::Impl {
     // --- members (order matters: the GUI registers a command with the console and goes first)
@@ -239,12 +233,12 @@ struct Arena::Impl {
             target = CanvasTarget{background, gui.canvasFont(), gui.canvasFontSize()};
         }
         canvas.clear();
-        const double drawStart = wallClockSeconds();
+        const double drawStart = wallSeconds();
         callDrawables([&](PluginId by) -> host::CanvasApi& {
             canvas.begin(target, by);
             return canvas;
         });
-        lastDrawSeconds = wallClockSeconds() - drawStart;
+        lastDrawSeconds = wallSeconds() - drawStart;
         if (const std::size_t cut = canvas.takeCutString(); cut && !saidStringCut) {
             saidStringCut = true;
             console.log(kArenaOwner,

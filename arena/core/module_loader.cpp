@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "arena/base/files.h"
 #include "arena/base/module_file_check.h"
 #include "arena/base/text.h"
 
@@ -35,12 +36,10 @@ std::string readModuleFile(const std::string& path, std::vector<std::uint8_t>& b
     const std::uintmax_t size = std::filesystem::file_size(path, ec);
     if (ec) return "cannot read it: " + ec.message();
     if (size > kMaxModuleBytes) return "it is " + std::to_string(size) + " bytes, far more than any plugin module";
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return "cannot read it: " + std::string(std::strerror(errno));
-    bytes.resize(static_cast<std::size_t>(size));
-    in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    bytes.resize(static_cast<std::size_t>(in.gcount()));  // it may have shrunk meanwhile
-    if (in.bad()) return "cannot read it: " + std::string(std::strerror(errno));
+    std::string text, why;
+    if (!readWholeFile(path, text, &why, kMaxModuleBytes)) return "cannot read it: " + why;
+    if (text.size() > kMaxModuleBytes) return "it is " + std::to_string(text.size()) + " bytes, far more than any plugin module";
+    bytes.assign(text.begin(), text.end());
     return {};
 }
 

@@ -26,6 +26,7 @@
 #include <set>
 #include <sstream>
 
+#include "arena/base/files.h"
 #include "arena/console/console.h"
 #include "arena/base/random_device.h"
 #include "arena/base/text.h"
@@ -728,18 +729,9 @@ bool loadScenario(const std::string& path, Scenario& out, std::vector<std::strin
     };
     const std::uintmax_t size = std::filesystem::file_size(path, ec);
     if (!ec && size > kMaxScenarioBytes) return tooLarge(size);
-    errno = 0;
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file) return cannotRead(errno);
-    // The file may grow while it is read: stop soon after the limit.
-    std::string text;
-    char chunk[65536];
-    std::size_t n = 0;
-    while (text.size() <= kMaxScenarioBytes && (n = std::fread(chunk, 1, sizeof chunk, file)) > 0) text.append(chunk, n);
-    const bool failed = std::ferror(file) != 0;
-    const int err = errno;
-    std::fclose(file);
-    if (failed) return cannotRead(err ? err : EIO);
+    // The file may grow while it is read: the reader stops soon after the limit.
+    std::string text, why;
+    if (!readWholeFile(path, text, &why, kMaxScenarioBytes)) return refuse("cannot read the scenario: " + why);
     if (text.size() > kMaxScenarioBytes) return tooLarge(text.size());
     return parseScenario(text, path, out, errors);
 }

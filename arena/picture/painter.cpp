@@ -452,4 +452,6 @@ int paintWorld(ImDrawList& drawList, const Projector& projector, const World& wo
     return rowsLeftOut;
 }
 
+bool isPainterCallback(void (*callback)(const ImDrawList*, const ImDrawCmd*)) { return callback == texturingOff; }
+
 }  // namespace arena

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "arena/picture/pixel_rect.h"
-#include "arena/picture/renderer.h"
+#include "arena/picture/image.h"
 
 namespace arena {
 

@@ -9,7 +9,7 @@
 
 #include <string>
 
-#include "arena/picture/renderer.h"
+#include "arena/picture/image.h"
 
 namespace arena {
 

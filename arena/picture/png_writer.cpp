@@ -1,20 +1,16 @@
-// PNG writing with libpng.
+// PNG writing with libpng: encoded in memory, then written whole by the one file writer.
 //
 // Index
-//  - libpng glue   error and warning handlers; encode() is the only code libpng may longjmp out of
-//  - writePng      checks, row pointers, opaque test, file
+//  - libpng glue   error, warning and write handlers; encode() is the only code libpng may longjmp out of
+//  - writePng      checks, row pointers, opaque test, file; an Image
 #include "arena/picture/png_writer.h"
 
 #include <png.h>
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-#include <filesystem>
 #include <limits>
 #include <vector>
 
-#include "arena/base/output_link.h"
+#include "arena/base/files.h"
 
 namespace arena {
 
@@ -29,9 +25,15 @@ void onError(png_structp png, png_const_charp message) {
 
 void onWarning(png_structp, png_const_charp) {}
 
+void onWrite(png_structp png, png_bytep data, png_size_t length) {
+    static_cast<std::string*>(png_get_io_ptr(png))->append(reinterpret_cast<const char*>(data), length);
+}
+
+void onFlush(png_structp) {}
+
 // Trap: libpng reports errors by longjmp back into this function, which skips destructors. So it
 // holds nothing that has one; the caller owns the rows, the file and the message.
-bool encode(std::FILE* file, png_bytepp rows, int width, int height, bool opaque, std::string* why) {
+bool encode(std::string* bytes, png_bytepp rows, int width, int height, bool opaque, std::string* why) {
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, why, onError, onWarning);
     if (!png) return false;
     png_infop info = png_create_info_struct(png);
@@ -43,7 +45,7 @@ bool encode(std::FILE* file, png_bytepp rows, int width, int height, bool opaque
         png_destroy_write_struct(&png, &info);
         return false;
     }
-    png_init_io(png, file);
+    png_set_write_fn(png, bytes, onWrite, onFlush);
     png_set_compression_level(png, 1);
     png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
     png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
@@ -87,24 +89,20 @@ bool writePng(const std::string& path, const uint8_t* rgba, int width, int heigh
     }
     const bool opaque = everyPixelOpaque(rgba, static_cast<size_t>(width) * static_cast<size_t>(height));
 
-    removeLinkAt(path);
-    // Opening a FIFO would wait for a reader, and a device is no place for a picture.
-    std::error_code ec;
-    const std::filesystem::file_status status = std::filesystem::status(path, ec);
-    if (std::filesystem::is_directory(status)) return fail("cannot write " + path + ": it is a directory");
-    if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status))
-        return fail("cannot write " + path + ": it is not a regular file");
-    errno = 0;
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file) return fail("cannot write " + path + (errno ? std::string(": ") + std::strerror(errno) : std::string()));
-    std::string why;
-    bool ok = encode(file, rows.data(), width, height, opaque, &why);
-    ok = std::fclose(file) == 0 && ok;
-    if (!ok) {
-        std::remove(path.c_str());
+    std::string bytes, why;
+    // The encoder's memory only: a failure leaves any file at `path` as it was.
+    if (!encode(&bytes, rows.data(), width, height, opaque, &why))
         return fail("cannot write " + path + (why.empty() ? std::string() : " (" + why + ")"));
+    return writeFileAtomically(path, bytes, error);
+}
+
+bool writePng(const std::string& path, const Image& image, std::string* error) {
+    if (image.width <= 0 || image.height <= 0 ||
+        image.rgba.size() != static_cast<size_t>(image.width) * image.height * 4) {
+        if (error) *error = "empty picture";
+        return false;
     }
-    return true;
+    return writePng(path, image.rgba.data(), image.width, image.height, error);
 }
 
 }  // namespace arena

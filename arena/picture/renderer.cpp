@@ -1,8 +1,7 @@
 // Offscreen rendering: Dear ImGui's OpenGL2 backend on the platform's offscreen OpenGL
-// (offscreen_gl.h: OSMesa on Linux, WGL on Windows), PNG output.
+// (offscreen_gl.h: OSMesa on Linux, WGL on Windows).
 //
 // Index
-//  - Image, writePng
 //  - Renderer::create     offscreen context, backend, font texture
 //  - renderData           clear, draw with alpha kept opaque, read back into the picture
 //  - textures
@@ -20,27 +19,9 @@
 
 #include "arena/gui/gui.h"
 #include "arena/picture/draw_data_render.h"
-#include "arena/picture/png_writer.h"
 #include "arena/picture/offscreen_gl.h"
 
 namespace arena {
-
-// --- Image, writePng ----------------------------------------------------------------------------
-
-Rgba Image::pixel(int x, int y) const {
-    if (!contains(x, y)) return {};
-    size_t i = (static_cast<size_t>(y) * width + x) * 4;
-    return {rgba[i], rgba[i + 1], rgba[i + 2], rgba[i + 3]};
-}
-
-bool writePng(const std::string& path, const Image& image, std::string* error) {
-    if (image.width <= 0 || image.height <= 0 ||
-        image.rgba.size() != static_cast<size_t>(image.width) * image.height * 4) {
-        if (error) *error = "empty picture";
-        return false;
-    }
-    return writePng(path, image.rgba.data(), image.width, image.height, error);
-}
 
 // --- Renderer -----------------------------------------------------------------------------------
 
@@ -133,6 +114,16 @@ bool Renderer::capture(Image& into) {
     // The backend maps DisplayPos..DisplayPos+DisplaySize onto the viewport; the display size is the
     // canvas size, the same as ours.
     return renderData(*data, impl_->size, {0, 0, 0, 255}, into);
+}
+
+bool Renderer::drawsAsBefore(DrawDataPrint& print) {
+    Impl::Scope scope(*impl_);
+    const ImDrawData* data = ImGui::GetDrawData();
+    if (!data || !data->Valid) {
+        print.forget();
+        return false;
+    }
+    return print.sameAsLast(*data);
 }
 
 Image Renderer::renderDrawList(const ImDrawList& drawList, Vector2 size, Rgba clear) {

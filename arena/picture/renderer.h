@@ -2,8 +2,6 @@
 // object on Windows) + Dear ImGui's OpenGL2 backend.
 //
 // Index
-//  - Image      RGBA pixels, top row first
-//  - writePng   an Image to a PNG file (png_writer.h)
 //  - Renderer   one offscreen OpenGL context; renders a finished Dear ImGui frame or a draw list of our own
 //
 // The picture is exactly what the frame's draw lists hold: the world (painted into the background
@@ -11,11 +9,11 @@
 // path, so what a test reads from a picture is what a user would see.
 #pragma once
 
-#include <cstdint>
 #include <memory>
 #include <string>
-#include <vector>
 
+#include "arena/picture/draw_print.h"
+#include "arena/picture/image.h"
 #include "host/types.h"
 
 struct ImDrawList;
@@ -24,22 +22,6 @@ struct ImDrawData;
 namespace arena {
 
 class Gui;
-
-struct Rgba {
-    uint8_t r = 0, g = 0, b = 0, a = 0;
-};
-
-struct Image {
-    int width = 0;
-    int height = 0;
-    std::vector<uint8_t> rgba;  // width * height * 4, top row first
-
-    bool contains(int x, int y) const { return x >= 0 && y >= 0 && x < width && y < height; }
-    Rgba pixel(int x, int y) const;  // (0,0,0,0) outside the picture
-};
-
-// Writes a PNG; false with the reason in *error when the file cannot be written.
-bool writePng(const std::string& path, const Image& image, std::string* error = nullptr);
 
 class Renderer {
 public:
@@ -58,6 +40,9 @@ public:
     // The same into `into`, reusing its storage: no allocation when it held a picture of this size.
     // False (and `into` unchanged) when there is no finished frame.
     bool capture(Image& into);
+    // Whether the last finished GUI frame draws exactly what `print` last saw (then its picture is the
+    // picture captured of that frame); `print` keeps this frame's drawing. False when there is none.
+    bool drawsAsBefore(DrawDataPrint& print);
     // A draw list of our own (for example the contact sheet) on a picture of any size, over `clear`.
     // The draw list must use the GUI's draw-list data (fonts) and textures made by createTexture.
     Image renderDrawList(const ImDrawList& drawList, Vector2 size, Rgba clear);

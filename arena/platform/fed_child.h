@@ -5,7 +5,7 @@
 //  - findProgram     where a program is on PATH
 //  - FedChild        started with its input from a pipe, its output and errors into a file
 //  - feedChild       write to it
-//  - finishFedChild  end its input, wait for it, bounded
+//  - finishFedChild  end its input, wait for it, bounded; stopFedChild, kill it now
 #pragma once
 
 #include <cstddef>
@@ -18,7 +18,9 @@ namespace arena::platform {
 std::string findProgram(const std::string& program);
 
 // Started with its standard input reading a pipe that this process writes, and its standard output
-// and error into `logPath` (created anew: an entry of that name, a link too, is removed first).
+// and error into `logPath` (created anew: an entry of that name, a link too, is removed first). The
+// pipe is made as large as the system lets this process make one (Linux: up to fs.pipe-max-size), so
+// that large writes (video frames) go in few steps.
 // `argv[0]` is looked up on PATH. Where this is not available (the Windows build), start returns
 // false and says so.
 struct FedChild {
@@ -34,5 +36,9 @@ bool feedChild(FedChild& child, const void* data, std::size_t size, std::string*
 // Closes the child's input and waits up to `timeoutMs` for it to end, then kills it. Its exit
 // status; -1 when it ended by a signal or was killed at the limit.
 int finishFedChild(FedChild& child, int timeoutMs);
+
+// Kills the child at once and leaves the rest to finishFedChild: its input stays open (another thread
+// may be writing to it; that write now fails) and it is reaped there.
+void stopFedChild(FedChild& child);
 
 }  // namespace arena::platform

@@ -35,7 +35,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "arena/base/output_link.h"
+#include "arena/base/files.h"
 #include "arena/console/value_text.h"
 #include "arena/language/scenario.h"
 #include "arena/session/frame_length.h"

@@ -36,6 +36,8 @@
 #include <ostream>
 #include <thread>
 
+#include "arena/base/clock.h"
+#include "arena/base/files.h"
 #include "arena/console/config_file.h"
 #include "arena/core/arena.h"
 #include "arena/base/host_state.h"
@@ -63,10 +65,6 @@
 namespace arena {
 
 namespace {
-
-// The machine's clock. The process's steady clock is game time while the session runs (the plugin's
-// timer, timeouts and physics all read one clock), so real time is read beside it.
-double wallSeconds() { return static_cast<double>(platform::realSteadyNs()) * 1e-9; }
 
 // The longest step of game time one frame takes. A slower frame slows the whole session down with
 // it (game time, the plugin's clock, its timeouts) rather than jump: a goal still shows for as

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "arena/picture/renderer.h"
+#include "arena/picture/image.h"
 #include "host/types.h"
 
 namespace arena {

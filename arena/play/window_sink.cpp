@@ -4,16 +4,9 @@
 #include <chrono>
 #include <thread>
 
-#include "arena/platform/platform.h"
+#include "arena/base/clock.h"
 
 namespace arena {
-
-namespace {
-
-// The machine's clock: the process's steady clock is game time while the session runs.
-double wallSeconds() { return static_cast<double>(platform::realSteadyNs()) * 1e-9; }
-
-}  // namespace
 
 WindowSink::WindowSink(PlayWindow& window, FrameTimes& times, Host host)
     : window_(window), times_(times), host_(std::move(host)) {}

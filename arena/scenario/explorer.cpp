@@ -28,10 +28,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include "arena/base/files.h"
 #include "arena/base/text.h"
 #include "arena/platform/platform.h"
 #include "arena/scenario/junit_report.h"
-#include "arena/session/output_files.h"
 #include "arena/session/report.h"
 #include "arena/world/world.h"
 

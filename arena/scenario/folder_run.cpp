@@ -22,6 +22,8 @@
 #include <sstream>
 #include <thread>
 
+#include "arena/base/clock.h"
+#include "arena/base/files.h"
 #include "arena/base/text.h"
 #include "arena/platform/platform.h"
 #include "arena/scenario/folder_summary.h"
@@ -46,8 +48,6 @@ inline constexpr double kTimeoutGraceSeconds = 30.0;
 inline constexpr int kLookMs = 5;
 inline constexpr double kProgressSeconds = 0.1;
 
-double now() { return static_cast<double>(platform::realSteadyNs()) * 1e-9; }
-
 std::string fixed1(double v) {
     std::ostringstream s;
     s.setf(std::ios::fixed);
@@ -58,11 +58,6 @@ std::string fixed1(double v) {
 
 volatile std::sig_atomic_t stopSignal = 0;
 void onStopSignal(int signal) { stopSignal = signal; }
-
-std::string readText(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
 
 // --- Outcome ------------------------------------------------------------------------------------
 
@@ -110,7 +105,7 @@ Outcome outcomeOf(const fs::path& dir, const ChildEnd& end, double seconds,
         o.verdict = "REFUSED";
         // A scenario the child refused before it began leaves its reason on stderr, not in a report.
         if (o.firstFailure.empty()) {
-            std::string err = readText(dir / "stderr.txt");
+            std::string err = fileText((dir / "stderr.txt").string());
             o.firstFailure = err.substr(0, err.find('\n'));
         }
     }
@@ -152,10 +147,10 @@ private:
     void showProgress() {
         if (!options_.terminal || !options_.out) return;
         if (finished_ == 0 && running_.empty()) return;  // before the first child starts
-        if (progressShown_ && now() - progressAt_ < kProgressSeconds) return;
-        progressAt_ = now();
+        if (progressShown_ && wallSeconds() - progressAt_ < kProgressSeconds) return;
+        progressAt_ = wallSeconds();
         *options_.out << "\r\x1b[K" << "arena: " << finished_ << " of " << scenarios_.size() << " done, "
-                      << running_.size() << " running, " << fixed1(now() - startedAt_) << " s" << std::flush;
+                      << running_.size() << " running, " << fixed1(wallSeconds() - startedAt_) << " s" << std::flush;
         progressShown_ = true;
     }
     Running takeRunning(std::size_t k) {
@@ -182,7 +177,7 @@ private:
     std::vector<std::optional<Outcome>> outcomes_;
     std::vector<Running> running_;
     std::size_t finished_ = 0;
-    double startedAt_ = now();
+    double startedAt_ = wallSeconds();
     bool progressShown_ = false;
     bool finishing_ = false;   // the children are done: no progress line any more
     std::vector<std::string> written_;  // the outputs, for --quiet's one line
@@ -198,7 +193,7 @@ bool FolderRun::start(std::size_t i) {
     co.stderrPath = (dir / "stderr.txt").string();
     Running r;
     r.index = i;
-    r.startedAt = now();
+    r.startedAt = wallSeconds();
     std::string why;
     if (ec || !platform::startChild(childArgs(i), co, r.child, &why)) {
         Outcome o;
@@ -214,7 +209,7 @@ bool FolderRun::start(std::size_t i) {
 }
 
 void FolderRun::ended(Running& r, const ChildEnd& end, const std::string& stoppedWhy) {
-    const Outcome o = outcomeOf(folderOf(r.index), end, now() - r.startedAt, repeatOf(r.index), stoppedWhy);
+    const Outcome o = outcomeOf(folderOf(r.index), end, wallSeconds() - r.startedAt, repeatOf(r.index), stoppedWhy);
     outcomes_[r.index] = o;
     ++finished_;
     std::string line = o.verdict;
@@ -232,7 +227,7 @@ FolderSummary FolderRun::summary() const {
     summary.jobs = options_.jobs;
     if (options_.selection.shards > 0)
         summary.shard = std::to_string(options_.selection.shard) + "/" + std::to_string(options_.selection.shards);
-    summary.wallSeconds = now() - startedAt_;
+    summary.wallSeconds = wallSeconds() - startedAt_;
     for (std::size_t i = 0; i < scenarios_.size(); ++i) {
         FolderEntry entry;
         entry.name = entry.folder = scenarios_[i].name;
@@ -299,7 +294,7 @@ int FolderRun::run() {
                 continue;
             }
             if (options_.timeoutSeconds > 0.0 &&
-                now() - running_[k].startedAt > options_.timeoutSeconds + kTimeoutGraceSeconds) {
+                wallSeconds() - running_[k].startedAt > options_.timeoutSeconds + kTimeoutGraceSeconds) {
                 Running late = takeRunning(k);
                 platform::killChild(late.child);
                 ended(late, ChildEnd{}, "did not end within its --timeout and " + fixed1(kTimeoutGraceSeconds) +
@@ -331,7 +326,7 @@ int FolderRun::run() {
     const std::size_t done = static_cast<std::size_t>(std::count_if(outcomes_.begin(), outcomes_.end(),
                                                                     [](const auto& o) { return o.has_value(); }));
     const std::string counts = std::to_string(done - failed.size()) + " of " + plural(scenarios_.size(), "scenario") +
-                               " passed in " + fixed1(now() - startedAt_) + " s" +
+                               " passed in " + fixed1(wallSeconds() - startedAt_) + " s" +
                                (done < scenarios_.size() ? ", " + std::to_string(scenarios_.size() - done) + " not run" : "");
     tell("arena: " + counts);
     for (std::size_t i : failed) tell("arena: to run " + scenarios_[i].name + " again: " + outcomes_[i]->repeat);

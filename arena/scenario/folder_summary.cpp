@@ -8,6 +8,7 @@
 #include "arena/base/text.h"
 #include "arena/scenario/junit_report.h"
 #include "arena/scenario/run_page.h"
+#include "arena/base/files.h"
 #include "arena/session/output_files.h"
 #include "arena/session/report_writer.h"
 
@@ -70,9 +71,8 @@ std::optional<FolderSummary> readSummaryFile(const std::string& file, std::strin
         if (why) *why = file + ": no summary of a folder run there";
         return std::nullopt;
     }
-    std::ifstream in(file, std::ios::binary);
-    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (!in && !in.eof()) {
+    std::string text;
+    if (!readWholeFile(file, text)) {
         if (why) *why = file + ": cannot be read";
         return std::nullopt;
     }

@@ -7,13 +7,14 @@
 //                                    or update
 //  - compare                         read, sizes, count; a mismatch writes NAME.expected.png and
 //                                    NAME.diff.png and a thumbnail of the diff for the contact sheet
-//  - update                          new, changed (N pixels) or unchanged; written whole, by rename
+//  - update                          new, changed (N pixels) or unchanged; written whole (writePng)
 #include "arena/scenario/golden_check.h"
 
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 
+#include "arena/base/files.h"
 #include "arena/picture/png_reader.h"
 #include "arena/picture/png_writer.h"
 #include "arena/scenario/scenario_run.h"
@@ -36,18 +37,14 @@ std::string allowance(const Expectation& e) {
            (e.masks.empty() ? std::string() : ", " + plural(e.masks.size(), "mask"));
 }
 
-std::string fileBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
 // Whether two files hold the same bytes. The PNG writer is deterministic, so a snapshot whose file
 // equals its golden's has the same pixels, and the check is decided without decoding six megabytes.
 bool sameBytes(const std::string& a, const std::string& b) {
     std::error_code ec1, ec2;
     const auto sizeA = fs::file_size(a, ec1), sizeB = fs::file_size(b, ec2);
     if (ec1 || ec2 || sizeA != sizeB) return false;
-    return fileBytes(a) == fileBytes(b);
+    std::string bytesA, bytesB;
+    return readWholeFile(a, bytesA) && readWholeFile(b, bytesB) && bytesA == bytesB;
 }
 
 }  // namespace
@@ -192,17 +189,10 @@ bool ScriptDriver::updateGolden(const Expectation& e, const Image& image, const 
         detail = "--update-goldens: cannot make the folder " + folder.string() + ": " + ec.message();
         return false;
     }
-    // Written beside it and renamed over it: a run that stops half-way leaves the old golden whole.
-    const std::string saving = file + ".saving";
+    // Written whole (writeFileAtomically): a run that stops half-way leaves the old golden whole.
     std::string why;
-    if (!writePng(saving, image, &why)) {
+    if (!writePng(file, image, &why)) {
         detail = "--update-goldens: " + why;
-        return false;
-    }
-    fs::rename(saving, file, ec);
-    if (ec) {
-        fs::remove(saving, ec);
-        detail = "--update-goldens: cannot replace " + file + ": " + ec.message();
         return false;
     }
     detail = "golden " + file + ": " + g.update;

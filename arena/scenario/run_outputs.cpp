@@ -5,6 +5,7 @@
 
 #include "arena/scenario/junit_report.h"
 #include "arena/scenario/run_page.h"
+#include "arena/base/files.h"
 #include "arena/session/output_files.h"
 
 namespace arena {

@@ -24,6 +24,7 @@
 #include <iostream>
 #include <ostream>
 
+#include "arena/base/files.h"
 #include "arena/console/config_file.h"
 #include "arena/base/host_state.h"
 #include "arena/base/process_guard.h"
@@ -46,9 +47,8 @@ namespace arena {
 namespace {
 
 std::string sha256Hex(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return {};
-    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string bytes;
+    if (!readWholeFile(path, bytes)) return {};
     unsigned char digest[32];
     if (!platform::sha256(bytes, digest)) return {};
     std::string hex;
@@ -96,7 +96,7 @@ std::set<std::string> snapshotsNeededLater(const Scenario& scenario) {
 // an allocation that fails in the middle. The pictures held at once at the run's full size: the
 // offscreen surface; with snapshots, the new picture and the last one; every snapshot a later
 // check reads (snapshotsNeededLater); with golden checks, the golden and the difference picture;
-// with a video, the frame being encoded. Thumbnails and the contact sheet are small beside them.
+// with a video, the frame captured and those the recorder holds. Thumbnails and the contact sheet are small beside them.
 std::string pictureMemoryRefusal(const Scenario& scenario, const RunOptions& options, uint64_t available) {
     bool snapshots = false, goldens = false;
     for (const Step& step : scenario.steps) {
@@ -104,7 +104,8 @@ std::string pictureMemoryRefusal(const Scenario& scenario, const RunOptions& opt
         if (step.kind == Step::Kind::Expect && step.expect.what == Expectation::What::Golden) goldens = true;
     }
     const std::size_t kept = snapshotsNeededLater(scenario).size();
-    const uint64_t pictures = 1 + (snapshots ? 2 : 0) + kept + (goldens ? 2 : 0) + (options.video ? 1 : 0);
+    const uint64_t pictures = 1 + (snapshots ? 2 : 0) + kept + (goldens ? 2 : 0) +
+                             (options.video ? 1 + VideoRecorder::kHeldPictures : 0);
     const uint64_t picture = static_cast<uint64_t>(options.size.X) * static_cast<uint64_t>(options.size.Y) * 4;
     const uint64_t needed = pictures * picture;
     const bool overBudget = needed > kPictureMemoryBudget;

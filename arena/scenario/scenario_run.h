@@ -13,6 +13,7 @@
 #include <sstream>
 #include <string>
 
+#include "arena/base/clock.h"
 #include "arena/core/arena.h"
 #include "arena/base/text.h"
 #include "arena/session/gui_driver.h"
@@ -25,9 +26,6 @@
 #include "arena/session/session.h"
 
 namespace arena {
-
-// Wall-clock seconds: the steady clock follows game time while the arena runs; this does not.
-inline double wallSeconds() { return static_cast<double>(platform::realSteadyNs()) * 1e-9; }
 
 inline std::string fixed(double v, int digits = 2) {
     std::ostringstream s;

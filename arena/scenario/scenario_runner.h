@@ -18,8 +18,8 @@
 #include <string>
 #include <vector>
 
+#include "arena/picture/image.h"
 #include "arena/picture/picture_diff.h"
-#include "arena/picture/renderer.h"
 #include "arena/language/scenario.h"
 #include "arena/session/final_state.h"
 #include "arena/session/report.h"
@@ -27,6 +27,7 @@
 #include "arena/session/session_settings.h"
 #include "arena/session/time_summary.h"
 #include "arena/session/timeline.h"
+#include "host/types.h"
 
 namespace arena {
 

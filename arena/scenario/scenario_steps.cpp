@@ -73,11 +73,16 @@ void ScriptDriver::frameOf(double seconds, bool paint) {
 // The video's listener, after a frame ran: its picture, when the video is due one.
 void ScriptDriver::recordVideoFrame() {
     if (!video || !video->due(arena->time()) || session->paintedFrame() != arena->frameNumber()) return;
-    const double t0 = wallSeconds();
-    const bool rendered = renderer->capture(videoPicture);
-    result.renderSeconds += wallSeconds() - t0;
     std::string why;
-    if (rendered && video->add(videoPicture, arena->time(), &why)) return;
+    bool rendered = true;
+    // A frame that draws what the last video frame drew has that picture already: not drawn again.
+    if (renderer->drawsAsBefore(video->lastDrawing()) && video->repeat(arena->time(), &why)) return;
+    if (why.empty()) {
+        const double t0 = wallSeconds();
+        rendered = renderer->capture(videoPicture);
+        result.renderSeconds += wallSeconds() - t0;
+        if (rendered && video->add(videoPicture, arena->time(), &why)) return;
+    }
     // The video is lost; the run itself goes on and fails at its end.
     log->problems.push_back(rendered ? why : "the video's frame could not be rendered");
     say(stamp() + " FAILED: " + log->problems.back());

@@ -2,15 +2,16 @@
 //
 // Index
 //  - videoRefusal
-//  - VideoRecorder: start, due, add, finish; abandon
+//  - VideoRecorder: start, due; abandon
+//  - the writer thread: writeFrames, stopWriter, failed, queue
+//  - add, repeat, finish
 #include "arena/scenario/video_recorder.h"
 
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 
+#include "arena/base/files.h"
 #include "arena/base/text.h"
 #include "arena/platform/platform.h"
 
@@ -28,8 +29,7 @@ constexpr int kFinishMs = 120 * 1000;
 constexpr double kSlack = 1e-6;
 
 std::string readLog(const std::string& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string text = fileText(file);
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
     return forTerminal(text, 2000);
 }
@@ -52,7 +52,19 @@ std::string videoRefusal() {
 
 VideoRecorder::~VideoRecorder() { abandon(); }
 
+// Trap: the writer may be blocked in a write to the pipe; killing ffmpeg makes that write fail, and
+// only then can the thread be joined. The pipe is closed after the join, never under a write.
 void VideoRecorder::abandon() {
+    if (writer_.joinable()) {
+        platform::stopFedChild(child_);
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            closing_ = true;
+            jobs_.clear();
+        }
+        changed_.notify_all();
+        writer_.join();
+    }
     if (running()) platform::finishFedChild(child_, 0);
     std::error_code ec;
     if (!partFile_.empty()) fs::remove(partFile_, ec);
@@ -94,6 +106,9 @@ bool VideoRecorder::start(const std::string& outDir, Vector2 pictureSize, const 
         abandon();
         return false;
     }
+    closing_ = false;
+    writeError_.clear();
+    writer_ = std::thread(&VideoRecorder::writeFrames, this);
     return true;
 }
 
@@ -101,37 +116,125 @@ bool VideoRecorder::due(double time) const {
     return running() && static_cast<double>(written_ + 1) / fps_ <= time + kSlack;
 }
 
-bool VideoRecorder::write(const Image& picture, std::string* error) {
-    std::string why;
-    if (platform::feedChild(child_, picture.rgba.data(), picture.rgba.size(), &why)) {
-        ++written_;
-        return true;
+// --- the writer thread ---------------------------------------------------------------------------
+
+void VideoRecorder::writeFrames() {
+    for (;;) {
+        Job job;
+        {
+            std::unique_lock<std::mutex> lock(mutex_);
+            changed_.wait(lock, [&] { return !jobs_.empty() || closing_; });
+            if (jobs_.empty()) return;
+            job = std::move(jobs_.front());
+            jobs_.pop_front();
+        }
+        changed_.notify_all();  // room in the queue
+        std::string why;
+        bool ok = true;
+        for (int i = 0; ok && i < job.copies; ++i)
+            ok = platform::feedChild(child_, job.picture->rgba.data(), job.picture->rgba.size(), &why);
+        {
+            // Dropped under the lock: the run reuses a picture once only its pool holds it, and the
+            // lock orders this thread's reads of the pixels before the run's next writes to them.
+            std::lock_guard<std::mutex> lock(mutex_);
+            job.picture.reset();
+            if (!ok) {
+                writeError_ = why;
+                jobs_.clear();
+            }
+        }
+        changed_.notify_all();
+        if (!ok) return;
     }
+}
+
+void VideoRecorder::stopWriter() {
+    if (!writer_.joinable()) return;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        closing_ = true;
+    }
+    changed_.notify_all();
+    writer_.join();
+}
+
+// Whether the writer found the encoder gone; then the video is lost, with ffmpeg's own words.
+bool VideoRecorder::failed(std::string* error) {
+    std::string why;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        why = writeError_;
+    }
+    if (why.empty()) return false;
+    stopWriter();
     platform::finishFedChild(child_, 1000);
     const std::string said = readLog(logFile_);
     if (error) *error = "the video encoder failed: " + why + (said.empty() ? std::string() : ": " + said);
     abandon();
-    return false;
+    return true;
 }
 
-bool VideoRecorder::add(const Image& picture, double time, std::string* error) {
+bool VideoRecorder::queue(Picture picture, int copies, std::string* error) {
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        changed_.wait(lock, [&] { return jobs_.size() < kInFlight || !writeError_.empty(); });
+        if (writeError_.empty()) jobs_.push_back({std::move(picture), copies});
+    }
+    changed_.notify_all();
+    if (failed(error)) return false;
+    written_ += copies;
+    return true;
+}
+
+// --- add, repeat, finish ---------------------------------------------------------------------------------
+
+bool VideoRecorder::add(Image& picture, double time, std::string* error) {
     if (!running()) return false;
+    if (failed(error)) return false;
     if (picture.width != size_.X || picture.height != size_.Y) {
         if (error) *error = "a picture of another size than the video's";
         return false;
     }
-    while (due(time))
-        if (!write(picture, error)) return false;
-    last_ = picture;
-    return true;
+    int copies = 0;
+    while (static_cast<double>(written_ + copies + 1) / fps_ <= time + kSlack) ++copies;
+    // A picture of the pool that neither the queue, the writer nor last_ holds; a new one while the
+    // pool is smaller than what can be held at once.
+    Picture free;
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        auto unused = [&] {
+            for (const Picture& p : pool_)
+                if (p.use_count() == 1) return p;
+            return Picture();
+        };
+        changed_.wait(lock, [&] { return (free = unused()) || pool_.size() < kHeldPictures || !writeError_.empty(); });
+        if (!free && writeError_.empty()) free = pool_.emplace_back(std::make_shared<Image>());
+    }
+    if (failed(error)) return false;
+    std::swap(free->rgba, picture.rgba);
+    std::swap(free->width, picture.width);
+    std::swap(free->height, picture.height);
+    last_ = free;
+    return copies == 0 || queue(std::move(free), copies, error);
+}
+
+bool VideoRecorder::repeat(double time, std::string* error) {
+    if (!running() || !last_) return false;
+    if (failed(error)) return false;
+    int copies = 0;
+    while (static_cast<double>(written_ + copies + 1) / fps_ <= time + kSlack) ++copies;
+    // The last picture may still be queued or being written: a second job only reads it too.
+    return copies == 0 || queue(last_, copies, error);
 }
 
 bool VideoRecorder::finish(double time, std::string* error) {
     if (!running()) return false;
     // The last picture stands until the run's end: the video lasts as long as the run's game time.
     const int total = static_cast<int>(std::lround(time * fps_));
-    while (written_ < total && !last_.rgba.empty())
-        if (!write(last_, error)) return false;
+    if (written_ < total && last_ && !queue(last_, total - written_, error)) return false;
+    stopWriter();
+    if (failed(error)) return false;
+    last_.reset();
     const int status = platform::finishFedChild(child_, kFinishMs);
     const std::string said = readLog(logFile_);
     std::error_code ec;

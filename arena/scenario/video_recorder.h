@@ -3,7 +3,8 @@
 // Index
 //  - VideoOptions    rate and size
 //  - videoRefusal    why this machine cannot make one (said at the start of the run), or empty
-//  - VideoRecorder   pictures at the video's rate of game time, piped into ffmpeg
+//  - VideoRecorder   pictures at the video's rate of game time, piped into ffmpeg by a thread of
+//                    its own
 //
 // Frames are taken at the video's rate, not at every arena frame: video frame k (k = 0, 1, ...) is
 // the first arena frame that ends at or after game time (k + 1) / rate, so a moment t of the run is
@@ -11,12 +12,25 @@
 // frames unpainted) repeats the last picture. ffmpeg encodes VP9 in its real-time mode into a
 // file of its own name beside the video, which is renamed into place when it is whole: a run that
 // dies leaves no half video under the video's name, and nothing is written through a link.
+//
+// The pictures go into the pipe from a writer thread, so that the run renders its next frames while
+// ffmpeg takes the last ones: the run waits for the encoder only when kInFlight pictures are
+// queued. The pictures travel by swapping buffers, never by copying them, and a frame that draws
+// what the last one drew is not drawn again: its picture is the last one (repeat).
 #pragma once
 
+#include <condition_variable>
+#include <deque>
+#include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
+#include <vector>
 
-#include "arena/picture/renderer.h"
+#include "arena/picture/draw_print.h"
+#include "arena/picture/image.h"
 #include "arena/platform/fed_child.h"
+#include "host/types.h"
 
 namespace arena {
 
@@ -44,8 +58,17 @@ public:
     // Whether an arena frame that ends at game time `time` is to be painted and handed to add().
     bool due(double time) const;
     // The picture of the arena frame that ended at `time`: written for every video frame due by
-    // then. False with why when the encoder fails (the video is then lost; the run goes on).
-    bool add(const Image& picture, double time, std::string* error);
+    // then. Its pixels are taken: `picture` is left with a buffer the recorder is done with (empty
+    // at first), which the next capture draws into without allocating. False with why when the
+    // encoder fails (the video is then lost; the run goes on).
+    bool add(Image& picture, double time, std::string* error);
+    // The arena frame that ended at `time` draws what the last picture shows (DrawDataPrint): that
+    // picture again, for every video frame due by then, without drawing it. False when there is no
+    // picture yet (nothing is written: the frame is to be captured and added), or with why when the
+    // encoder fails.
+    bool repeat(double time, std::string* error);
+    // What the last picture was drawn from, for telling whether a frame draws it again.
+    DrawDataPrint& lastDrawing() { return lastDrawing_; }
     // The run ended at game time `time`: the last picture is held to the end, the encoder finishes
     // and the file takes its name. False with why (ffmpeg's own words).
     bool finish(double time, std::string* error);
@@ -53,16 +76,41 @@ public:
     int frames() const { return written_; }
     double fps() const { return fps_; }
 
+    // Pictures queued for the encoder at most: enough to keep the pipe full while the next frame
+    // renders, few enough that memory stays small (8 MB each at 1920x1080).
+    static constexpr std::size_t kInFlight = 3;
+    // Pictures the recorder holds at most: those queued, the one being written and the last one.
+    static constexpr std::size_t kHeldPictures = kInFlight + 2;
+
 private:
-    bool write(const Image& picture, std::string* error);
+    using Picture = std::shared_ptr<Image>;
+    struct Job {
+        Picture picture;
+        int copies = 0;  // video frames it stands for
+    };
+
+    bool queue(Picture picture, int copies, std::string* error);
+    bool failed(std::string* error);
+    void writeFrames();  // the writer thread
+    void stopWriter();
     void abandon();
 
     platform::FedChild child_;
     std::string file_, partFile_, logFile_, logFolder_;
     Vector2 size_{0, 0};
     double fps_ = 30.0;
-    int written_ = 0;
-    Image last_;
+    int written_ = 0;  // video frames handed to the writer
+    Picture last_;     // the picture of the latest frame, held until the run's end
+    DrawDataPrint lastDrawing_;
+
+    // Shared with the writer thread, under mutex_.
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::deque<Job> jobs_;
+    std::vector<Picture> pool_;  // every picture made; one only the pool holds is free for reuse
+    bool closing_ = false;
+    std::string writeError_;  // set once the encoder stopped reading
+    std::thread writer_;
 };
 
 }  // namespace arena

@@ -19,6 +19,7 @@
 #include <iterator>
 
 #include "arena/base/text.h"
+#include "arena/base/files.h"
 #include "arena/session/output_files.h"
 #include "arena/session/report_writer.h"
 
@@ -590,10 +591,8 @@ std::optional<Report> readReport(const std::string& text) {
 }
 
 std::optional<Report> readReportFile(const std::string& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return std::nullopt;
-    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) return std::nullopt;
+    std::string text;
+    if (!readWholeFile(file, text)) return std::nullopt;
     return readReport(text);
 }
 

@@ -13,6 +13,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "arena/base/files.h"
 #include "arena/scenario/scenario_runner.h"
 #include "arena/session/output_files.h"
 #include "support/files.h"

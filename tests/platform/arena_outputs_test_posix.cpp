@@ -28,6 +28,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "arena/base/files.h"
 #include "arena/session/output_files.h"
 #include "support/play_fixture.h"  // Process, realSeconds, pause
 #include "support/files.h"

@@ -14,13 +14,32 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 extern char** environ;
 
 namespace arena::platform {
+
+namespace {
+
+// A pipe holds 64 KiB unless asked for more: a frame of 8 MB would take 128 writes, each a wake-up
+// of the reader. The most an unprivileged process may ask for is fs.pipe-max-size (1 MiB unless
+// set otherwise); a refusal leaves the pipe as it was, which still works.
+void growPipe(int fd) {
+    long size = 1 << 20;
+    if (std::FILE* f = std::fopen("/proc/sys/fs/pipe-max-size", "r")) {
+        long most = 0;
+        if (std::fscanf(f, "%ld", &most) == 1 && most > 0) size = std::min(most, 8L << 20);
+        std::fclose(f);
+    }
+    while (size > 65536 && ::fcntl(fd, F_SETPIPE_SZ, static_cast<int>(size)) < 0) size /= 2;
+}
+
+}  // namespace
 
 std::string findProgram(const std::string& program) {
     if (program.empty() || program.find('/') != std::string::npos) return {};
@@ -59,6 +78,7 @@ bool startFedChild(const std::vector<std::string>& argv, const std::string& logP
         ::close(log);
         return fail(std::string("cannot make a pipe: ") + std::strerror(e));
     }
+    growPipe(fds[1]);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, fds[0], 0);  // dup2 clears close-on-exec on 0, 1, 2
@@ -118,6 +138,10 @@ int finishFedChild(FedChild& child, int timeoutMs) {
         ::nanosleep(&pause, nullptr);
     }
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+void stopFedChild(FedChild& child) {
+    if (child.id >= 0) ::kill(static_cast<pid_t>(child.id), SIGKILL);
 }
 
 }  // namespace arena::platform

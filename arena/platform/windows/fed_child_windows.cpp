@@ -19,4 +19,6 @@ bool feedChild(FedChild&, const void*, std::size_t, std::string* error) {
 
 int finishFedChild(FedChild&, int) { return -1; }
 
+void stopFedChild(FedChild&) {}
+
 }  // namespace arena::platform
