@@ -25,6 +25,15 @@ double resetDue(double goalTime, int resetTimeMs) {
     return delay > 0.0f ? goalTime + static_cast<double>(delay) : goalTime;
 }
 
+// The target a reset chose, against the quadrants allowed at the goal; empty when it may be.
+std::string targetRefused(int target, const GoalRuleState& state) {
+    if (target < 1 || target > 4 || state.allowed[target - 1]) return {};
+    std::string allowed;
+    for (int q = 1; q <= 4; ++q)
+        if (state.allowed[q - 1]) allowed += (allowed.empty() ? "" : ", ") + std::to_string(q);
+    return "the next target is quadrant " + std::to_string(target) + ", not one allowed at the goal (" + allowed + ")";
+}
+
 constexpr double kTolerance = 1e-9;  // the host's own for due times
 
 }  // namespace
@@ -37,6 +46,8 @@ std::string goalRuleBroken(const GoalRuleFrame& prev, const GoalRuleFrame& cur, 
         state.pending = true;
         state.goalTime = cur.time;
         state.due = resetDue(cur.time, cur.resetTimeMs);
+        const bool any = cur.allowed[0] || cur.allowed[1] || cur.allowed[2] || cur.allowed[3];
+        state.allowed = any ? cur.allowed : std::array<bool, 4>{true, true, true, true};
     };
     if (b.target != 0 && b.banner != b.outlineScored)
         return b.banner ? "SCORE! is drawn beside a white outline" : "the outline is green without SCORE!";
@@ -48,7 +59,9 @@ std::string goalRuleBroken(const GoalRuleFrame& prev, const GoalRuleFrame& cur, 
                    std::to_string(state.due) + " s (goal at " + std::to_string(state.goalTime) + " s)";
         if (!b.outlineScored) {
             state.pending = false;
+            if (std::string refused = targetRefused(b.target, state); !refused.empty()) return refused;
         } else if (due) {
+            if (std::string refused = targetRefused(b.target, state); !refused.empty()) return refused;
             if (!cur.ball || !insideDetectionBox(b.target, *cur.ball))
                 return "the outline is still green at " + std::to_string(cur.time) + " s, after the reset was due at " +
                        std::to_string(state.due) + " s (goal at " + std::to_string(state.goalTime) + " s)";
@@ -74,8 +87,12 @@ std::string goalRuleBroken(const GoalRuleFrame& prev, const GoalRuleFrame& cur, 
     if (a.target != 0 && a.outlineScored && b.outlineScored && b.target != 0 && counts && b.goals != a.goals)
         return "the scoreboard went from Goals: " + std::to_string(a.goals) + " to Goals: " + std::to_string(b.goals) +
                " while the outline stayed green (a goal counts once)";
-    if (prev.mode == GameMode::Other && cur.mode != GameMode::Other && b.scoreboard && b.goals > (b.outlineScored ? 1 : 0))
-        return "back in practice the scoreboard shows Goals: " + std::to_string(b.goals) + ", not a new drill's count";
+    // Back in practice: a green outline is a goal of this frame only when none was waiting for its
+    // reset; one from before leaving stays green but no longer counts.
+    if (prev.mode == GameMode::Other && cur.mode != GameMode::Other && b.scoreboard &&
+        b.goals > (b.outlineScored && !state.pending ? 1 : 0))
+        return "back in practice the scoreboard shows Goals: " + std::to_string(b.goals) + ", not a new drill's count" +
+               (state.pending ? " (the goal at " + std::to_string(state.goalTime) + " s was before leaving)" : "");
     // A goal shown where the outline was not drawn the frame before (the ball came back, say).
     if (b.target != 0 && b.outlineScored && !state.pending && (a.target == 0 || !a.outlineScored)) goalShown();
     return {};

@@ -11,12 +11,16 @@
 //  - the outline turns white again in the first frame at or after goal_reset_time from the goal
 //    (the variable's value in the goal's frame), neither before nor after;
 //  - SCORE! is drawn exactly when the outline is green;
-//  - back in a practice mode from another: the scoreboard counts from 0 again.
+//  - the new target after a reset is one of the quadrants allowed at the goal (whitelist_quadrant_1..4
+//    in the goal's frame; all four when none is);
+//  - back in a practice mode from another: the drill starts again, the scoreboard counts from 0
+//    (a goal still green from before leaving is not counted again).
 //
 // These are Trevanto's readings (drawing_observer.h), named as such: a plugin that draws no outline
 // or scoreboard meets none of the rules' conditions, so nothing is checked for it.
 #pragma once
 
+#include <array>
 #include <optional>
 #include <string>
 
@@ -32,12 +36,14 @@ struct GoalRuleFrame {
     std::optional<Vector> ball;
     double time = 0.0;          // game seconds
     int resetTimeMs = 4000;     // goal_reset_time in this frame
+    std::array<bool, 4> allowed{true, true, true, true};  // whitelist_quadrant_1..4 in this frame
 };
 
 // The last goal shown: when, and when its reset is due.
 struct GoalRuleState {
     bool pending = false;
     double goalTime = 0.0, due = 0.0;
+    std::array<bool, 4> allowed{true, true, true, true};  // the quadrants the next target may be
 };
 
 // Whether the ball's centre lies in quadrant `q`'s detection box (the quadrant widened by 50 units

@@ -49,6 +49,10 @@ void ScriptDriver::foldDrawing() {
     if (arena->world().ball) now.ball = arena->world().ball->location;
     int resetMs = 0;
     if (parseInt(arena->console().value("goal_reset_time"), resetMs)) now.resetTimeMs = resetMs;
+    for (int q = 1; q <= 4; ++q) {
+        int on = 1;
+        if (parseInt(arena->console().value("whitelist_quadrant_" + std::to_string(q)), on)) now.allowed[q - 1] = on != 0;
+    }
     if (goalRuleHasPrev && goalRuleBreak.empty()) {
         const std::string broken = goalRuleBroken(goalRulePrev, now, goalRuleState);
         if (!broken.empty()) goalRuleBreak = "at " + fixed(arena->time(), 3) + " s (frame " + std::to_string(arena->frameNumber()) + "): " + broken;
