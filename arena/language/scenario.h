@@ -43,10 +43,11 @@ struct Expectation {
         Pixel,         // expect pixel ...
         Golden,        // expect golden NAME ...     the snapshot NAME against its golden picture
         Event,         // expect event KIND at SECONDS [quadrant N]   the next goal, target or net event
+        Click,         // expect click PATH switches NAME   a `gui click` on PATH in the step before switched NAME
     };
     What what = What::Goals;
     int number = 0;
-    std::string name, value;  // Var; Log/Command/Text use value
+    std::string name, value;  // Var; Log/Command/Text use value; Click: `value` the path, `name` the variable
     // Text, NoText: how a drawn string is compared with `value`. Matches: an ECMAScript regular
     // expression that the whole string matches.
     enum class TextMatch { Exact, Contains, Matches };

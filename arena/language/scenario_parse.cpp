@@ -237,6 +237,11 @@ void parseExpect(LineParser& p, Expectation& e) {
             break;
         case Expectation::What::NothingDrawn: break;
         case Expectation::What::TrevantoGoals: break;
+        case Expectation::What::Click:
+            e.value = p.word("widget path");
+            if (!p.accept(words::kSwitches)) p.fail("expected \"switches\" and the variable the click switches");
+            e.name = p.word("variable name");
+            break;
         case Expectation::What::Event: {
             e.name = p.word("event kind");
             if (std::find(std::begin(words::kEventKinds), std::end(words::kEventKinds), e.name) == std::end(words::kEventKinds))

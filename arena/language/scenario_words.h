@@ -87,7 +87,7 @@ inline constexpr Usage kUsages[] = {
                "text [contains|matches] \"TEXT\" | no text [contains|matches] \"TEXT\" | nothing drawn | trevanto goals | "
                "pixel X Y|world X Y Z [not] #RRGGBB[AA] [over SNAPSHOT] [tol N] [within R] | "
                "golden SNAPSHOT [tol N] [max-pixels N] [mask X Y W H]... | "
-               "event goal|target|net at SECONDS [quadrant N]"},
+               "event goal|target|net at SECONDS [quadrant N] | click PATH switches NAME"},
     {"frames", "frames MICROSECONDS..."},
     {"gui", "gui header \"LABEL\" open|closed | gui click \"PATH\" | gui set \"PATH\" VALUE | "
             "gui colour \"LABEL\" R|G|B|A 0..255 | gui close-window KEY | gui list [\"//TITLE\"] | gui instant on|off "
@@ -120,6 +120,7 @@ inline constexpr Words<Expectation::What> kExpectations[] = {
     {Expectation::What::Pixel, "pixel"},
     {Expectation::What::Golden, "golden"},
     {Expectation::What::Event, "event"},
+    {Expectation::What::Click, "click"},
 };
 
 constexpr std::string_view expectWords(Expectation::What what) { return wordsOf(kExpectations, what); }
@@ -157,6 +158,7 @@ inline constexpr std::string_view kContains = "contains", kMatches = "matches";
 inline constexpr std::size_t kMaxPatternBytes = 256;
 inline constexpr long kMaxPatternRepeats = 10000;
 // expect event KIND at SECONDS [quadrant N]: the events a recording asserts, in the timeline's words.
+inline constexpr std::string_view kSwitches = "switches";  // expect click PATH switches NAME
 inline constexpr std::string_view kEventKinds[] = {"goal", "target", "net"};
 inline constexpr std::string_view kAt = "at", kQuadrant = "quadrant";
 // ball after goal kickoff|stays: what the world does with a ball that scored.

@@ -51,6 +51,8 @@ std::string expectation(const Expectation& e) {
             return line + " " + scenarioWord(e.value);
         case Expectation::What::NothingDrawn: return line;
         case Expectation::What::TrevantoGoals: return line;
+        case Expectation::What::Click:
+            return line + " " + scenarioWord(e.value) + " " + std::string(words::kSwitches) + " " + scenarioWord(e.name);
         case Expectation::What::Event:
             line += " " + scenarioWord(e.name) + " " + std::string(words::kAt) + " " + seconds(e.at);
             if (e.number != 0) line += " " + std::string(words::kQuadrant) + " " + std::to_string(e.number);

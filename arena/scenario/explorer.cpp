@@ -450,7 +450,7 @@ private:
     Rng& rng_;
 };
 
-// One of the SPEC's actions, by weight, its choices made; none when its line does not read as a
+// One of SPEC's actions, by weight, its choices made; none when its line does not read as a
 // step with them (a shot too slow for its point, say).
 void drawSpecAction(Rng& rng, const Catalogue& c, std::vector<Step>& out) {
     int total = 0;
@@ -843,7 +843,7 @@ int explore(const ExploreOptions& o) {
         std::vector<std::string> errors;
         if (!loadScenario(o.specPath, spec, errors)) {
             for (const std::string& e : errors) out << forTerminal(e, 4096) << "\n";
-            out << "arena: the spec was refused; nothing ran\n";
+            out << "arena: SPEC was refused; nothing ran\n";
             return 2;
         }
         for (Step& s : spec.steps) {

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cfloat>
 #include <cstdio>
+#include <cstdlib>
 #include <utility>
 
 #include <imgui.h>
@@ -146,6 +147,38 @@ bool ScriptDriver::sameValue(const std::string& name, const std::string& want, c
     return want == got;
 }
 
+// A click on a switch changes its variable between zero and not zero; the other variables are
+// named when one of them changed instead. Read as numbers or true/false: "1", "1.0" and "true" are
+// the same switch state.
+bool ScriptDriver::checkClick(const Expectation& e, std::string& detail) const {
+    if (!lastClick.made || lastClick.path != e.value) {
+        detail = "no `gui click " + scenarioWord(e.value) + "` in the step before";
+        return checkingAlways;  // an `always` line holds between clicks
+    }
+    const auto b = lastClick.before.find(e.name), a = lastClick.after.find(e.name);
+    if (b == lastClick.before.end() || a == lastClick.after.end()) {
+        detail = "no variable " + e.name + " is registered";
+        return false;
+    }
+    const auto on = [](const std::string& v) {
+        if (v == "true" || v == "false") return v == "true";
+        char* end = nullptr;
+        const double x = std::strtod(v.c_str(), &end);
+        return end != v.c_str() && x != 0.0;
+    };
+    const bool switched = on(b->second) != on(a->second);
+    detail = "the click on " + scenarioWord(e.value) + (switched ? " switched " : " left ") + e.name + " " +
+             (switched ? "from " + b->second + " to " + a->second : "at " + b->second);
+    if (!switched) {
+        std::string changed;
+        for (const auto& [name, value] : lastClick.after)
+            if (auto was = lastClick.before.find(name); was != lastClick.before.end() && was->second != value)
+                changed += (changed.empty() ? "" : ", ") + name + " " + was->second + " -> " + value;
+        detail += changed.empty() ? " and changed no variable" : "; it changed " + changed;
+    }
+    return switched;
+}
+
 void ScriptDriver::expect(const Step& s) {
     const Expectation& e = s.expect;
     if (e.what == Expectation::What::Event) {
@@ -223,6 +256,9 @@ void ScriptDriver::expect(const Step& s) {
         detail = ok ? "every frame's goals followed the ball (" + std::to_string(goalRuleFrames) + " frames)" : goalRuleBreak;
         goalRuleBreak.clear();
         goalRuleFrames = 0;
+        break;
+    case Expectation::What::Click:
+        ok = checkClick(e, detail);
         break;
     case Expectation::What::Pixel:
         ok = checkPixel(e, detail);
@@ -310,7 +346,9 @@ void ScriptDriver::checkAlways(const Step& after) {
         ++a.checked;
         Step check = *a.step;
         check.kind = Step::Kind::Expect;
+        checkingAlways = true;
         expect(check);
+        checkingAlways = false;
         ExpectResult r = std::move(result.expectations.back());
         result.expectations.pop_back();
         if (r.passed || r.skipped) continue;

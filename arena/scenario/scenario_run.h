@@ -77,6 +77,14 @@ struct ScriptDriver {
     GoalRuleState goalRuleState;
     std::string goalRuleBreak;       // the first rule a frame broke since the last such check
     int goalRuleFrames = 0;
+    // The last step's `gui click`, for `expect click PATH switches NAME`: every variable's value
+    // before and after it. Cleared by every step but an `expect`.
+    struct Click {
+        bool made = false;
+        std::string path;
+        std::map<std::string, std::string> before, after;
+    } lastClick;
+    bool checkingAlways = false;    // expect() runs for an `always` line
     std::size_t eventCursor = 0;    // timeline entries an `expect event` has looked at
     double lastFrameSeconds = 0.0;  // the length of the last frame run
     bool stopped = false;   // a step failed or the time ran out: the rest is skipped
@@ -147,6 +155,7 @@ struct ScriptDriver {
 
     // --- expectations (scenario_expectations.cpp) -----------------------------------------------
     bool checkPixel(const Expectation& e, std::string& detail) const;
+    bool checkClick(const Expectation& e, std::string& detail) const;
     bool sameValue(const std::string& name, const std::string& want, const std::string& got) const;
     bool textOnCanvas(const CanvasCall& c, std::string& where) const;
     // expect [no] text (text_checks.cpp); `note` is what a passing check must still say.

@@ -144,6 +144,7 @@ std::string ScriptDriver::noGoalWhy(double seconds, bool noGoalDrawing, bool net
 void ScriptDriver::run(const Step& s) {
     World& world = arena->world();
     line = s.line;
+    if (s.kind != Step::Kind::Expect && s.kind != Step::Kind::Always && s.kind != Step::Kind::Explore) lastClick = {};
     if (s.kind != Step::Kind::Expect) {
         TimelineEvent e;
         e.kind = "step";
@@ -265,6 +266,7 @@ void ScriptDriver::run(const Step& s) {
         // dropped, its variables keep their values), then loaded again from the same file.
         // Every module of the run: unloaded newest first, loaded again in their order.
         driver->closeSettings();
+        look();  // closing runs a frame: it is this step's, not drawn in what a later step sets
         if (plugins.empty()) {
             failStep(s, "no module of this run to reload (a live session reloads with its own key)");
             break;
@@ -290,10 +292,22 @@ void ScriptDriver::run(const Step& s) {
         if (!driver->setHeaderOpen(s.text, s.on)) failStep(s, driver->lastError());
         look();
         break;
-    case Step::Kind::GuiClick:
-        if (!driver->click(s.text)) failStep(s, driver->lastError());
+    case Step::Kind::GuiClick: {
+        const auto values = [&] {
+            std::map<std::string, std::string> all;
+            for (const std::string& name : arena->console().names()) all[name] = arena->console().value(name);
+            return all;
+        };
+        Click click{true, s.text, values(), {}};
+        if (!driver->click(s.text)) {
+            failStep(s, driver->lastError());
+        } else {
+            click.after = values();
+            lastClick = std::move(click);
+        }
         look();
         break;
+    }
     case Step::Kind::GuiSet:
         if (!driver->typeInto(s.text, s.value)) failStep(s, driver->lastError());
         look();

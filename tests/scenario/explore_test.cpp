@@ -146,7 +146,7 @@ TEST(ExploreSpec, TheProjectsSpecHoldsForTheRealModule) {
     EXPECT_NE(e.out.find("arena: 40 sessions,"), std::string::npos) << e.out;
 }
 
-// An always-check that fails is shrunk with the spec's checks kept, and failing.scn fails arena run
+// An always-check that fails is shrunk with SPEC's checks kept, and failing.scn fails arena run
 // on that check.
 TEST(ExploreSpec, AFailedAlwaysCheckShrinksAndFailsArenaRun) {
     TempDir dir;
