@@ -2,6 +2,7 @@
 // drawing observer reads them: each row a frame before, a frame after, and the rule broken (or none).
 #include <gtest/gtest.h>
 
+#include <array>
 #include <optional>
 #include <string>
 
@@ -40,6 +41,22 @@ struct Pair {
 void PrintTo(const Pair& p, std::ostream* os) { *os << p.name; }
 
 GoalRuleState PendingUntil(double due) { return {true, 0.0, due}; }
+// A reset waiting, with only quadrant `q` allowed at the goal.
+GoalRuleState PendingOnly(double due, int q) {
+    GoalRuleState s{true, 0.0, due};
+    s.allowed = {q == 1, q == 2, q == 3, q == 4};
+    return s;
+}
+GoalRuleFrame InOther(double time) {
+    GoalRuleFrame f = Shown(time, 0, false, -1, kOnPitch);
+    f.mode = GameMode::Other;
+    return f;
+}
+// A frame whose whitelist allows only `q` (0: none allowed).
+GoalRuleFrame Allowing(GoalRuleFrame f, int q) {
+    f.allowed = {q == 1, q == 2, q == 3, q == 4};
+    return f;
+}
 
 class GoalRules : public testing::TestWithParam<Pair> {};
 
@@ -97,8 +114,33 @@ INSTANTIATE_TEST_SUITE_P(
                          }(),
                          Shown(1.01, 1, false, 3, kOnPitch),
                          {},
-                         "not a new drill's count"}),
+                         "not a new drill's count"},
+                    Pair{"ResetToAQuadrantNotAllowed", Shown(4.99, 1, true, 1, kOnPitch), Shown(5.0, 3, false, 1, kOnPitch),
+                         PendingOnly(5.0, 2), "the next target is quadrant 3, not one allowed at the goal (2)"},
+                    Pair{"ResetToTheQuadrantAllowed", Shown(4.99, 1, true, 1, kOnPitch), Shown(5.0, 2, false, 1, kOnPitch),
+                         PendingOnly(5.0, 2), ""},
+                    Pair{"ResetWithTheBallInANewTargetNotAllowed", Shown(4.99, 1, true, 1, kInOne),
+                         Shown(5.0, 1, true, 2, kInOne), PendingOnly(5.0, 4), "not one allowed at the goal (4)"},
+                    Pair{"BackInPracticeAGoalFromBeforeLeavingNotCounted", InOther(2.0), Shown(2.01, 1, true, 1, kOnPitch),
+                         PendingUntil(5.0), "(the goal at 0.000000 s was before leaving)"},
+                    Pair{"BackInPracticeAGoalFromBeforeLeavingStillGreen", InOther(2.0), Shown(2.01, 1, true, 0, kOnPitch),
+                         PendingUntil(5.0), ""},
+                    Pair{"BackInPracticeAGoalInTheFirstFrame", InOther(2.0), Shown(2.01, 1, true, 1, kInOne), {}, ""}),
     [](const testing::TestParamInfo<Pair>& info) { return std::string(info.param.name); });
+
+// The quadrants allowed are those of the goal's frame; none allowed means all four.
+TEST(GoalRulesState, AGoalKeepsTheQuadrantsAllowedInItsFrame) {
+    GoalRuleState state;
+    arena::goalRuleBroken(Shown(1.0, 1, false, 0, kOnPitch), Allowing(Shown(1.5, 1, true, 1, kInOne), 3), state);
+    EXPECT_EQ(state.allowed, (std::array<bool, 4>{false, false, true, false}));
+    // Changed while the reset waits: the goal's quadrants still decide.
+    EXPECT_NE(arena::goalRuleBroken(Shown(5.4, 1, true, 1, kOnPitch), Allowing(Shown(5.5, 1, false, 1, kOnPitch), 1), state)
+                  .find("not one allowed at the goal (3)"),
+              std::string::npos);
+    GoalRuleState none;
+    arena::goalRuleBroken(Shown(1.0, 1, false, 0, kOnPitch), Allowing(Shown(1.5, 1, true, 1, kInOne), 0), none);
+    EXPECT_EQ(none.allowed, (std::array<bool, 4>{true, true, true, true}));
+}
 
 TEST(GoalRulesState, AGoalSetsTheResetDueAfterGoalResetTime) {
     GoalRuleState state;

@@ -65,6 +65,34 @@ TEST(ScenarioExpectations, AWidgetNotFoundListsWhatIsShownAndTheClosedHeaderThat
     EXPECT_NE(why.find("it is inside the closed header \"Show Only Certain Quadrants?\" (open it first)"), std::string::npos) << why;
 }
 
+// A click on a switch must switch the variable named, and a check of another variable says what the
+// click changed instead; a plain check with no click before it fails, an `always` one holds.
+TEST(ScenarioExpectations, AClickSwitchesTheVariableNamedOrSaysWhatItChanged) {
+    arena::RunResult r = RunScript(R"(
+        mode freeplay
+        settings open
+        always expect click "Top Right" switches whitelist_quadrant_2
+        gui header "Settings" open
+        gui header "Show Only Certain Quadrants?" open
+        gui click "Top Left"
+        expect click "Top Left" switches whitelist_quadrant_1
+        expect click "Top Left" switches whitelist_quadrant_2
+        wait 0.1
+        expect click "Top Left" switches whitelist_quadrant_1
+    )", {1920, 1080});
+    EXPECT_EQ(r.exitCode, 1);
+    ASSERT_EQ(r.expectations.size(), 4u);
+    EXPECT_TRUE(r.expectations[0].passed) << r.expectations[0].detail;
+    EXPECT_NE(r.expectations[0].detail.find("switched whitelist_quadrant_1"), std::string::npos) << r.expectations[0].detail;
+    EXPECT_FALSE(r.expectations[1].passed);
+    EXPECT_NE(r.expectations[1].detail.find("left whitelist_quadrant_2 at"), std::string::npos) << r.expectations[1].detail;
+    EXPECT_NE(r.expectations[1].detail.find("it changed whitelist_quadrant_1"), std::string::npos) << r.expectations[1].detail;
+    EXPECT_FALSE(r.expectations[2].passed);
+    EXPECT_EQ(r.expectations[2].detail, "no `gui click \"Top Left\"` in the step before");
+    EXPECT_EQ(r.expectations[3].line, 4);
+    EXPECT_TRUE(r.expectations[3].passed) << r.expectations[3].detail;
+}
+
 TEST(ScenarioExpectations, TextOffTheCanvasIsNotShown) {
     // The scoreboard and the banner sit at fixed pixels of a 1920 x 1080 canvas.
     arena::RunResult r = RunScript(R"(
