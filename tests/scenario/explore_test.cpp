@@ -142,7 +142,7 @@ TEST(ExploreSpec, TheProjectsSpecHoldsForTheRealModule) {
     const std::string spec = fs::absolute(PROJECT_SOURCE "/arena/explore/practice.explore").make_preferred().string();
     const Explored e = Explore(dir, TREVANTO_MODULE_PATH, {spec, "--runs", "40"});
     ASSERT_EQ(e.status, 0) << e.out << e.err;
-    EXPECT_NE(e.out.find("(17 actions)"), std::string::npos) << e.out;
+    EXPECT_NE(e.out.find("(23 actions)"), std::string::npos) << e.out;
     EXPECT_NE(e.out.find("arena: 40 sessions,"), std::string::npos) << e.out;
 }
 
