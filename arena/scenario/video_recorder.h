@@ -16,7 +16,9 @@
 // The pictures go into the pipe from a writer thread, so that the run renders its next frames while
 // ffmpeg takes the last ones: the run waits for the encoder only when kInFlight pictures are
 // queued. The pictures travel by swapping buffers, never by copying them, and a frame that draws
-// what the last one drew is not drawn again: its picture is the last one (repeat).
+// what the last one drew is not drawn again: its picture is the last one (repeat). A picture crosses
+// the pipe once, with the time of its first video frame (matroska_frames.h); ffmpeg's fps filter
+// repeats it for the frames it stands for, after converting it once.
 #pragma once
 
 #include <condition_variable>
@@ -86,7 +88,7 @@ private:
     using Picture = std::shared_ptr<Image>;
     struct Job {
         Picture picture;
-        int copies = 0;  // video frames it stands for
+        int frame = 0;  // the first video frame it stands for
     };
 
     bool queue(Picture picture, int copies, std::string* error);
@@ -99,7 +101,9 @@ private:
     std::string file_, partFile_, logFile_, logFolder_;
     Vector2 size_{0, 0};
     double fps_ = 30.0;
-    int written_ = 0;  // video frames handed to the writer
+    int written_ = 0;     // video frames handed to the writer (a repeat hands over no picture)
+    int sentFrame_ = -1;  // the video frame of the last picture queued
+    bool lastSent_ = false;  // whether last_ is the picture last queued
     Picture last_;     // the picture of the latest frame, held until the run's end
     DrawDataPrint lastDrawing_;
 
