@@ -51,11 +51,10 @@ std::string matroskaHead(Vector2 size, double fps) {
     const std::string video = element(id({0xe0}), element(id({0xb0}), static_cast<std::uint64_t>(size.X)) +
                                                       element(id({0xba}), static_cast<std::uint64_t>(size.Y)) +
                                                       element(id({0x2e, 0xb5, 0x24}), std::string("RGBA")));
-    const std::string track =
-        element(id({0xae}), element(id({0xd7}), 1) + element(id({0x73, 0xc5}), 1) + element(id({0x83}), 1) +
-                                element(id({0x86}), std::string("V_UNCOMPRESSED")) +
-                                element(id({0x23, 0xe3, 0x83}), static_cast<std::uint64_t>(std::llround(1e9 / fps))) +
-                                video);
+    const std::string track = element(
+        id({0xae}), element(id({0xd7}), 1) + element(id({0x73, 0xc5}), 1) + element(id({0x83}), 1) +
+                        element(id({0x86}), std::string("V_UNCOMPRESSED")) +
+                        element(id({0x23, 0xe3, 0x83}), static_cast<std::uint64_t>(std::llround(1e9 / fps))) + video);
     // The segment's size is unknown: eight bytes of all ones after its length marker.
     const std::string segment = id({0x18, 0x53, 0x80, 0x67, 0x01, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff});
     return ebml + segment + info + element(id({0x16, 0x54, 0xae, 0x6b}), track);

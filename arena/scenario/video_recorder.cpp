@@ -13,8 +13,8 @@
 
 #include "arena/base/files.h"
 #include "arena/base/text.h"
-#include "arena/scenario/matroska_frames.h"
 #include "arena/platform/platform.h"
+#include "arena/scenario/matroska_frames.h"
 
 namespace arena {
 
@@ -49,6 +49,18 @@ std::string videoRefusal() {
         return "--video needs ffmpeg, which is not installed here (Debian's package \"ffmpeg\"; "
                "scripts/install-deps installs it)";
     return {};
+}
+
+std::vector<std::string> encoderInput(const VideoOptions& options, Vector2 pictureSize) {
+    char rate[32];
+    std::snprintf(rate, sizeof rate, "%.9g", options.fps);
+    // Each picture comes once, at its first video frame; the fps filter repeats it for the frames it
+    // stands for, after the colour conversion (format), so a repeat costs neither the pipe nor that.
+    std::string filters = "format=yuv420p,fps=" + std::string(rate);
+    const Vector2 out = options.size.X > 0 ? options.size : pictureSize;
+    if (out.X != pictureSize.X || out.Y != pictureSize.Y)
+        filters = "scale=" + std::to_string(out.X) + ":" + std::to_string(out.Y) + ":flags=area," + filters;
+    return {"-f", "matroska", "-i", "pipe:0", "-vf", filters};
 }
 
 VideoRecorder::~VideoRecorder() { abandon(); }
@@ -88,22 +100,14 @@ bool VideoRecorder::start(const std::string& outDir, Vector2 pictureSize, const 
     logFile_ = (fs::path(logFolder_) / "ffmpeg.log").string();
     std::error_code ec;
     fs::remove(partFile_, ec);  // an entry left there (a link too) goes; ffmpeg creates the file anew
-    char rate[32];
-    std::snprintf(rate, sizeof rate, "%.9g", fps_);
-    std::vector<std::string> argv = {
-        encoderPath().empty() ? std::string("ffmpeg") : encoderPath(), "-hide_banner", "-loglevel", "error", "-nostdin",
-        "-f", "matroska", "-i", "pipe:0"};
-    // Each picture comes once, at its first video frame; the fps filter repeats it for the frames it
-    // stands for, after the colour conversion (format), so a repeat costs neither the pipe nor that.
-    const Vector2 out = options.size.X > 0 ? options.size : size_;
-    std::string filters = "format=yuv420p,fps=" + std::string(rate);
-    if (out.X != size_.X || out.Y != size_.Y)
-        filters = "scale=" + std::to_string(out.X) + ":" + std::to_string(out.Y) + ":flags=area," + filters;
-    argv.insert(argv.end(), {"-vf", filters});
+    std::vector<std::string> argv = {encoderPath().empty() ? std::string("ffmpeg") : encoderPath(), "-hide_banner",
+                                     "-loglevel", "error", "-nostdin"};
+    const std::vector<std::string> input = encoderInput(options, size_);
+    argv.insert(argv.end(), input.begin(), input.end());
     // VP9 in real-time mode: several times faster than VP8 here at a similar size, and sharp enough
     // for text at its bit rate. yuv420p is what browsers play.
-    argv.insert(argv.end(), {"-c:v", "libvpx-vp9", "-deadline", "realtime", "-cpu-used", "8", "-row-mt", "1",
-                             "-b:v", "4M", "-pix_fmt", "yuv420p", "-an", "-f", "webm", partFile_});
+    argv.insert(argv.end(), {"-c:v", "libvpx-vp9", "-deadline", "realtime", "-cpu-used", "8", "-row-mt", "1", "-b:v",
+                             "4M", "-pix_fmt", "yuv420p", "-an", "-f", "webm", partFile_});
     std::string why;
     if (!platform::startFedChild(argv, logFile_, child_, &why)) {
         if (error) *error = "cannot start ffmpeg: " + why;

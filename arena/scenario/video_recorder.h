@@ -2,6 +2,7 @@
 //
 // Index
 //  - VideoOptions    rate and size
+//  - encoderInput    ffmpeg's options for the recorder's stream, up to the encoder
 //  - videoRefusal    why this machine cannot make one (said at the start of the run), or empty
 //  - VideoRecorder   pictures at the video's rate of game time, piped into ffmpeg by a thread of
 //                    its own
@@ -39,9 +40,13 @@ namespace arena {
 inline constexpr const char* kVideoName = "run.webm";
 
 struct VideoOptions {
-    double fps = 30.0;       // frames per second of game time
-    Vector2 size{0, 0};      // 0x0: the run's picture size
+    double fps = 30.0;   // frames per second of game time
+    Vector2 size{0, 0};  // 0x0: the run's picture size
 };
+
+// ffmpeg's options for reading what the recorder writes (pictures of `pictureSize`) up to the
+// encoder: yuv420p frames at the video's rate and size.
+std::vector<std::string> encoderInput(const VideoOptions& options, Vector2 pictureSize);
 
 // Why `arena run --video` cannot work here (no ffmpeg: names the Debian package), or empty.
 std::string videoRefusal();
@@ -101,10 +106,10 @@ private:
     std::string file_, partFile_, logFile_, logFolder_;
     Vector2 size_{0, 0};
     double fps_ = 30.0;
-    int written_ = 0;     // video frames handed to the writer (a repeat hands over no picture)
-    int sentFrame_ = -1;  // the video frame of the last picture queued
+    int written_ = 0;        // video frames handed to the writer (a repeat hands over no picture)
+    int sentFrame_ = -1;     // the video frame of the last picture queued
     bool lastSent_ = false;  // whether last_ is the picture last queued
-    Picture last_;     // the picture of the latest frame, held until the run's end
+    Picture last_;           // the picture of the latest frame, held until the run's end
     DrawDataPrint lastDrawing_;
 
     // Shared with the writer thread, under mutex_.
