@@ -16,6 +16,7 @@
 #include "arena/platform/platform.h"
 #include "arena/session/versions.h"
 #include "options.h"
+#include "explore_command.h"
 #include "merge_command.h"
 #include "play_command.h"
 #include "run_command.h"
@@ -45,10 +46,12 @@ int dispatch(const std::vector<std::string>& args, bool supervisedChild) {
     arena_cli::addPlayCommand(app, play, args);
     arena_cli::MergeCommand merge;
     arena_cli::addMergeCommand(app, merge, args);
+    arena_cli::ExploreCommand explore;
+    arena_cli::addExploreCommand(app, explore, args);
 
     // CLI11 would call an unknown word "not expected" after complaining that no command was given.
     if (argc > 1 && argv[1][0] != '-' && run.app->get_name() != argv[1] && play.app->get_name() != argv[1] &&
-        merge.app->get_name() != argv[1]) {
+        merge.app->get_name() != argv[1] && explore.app->get_name() != argv[1]) {
         std::cerr << "arena: unknown command \"" << argv[1] << "\"\nSee `arena --help`.\n";
         return arena_cli::kBadUsage;
     }
@@ -58,10 +61,11 @@ int dispatch(const std::vector<std::string>& args, bool supervisedChild) {
         std::cout << app.version() << "\n";
         return 0;
     } catch (const CLI::CallForHelp&) {
-        // The top-level help shows every command's options too: there are only three.
+        // The top-level help shows every command's options too: there are only four.
         std::cout << (run.app->parsed()     ? run.app->help()
                       : play.app->parsed()  ? play.app->help()
                       : merge.app->parsed() ? merge.app->help()
+                      : explore.app->parsed() ? explore.app->help()
                                             : app.help("", CLI::AppFormatMode::All));
         return 0;
     } catch (const CLI::ParseError& error) {
@@ -69,11 +73,14 @@ int dispatch(const std::vector<std::string>& args, bool supervisedChild) {
         const std::string helpOf = run.app->parsed()     ? "arena run --help"
                                    : play.app->parsed()  ? "arena play --help"
                                    : merge.app->parsed() ? "arena merge --help"
+                                   : explore.app->parsed() ? "arena explore --help"
                                                          : "arena --help";
         std::cerr << "arena: " << error.what() << "\nSee `" << helpOf << "`.\n";
         return arena_cli::kBadUsage;
     }
     if (merge.app->parsed()) return arena_cli::runMergeCommand(merge);
+    // Exploring is not supervised as a whole: each of its sessions is an `arena run` of its own.
+    if (explore.app->parsed()) return arena_cli::runExploreCommand(explore);
     if (play.app->parsed()) return supervisedChild ? arena_cli::runPlayCommand(play) : arena_cli::supervisePlay(args, play);
     // A folder run is not supervised as a whole: each of its scenarios is an `arena run` of its own,
     // supervised with its own --timeout.

@@ -39,6 +39,7 @@ struct Expectation {
         Text,          // expect text [contains|matches] "TEXT"   the last frame drew such a string
         NoText,        // expect no text [contains|matches] "TEXT"
         NothingDrawn,  // expect nothing drawn       the last frame's canvas had no calls
+        TrevantoGoals, // expect trevanto goals      Trevanto's goals follow the ball, frame to frame (goal_rules.h)
         Pixel,         // expect pixel ...
         Golden,        // expect golden NAME ...     the snapshot NAME against its golden picture
         Event,         // expect event KIND at SECONDS [quadrant N]   the next goal, target or net event
@@ -71,7 +72,9 @@ struct Step {
     enum class Kind {
         At, Wait, WaitGoal, WaitNet, Frames, Mode, Event, Ball, NoBall, BallAfterGoal, Shoot, CameraBall, CameraFixed, Console, ConsoleRefused,
         SettingsOpen, SettingsClose, GuiHeader, GuiClick, GuiSet, GuiColour, GuiCloseWindow, GuiList,
-        GuiInstant, Snapshot, Expect,
+        GuiInstant, Snapshot, Expect, PluginReload,
+        Always,   // always [when COND]... expect ...: checked after every later step while COND holds
+        Explore,  // explore WEIGHT ACTION: an action `arena explore` draws from (a run passes over it)
     };
     Kind kind = Kind::Wait;
     int line = 0;
@@ -90,7 +93,9 @@ struct Step {
     std::string value;        // GuiSet value; Snapshot caption
     int channel = 0, channelValue = 0;  // GuiColour
     std::uint32_t seed = 0;   // the `seed` line, which parseScenario keeps as Scenario::seed
-    Expectation expect;
+    Expectation expect;       // Expect, Always
+    std::vector<std::string> conditions;  // Always: each `when` word, all of which must hold
+    int weight = 0;           // Explore: how often it is drawn against the others
 };
 
 // `module PATH`: a module the scenario runs with, as written (relative to the scenario's folder).
@@ -138,6 +143,25 @@ std::vector<std::string> scenarioModulePaths(const Scenario& scenario);
 // A word as a script writes it: quoted when it has blanks, quotes or backslashes, is empty or would
 // start a comment ("#" alone; "##goal_reset_time" and "#FF0000" stay plain).
 std::string scenarioWord(const std::string& text);
+
+// --- exploring ----------------------------------------------------------------------------------
+
+// An `explore` action is a step line whose unquoted words may hold choices: `A|B|C` one of the
+// alternatives, `PREFIXLO..HI` a number in the range after the prefix (whole when both ends are:
+// `whitelist_quadrant_1..4`, `wait 0.05..5`). In a `shoot` line the word `random` stands for a spot
+// on the pitch and a point at or beside the mouth ("X Y Z to X Y Z"), which the explorer draws.
+struct ActionChooser {
+    virtual ~ActionChooser() = default;
+    virtual int alternative(int count) = 0;                    // 0 .. count-1
+    virtual double within(double lo, double hi, bool whole) = 0;
+    virtual std::string shot() = 0;                              // "X Y Z to X Y Z"
+};
+// The step line with every choice made by `choose`; null: the first alternative, the low end, a
+// shot from (0, 3000, 93) at the mouth's middle.
+std::string expandAction(const std::string& action, ActionChooser* choose);
+
+// What an `always` condition may say: a game state, or a console variable's value.
+inline constexpr std::string_view kAlwaysConditions = "practice, outside, ball, no-ball, event, no-event or NAME=VALUE";
 
 // --- recordings ---------------------------------------------------------------------------------
 

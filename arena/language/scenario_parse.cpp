@@ -21,6 +21,8 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <iomanip>
+#include <regex>
 #include <set>
 #include <sstream>
 
@@ -234,6 +236,7 @@ void parseExpect(LineParser& p, Expectation& e) {
                 if (const std::string why = patternProblem(e.value); !why.empty()) p.fail(why);
             break;
         case Expectation::What::NothingDrawn: break;
+        case Expectation::What::TrevantoGoals: break;
         case Expectation::What::Event: {
             e.name = p.word("event kind");
             if (std::find(std::begin(words::kEventKinds), std::end(words::kEventKinds), e.name) == std::end(words::kEventKinds))
@@ -498,6 +501,43 @@ Step parseStep(const Words& w, const std::string& line) {
         p.done();
     } else if (key == "gui") {
         parseGui(p, s);
+    } else if (begins(key, p, Kind::Always)) {
+        s.kind = Step::Kind::Always;
+        while (p.accept(words::kWhen)) {
+            const std::string c = p.word("condition");
+            const bool known = std::find(std::begin(words::kConditionWords), std::end(words::kConditionWords), c) !=
+                               std::end(words::kConditionWords);
+            const std::size_t eq = c.find('=');
+            if (!known && (eq == std::string::npos || eq == 0))
+                p.fail("a condition is " + std::string(kAlwaysConditions) + ", not " + quote(c));
+            s.conditions.push_back(c);
+        }
+        if (!p.accept(words::stepWords(Kind::Expect))) p.fail("expected \"expect\" and what to expect");
+        parseExpect(p, s.expect);
+        if (s.expect.what == Expectation::What::Pixel || s.expect.what == Expectation::What::Golden)
+            p.fail("always checks what every step leaves; pixel and golden checks need a snapshot");
+    } else if (begins(key, p, Kind::Explore)) {
+        s.kind = Step::Kind::Explore;
+        s.weight = p.integer("weight");
+        if (s.weight < 1 || s.weight > 1000) p.fail("weight must be 1 to 1000");
+        if (w.words.size() < 3) p.fail("missing the action");
+        s.text = trim(line.substr(w.starts[2], w.end - w.starts[2]));
+        // The action must read as a step with its first choices.
+        const std::string first = expandAction(s.text, nullptr);
+        const Words aw = split(first);
+        if (!aw.error.empty()) p.fail("the action " + quote(first) + ": " + aw.error);
+        if (aw.words.empty() || aw.words[0] == words::kSeed) p.fail("the action must be a step");
+        Step action;
+        try {
+            action = parseStep(aw, first);
+        } catch (const Refusal& r) {
+            p.fail("the action " + quote(first) + ": " + r.message);
+        }
+        if (action.kind == Step::Kind::Explore || action.kind == Step::Kind::Always || action.kind == Step::Kind::Expect)
+            p.fail("the action must be a step of the session, not a check or another explore line");
+    } else if (begins(key, p, Kind::PluginReload)) {
+        s.kind = Step::Kind::PluginReload;
+        p.done();
     } else if (begins(key, p, Kind::Snapshot)) {
         s.kind = Step::Kind::Snapshot;
         s.text = p.word("snapshot name");
@@ -525,6 +565,58 @@ Step parseStep(const Words& w, const std::string& line) {
 }  // namespace
 
 // --- parseScenario ------------------------------------------------------------------------------
+
+// --- expandAction -------------------------------------------------------------------------------
+
+std::string expandAction(const std::string& action, ActionChooser* choose) {
+    std::string out;
+    bool shoot = false;
+    std::size_t i = 0;
+    for (int index = 0; i < action.size(); ++index) {
+        while (i < action.size() && isBlank(action[i])) ++i;
+        if (i >= action.size()) break;
+        std::size_t end = i;
+        if (action[i] == '"') {  // a quoted word stays as it is
+            for (++end; end < action.size() && action[end] != '"'; ++end)
+                if (action[end] == '\\') ++end;
+            end = std::min(action.size(), end + 1);
+        } else {
+            while (end < action.size() && !isBlank(action[end])) ++end;
+        }
+        std::string word = action.substr(i, end - i);
+        i = end;
+        if (word[0] != '"') {
+            if (index == 0) shoot = word == words::stepWords(Kind::Shoot);
+            if (word.find('|') != std::string::npos) {
+                std::vector<std::string> alternatives;
+                for (std::size_t from = 0;;) {
+                    const std::size_t bar = word.find('|', from);
+                    alternatives.push_back(word.substr(from, bar - from));
+                    if (bar == std::string::npos) break;
+                    from = bar + 1;
+                }
+                const int n = static_cast<int>(alternatives.size());
+                word = alternatives[static_cast<std::size_t>(choose ? std::clamp(choose->alternative(n), 0, n - 1) : 0)];
+            }
+            static const std::regex kRange(R"(^(.*?)(-?[0-9]+(?:\.[0-9]+)?)\.\.(-?[0-9]+(?:\.[0-9]+)?)$)");
+            std::smatch m;
+            if (std::regex_match(word, m, kRange)) {
+                const bool whole = m[2].str().find('.') == std::string::npos && m[3].str().find('.') == std::string::npos;
+                double lo = std::stod(m[2].str()), hi = std::stod(m[3].str());
+                if (hi < lo) std::swap(lo, hi);
+                const double v = choose ? std::clamp(choose->within(lo, hi, whole), lo, hi) : lo;
+                std::ostringstream number;
+                if (whole) number << static_cast<long long>(std::llround(v));
+                else number << std::fixed << std::setprecision(3) << v;
+                word = m[1].str() + number.str();
+            } else if (shoot && index == 1 && word == words::kRandom) {
+                word = choose ? choose->shot() : "0 3000 93 to 0 5120 300";
+            }
+        }
+        out += (out.empty() ? "" : " ") + word;
+    }
+    return out;
+}
 
 bool parseScenario(const std::string& text, const std::string& file, Scenario& out, std::vector<std::string>& errors) {
     out = Scenario{};

@@ -56,6 +56,9 @@ inline constexpr Words<Step::Kind> kSteps[] = {
     {Step::Kind::GuiInstant, "gui instant"},
     {Step::Kind::Snapshot, "snapshot"},
     {Step::Kind::Expect, "expect"},
+    {Step::Kind::PluginReload, "plugin reload"},
+    {Step::Kind::Always, "always"},
+    {Step::Kind::Explore, "explore"},
 };
 
 constexpr std::string_view stepWords(Step::Kind kind) { return wordsOf(kSteps, kind); }
@@ -72,14 +75,16 @@ struct Usage {
     std::string_view keyword, usage;
 };
 inline constexpr Usage kUsages[] = {
+    {"always", "always [when practice|outside|ball|no-ball|event|no-event|NAME=VALUE]... expect ..."},
     {"at", "at SECONDS"},
     {"ball", "ball X Y Z | ball none | ball after goal kickoff|stays"},
     {"camera", "camera ball [fov F] | camera fixed X Y Z look X Y Z|rotation PITCH YAW ROLL [fov F]"},
     {"console", "console COMMAND..."},
     {"console-refused", "console-refused COMMAND... (a line the console refused live; the run goes on)"},
     {"event", "event on|off"},
+    {"explore", "explore WEIGHT STEP... (choices in its words: A|B, LO..HI; shoot random ...)"},
     {"expect", "expect goals N | target N | var NAME VALUE | log \"TEXT\" | command \"TEXT\" | "
-               "text [contains|matches] \"TEXT\" | no text [contains|matches] \"TEXT\" | nothing drawn | "
+               "text [contains|matches] \"TEXT\" | no text [contains|matches] \"TEXT\" | nothing drawn | trevanto goals | "
                "pixel X Y|world X Y Z [not] #RRGGBB[AA] [over SNAPSHOT] [tol N] [within R] | "
                "golden SNAPSHOT [tol N] [max-pixels N] [mask X Y W H]... | "
                "event goal|target|net at SECONDS [quadrant N]"},
@@ -89,6 +94,7 @@ inline constexpr Usage kUsages[] = {
             "(a PATH that starts \"//TITLE/\" is in the window titled TITLE)"},
     {"mode", "mode freeplay|training|other"},
     {"module", "module PATH (relative to the scenario file; before every other step, once per module)"},
+    {"plugin", "plugin reload"},
     {"seed", "seed N (0 to 4294967295; before every other step)"},
     {"settings", "settings open [\"PAGE\"] | settings close"},
     {"shoot", "shoot X Y Z to X Y Z|target speed S"},
@@ -110,12 +116,19 @@ inline constexpr Words<Expectation::What> kExpectations[] = {
     {Expectation::What::Text, "text"},
     {Expectation::What::NoText, "no text"},
     {Expectation::What::NothingDrawn, "nothing drawn"},
+    {Expectation::What::TrevantoGoals, "trevanto goals"},
     {Expectation::What::Pixel, "pixel"},
     {Expectation::What::Golden, "golden"},
     {Expectation::What::Event, "event"},
 };
 
 constexpr std::string_view expectWords(Expectation::What what) { return wordsOf(kExpectations, what); }
+
+// always: its conditions.
+inline constexpr std::string_view kWhen = "when";
+inline constexpr std::string_view kConditionWords[] = {"practice", "outside", "ball", "no-ball", "event", "no-event"};
+// explore: the shot the explorer draws.
+inline constexpr std::string_view kRandom = "random";
 
 // Switches and header states.
 inline constexpr std::string_view kOn = "on", kOff = "off";

@@ -50,6 +50,7 @@ std::string expectation(const Expectation& e) {
             if (e.match == Expectation::TextMatch::Matches) line += " " + std::string(words::kMatches);
             return line + " " + scenarioWord(e.value);
         case Expectation::What::NothingDrawn: return line;
+        case Expectation::What::TrevantoGoals: return line;
         case Expectation::What::Event:
             line += " " + scenarioWord(e.name) + " " + std::string(words::kAt) + " " + seconds(e.at);
             if (e.number != 0) line += " " + std::string(words::kQuadrant) + " " + std::to_string(e.number);
@@ -140,6 +141,12 @@ std::string writeStep(const Step& s) {
             return line + " " + scenarioWord(s.text) + " " + words::kChannels[static_cast<std::size_t>(s.channel) % 4] +
                    " " + std::to_string(s.channelValue);
         case Step::Kind::GuiList: return s.text.empty() ? line : line + " " + scenarioWord(s.text);
+        case Step::Kind::PluginReload: return line;
+        case Step::Kind::Always: {
+            for (const std::string& c : s.conditions) line += " " + std::string(words::kWhen) + " " + scenarioWord(c);
+            return line + " " + std::string(words::stepWords(Step::Kind::Expect)) + " " + expectation(s.expect);
+        }
+        case Step::Kind::Explore: return line + " " + std::to_string(s.weight) + " " + s.text;
         case Step::Kind::GuiInstant: return line + " " + std::string(words::onOff(s.on));
         case Step::Kind::Snapshot: return s.value.empty() ? line + " " + s.text : line + " " + s.text + " " + scenarioWord(s.value);
         case Step::Kind::Expect: return line + " " + expectation(s.expect);

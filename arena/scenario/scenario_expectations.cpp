@@ -217,6 +217,13 @@ void ScriptDriver::expect(const Step& s) {
         ok = last.calls == 0;
         detail = "the last frame's canvas received " + std::to_string(last.calls) + " calls";
         break;
+    case Expectation::What::TrevantoGoals:
+        // Every frame since the last time this was checked (goal_rules.h).
+        ok = goalRuleBreak.empty();
+        detail = ok ? "every frame's goals followed the ball (" + std::to_string(goalRuleFrames) + " frames)" : goalRuleBreak;
+        goalRuleBreak.clear();
+        goalRuleFrames = 0;
+        break;
     case Expectation::What::Pixel:
         ok = checkPixel(e, detail);
         break;
@@ -270,6 +277,65 @@ void ScriptDriver::record(const Step& s, bool passed, const std::string& detail,
     ev.text = s.source + ": " + detail;
     event(ev);
     say(stamp() + " FAILED line " + std::to_string(s.line) + ": " + shortened(s.source) + " -- " + shortened(detail));
+}
+
+}  // namespace arena
+
+namespace arena {
+
+// --- always -------------------------------------------------------------------------------------
+
+bool ScriptDriver::conditionsHold(const Step& a) const {
+    const World& world = arena->world();
+    for (const std::string& c : a.conditions) {
+        const bool holds = c == "practice"   ? world.mode != GameMode::Other
+                           : c == "outside"  ? world.mode == GameMode::Other
+                           : c == "ball"     ? world.ball.has_value()
+                           : c == "no-ball"  ? !world.ball.has_value()
+                           : c == "event"    ? world.hasGameEvent
+                           : c == "no-event" ? !world.hasGameEvent
+                                             : false;
+        if (holds) continue;
+        const std::size_t eq = c.find('=');
+        if (eq == std::string::npos) return false;
+        const std::string name = c.substr(0, eq);
+        if (!arena->console().spec(name) || !sameValue(name, c.substr(eq + 1), arena->console().value(name))) return false;
+    }
+    return true;
+}
+
+void ScriptDriver::checkAlways(const Step& after) {
+    for (AlwaysCheck& a : always) {
+        if (a.failed || !conditionsHold(*a.step)) continue;
+        ++a.checked;
+        Step check = *a.step;
+        check.kind = Step::Kind::Expect;
+        expect(check);
+        ExpectResult r = std::move(result.expectations.back());
+        result.expectations.pop_back();
+        if (r.passed || r.skipped) continue;
+        a.failed = true;
+        r.detail = "after line " + std::to_string(after.line) + " (" + after.source + "): " + r.detail;
+        a.first = std::move(r);
+        say(stamp() + " FAILED line " + std::to_string(a.step->line) + ": " + a.step->source + " -- " + a.first.detail);
+    }
+}
+
+void ScriptDriver::reportAlways() {
+    for (AlwaysCheck& a : always) {
+        if (a.failed) {
+            result.expectations.push_back(std::move(a.first));
+            continue;
+        }
+        ExpectResult r;
+        r.line = a.step->line;
+        r.source = a.step->source;
+        r.passed = true;
+        r.time = arena->time();
+        r.detail = "held after every step it was checked after (" + std::to_string(a.checked) + ")";
+        result.expectations.push_back(std::move(r));
+    }
+    always.clear();
 }
 
 }  // namespace arena

@@ -65,6 +65,7 @@ Report runReport(const std::string& scenarioFile, const RunOptions& options, con
     }
     report.problems = result.problems;
     report.warnings = result.warnings;
+    report.drawing = result.drawing;
     report.consoleDroppedLines = result.consoleDropped;
     report.consoleDroppedBytes = result.consoleDroppedBytes;
     report.contactSheet = result.contactSheetFile.empty() ? std::string() : kContactSheetName;

@@ -36,6 +36,7 @@
 #include "arena/scenario/github_annotations.h"
 #include "arena/scenario/run_outputs.h"
 #include "arena/scenario/scenario_run.h"
+#include "arena/session/drawing_digest.h"
 #include "arena/session/output_files.h"
 #include "arena/session/session_arena.h"
 
@@ -346,6 +347,7 @@ void ScriptDriver::raiseChecks(std::size_t first) {
 }
 
 void ScriptDriver::playSteps() {
+    hooks.push_back(session->addHook({SessionEvent::FrameLooked, [this](Session&, SessionEventData&) { foldDrawing(); }}));
     for (const Step& step : scenario.steps) {
         if (!stopped) line = step.line;  // where a time limit stops it
         if (stopped || timedOut()) {
@@ -357,13 +359,23 @@ void ScriptDriver::playSteps() {
             say(stamp() + " " + shortened(step.source));
         const std::size_t checksBefore = result.expectations.size();
         setPhase("scenario line " + std::to_string(step.line) + " (" + forTerminal(step.source, 80) + ")");
+        stepDigest = kEmptyDigest;
+        stepFrames = 0;
         run(step);
         drainConsole();
+        // Only after a step that ran frames: what a step of no game time changes (a mode, a
+        // variable) is not drawn yet, and the last frame still shows the state before it.
+        if (stepFrames > 0) checkAlways(step);
+        StepDrawing drawn{step.line, stepFrames, stepDigest, {}};
+        for (const CanvasCall& c : arena->canvasCalls())
+            if (c.kind == CanvasCall::Kind::DrawString) drawn.texts.push_back(c.text);
+        result.drawing.push_back(std::move(drawn));
         raiseChecks(checksBefore);
     }
-    // `expect event` lines whose events never came.
+    // `expect event` lines whose events never came; the `always` checks' results.
     const std::size_t checksBefore = result.expectations.size();
     resolveEventChecks(true);
+    reportAlways();
     raiseChecks(checksBefore);
     line = 0;
     for (const SkippedStep& s : result.skipped) {

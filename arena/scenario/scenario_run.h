@@ -19,6 +19,7 @@
 #include "arena/session/gui_driver.h"
 #include "arena/platform/platform.h"
 #include "arena/picture/contact_sheet.h"
+#include "arena/scenario/goal_rules.h"
 #include "arena/scenario/scenario_runner.h"
 #include "arena/scenario/video_recorder.h"
 #include "arena/session/frame_length.h"
@@ -35,6 +36,15 @@ inline std::string fixed(double v, int digits = 2) {
 // A step or a finding as the terminal shows it: cut after a few kilobytes (a 1 MB console
 // line is shown whole at most once, where the console echoes it; the report keeps it all).
 inline std::string shortened(const std::string& text) { return forTerminal(text, 4096); }
+
+// An `always` step met so far: checked after every later step while its conditions hold; its first
+// failure is kept (one failure, not one per step after it).
+struct AlwaysCheck {
+    const Step* step = nullptr;
+    int checked = 0;
+    bool failed = false;
+    ExpectResult first;
+};
 
 // The script driver: a scenario's steps played over a session, with the checks, goldens and
 // outputs of a run. `arena run` makes the session (start: the arena, the renderer as its sink, the
@@ -58,6 +68,15 @@ struct ScriptDriver {
     std::unique_ptr<Projector> lastImageProjector;
     std::map<std::string, Image> keptImages;  // snapshots that a later `over` or golden check reads
     std::set<std::string> neededLater;        // their names (snapshotsNeededLater)
+    std::uint64_t stepDigest = 0;  // this step's frames so far (drawing_digest.h)
+    int stepFrames = 0;
+    int digestedFrame = -1;        // the last frame folded in
+    std::vector<AlwaysCheck> always;
+    GoalRuleFrame goalRulePrev;      // the frame before, for `expect trevanto goals`
+    bool goalRuleHasPrev = false;
+    GoalRuleState goalRuleState;
+    std::string goalRuleBreak;       // the first rule a frame broke since the last such check
+    int goalRuleFrames = 0;
     std::size_t eventCursor = 0;    // timeline entries an `expect event` has looked at
     double lastFrameSeconds = 0.0;  // the length of the last frame run
     bool stopped = false;   // a step failed or the time ran out: the rest is skipped
@@ -113,6 +132,7 @@ struct ScriptDriver {
 
     // --- frames and steps (scenario_steps.cpp) --------------------------------------------------
     void look();
+    void foldDrawing();  // the last frame's canvas calls into the step's digest, once a frame
     void drainConsole();
     void frame(bool paint = true);
     void frameOf(double seconds, bool paint);  // a frame of `seconds` game seconds
@@ -138,6 +158,9 @@ struct ScriptDriver {
     void resolveEventChecks(bool atEnd);
     std::deque<const Step*> pendingEventChecks;
     void expect(const Step& s);
+    bool conditionsHold(const Step& always) const;
+    void checkAlways(const Step& after);  // every `always` met so far, after a step that ran frames
+    void reportAlways();                  // their results, at the end
 
     // --- golden pictures (golden_check.cpp) -----------------------------------------------------
     bool checkGolden(const Expectation& e, std::string& detail, GoldenResult& golden, bool& skipped);

@@ -83,6 +83,7 @@ struct RunResult : SessionLog {
     std::string watch;                  // ... and the one that plays it live in `arena play`
     std::vector<ExpectResult> expectations;
     std::vector<SkippedStep> skipped;   // steps after a failed step or the timeout, not run
+    std::vector<StepDrawing> drawing;   // one per step that ran, in order
     // What a plugin changed of the process-wide state it shares with the host (the locale, the
     // working folder, the floating-point control...), put back by the host: said, not failed.
     std::vector<std::string> warnings;

@@ -18,6 +18,7 @@
 #include "arena/console/console_log.h"
 #include "arena/picture/png_writer.h"
 #include "arena/scenario/scenario_run.h"
+#include "arena/session/drawing_digest.h"
 #include "arena/session/owner_names.h"
 
 namespace arena {
@@ -36,6 +37,25 @@ void ScriptDriver::look() {
     session->line = line;
     session->look();
     if (!pendingEventChecks.empty()) resolveEventChecks(false);
+    foldDrawing();
+}
+
+void ScriptDriver::foldDrawing() {
+    if (digestedFrame == arena->frameNumber()) return;
+    digestedFrame = arena->frameNumber();
+    stepDigest = foldFrame(stepDigest, arena->canvasCalls());
+    ++stepFrames;
+    GoalRuleFrame now{session->last(), arena->world().mode, {}, arena->time(), 4000};
+    if (arena->world().ball) now.ball = arena->world().ball->location;
+    int resetMs = 0;
+    if (parseInt(arena->console().value("goal_reset_time"), resetMs)) now.resetTimeMs = resetMs;
+    if (goalRuleHasPrev && goalRuleBreak.empty()) {
+        const std::string broken = goalRuleBroken(goalRulePrev, now, goalRuleState);
+        if (!broken.empty()) goalRuleBreak = "at " + fixed(arena->time(), 3) + " s (frame " + std::to_string(arena->frameNumber()) + "): " + broken;
+    }
+    ++goalRuleFrames;
+    goalRulePrev = now;
+    goalRuleHasPrev = true;
 }
 
 // A painted frame fills the draw lists (no OpenGL yet), so that a snapshot can show exactly the
@@ -231,6 +251,37 @@ void ScriptDriver::run(const Step& s) {
         driver->closeSettings();
         look();
         break;
+    case Step::Kind::Always:
+        always.push_back({&s});
+        break;
+    case Step::Kind::Explore:  // what `arena explore` draws from; a run passes over it
+        break;
+    case Step::Kind::PluginReload: {
+        // As a person reloads a plugin: unloaded (onUnload, deleteMe; what it handed the host is
+        // dropped, its variables keep their values), then loaded again from the same file.
+        // Every module of the run: unloaded newest first, loaded again in their order.
+        driver->closeSettings();
+        if (plugins.empty()) {
+            failStep(s, "no module of this run to reload (a live session reloads with its own key)");
+            break;
+        }
+        for (auto id = plugins.rbegin(); id != plugins.rend(); ++id) arena->unload(*id);
+        const std::vector<std::string> paths = allModules(options);
+        plugins.clear();
+        std::string why;
+        for (const std::string& path : paths) {
+            const PluginId id = arena->load(path, &why);
+            if (!id) {
+                failStep(s, "the module did not load again: " + why);
+                break;
+            }
+            plugins.push_back(id);
+        }
+        goalRuleHasPrev = false;  // a fresh plugin: its count starts again, rightly
+        goalRuleState = {};
+        drainConsole();
+        break;
+    }
     case Step::Kind::GuiHeader:
         if (!driver->setHeaderOpen(s.text, s.on)) failStep(s, driver->lastError());
         look();

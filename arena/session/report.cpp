@@ -13,9 +13,12 @@
 // and need not be UTF-8; JSON must be. Invalid bytes become U+FFFD when the report is dumped.
 #include "arena/session/report.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 
+#include "arena/base/text.h"
 #include "arena/base/files.h"
 #include "arena/session/output_files.h"
 #include "arena/session/report_writer.h"
@@ -237,6 +240,14 @@ Json runJson(const Report& r) {
     report["warnings"] = r.warnings;
     if (r.outputs) report["outputs"] = *r.outputs;
     if (r.ran) {
+        Json& drawing = report["drawing"] = Json::array();
+        for (const StepDrawing& d : r.drawing) {
+            char hex[17];
+            std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(d.digest));
+            Json shown = Json::array();
+            for (const std::string& t : d.texts) shown.push_back(validUtf8(t));  // a plugin's bytes
+            drawing.push_back({{"line", d.line}, {"frames", d.frames}, {"digest", hex}, {"texts", shown}});
+        }
         report["consoleDropped"] = {{"lines", r.consoleDroppedLines}, {"bytes", r.consoleDroppedBytes}};
         report["contactSheet"] = optionalText(r.contactSheet);
         if (r.videoAsked)
@@ -506,6 +517,15 @@ std::optional<Report> readReport(const std::string& text) {
     r.refused = str(j, "refused");
     r.problems = texts(j, "problems");
     r.warnings = texts(j, "warnings");
+    for (const Json& d : list(j, "drawing")) {
+        if (!d.is_object()) continue;
+        StepDrawing s;
+        s.line = static_cast<int>(num(d, "line"));
+        s.frames = static_cast<int>(num(d, "frames"));
+        s.digest = std::strtoull(str(d, "digest").c_str(), nullptr, 16);
+        s.texts = texts(d, "texts");
+        r.drawing.push_back(std::move(s));
+    }
     if (field(j, "outputs")) r.outputs = texts(j, "outputs");
     r.moduleSha256 = str(j, "moduleSha256");
     if (const Json* seed = field(j, "seed");

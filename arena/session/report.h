@@ -76,6 +76,15 @@ struct SkippedStep {
     std::string source;
 };
 
+// What the plugins drew while one step ran: a digest of every frame's canvas calls (drawing_digest.h)
+// and the texts of its last frame. Two plays of one session with one seed draw the same.
+struct StepDrawing {
+    int line = 0;
+    int frames = 0;
+    std::uint64_t digest = 0;
+    std::vector<std::string> texts;
+};
+
 // A scenario played live (`arena play SCENARIO`): how far it got, for the screen, state and report.
 struct ScenarioProgress {
     std::string file;   // empty: no scenario
@@ -184,6 +193,7 @@ struct Report {
     std::vector<SnapshotInfo> snapshots;
     std::vector<ExpectResult> expectations;
     std::vector<SkippedStep> skipped;
+    std::vector<StepDrawing> drawing;  // a run's: one per step that ran
     std::vector<TimelineEvent> timeline;
     std::optional<ReportFinal> final;
 

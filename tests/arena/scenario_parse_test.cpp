@@ -52,6 +52,14 @@ INSTANTIATE_TEST_SUITE_P(
     BadLines, ScenarioParse,
     testing::Values(
         Refusal{"jump 1 2", 1, "unknown step \"jump\""},
+        Refusal{"always expect golden a", 1, "pixel and golden checks need a snapshot"},
+        Refusal{"always when sometimes expect nothing drawn", 1, "a condition is practice, outside"},
+        Refusal{"always when practice", 1, "expected \"expect\""},
+        Refusal{"explore 0 wait 1", 1, "weight must be 1 to 1000"},
+        Refusal{"explore 2", 1, "missing the action"},
+        Refusal{"explore 2 wait -5..-1", 1, "the action \"wait -5\""},
+        Refusal{"explore 2 expect goals 1..3", 1, "not a check or another explore line"},
+        Refusal{"explore 2 jump 1|2", 1, "the action \"jump 1\": unknown step"},
         Refusal{"mode freeplay\nseed 3", 2, "seed must come before every other step"},
         Refusal{"seed 3\nseed 4", 2, "the seed is already given on line 1"},
         Refusal{"seed 4294967296", 1, "the seed must be a whole number from 0 to 4294967295, not \"4294967296\""},
@@ -298,6 +306,14 @@ const RoundTrip kRoundTrips[] = {
     {"gui colour \"Text Color\" A 128", "gui colour \"Text Color\" A 128"},
     {"gui close-window trevanto", "gui close-window trevanto"},
     {"gui list", "gui list"},
+    {"plugin reload", "plugin reload"},
+    {"always when outside expect nothing drawn", "always when outside expect nothing drawn"},
+    {"always   when practice when shooting_enabled=1 expect text \"Goals: 0\"",
+     "always when practice when shooting_enabled=1 expect text \"Goals: 0\""},
+    {"always expect var goal_reset_time 4000", "always expect var goal_reset_time 4000"},
+    {"explore 3 wait 0.05..5", "explore 3 wait 0.05..5"},
+    {"explore 2 console whitelist_quadrant_1..4 0|1", "explore 2 console whitelist_quadrant_1..4 0|1"},
+    {"explore 5 shoot random speed 1500..3000", "explore 5 shoot random speed 1500..3000"},
     {"gui list \"//Hello Window\"", "gui list \"//Hello Window\""},
     {"gui list //Trail", "gui list //Trail"},
     {"gui click \"//Hello Window/Greeting colour/##X\"", "gui click \"//Hello Window/Greeting colour/##X\""},
@@ -325,6 +341,7 @@ const RoundTrip kRoundTrips[] = {
     {"expect event target at 12.000001000 quadrant 4", "expect event target at 12.000001000 quadrant 4"},
     {"wait net max 2.5", "wait net max 2.500000000"},
     {"expect nothing drawn", "expect nothing drawn"},
+    {"expect trevanto goals", "expect trevanto goals"},
     {"expect pixel 10 20 #FFFFFF", "expect pixel 10 20 #FFFFFFFF"},
     {"expect pixel 10 20 not #00FF0080 over earlier tol 40 within 2",
      "expect pixel 10 20 not #00FF0080 over earlier tol 40 within 2"},
@@ -401,3 +418,23 @@ TEST(ScenarioRoundTripAll, TheSeedReadsBack) {
 }
 
 }  // namespace
+
+// --- ExploreActions -----------------------------------------------------------------------------
+
+// A chooser that always takes the last alternative and the high end, and a fixed shot.
+struct LastChoice : arena::ActionChooser {
+    int alternative(int count) override { return count - 1; }
+    double within(double, double hi, bool) override { return hi; }
+    std::string shot() override { return "1 2000 93 to 100 5120 200"; }
+};
+
+TEST(ExploreActions, ChoicesInUnquotedWordsOnly) {
+    LastChoice last;
+    EXPECT_EQ(arena::expandAction("console whitelist_quadrant_1..4 0|1", nullptr), "console whitelist_quadrant_1 0");
+    EXPECT_EQ(arena::expandAction("console whitelist_quadrant_1..4 0|1", &last), "console whitelist_quadrant_4 1");
+    EXPECT_EQ(arena::expandAction("wait 0.05..5", &last), "wait 5.000");
+    EXPECT_EQ(arena::expandAction("wait 0.05..5", nullptr), "wait 0.050");
+    EXPECT_EQ(arena::expandAction("shoot random speed 1500..3000", &last), "shoot 1 2000 93 to 100 5120 200 speed 3000");
+    EXPECT_EQ(arena::expandAction("gui set \"a|b 1..2\" 3..4", &last), "gui set \"a|b 1..2\" 4");
+    EXPECT_EQ(arena::expandAction("ball random 0 93", &last), "ball random 0 93");  // `random` is a shot's only
+}

@@ -373,3 +373,33 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 }  // namespace
+
+// A reload is a fresh plugin object: the goal count and a pending reset go (the ball is taken out of
+// the net first, or the fresh target 1 would count it), the variables stay; the same session played
+// twice draws the same, step for step.
+TEST_F(ScenarioRun, PluginReloadStartsAFreshPluginThatKeepsTheVariables) {
+    const std::string script = R"(
+seed 3
+mode freeplay
+console goal_reset_time 1000
+wait 0.1
+shoot 0 3000 93 to target speed 2000
+wait goal max 3
+expect goals 1
+ball 0 0 93
+plugin reload
+wait 0.5
+expect goals 0
+expect var goal_reset_time 1000
+expect no text SCORE!
+)";
+    const arena::RunResult r = RunScript(script, {1920, 1080});
+    ExpectAllHeld(r);
+    const arena::RunResult again = RunScript(script, {1920, 1080});
+    ASSERT_EQ(r.drawing.size(), again.drawing.size());
+    for (std::size_t i = 0; i < r.drawing.size(); ++i) {
+        EXPECT_EQ(r.drawing[i].line, again.drawing[i].line);
+        EXPECT_EQ(r.drawing[i].digest, again.drawing[i].digest) << "line " << r.drawing[i].line;
+        EXPECT_EQ(r.drawing[i].texts, again.drawing[i].texts);
+    }
+}
