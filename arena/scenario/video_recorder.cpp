@@ -14,6 +14,7 @@
 #include "arena/base/files.h"
 #include "arena/base/text.h"
 #include "arena/platform/platform.h"
+#include "arena/scenario/matroska_frames.h"
 
 namespace arena {
 
@@ -48,6 +49,18 @@ std::string videoRefusal() {
         return "--video needs ffmpeg, which is not installed here (Debian's package \"ffmpeg\"; "
                "scripts/install-deps installs it)";
     return {};
+}
+
+std::vector<std::string> encoderInput(const VideoOptions& options, Vector2 pictureSize) {
+    char rate[32];
+    std::snprintf(rate, sizeof rate, "%.9g", options.fps);
+    // Each picture comes once, at its first video frame; the fps filter repeats it for the frames it
+    // stands for, after the colour conversion (format), so a repeat costs neither the pipe nor that.
+    std::string filters = "format=yuv420p,fps=" + std::string(rate);
+    const Vector2 out = options.size.X > 0 ? options.size : pictureSize;
+    if (out.X != pictureSize.X || out.Y != pictureSize.Y)
+        filters = "scale=" + std::to_string(out.X) + ":" + std::to_string(out.Y) + ":flags=area," + filters;
+    return {"-f", "matroska", "-i", "pipe:0", "-vf", filters};
 }
 
 VideoRecorder::~VideoRecorder() { abandon(); }
@@ -87,19 +100,14 @@ bool VideoRecorder::start(const std::string& outDir, Vector2 pictureSize, const 
     logFile_ = (fs::path(logFolder_) / "ffmpeg.log").string();
     std::error_code ec;
     fs::remove(partFile_, ec);  // an entry left there (a link too) goes; ffmpeg creates the file anew
-    char rate[32];
-    std::snprintf(rate, sizeof rate, "%.9g", fps_);
-    std::vector<std::string> argv = {
-        encoderPath().empty() ? std::string("ffmpeg") : encoderPath(), "-hide_banner", "-loglevel", "error", "-nostdin",
-        "-f", "rawvideo", "-pix_fmt", "rgba",
-        "-s", std::to_string(size_.X) + "x" + std::to_string(size_.Y), "-r", rate, "-i", "pipe:0"};
-    const Vector2 out = options.size.X > 0 ? options.size : size_;
-    if (out.X != size_.X || out.Y != size_.Y)
-        argv.insert(argv.end(), {"-vf", "scale=" + std::to_string(out.X) + ":" + std::to_string(out.Y) + ":flags=area"});
+    std::vector<std::string> argv = {encoderPath().empty() ? std::string("ffmpeg") : encoderPath(), "-hide_banner",
+                                     "-loglevel", "error", "-nostdin"};
+    const std::vector<std::string> input = encoderInput(options, size_);
+    argv.insert(argv.end(), input.begin(), input.end());
     // VP9 in real-time mode: several times faster than VP8 here at a similar size, and sharp enough
     // for text at its bit rate. yuv420p is what browsers play.
-    argv.insert(argv.end(), {"-c:v", "libvpx-vp9", "-deadline", "realtime", "-cpu-used", "8", "-row-mt", "1",
-                             "-b:v", "4M", "-pix_fmt", "yuv420p", "-an", "-f", "webm", partFile_});
+    argv.insert(argv.end(), {"-c:v", "libvpx-vp9", "-deadline", "realtime", "-cpu-used", "8", "-row-mt", "1", "-b:v",
+                             "4M", "-pix_fmt", "yuv420p", "-an", "-f", "webm", partFile_});
     std::string why;
     if (!platform::startFedChild(argv, logFile_, child_, &why)) {
         if (error) *error = "cannot start ffmpeg: " + why;
@@ -119,6 +127,14 @@ bool VideoRecorder::due(double time) const {
 // --- the writer thread ---------------------------------------------------------------------------
 
 void VideoRecorder::writeFrames() {
+    std::string why;
+    const std::string head = matroskaHead(size_, fps_);
+    if (!platform::feedChild(child_, head.data(), head.size(), &why)) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        writeError_ = why;
+        jobs_.clear();
+        return;
+    }
     for (;;) {
         Job job;
         {
@@ -129,10 +145,9 @@ void VideoRecorder::writeFrames() {
             jobs_.pop_front();
         }
         changed_.notify_all();  // room in the queue
-        std::string why;
-        bool ok = true;
-        for (int i = 0; ok && i < job.copies; ++i)
-            ok = platform::feedChild(child_, job.picture->rgba.data(), job.picture->rgba.size(), &why);
+        const std::string frame = matroskaFrame(job.frame, fps_, job.picture->rgba.size());
+        bool ok = platform::feedChild(child_, frame.data(), frame.size(), &why) &&
+                  platform::feedChild(child_, job.picture->rgba.data(), job.picture->rgba.size(), &why);
         {
             // Dropped under the lock: the run reuses a picture once only its pool holds it, and the
             // lock orders this thread's reads of the pixels before the run's next writes to them.
@@ -178,10 +193,11 @@ bool VideoRecorder::queue(Picture picture, int copies, std::string* error) {
     {
         std::unique_lock<std::mutex> lock(mutex_);
         changed_.wait(lock, [&] { return jobs_.size() < kInFlight || !writeError_.empty(); });
-        if (writeError_.empty()) jobs_.push_back({std::move(picture), copies});
+        if (writeError_.empty()) jobs_.push_back({std::move(picture), written_});
     }
     changed_.notify_all();
     if (failed(error)) return false;
+    sentFrame_ = written_;
     written_ += copies;
     return true;
 }
@@ -215,6 +231,7 @@ bool VideoRecorder::add(Image& picture, double time, std::string* error) {
     std::swap(free->width, picture.width);
     std::swap(free->height, picture.height);
     last_ = free;
+    lastSent_ = copies > 0;
     return copies == 0 || queue(std::move(free), copies, error);
 }
 
@@ -223,15 +240,28 @@ bool VideoRecorder::repeat(double time, std::string* error) {
     if (failed(error)) return false;
     int copies = 0;
     while (static_cast<double>(written_ + copies + 1) / fps_ <= time + kSlack) ++copies;
+    if (copies == 0) return true;
     // The last picture may still be queued or being written: a second job only reads it too.
-    return copies == 0 || queue(last_, copies, error);
+    if (!lastSent_) {
+        lastSent_ = true;
+        return queue(last_, copies, error);
+    }
+    // The encoder has the picture already: its frames follow from the time of the next one.
+    written_ += copies;
+    return true;
 }
 
 bool VideoRecorder::finish(double time, std::string* error) {
     if (!running()) return false;
     // The last picture stands until the run's end: the video lasts as long as the run's game time.
     const int total = static_cast<int>(std::lround(time * fps_));
-    if (written_ < total && last_ && !queue(last_, total - written_, error)) return false;
+    // The fps filter ends the video at the last picture it was given: the last one is given again at
+    // the last frame (the frames it stood for by repeats, and those to the end).
+    if (written_ < total) written_ = total;
+    if (last_ && sentFrame_ < written_ - 1) {
+        written_ -= 1;
+        if (!queue(last_, 1, error)) return false;
+    }
     stopWriter();
     if (failed(error)) return false;
     last_.reset();

@@ -2,6 +2,7 @@
 //
 // Index
 //  - VideoOptions    rate and size
+//  - encoderInput    ffmpeg's options for the recorder's stream, up to the encoder
 //  - videoRefusal    why this machine cannot make one (said at the start of the run), or empty
 //  - VideoRecorder   pictures at the video's rate of game time, piped into ffmpeg by a thread of
 //                    its own
@@ -16,7 +17,9 @@
 // The pictures go into the pipe from a writer thread, so that the run renders its next frames while
 // ffmpeg takes the last ones: the run waits for the encoder only when kInFlight pictures are
 // queued. The pictures travel by swapping buffers, never by copying them, and a frame that draws
-// what the last one drew is not drawn again: its picture is the last one (repeat).
+// what the last one drew is not drawn again: its picture is the last one (repeat). A picture crosses
+// the pipe once, with the time of its first video frame (matroska_frames.h); ffmpeg's fps filter
+// repeats it for the frames it stands for, after converting it once.
 #pragma once
 
 #include <condition_variable>
@@ -37,9 +40,13 @@ namespace arena {
 inline constexpr const char* kVideoName = "run.webm";
 
 struct VideoOptions {
-    double fps = 30.0;       // frames per second of game time
-    Vector2 size{0, 0};      // 0x0: the run's picture size
+    double fps = 30.0;   // frames per second of game time
+    Vector2 size{0, 0};  // 0x0: the run's picture size
 };
+
+// ffmpeg's options for reading what the recorder writes (pictures of `pictureSize`) up to the
+// encoder: yuv420p frames at the video's rate and size.
+std::vector<std::string> encoderInput(const VideoOptions& options, Vector2 pictureSize);
 
 // Why `arena run --video` cannot work here (no ffmpeg: names the Debian package), or empty.
 std::string videoRefusal();
@@ -86,7 +93,7 @@ private:
     using Picture = std::shared_ptr<Image>;
     struct Job {
         Picture picture;
-        int copies = 0;  // video frames it stands for
+        int frame = 0;  // the first video frame it stands for
     };
 
     bool queue(Picture picture, int copies, std::string* error);
@@ -99,8 +106,10 @@ private:
     std::string file_, partFile_, logFile_, logFolder_;
     Vector2 size_{0, 0};
     double fps_ = 30.0;
-    int written_ = 0;  // video frames handed to the writer
-    Picture last_;     // the picture of the latest frame, held until the run's end
+    int written_ = 0;        // video frames handed to the writer (a repeat hands over no picture)
+    int sentFrame_ = -1;     // the video frame of the last picture queued
+    bool lastSent_ = false;  // whether last_ is the picture last queued
+    Picture last_;           // the picture of the latest frame, held until the run's end
     DrawDataPrint lastDrawing_;
 
     // Shared with the writer thread, under mutex_.
