@@ -22,10 +22,9 @@ std::shared_ptr<CVarManagerWrapper> globalCvarManager;
 namespace {
 
 // Every registration passes the same six trailing arguments.
-CVarWrapper Register(CVarManagerWrapper& console, const std::string& name,
-                     const std::string& defaultValue, const std::string& description) {
-    return console.registerCvar(name, defaultValue, description, true, false, 0.0f, false, 0.0f,
-                                true);
+CVarWrapper Register(CVarManagerWrapper& console, const std::string& name, const std::string& defaultValue,
+                     const std::string& description) {
+    return console.registerCvar(name, defaultValue, description, true, false, 0.0f, false, 0.0f, true);
 }
 
 }  // namespace
@@ -52,10 +51,8 @@ void Trevanto::onLoad() {
     Register(console, "scoreboard_text_color", "#FFFFFF", "color of overlay text");
     // Bound like the other switches, so that a saved value applies at load and a change made on
     // the console shows at once; the settings panel writes the variable on every toggle.
-    Register(console, "scoreboard_show_background", "0", "Show background of overlay")
-        .bindTo(showScoreboardBackground);
-    Register(console, "goal_reset_time", "4000",
-             "Time it takes for goal to reset after scoring (in milliseconds)")
+    Register(console, "scoreboard_show_background", "0", "Show background of overlay").bindTo(showScoreboardBackground);
+    Register(console, "goal_reset_time", "4000", "Time it takes for goal to reset after scoring (in milliseconds)")
         .bindTo(goalResetTimeMs);
     Register(console, "show_ball_to_net_line", "0", "Show Ball to Net Line").bindTo(showBallToNetLine);
     Register(console, "show_dot_on_ball", "0", "Show Dot on Ball").bindTo(showDotOnBall);

@@ -303,8 +303,8 @@ void StaticFrustum(benchmark::State& state, Code code) {
             ViewFrustum f = ViewFrustum::FromCamera(CanvasWrapper(&canvas), game.GetCamera(), 50.0f, 20000.0f);
             benchmark::DoNotOptimize(f);
         } else {
-            oracle::ViewFrustum f =
-                oracle::ViewFrustum::FromCamera(CanvasWrapper(&canvas), game.GetCamera(), 50.0f, 20000.0f);
+            oracle::ViewFrustum f = oracle::ViewFrustum::FromCamera(CanvasWrapper(&canvas), game.GetCamera(), 50.0f,
+                                                                    20000.0f);
             benchmark::DoNotOptimize(f);
         }
     }
@@ -314,10 +314,10 @@ void StaticClip(benchmark::State& state, Code code, Vector start, Vector end) {
     Scene scene(arena::GameMode::Freeplay, Drawing::Worst, Code::Module);
     ReplayCanvas canvas(scene.sim.projector());
     GameWrapper game = *scene.plugin->gameWrapper;
-    const ViewFrustum moduleFrustum =
-        ViewFrustum::FromCamera(CanvasWrapper(&canvas), game.GetCamera(), 50.0f, 20000.0f);
-    const oracle::ViewFrustum oracleFrustum =
-        oracle::ViewFrustum::FromCamera(CanvasWrapper(&canvas), game.GetCamera(), 50.0f, 20000.0f);
+    const ViewFrustum moduleFrustum = ViewFrustum::FromCamera(CanvasWrapper(&canvas), game.GetCamera(), 50.0f,
+                                                              20000.0f);
+    const oracle::ViewFrustum oracleFrustum = oracle::ViewFrustum::FromCamera(CanvasWrapper(&canvas), game.GetCamera(),
+                                                                              50.0f, 20000.0f);
     for (auto _ : state) {
         canvas.StartFrame();
         if (code == Code::Module) {
@@ -336,12 +336,14 @@ void Pair(const std::string& name, const std::function<void(benchmark::State&, C
 
 void RegisterAll() {
     using arena::GameMode;
-    Pair("WholeFrame/Worst", [](benchmark::State& s, Code c) { WholeFrames(s, GameMode::Freeplay, Drawing::Worst, c); });
+    Pair("WholeFrame/Worst",
+         [](benchmark::State& s, Code c) { WholeFrames(s, GameMode::Freeplay, Drawing::Worst, c); });
     Pair("WholeFrame/WorstWithoutArc",
          [](benchmark::State& s, Code c) { WholeFrames(s, GameMode::Freeplay, Drawing::WorstWithoutArc, c); });
     // Alone: in an oracle row the module's own mode check would run beside the oracle's.
-    benchmark::RegisterBenchmark("WholeFrame/OutsidePractice/module",
-                                 [](benchmark::State& s) { WholeFrames(s, GameMode::Other, Drawing::Worst, Code::Module); });
+    benchmark::RegisterBenchmark("WholeFrame/OutsidePractice/module", [](benchmark::State& s) {
+        WholeFrames(s, GameMode::Other, Drawing::Worst, Code::Module);
+    });
     // The renderer works on threads of its own: real time, not this thread's CPU time.
     benchmark::RegisterBenchmark("RenderedFrame/1920x1080/module",
                                  [](benchmark::State& s) { RenderedFrames(s, arena::Painting::Fast); })
@@ -509,7 +511,8 @@ int main(int argc, char** argv) {
         return variant(which) ? CountFrames(std::atoi(argv[1] + 9), which) : 2;
     if (argc == 2 && std::strncmp(argv[1], "--whole-frames=", 15) == 0)
         return variant(which) ? CountWholeFrames(std::atoi(argv[1] + 15), which) : 2;
-    if (argc == 2 && std::strncmp(argv[1], "--rendered-frames=", 18) == 0) return CountRenderedFrames(std::atoi(argv[1] + 18));
+    if (argc == 2 && std::strncmp(argv[1], "--rendered-frames=", 18) == 0)
+        return CountRenderedFrames(std::atoi(argv[1] + 18));
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     RegisterAll();

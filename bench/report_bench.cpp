@@ -19,9 +19,11 @@ arena::RunResult runWithVariables(int variables) {
     result.finished = true;
     result.end.variables.reserve(static_cast<std::size_t>(variables));
     for (int i = 0; i < variables; ++i) {
-        const arena::CvarKind kind = i % 3 == 0 ? arena::CvarKind::Bool : i % 3 == 1 ? arena::CvarKind::Int : arena::CvarKind::Text;
-        result.end.variables.push_back({"plugin_variable_" + std::to_string(i),
-                                        kind == arena::CvarKind::Bool ? "1" : std::to_string(i), kind});
+        const arena::CvarKind kind = i % 3 == 0   ? arena::CvarKind::Bool
+                                     : i % 3 == 1 ? arena::CvarKind::Int
+                                                  : arena::CvarKind::Text;
+        result.end.variables.push_back(
+            {"plugin_variable_" + std::to_string(i), kind == arena::CvarKind::Bool ? "1" : std::to_string(i), kind});
     }
     for (int i = 0; i < 10'000; ++i) result.pluginFrameSeconds.add(0.0001 * (i % 97));
     return result;
@@ -47,7 +49,8 @@ void ReportWrite(benchmark::State& state) {
 BENCHMARK(ReportWrite)->Arg(30'000)->Arg(300'000)->Unit(benchmark::kMillisecond);
 
 void ReportReadBack(benchmark::State& state) {
-    const std::string report = arena::reportText(arena::runReport("many.scn", options(), runWithVariables(static_cast<int>(state.range(0)))));
+    const std::string report = arena::reportText(
+        arena::runReport("many.scn", options(), runWithVariables(static_cast<int>(state.range(0)))));
     for (auto _ : state) {
         std::optional<arena::Report> read = arena::readReport(report);
         arena::markUnfinished(*read, "its process ended");
@@ -58,7 +61,8 @@ void ReportReadBack(benchmark::State& state) {
 BENCHMARK(ReportReadBack)->Arg(30'000)->Arg(300'000)->Unit(benchmark::kMillisecond);
 
 void ReportPage(benchmark::State& state) {
-    const arena::Report report = arena::runReport("many.scn", options(), runWithVariables(static_cast<int>(state.range(0))));
+    const arena::Report report = arena::runReport("many.scn", options(),
+                                                  runWithVariables(static_cast<int>(state.range(0))));
     for (auto _ : state) {
         const std::string page = arena::runPageHtml(report);
         benchmark::DoNotOptimize(page.data());

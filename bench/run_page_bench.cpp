@@ -28,16 +28,24 @@ std::string reportWithLog(int logLines) {
                            snapshots = nlohmann::ordered_json::array();
     for (int i = 0; i < logLines; ++i) {
         const double t = i / 100.0;
-        timeline.push_back({{"time", t}, {"kind", "log"}, {"line", i / 100}, {"by", "Shooting by Quon"},
+        timeline.push_back({{"time", t},
+                            {"kind", "log"},
+                            {"line", i / 100},
+                            {"by", "Shooting by Quon"},
                             {"text", "line " + std::to_string(i) + ": <the plugin says & something>"}});
         if (i % 100 == 99) {
             const std::string name = "shot" + std::to_string(i / 100);
             timeline.push_back({{"time", t}, {"kind", "snapshot"}, {"line", i / 100}, {"text", name}});
             snapshots.push_back({{"name", name}, {"file", name + ".png"}, {"time", t}});
-            checks.push_back({{"line", i / 100}, {"step", "expect golden " + name}, {"kind", "expect"}, {"time", t},
-                              {"passed", i % 200 == 99}, {"detail", "129 pixels differ"},
-                              {"golden", {{"expected", name + ".expected.png"}, {"actual", name + ".png"},
-                                          {"diff", name + ".diff.png"}}}});
+            checks.push_back(
+                {{"line", i / 100},
+                 {"step", "expect golden " + name},
+                 {"kind", "expect"},
+                 {"time", t},
+                 {"passed", i % 200 == 99},
+                 {"detail", "129 pixels differ"},
+                 {"golden",
+                  {{"expected", name + ".expected.png"}, {"actual", name + ".png"}, {"diff", name + ".diff.png"}}}});
         }
     }
     r["timeline"] = std::move(timeline);

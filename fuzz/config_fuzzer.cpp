@@ -26,7 +26,8 @@ const char* const kDefaults[] = {"4000", "1", "#000000CC", "text"};
 // Never destroyed: the folder is removed at exit, after static objects may already be gone.
 const std::string& configPath() {
     static const std::string* path = [] {
-        std::string base = std::filesystem::exists("/dev/shm") ? "/dev/shm" : std::filesystem::temp_directory_path().string();
+        std::string base = std::filesystem::exists("/dev/shm") ? "/dev/shm"
+                                                               : std::filesystem::temp_directory_path().string();
         std::string pattern = base + "/trevanto-fuzz-XXXXXX";
         if (!::mkdtemp(pattern.data())) std::abort();
         std::atexit([] { std::filesystem::remove_all(std::filesystem::path(*path).parent_path()); });

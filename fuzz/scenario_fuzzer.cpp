@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "arena/language/scenario.h"
 #include "arena/base/text.h"
+#include "arena/language/scenario.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string text(reinterpret_cast<const char*>(data), size);

@@ -31,8 +31,7 @@ void Trevanto::DrawScoreboard(CanvasWrapper canvas) {
     // Whole seconds, truncated: 59.9 s still shows 59.
     int64_t seconds = 0;
     if (drillStarted) {
-        const int64_t ns =
-            std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - drillStartTime).count();
+        const int64_t ns = std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - drillStartTime).count();
         seconds = ns / 1000000000;
     }
 
@@ -50,8 +49,7 @@ void Trevanto::DrawScoreboard(CanvasWrapper canvas) {
     const int64_t minutes = seconds / 60;
     const int64_t rest = seconds % 60;
     canvas.SetPosition(kTimerPosition);
-    canvas.DrawString("Timer: " + std::to_string(minutes) + "m " + std::to_string(rest) + "s",
-                      kTextScale, kTextScale);
+    canvas.DrawString("Timer: " + std::to_string(minutes) + "m " + std::to_string(rest) + "s", kTextScale, kTextScale);
 
     canvas.SetPosition(kGoalsPosition);
     canvas.DrawString("Goals: " + std::to_string(goalCount), kTextScale, kTextScale);

@@ -23,9 +23,7 @@ namespace {
 
 float Dot(Vector a, Vector b) { return a.X * b.X + a.Y * b.Y + a.Z * b.Z; }
 
-Vector Cross(Vector a, Vector b) {
-    return {a.Y * b.Z - a.Z * b.Y, a.Z * b.X - a.X * b.Z, a.X * b.Y - a.Y * b.X};
-}
+Vector Cross(Vector a, Vector b) { return {a.Y * b.Z - a.Z * b.Y, a.Z * b.X - a.X * b.Z, a.X * b.Y - a.Y * b.X}; }
 
 float Length(Vector v) { return std::sqrt(Dot(v, v)); }
 
@@ -205,8 +203,8 @@ Vector FrustumPlane::IntersectLine(const WorldLine& line) const {
 }
 
 // --- ViewFrustum ------------------------------------------------------------------------------
-ViewFrustum::ViewFrustum(CanvasWrapper canvas, Quaternion rotation, Vector location, float fov,
-                         float nearDistance, float farDistance) {
+ViewFrustum::ViewFrustum(CanvasWrapper canvas, Quaternion rotation, Vector location, float fov, float nearDistance,
+                         float farDistance) {
     Vector forward = Rotate(rotation, {1.0f, 0.0f, 0.0f});
     Vector right = Rotate(rotation, {0.0f, 1.0f, 0.0f});
     Vector up = Rotate(rotation, {0.0f, 0.0f, 1.0f});
@@ -248,13 +246,11 @@ void ViewFrustum::FindUnitNormals() {
     for (int i = 0; i < 6; ++i) unitNormals_[i] = planes[i].normal / Length(planes[i].normal);
 }
 
-ViewFrustum ViewFrustum::FromCamera(CanvasWrapper canvas, CameraWrapper camera, float nearDistance,
-                                    float farDistance) {
+ViewFrustum ViewFrustum::FromCamera(CanvasWrapper canvas, CameraWrapper camera, float nearDistance, float farDistance) {
     const float fov = camera.GetFOV();
     const Vector location = camera.GetLocation();
     const Rotator rotation = camera.GetRotation();
-    return ViewFrustum(canvas, Quaternion::FromRotator(rotation), location, fov, nearDistance,
-                       farDistance);
+    return ViewFrustum(canvas, Quaternion::FromRotator(rotation), location, fov, nearDistance, farDistance);
 }
 
 bool ViewFrustum::Contains(Vector point, float radius) const {

@@ -51,8 +51,16 @@ struct FrustumPlane {
 };
 
 struct ViewFrustum {
-    enum Corner { FarTopLeft, FarTopRight, FarBottomRight, FarBottomLeft,
-                  NearTopLeft, NearTopRight, NearBottomRight, NearBottomLeft };
+    enum Corner {
+        FarTopLeft,
+        FarTopRight,
+        FarBottomRight,
+        FarBottomLeft,
+        NearTopLeft,
+        NearTopRight,
+        NearBottomRight,
+        NearBottomLeft
+    };
     enum Plane { Top, Bottom, Left, Right, Near, Far };
 
     Vector corners[8];
@@ -61,10 +69,9 @@ struct ViewFrustum {
     ViewFrustum() { FindUnitNormals(); }
     // `fov` is the horizontal field of view in degrees; the vertical extent follows from the
     // canvas's aspect ratio.
-    ViewFrustum(CanvasWrapper canvas, Quaternion rotation, Vector location, float fov,
-                float nearDistance, float farDistance);
-    static ViewFrustum FromCamera(CanvasWrapper canvas, CameraWrapper camera, float nearDistance,
-                                  float farDistance);
+    ViewFrustum(CanvasWrapper canvas, Quaternion rotation, Vector location, float fov, float nearDistance,
+                float farDistance);
+    static ViewFrustum FromCamera(CanvasWrapper canvas, CameraWrapper camera, float nearDistance, float farDistance);
 
     // Whether a sphere about `point` is not wholly outside any plane; radius 0 tests the point.
     bool Contains(Vector point, float radius) const;

@@ -86,8 +86,8 @@ void Trevanto::DrawWorldLine(Vector start, Vector end, CanvasWrapper canvas, int
         canvas.SetColor(arcColor);
         for (int i = 0; i < n; ++i) {
             const WorldLine piece{points[2 * i], points[2 * i + 1], kLineThickness};
-            const ViewFrustum frustum =
-                ViewFrustum::FromCamera(canvas, gameWrapper->GetCamera(), kNearDistance, kFarDistance);
+            const ViewFrustum frustum = ViewFrustum::FromCamera(canvas, gameWrapper->GetCamera(), kNearDistance,
+                                                                kFarDistance);
             piece.DrawClipped(canvas, frustum);
         }
         return;
@@ -110,7 +110,6 @@ void Trevanto::DrawWorldLine(Vector start, Vector end, CanvasWrapper canvas, int
     }
     canvas.SetColor(targetColor);
     const WorldLine line{start, cut, kLineThickness};
-    const ViewFrustum frustum =
-        ViewFrustum::FromCamera(canvas, gameWrapper->GetCamera(), kNearDistance, kFarDistance);
+    const ViewFrustum frustum = ViewFrustum::FromCamera(canvas, gameWrapper->GetCamera(), kNearDistance, kFarDistance);
     line.DrawClipped(canvas, frustum);
 }

@@ -24,8 +24,7 @@ std::uint32_t DrawGoalSeed(RandomSource randomSource) noexcept {
         return randomSource();
     } catch (...) {
         // Not reproducible and not secret, which is all a target draw needs.
-        const auto ns = static_cast<std::uint64_t>(
-            std::chrono::steady_clock::now().time_since_epoch().count());
+        const auto ns = static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
         return static_cast<std::uint32_t>(ns ^ (ns >> 32));
     }
 }

@@ -21,16 +21,15 @@ struct Quadrant {
 };
 
 constexpr Quadrant kQuadrants[4] = {
-    {{880, 880, 0, 0}, {600, 300, 300, 600}, -50, 930, 250, 650},       // 1 top left
-    {{0, 0, -880, -880}, {600, 300, 300, 600}, -930, 50, 250, 650},     // 2 top right
-    {{0, -880, -880, 0}, {300, 300, 0, 0}, -930, 50, -50, 350},         // 3 bottom right
-    {{880, 0, 0, 880}, {300, 300, 0, 0}, -50, 930, -50, 350},           // 4 bottom left
+    {{880, 880, 0, 0}, {600, 300, 300, 600}, -50, 930, 250, 650},    // 1 top left
+    {{0, 0, -880, -880}, {600, 300, 300, 600}, -930, 50, 250, 650},  // 2 top right
+    {{0, -880, -880, 0}, {300, 300, 0, 0}, -930, 50, -50, 350},      // 3 bottom right
+    {{880, 0, 0, 880}, {300, 300, 0, 0}, -50, 930, -50, 350},        // 4 bottom left
 };
 
 // Ordered comparisons only: a NaN coordinate is never inside.
 bool InsideBox(const Quadrant& q, Vector p) {
-    return p.X <= q.maxX && p.X >= q.minX && p.Z <= q.maxZ && p.Z >= q.minZ && p.Y <= kBoxMaxY &&
-           p.Y >= kBoxMinY;
+    return p.X <= q.maxX && p.X >= q.minX && p.Z <= q.maxZ && p.Z >= q.minZ && p.Y <= kBoxMaxY && p.Y >= kBoxMinY;
 }
 
 }  // namespace

@@ -16,25 +16,15 @@
 
 #include "Trevanto/Trevanto.h"
 
-std::string Trevanto::GetMenuKey() {
-    return "trevanto";
-}
+std::string Trevanto::GetMenuKey() { return "trevanto"; }
 
-std::string Trevanto::GetWindowTitle() {
-    return windowTitle;
-}
+std::string Trevanto::GetWindowTitle() { return windowTitle; }
 
-bool Trevanto::IsOverlayWindow() {
-    return true;
-}
+bool Trevanto::IsOverlayWindow() { return true; }
 
-void Trevanto::OnWindowOpened() {
-    isWindowOpen = true;
-}
+void Trevanto::OnWindowOpened() { isWindowOpen = true; }
 
-void Trevanto::OnWindowClosed() {
-    isWindowOpen = false;
-}
+void Trevanto::OnWindowClosed() { isWindowOpen = false; }
 
 // Answers from the whole shared context: any host window that wants the mouse or keyboard counts.
 bool Trevanto::WantsInputBlocked() {

@@ -27,8 +27,7 @@ void EditColour(CVarManagerWrapper& cvars, const char* label, const std::string&
     LinearColor c = cvars.getCvar(name).getColorValue();
     float col[4] = {c.R / 255.0f, c.G / 255.0f, c.B / 255.0f, c.A / 255.0f};
     if (ImGui::ColorEdit4(label, col)) {
-        cvars.getCvar(name).setValue(
-            LinearColor{col[0] * 255.0f, col[1] * 255.0f, col[2] * 255.0f, col[3] * 255.0f});
+        cvars.getCvar(name).setValue(LinearColor{col[0] * 255.0f, col[1] * 255.0f, col[2] * 255.0f, col[3] * 255.0f});
     }
 }
 
@@ -37,18 +36,16 @@ struct QuadrantSwitch {
     const char* label;
 };
 
-constexpr QuadrantSwitch kQuadrantSwitches[] = {
-    {1, "Top Left"}, {2, "Top Right"}, {3, "Bottom Right"}, {4, "Bottom Left"}};
+constexpr QuadrantSwitch kQuadrantSwitches[] = {{1, "Top Left"},
+                                                {2, "Top Right"},
+                                                {3, "Bottom Right"},
+                                                {4, "Bottom Left"}};
 
 }  // namespace
 
-void Trevanto::SetUiContext(uintptr_t ctx) {
-    ImGui::SetCurrentContext(reinterpret_cast<ImGuiContext*>(ctx));
-}
+void Trevanto::SetUiContext(uintptr_t ctx) { ImGui::SetCurrentContext(reinterpret_cast<ImGuiContext*>(ctx)); }
 
-std::string Trevanto::GetSettingsTitle() {
-    return "Shooting By Quon";
-}
+std::string Trevanto::GetSettingsTitle() { return "Shooting By Quon"; }
 
 void Trevanto::DrawSettingsPanel() {
     if (!ImGui::CollapsingHeader("Settings")) return;
@@ -95,8 +92,7 @@ void Trevanto::DrawSettingsPanel() {
             ImGui::Indent();
             scoreboardIndented = true;
             if (ImGui::Checkbox("Show Scoreboard Background", showScoreboardBackground.get())) {
-                cvarManager->getCvar("scoreboard_show_background")
-                    .setValue(*showScoreboardBackground ? 1 : 0);
+                cvarManager->getCvar("scoreboard_show_background").setValue(*showScoreboardBackground ? 1 : 0);
             }
             if (*showScoreboardBackground) {
                 EditColour(*cvarManager, "Background Color", "scoreboard_color");

@@ -19,8 +19,17 @@ std::unique_ptr<OffscreenGl> OffscreenGl::create(Vector2 size, std::string* erro
         return std::unique_ptr<OffscreenGl>();
     };
     std::unique_ptr<OffscreenGl> gl(new OffscreenGl());
-    const int attributes[] = {OSMESA_FORMAT, OSMESA_RGBA, OSMESA_DEPTH_BITS, 0, OSMESA_STENCIL_BITS, 0,
-                              OSMESA_ACCUM_BITS, 0, OSMESA_PROFILE, OSMESA_COMPAT_PROFILE, 0};
+    const int attributes[] = {OSMESA_FORMAT,
+                              OSMESA_RGBA,
+                              OSMESA_DEPTH_BITS,
+                              0,
+                              OSMESA_STENCIL_BITS,
+                              0,
+                              OSMESA_ACCUM_BITS,
+                              0,
+                              OSMESA_PROFILE,
+                              OSMESA_COMPAT_PROFILE,
+                              0};
     gl->impl_->context = OSMesaCreateContextAttribs(attributes, nullptr);
     if (!gl->impl_->context) gl->impl_->context = OSMesaCreateContextExt(OSMESA_RGBA, 0, 0, 0, nullptr);
     if (!gl->impl_->context) return fail("OSMesa cannot create an OpenGL context");

@@ -124,8 +124,7 @@ std::unique_ptr<OffscreenGl> OffscreenGl::create(Vector2 size, std::string* erro
 
     impl.fbo.genFramebuffers(1, &impl.framebuffer);
     impl.fbo.genRenderbuffers(1, &impl.colour);
-    if (!gl->bind(size))
-        return fail("no " + std::to_string(size.X) + "x" + std::to_string(size.Y) + " framebuffer");
+    if (!gl->bind(size)) return fail("no " + std::to_string(size.X) + "x" + std::to_string(size.Y) + " framebuffer");
     return gl;
 }
 

@@ -67,18 +67,36 @@ std::optional<PlayKey> keyOf(const SDL_Keysym& k) {
 // frame. Text arrives as text events, queued whole, so typing plain letters never waits.
 bool readAsHeld(const SDL_Keysym& k) {
     switch (k.scancode) {
-        case SDL_SCANCODE_TAB: case SDL_SCANCODE_LEFT: case SDL_SCANCODE_RIGHT: case SDL_SCANCODE_UP:
-        case SDL_SCANCODE_DOWN: case SDL_SCANCODE_PAGEUP: case SDL_SCANCODE_PAGEDOWN: case SDL_SCANCODE_HOME:
-        case SDL_SCANCODE_END: case SDL_SCANCODE_INSERT: case SDL_SCANCODE_DELETE: case SDL_SCANCODE_BACKSPACE:
-        case SDL_SCANCODE_RETURN: case SDL_SCANCODE_ESCAPE: case SDL_SCANCODE_KP_ENTER:
-        case SDL_SCANCODE_LCTRL: case SDL_SCANCODE_RCTRL: case SDL_SCANCODE_LSHIFT: case SDL_SCANCODE_RSHIFT:
-        case SDL_SCANCODE_LALT: case SDL_SCANCODE_RALT: case SDL_SCANCODE_LGUI: case SDL_SCANCODE_RGUI:
-            return true;
-        case SDL_SCANCODE_A: case SDL_SCANCODE_C: case SDL_SCANCODE_V: case SDL_SCANCODE_X: case SDL_SCANCODE_Y:
-        case SDL_SCANCODE_Z:
-            return (k.mod & (KMOD_CTRL | KMOD_GUI)) != 0;
-        default:
-            return false;
+        case SDL_SCANCODE_TAB:
+        case SDL_SCANCODE_LEFT:
+        case SDL_SCANCODE_RIGHT:
+        case SDL_SCANCODE_UP:
+        case SDL_SCANCODE_DOWN:
+        case SDL_SCANCODE_PAGEUP:
+        case SDL_SCANCODE_PAGEDOWN:
+        case SDL_SCANCODE_HOME:
+        case SDL_SCANCODE_END:
+        case SDL_SCANCODE_INSERT:
+        case SDL_SCANCODE_DELETE:
+        case SDL_SCANCODE_BACKSPACE:
+        case SDL_SCANCODE_RETURN:
+        case SDL_SCANCODE_ESCAPE:
+        case SDL_SCANCODE_KP_ENTER:
+        case SDL_SCANCODE_LCTRL:
+        case SDL_SCANCODE_RCTRL:
+        case SDL_SCANCODE_LSHIFT:
+        case SDL_SCANCODE_RSHIFT:
+        case SDL_SCANCODE_LALT:
+        case SDL_SCANCODE_RALT:
+        case SDL_SCANCODE_LGUI:
+        case SDL_SCANCODE_RGUI: return true;
+        case SDL_SCANCODE_A:
+        case SDL_SCANCODE_C:
+        case SDL_SCANCODE_V:
+        case SDL_SCANCODE_X:
+        case SDL_SCANCODE_Y:
+        case SDL_SCANCODE_Z: return (k.mod & (KMOD_CTRL | KMOD_GUI)) != 0;
+        default: return false;
     }
 }
 
@@ -171,8 +189,10 @@ std::unique_ptr<PlayWindow> PlayWindow::open(Gui& gui, Vector2 size, const std::
         impl.close();
         return std::unique_ptr<PlayWindow>();
     };
-    const char* howToGetOne = "run it on a desktop, or under a virtual display: xvfb-run -s \"-screen 0 1920x1080x24\" arena play";
-    if (!haveDisplay()) return fail(std::string("no display to open a window on (DISPLAY is not set); ") + howToGetOne, true);
+    const char* howToGetOne =
+        "run it on a desktop, or under a virtual display: xvfb-run -s \"-screen 0 1920x1080x24\" arena play";
+    if (!haveDisplay())
+        return fail(std::string("no display to open a window on (DISPLAY is not set); ") + howToGetOne, true);
     // A DISPLAY that names no server would have SDL fall back to a driver nobody sees.
     const char* wayland = std::getenv("WAYLAND_DISPLAY");
     if (!(wayland && *wayland))
@@ -183,9 +203,10 @@ std::unique_ptr<PlayWindow> PlayWindow::open(Gui& gui, Vector2 size, const std::
     const char* driver = SDL_GetCurrentVideoDriver();
     const char* asked = std::getenv("SDL_VIDEODRIVER");
     if (driver && !(asked && *asked) &&
-        (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0 || std::strcmp(driver, "evdev") == 0))
-        return fail(std::string("no display answered (SDL fell back to its \"") + driver + "\" driver, which shows nothing); " +
-                        howToGetOne,
+        (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0 ||
+         std::strcmp(driver, "evdev") == 0))
+        return fail(std::string("no display answered (SDL fell back to its \"") + driver +
+                        "\" driver, which shows nothing); " + howToGetOne,
                     true);
 
     // Dear ImGui's OpenGL2 backend needs the fixed-function pipeline: a 2.1 (compatibility) context.
@@ -204,7 +225,8 @@ std::unique_ptr<PlayWindow> PlayWindow::open(Gui& gui, Vector2 size, const std::
     impl.vsync = SDL_GL_SetSwapInterval(1) == 0;
 
     Impl::Scope scope(impl);
-    if (!ImGui_ImplSDL2_InitForOpenGL(impl.window, impl.context)) return fail("Dear ImGui's SDL2 backend did not start");
+    if (!ImGui_ImplSDL2_InitForOpenGL(impl.window, impl.context))
+        return fail("Dear ImGui's SDL2 backend did not start");
     impl.platformBackend = true;
     if (!ImGui_ImplOpenGL2_Init()) return fail("Dear ImGui's OpenGL2 backend did not start");
     impl.rendererBackend = true;
@@ -250,7 +272,7 @@ PlayInput PlayWindow::events() {
     // modifier pressed or released after it (Ctrl let go before the A of Ctrl+A, as people often
     // do) waits for the next frame: else the frame shows a plain A and the select-all is lost.
     bool shortcut = false;
-    bool rest = false;                  // the rest of the batch waits for the next frame
+    bool rest = false;  // the rest of the batch waits for the next frame
     for (const SDL_Event& e : batch) {
         if (rest) {
             impl_->heldBack.push_back(e);

@@ -66,8 +66,8 @@ std::string HostCall::describe() const {
 }
 
 bool operator==(const HostCall& a, const HostCall& b) {
-    return a.kind == b.kind && std::strcmp(a.object, b.object) == 0 && a.text == b.text &&
-           a.count == b.count && std::memcmp(a.numbers, b.numbers, sizeof a.numbers) == 0;
+    return a.kind == b.kind && std::strcmp(a.object, b.object) == 0 && a.text == b.text && a.count == b.count &&
+           std::memcmp(a.numbers, b.numbers, sizeof a.numbers) == 0;
 }
 
 void HostCallLog::start() {

@@ -18,18 +18,39 @@ namespace arena {
 struct HostCall {
     // Named as the plugin calls them.
     enum class Kind {
-        IsInFreeplay, IsInCustomTraining, GetGameEventAsServer, GetCamera, SetTimeout,
+        IsInFreeplay,
+        IsInCustomTraining,
+        GetGameEventAsServer,
+        GetCamera,
+        SetTimeout,
         RegisterDrawable,
-        GetBall, GetLocation, GetRadius, GetRotation, GetFOV,  // game objects
-        GetSize, Project, ProjectF, SetColor, SetPosition, DrawString, DrawLine, DrawLineWidth,
+        GetBall,
+        GetLocation,
+        GetRadius,
+        GetRotation,
+        GetFOV,  // game objects
+        GetSize,
+        Project,
+        ProjectF,
+        SetColor,
+        SetPosition,
+        DrawString,
+        DrawLine,
+        DrawLineWidth,
         FillTriangle,  // canvas
-        GetCvar, RegisterCvar, Log, ExecuteCommand, ReadCvar, WriteCvar, BindCvar  // console
+        GetCvar,
+        RegisterCvar,
+        Log,
+        ExecuteCommand,
+        ReadCvar,
+        WriteCvar,
+        BindCvar  // console
     };
     Kind kind;
-    const char* object = "";   // for GetLocation: "ball", "server" or "camera"; ReadCvar: the type
-    std::string text;          // a variable's name, a command, a string drawn, a log line
+    const char* object = "";  // for GetLocation: "ball", "server" or "camera"; ReadCvar: the type
+    std::string text;         // a variable's name, a command, a string drawn, a log line
     double numbers[10] = {};
-    int count = 0;             // how many numbers
+    int count = 0;  // how many numbers
 
     HostCall(Kind k, std::initializer_list<double> values = {}, std::string t = {}, const char* o = "");
     std::string describe() const;  // for test failures, e.g. "Project(440, 5120, 450)"
@@ -46,7 +67,8 @@ public:
     // off that costs one test, not a stack frame big enough for a HostCall.
     template <class Make>
     void addMade(Make make) {
-        if (on_) [[unlikely]] build(make);
+        if (on_) [[unlikely]]
+            build(make);
     }
     const std::vector<HostCall>& calls() const { return calls_; }
     // Hands the record over to `into` (and the record keeps `into`'s old storage, emptied): for

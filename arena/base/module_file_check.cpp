@@ -56,31 +56,31 @@ std::string machineName(Machine m) { return m == Machine::X86_64 ? "x86-64" : "A
 
 std::string elfMachineName(std::uint16_t m) {
     switch (m) {
-    case 3: return "32-bit x86";
-    case 8: return "MIPS";
-    case 20: return "PowerPC";
-    case 21: return "64-bit PowerPC";
-    case 22: return "IBM Z";
-    case 40: return "32-bit ARM";
-    case kElfX86_64: return "x86-64";
-    case kElfAarch64: return "AArch64";
-    case 243: return "RISC-V";
-    case 258: return "LoongArch";
-    default: return "ELF machine " + std::to_string(m);
+        case 3: return "32-bit x86";
+        case 8: return "MIPS";
+        case 20: return "PowerPC";
+        case 21: return "64-bit PowerPC";
+        case 22: return "IBM Z";
+        case 40: return "32-bit ARM";
+        case kElfX86_64: return "x86-64";
+        case kElfAarch64: return "AArch64";
+        case 243: return "RISC-V";
+        case 258: return "LoongArch";
+        default: return "ELF machine " + std::to_string(m);
     }
 }
 
 std::string peMachineName(std::uint16_t m) {
     switch (m) {
-    case 0x14C: return "32-bit x86";
-    case 0x1C4: return "32-bit ARM";
-    case kPeAmd64: return "x86-64";
-    case kPeArm64: return "ARM64";
-    default: {
-        char hex[16];
-        std::snprintf(hex, sizeof hex, "0x%04X", m);
-        return std::string("PE machine ") + hex;
-    }
+        case 0x14C: return "32-bit x86";
+        case 0x1C4: return "32-bit ARM";
+        case kPeAmd64: return "x86-64";
+        case kPeArm64: return "ARM64";
+        default: {
+            char hex[16];
+            std::snprintf(hex, sizeof hex, "0x%04X", m);
+            return std::string("PE machine ") + hex;
+        }
     }
 }
 
@@ -94,16 +94,23 @@ std::string wrongMachine(const std::string& found, Machine wanted) {
 constexpr std::uint64_t kElfHeaderSize = 64, kProgramHeaderSize = 56, kSectionHeaderSize = 64, kSymbolSize = 24;
 constexpr std::uint32_t kPtLoad = 1, kPtDynamic = 2, kShtDynamic = 6, kShtDynsym = 11;
 
-bool isElf(const Bytes& b) { return b.has(0, 4) && std::memcmp(b.data.data(), "\x7F" "ELF", 4) == 0; }
+bool isElf(const Bytes& b) {
+    return b.has(0, 4) && std::memcmp(b.data.data(),
+                                      "\x7F"
+                                      "ELF",
+                                      4) == 0;
+}
 
 std::string checkElf(const Bytes& b, Machine wanted) {
     if (!b.has(0, 20)) return "it is cut short: the ELF header is incomplete";
     const std::uint8_t elfClass = b.data[4], encoding = b.data[5];
     const std::uint16_t machine = *b.read<std::uint16_t>(18);
-    if (elfClass == 1) return "it is a 32-bit module for " + elfMachineName(machine) + "; this host loads 64-bit " +
-                              machineName(wanted) + " modules";
+    if (elfClass == 1)
+        return "it is a 32-bit module for " + elfMachineName(machine) + "; this host loads 64-bit " +
+               machineName(wanted) + " modules";
     if (elfClass != 2) return "it is not a valid ELF file (unknown class " + std::to_string(elfClass) + ")";
-    if (encoding != 1) return "it is a big-endian module; this host loads little-endian " + machineName(wanted) + " modules";
+    if (encoding != 1)
+        return "it is a big-endian module; this host loads little-endian " + machineName(wanted) + " modules";
     const std::uint16_t wantedMachine = wanted == Machine::X86_64 ? kElfX86_64 : kElfAarch64;
     if (machine != wantedMachine) return wrongMachine(elfMachineName(machine), wanted);
     if (!b.has(0, kElfHeaderSize)) return "it is cut short: the ELF header is incomplete";
@@ -117,8 +124,8 @@ std::string checkElf(const Bytes& b, Machine wanted) {
     if (phnum == 0 || phnum == 0xFFFF || phentsize != kProgramHeaderSize)
         return "its program headers are missing or malformed";
     if (!b.has(phoff, std::uint64_t{phnum} * kProgramHeaderSize))
-        return "it is cut short: its program headers end past the end of the file (" +
-               std::to_string(b.data.size()) + " bytes)";
+        return "it is cut short: its program headers end past the end of the file (" + std::to_string(b.data.size()) +
+               " bytes)";
     int loads = 0;
     for (std::uint16_t i = 0; i < phnum; ++i) {
         const std::uint64_t ph = phoff + std::uint64_t{i} * kProgramHeaderSize;
@@ -218,8 +225,9 @@ std::string readPe(const Bytes& b, Machine wanted, PeLayout& layout) {
     layout.optional = std::uint64_t{*peOffset} + 24;
     const auto magic = b.read<std::uint16_t>(layout.optional);
     if (!magic) return "it is cut short: the PE optional header is missing";
-    if (*magic == 0x10B) return "it is a 32-bit module for " + peMachineName(machine) + "; this host loads 64-bit " +
-                                machineName(wanted) + " modules";
+    if (*magic == 0x10B)
+        return "it is a 32-bit module for " + peMachineName(machine) + "; this host loads 64-bit " +
+               machineName(wanted) + " modules";
     if (*magic != 0x20B) return "it is not a valid PE file (optional header magic " + std::to_string(*magic) + ")";
     const std::uint16_t wantedMachine = wanted == Machine::X86_64 ? kPeAmd64 : kPeArm64;
     if (machine != wantedMachine) return wrongMachine(peMachineName(machine), wanted);
@@ -259,7 +267,8 @@ std::optional<RvaPlace> placeOf(const Bytes& b, const PeLayout& layout, std::uin
 
 std::optional<std::uint64_t> peExportRoom(const Bytes& b, std::string_view wanted) {
     PeLayout layout;
-    if (!readPe(b, Machine::X86_64, layout).empty() && !readPe(b, Machine::Aarch64, layout).empty()) return std::nullopt;
+    if (!readPe(b, Machine::X86_64, layout).empty() && !readPe(b, Machine::Aarch64, layout).empty())
+        return std::nullopt;
     const auto directoryCount = b.read<std::uint32_t>(layout.optional + 108);
     const auto exportRva = b.read<std::uint32_t>(layout.optional + 112);
     if (!directoryCount || *directoryCount == 0 || !exportRva || *exportRva == 0) return std::nullopt;
@@ -307,8 +316,7 @@ std::string checkModuleFile(std::span<const std::uint8_t> file, ModuleTarget tar
         PeLayout layout;
         return readPe(b, target.machine, layout);
     }
-    return wantElf ? "not a loadable module (not an ELF shared library)"
-                   : "not a loadable module (not a Windows DLL)";
+    return wantElf ? "not a loadable module (not an ELF shared library)" : "not a loadable module (not a Windows DLL)";
 }
 
 std::optional<std::uint64_t> exportedObjectRoom(std::span<const std::uint8_t> file, std::string_view name) {

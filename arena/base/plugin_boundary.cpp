@@ -114,8 +114,7 @@ void PluginBoundary::leave() {
     gActive = outer_;
     outer_ = nullptr;
     const char* notice = nullptr;
-    if (gActive && gActive->depth_ > 0)
-        notice = gActive->calls_[std::min(gActive->depth_, kMaxTracked) - 1].notice;
+    if (gActive && gActive->depth_ > 0) notice = gActive->calls_[std::min(gActive->depth_, kMaxTracked) - 1].notice;
     gNotice.store(notice, std::memory_order_release);
 }
 

@@ -64,7 +64,8 @@ public:
     // what the plugin left begun).
     template <class F>
     bool guarded(PluginId id, const char* what, F&& f, std::string* why = nullptr) {
-        return guarded(id, what, std::forward<F>(f), [] {}, why);
+        return guarded(
+            id, what, std::forward<F>(f), [] {}, why);
     }
     template <class F, class AfterThrow>
     bool guarded(PluginId id, const char* what, F&& f, AfterThrow&& afterThrow, std::string* why = nullptr) {

@@ -26,12 +26,12 @@ namespace arena {
 namespace {
 
 std::atomic<ProcessGuard*> gGuard{nullptr};
-std::atomic<bool> gEnding{false};          // someone is ending the process: everyone else waits
-std::atomic<int> gTermination{0};          // SIGTERM or SIGINT that arrived, 0 before
+std::atomic<bool> gEnding{false};  // someone is ending the process: everyone else waits
+std::atomic<int> gTermination{0};  // SIGTERM or SIGINT that arrived, 0 before
 constexpr auto kWatchStep = std::chrono::milliseconds(20);
 
-std::atomic<unsigned long> gParent{0};     // watchParent's
-constexpr int kParentEvery = 10;           // watch steps between two looks at the parent
+std::atomic<unsigned long> gParent{0};  // watchParent's
+constexpr int kParentEvery = 10;        // watch steps between two looks at the parent
 
 void onTermination(int signal) { gTermination.store(signal); }
 
@@ -147,8 +147,8 @@ void ProcessGuard::watch() {
         if (inCall && deadline > 0 && now >= deadline) {
             const std::int64_t since = std::max(deadline, call.startNs);
             if (now - since >= static_cast<std::int64_t>(kGraceSeconds * 1e9))
-                end("a plugin call did not return within the time limit (it has run " +
-                        seconds(now - call.startNs) + "): " + call.describe(),
+                end("a plugin call did not return within the time limit (it has run " + seconds(now - call.startNs) +
+                        "): " + call.describe(),
                     0);
         }
 

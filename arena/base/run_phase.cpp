@@ -16,8 +16,8 @@ namespace arena {
 namespace {
 
 std::mutex gMutex;
-std::string gFile;   // empty: not supervised
-std::string gPhase;  // the last phase written
+std::string gFile;           // empty: not supervised
+std::string gPhase;          // the last phase written
 char gFaultFile[4096] = {};  // FILE.fault, ready for a signal handler
 
 void write(const std::string& text) {

@@ -23,8 +23,7 @@ namespace {
 constexpr double kTimeTolerance = 1e-9;
 }  // namespace
 
-void Scheduler::schedule(PluginId owner, std::function<void()> callback, double delaySeconds,
-                         double now) {
+void Scheduler::schedule(PluginId owner, std::function<void()> callback, double delaySeconds, double now) {
     if (!callback) return;
     // A delay of zero or less, or NaN, means the next run; the sequence number keeps it out of a
     // run that is already in progress.

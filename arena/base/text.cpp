@@ -31,8 +31,8 @@ char32_t decode(std::string_view text, std::size_t pos, std::size_t length) {
 // Characters that show as nothing, or change how the text around them shows: a message names them.
 bool invisibleMark(char32_t c) {
     return c == 0xFEFF || c == 0x00AD || (c >= 0x200B && c <= 0x200F) || (c >= 0x202A && c <= 0x202E) ||
-           (c >= 0x2060 && c <= 0x2064) || (c >= 0x2066 && c <= 0x2069) || c == 0x0085 ||
-           (c >= 0x80 && c < 0xA0) || c == 0x2028 || c == 0x2029;
+           (c >= 0x2060 && c <= 0x2064) || (c >= 0x2066 && c <= 0x2069) || c == 0x0085 || (c >= 0x80 && c < 0xA0) ||
+           c == 0x2028 || c == 0x2029;
 }
 
 }  // namespace
@@ -155,25 +155,24 @@ std::string markup(std::string_view text) {
     out.reserve(safe.size() + safe.size() / 8);
     for (std::size_t i = 0; i < safe.size(); ++i) {
         const char c = safe[i];
-        if (c == '\xEF' && i + 2 < safe.size() && safe[i + 1] == '\xBF' && (safe[i + 2] == '\xBE' || safe[i + 2] == '\xBF')) {
+        if (c == '\xEF' && i + 2 < safe.size() && safe[i + 1] == '\xBF' &&
+            (safe[i + 2] == '\xBE' || safe[i + 2] == '\xBF')) {
             out += safe[i + 2] == '\xBE' ? "\\u{FFFE}" : "\\u{FFFF}";
             i += 2;
             continue;
         }
         switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        case '\'': out += "&#39;"; break;
-        default: out += c;
+            case '&': out += "&amp;"; break;
+            case '<': out += "&lt;"; break;
+            case '>': out += "&gt;"; break;
+            case '"': out += "&quot;"; break;
+            case '\'': out += "&#39;"; break;
+            default: out += c;
         }
     }
     return out;
 }
 
-std::string plural(std::size_t n, const char* word) {
-    return std::to_string(n) + " " + word + (n == 1 ? "" : "s");
-}
+std::string plural(std::size_t n, const char* word) { return std::to_string(n) + " " + word + (n == 1 ? "" : "s"); }
 
 }  // namespace arena

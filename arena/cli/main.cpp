@@ -12,12 +12,12 @@
 
 #include "arena/base/process_guard.h"
 #include "arena/base/run_phase.h"
-#include "arena/platform/process_state.h"
 #include "arena/platform/platform.h"
+#include "arena/platform/process_state.h"
 #include "arena/session/versions.h"
-#include "options.h"
 #include "explore_command.h"
 #include "merge_command.h"
+#include "options.h"
 #include "play_command.h"
 #include "run_command.h"
 #include "supervisor.h"
@@ -62,26 +62,27 @@ int dispatch(const std::vector<std::string>& args, bool supervisedChild) {
         return 0;
     } catch (const CLI::CallForHelp&) {
         // The top-level help shows every command's options too: there are only four.
-        std::cout << (run.app->parsed()     ? run.app->help()
-                      : play.app->parsed()  ? play.app->help()
-                      : merge.app->parsed() ? merge.app->help()
+        std::cout << (run.app->parsed()       ? run.app->help()
+                      : play.app->parsed()    ? play.app->help()
+                      : merge.app->parsed()   ? merge.app->help()
                       : explore.app->parsed() ? explore.app->help()
-                                            : app.help("", CLI::AppFormatMode::All));
+                                              : app.help("", CLI::AppFormatMode::All));
         return 0;
     } catch (const CLI::ParseError& error) {
         // The help of the command that was given, when one was: that is where its options are.
-        const std::string helpOf = run.app->parsed()     ? "arena run --help"
-                                   : play.app->parsed()  ? "arena play --help"
-                                   : merge.app->parsed() ? "arena merge --help"
+        const std::string helpOf = run.app->parsed()       ? "arena run --help"
+                                   : play.app->parsed()    ? "arena play --help"
+                                   : merge.app->parsed()   ? "arena merge --help"
                                    : explore.app->parsed() ? "arena explore --help"
-                                                         : "arena --help";
+                                                           : "arena --help";
         std::cerr << "arena: " << error.what() << "\nSee `" << helpOf << "`.\n";
         return arena_cli::kBadUsage;
     }
     if (merge.app->parsed()) return arena_cli::runMergeCommand(merge);
     // Exploring is not supervised as a whole: each of its sessions is an `arena run` of its own.
     if (explore.app->parsed()) return arena_cli::runExploreCommand(explore);
-    if (play.app->parsed()) return supervisedChild ? arena_cli::runPlayCommand(play) : arena_cli::supervisePlay(args, play);
+    if (play.app->parsed())
+        return supervisedChild ? arena_cli::runPlayCommand(play) : arena_cli::supervisePlay(args, play);
     // A folder run is not supervised as a whole: each of its scenarios is an `arena run` of its own,
     // supervised with its own --timeout.
     if (!supervisedChild && run.watch && !run.list) return arena_cli::watchRunCommand(args, run);

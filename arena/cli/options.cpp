@@ -14,8 +14,8 @@ namespace arena_cli {
 std::string parseSize(const std::string& text, Vector2& size) {
     int w = 0, h = 0;
     char x = 0, extra = 0;
-    if (std::sscanf(text.c_str(), "%d%c%d%c", &w, &x, &h, &extra) != 3 || (x != 'x' && x != 'X') || w < 64 ||
-        h < 64 || w > 8192 || h > 8192)
+    if (std::sscanf(text.c_str(), "%d%c%d%c", &w, &x, &h, &extra) != 3 || (x != 'x' && x != 'X') || w < 64 || h < 64 ||
+        w > 8192 || h > 8192)
         return "must be WxH with each side 64 to 8192, not \"" + arena::visible(text) + "\"";
     size = {w, h};
     return {};

@@ -13,9 +13,8 @@ void addPlayCommand(CLI::App& app, PlayCommand& play, std::vector<std::string> c
     play.options.modulePath = ARENA_DEFAULT_MODULE;
     play.options.commandLine = std::move(commandLine);
     CLI::App* p = app.add_subcommand(
-        "play",
-        "Open a window and practise live: the simulated freeplay in real time with the plugin loaded, "
-        "the host's settings window (F2), console (F6) and variables (F7); F1 lists the keys");
+        "play", "Open a window and practise live: the simulated freeplay in real time with the plugin loaded, "
+                "the host's settings window (F2), console (F6) and variables (F7); F1 lists the keys");
     play.app = p;
     p->add_option("SCENARIO", play.scenarioPath,
                   "play this script first, live at real speed (its steps drive the session, its checks show as "

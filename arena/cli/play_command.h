@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "arena/play/play.h"
 #include "arena/language/scenario.h"
+#include "arena/play/play.h"
 
 namespace arena_cli {
 
@@ -15,7 +15,7 @@ struct PlayCommand {
     CLI::App* app = nullptr;
     arena::PlayOptions options;
     std::string size = "1920x1080";
-    std::string scenarioPath;   // empty: a session for the person from the start
+    std::string scenarioPath;  // empty: a session for the person from the start
     arena::Scenario scenario;
     std::vector<std::string> modules;  // --module, each time it is given
 };

@@ -42,8 +42,9 @@ void writeRefusalJunit(const RunCommand& r, const std::string& scenarioPath, con
     if (r.junitPath.empty()) return;
     arena::RunOutputPaths paths;
     paths.junitPath = r.junitPath;
-    for (const std::string& failed : arena::writeRunOutputs(arena::refusalReport(scenarioPath, r.options, why), paths,
-                                                            [](const std::string& line) { std::cout << arena::forTerminal(line) << "\n"; }))
+    for (const std::string& failed :
+         arena::writeRunOutputs(arena::refusalReport(scenarioPath, r.options, why), paths,
+                                [](const std::string& line) { std::cout << arena::forTerminal(line) << "\n"; }))
         std::cerr << "arena: FAILED: " << arena::forTerminal(failed) << "\n";
 }
 
@@ -111,8 +112,8 @@ void addRunCommand(CLI::App& app, RunCommand& r, std::vector<std::string> comman
                   "write this run's picture as the golden of every `expect golden` (new, changed or unchanged)");
     run->add_option("--junit", r.junitPath, "also write the results as JUnit XML, for CI (a testsuite per scenario)")
         ->type_name("FILE");
-    CLI::Option* video =
-        run->add_flag("--video", r.options.video, "also write run.webm: the run at real game speed (needs ffmpeg)");
+    CLI::Option* video = run->add_flag("--video", r.options.video,
+                                       "also write run.webm: the run at real game speed (needs ffmpeg)");
     run->add_option("--video-fps", r.options.videoFps, "video frames per second of game time, 1 to 240")
         ->type_name("N")
         ->capture_default_str()
@@ -211,8 +212,9 @@ int runRunCommand(RunCommand& r) {
     }
     // --junit is the run's parent's (supervisor.h), written from the report once the run has ended.
     if (!r.quiet)
-        std::cout << "arena: pictures in " << options.outDir << "/ (contact sheet: "
-                  << (result.contactSheetFile.empty() ? "none" : result.contactSheetFile) << ")\n";
+        std::cout << "arena: pictures in " << options.outDir
+                  << "/ (contact sheet: " << (result.contactSheetFile.empty() ? "none" : result.contactSheetFile)
+                  << ")\n";
     std::cout << (result.exitCode == 0 ? "arena: PASSED\n" : "arena: FAILED\n");
     return result.exitCode;
 }

@@ -21,11 +21,11 @@ struct RunCommand {
     std::string size = "1920x1080";
     std::string videoSize;
     bool quiet = false;
-    std::string junitPath;  // --junit FILE: the results as JUnit XML, for CI
-    bool list = false;      // --list: print the scenarios the run would play, run none
-    bool watch = false;     // --watch: run again when the module or a scenario changes (watch_command.h)
+    std::string junitPath;               // --junit FILE: the results as JUnit XML, for CI
+    bool list = false;                   // --list: print the scenarios the run would play, run none
+    bool watch = false;                  // --watch: run again when the module or a scenario changes (watch_command.h)
     arena::ScenarioSelection selection;  // --grep, --grep-invert, --shard
-    std::vector<std::string> modules;  // --module, each time it is given
+    std::vector<std::string> modules;    // --module, each time it is given
 };
 
 // Adds `run` to the command line; `commandLine` is recorded in the report.

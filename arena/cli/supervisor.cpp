@@ -27,6 +27,7 @@
 #include <sstream>
 
 #include "arena/base/clock.h"
+#include "arena/base/files.h"
 #include "arena/base/run_phase.h"
 #include "arena/base/text.h"
 #include "arena/platform/platform.h"
@@ -34,7 +35,6 @@
 #include "arena/play/play_report.h"
 #include "arena/scenario/run_outputs.h"
 #include "arena/scenario/run_page.h"
-#include "arena/base/files.h"
 #include "arena/session/output_files.h"
 #include "options.h"
 
@@ -64,13 +64,13 @@ void onSignal(int signal) {
 
 // What differs between supervising a run and a session.
 struct Supervision {
-    const char* command;       // the child's: "run", "play"
-    const char* program;       // starts the parent's lines: "arena", "arena play"
-    const char* noun;          // "run", "session"
-    double limitSeconds;       // the child's own wall-clock limit and its time to end; 0: none
-    std::string limitText;     // "--timeout 3 s (and 5 s to end itself)"
-    double signalSeconds;      // time to end after SIGTERM/SIGINT
-    bool passSignals;          // a process group of its own, every signal passed on
+    const char* command;    // the child's: "run", "play"
+    const char* program;    // starts the parent's lines: "arena", "arena play"
+    const char* noun;       // "run", "session"
+    double limitSeconds;    // the child's own wall-clock limit and its time to end; 0: none
+    std::string limitText;  // "--timeout 3 s (and 5 s to end itself)"
+    double signalSeconds;   // time to end after SIGTERM/SIGINT
+    bool passSignals;       // a process group of its own, every signal passed on
     // Writes the report of a child that did not finish: what ended it, how far it got, and after
     // how many seconds of the machine's clock.
     std::function<void(const std::string& what, const arena::PhaseRecord& phase, double seconds)> unfinished;
@@ -93,7 +93,6 @@ std::string endText(const platform::ChildEnd& end) {
     if (end.exited) return "exited with status " + std::to_string(end.status);
     return "was ended by " + platform::signalText(end.signal);
 }
-
 
 void stderrLine(const std::string& line) { std::cerr << arena::forTerminal(line) << "\n"; }
 
@@ -130,8 +129,8 @@ void writeUnfinishedPlayReport(const PlayCommand& play, const std::string& what,
                   << " (cut: what happened up to the end, without the end mark)\n";
     if (options.reportPath.empty()) return;
     // The session's own report is there only when the child returned from its command.
-    const arena::Report report =
-        arena::unfinishedPlayReport(phase.finishedWith ? options.reportPath : std::string(), options, play.scenarioPath, what);
+    const arena::Report report = arena::unfinishedPlayReport(phase.finishedWith ? options.reportPath : std::string(),
+                                                             options, play.scenarioPath, what);
     std::string why;
     if (!arena::writeReport(options.reportPath, report, &why)) {
         std::cerr << "arena play: --report " << arena::forTerminal(why) << "\n";
@@ -156,7 +155,8 @@ bool failReport(const std::string& file, const std::string& problem, const char*
         return false;
     }
     const std::filesystem::path page = std::filesystem::path(file).parent_path() / arena::kPageName;
-    if (std::filesystem::is_regular_file(page, ec)) arena::writeFileAtomically(page.string(), arena::runPageHtml(*report), &why);
+    if (std::filesystem::is_regular_file(page, ec))
+        arena::writeFileAtomically(page.string(), arena::runPageHtml(*report), &why);
     return true;
 }
 
@@ -266,17 +266,19 @@ int supervise(const std::vector<std::string>& args, const Supervision& how) {
             }
             // One verdict: a report that says passed goes with status 0 and nothing else.
             if (status != 0 && status != 2 && reportSaysPassed(report))
-                failReport(report, std::string("the ") + how.noun + "'s process ended with status " +
-                                       std::to_string(status) + " after a passing report", how.program);
+                failReport(report,
+                           std::string("the ") + how.noun + "'s process ended with status " + std::to_string(status) +
+                               " after a passing report",
+                           how.program);
             if (how.settled && !how.settled(status, arena::wallSeconds() - started) && status == 0) status = 1;
             if (status != 0 && !leftText.empty()) std::cerr << program << ": FAILED\n";
             if (!end.exited && status == 128 + end.signal) platform::endProcessBySignal(end.signal);
             return status;
         }
     }
-    const std::string during =
-        phase.finishedWith ? "after its report was written (at exit: a module's static destructors or threads)"
-                           : "during " + (phase.phase.empty() ? std::string("its start") : phase.phase);
+    const std::string during = phase.finishedWith
+                                   ? "after its report was written (at exit: a module's static destructors or threads)"
+                                   : "during " + (phase.phase.empty() ? std::string("its start") : phase.phase);
     const std::string what = std::string("the ") + how.noun + " did not finish: its process " +
                              (killedFor.empty() ? endText(end) : killedFor) + " " + during +
                              (phase.fault.empty() ? std::string() : "; " + phase.fault);
@@ -294,9 +296,14 @@ int supervise(const std::vector<std::string>& args, const Supervision& how) {
 
 int superviseRun(const std::vector<std::string>& args, const RunCommand& run) {
     const double timeout = run.options.timeoutSeconds;
-    const Supervision how{"run", "arena", "run", timeout > 0.0 ? timeout + kEndingSeconds : 0.0,
-                          "--timeout " + secondsText(timeout) + " s (and " + secondsText(kEndingSeconds) + " s to end itself)",
-                          kSignalSeconds, true,
+    const Supervision how{"run",
+                          "arena",
+                          "run",
+                          timeout > 0.0 ? timeout + kEndingSeconds : 0.0,
+                          "--timeout " + secondsText(timeout) + " s (and " + secondsText(kEndingSeconds) +
+                              " s to end itself)",
+                          kSignalSeconds,
+                          true,
                           [&run](const std::string& what, const arena::PhaseRecord&, double) {
                               writeUnfinishedReport(run, what);
                           },
@@ -310,7 +317,8 @@ int superviseRun(const std::vector<std::string>& args, const RunCommand& run) {
                               // --quiet: the child's verdict stays the last line; only a failure is said.
                               return writeRunJunit(arena::readReportFile(reportFile(run)), scenario, run.options.outDir,
                                                    run.junitPath, seconds, [&run](const std::string& line) {
-                                                       if (!run.quiet || line.rfind("arena: FAILED", 0) == 0) stderrLine(line);
+                                                       if (!run.quiet || line.rfind("arena: FAILED", 0) == 0)
+                                                           stderrLine(line);
                                                    });
                           },
                           [&run] { return run.options.outDir.empty() ? std::string() : reportFile(run); }};
@@ -321,10 +329,14 @@ int superviseRun(const std::vector<std::string>& args, const RunCommand& run) {
 
 int supervisePlay(const std::vector<std::string>& args, const PlayCommand& play) {
     const double exitAfter = play.options.exitAfter;
-    const Supervision how{"play", "arena play", "session", exitAfter > 0.0 ? exitAfter + kPlayEndingSeconds : 0.0,
+    const Supervision how{"play",
+                          "arena play",
+                          "session",
+                          exitAfter > 0.0 ? exitAfter + kPlayEndingSeconds : 0.0,
                           "--exit-after " + secondsText(exitAfter) + " s (and " + secondsText(kPlayEndingSeconds) +
                               " s to end itself)",
-                          kPlaySignalSeconds, true,
+                          kPlaySignalSeconds,
+                          true,
                           [&play](const std::string& what, const arena::PhaseRecord& phase, double) {
                               writeUnfinishedPlayReport(play, what, phase);
                           },

@@ -65,7 +65,8 @@ using Files = std::map<std::string, FileState>;
 
 // The scenario files the inputs name now (a folder's may come and go); the inputs themselves when
 // they name none, so that a missing one is watched until it appears.
-std::vector<std::string> scenariosNamed(const std::vector<std::string>& inputs, const arena::ScenarioSelection& selection) {
+std::vector<std::string> scenariosNamed(const std::vector<std::string>& inputs,
+                                        const arena::ScenarioSelection& selection) {
     std::vector<arena::ScenarioEntry> entries;
     std::vector<std::string> files;
     if (arena::selectScenarios(inputs, selection, entries, nullptr))

@@ -20,8 +20,8 @@ public:
 
     // `usage`: what `help NAME` shows ("togglemenu KEY: ..."). A null handler is ignored.
     void add(const std::string& name, Console::CommandHandler handler, PluginId owner, std::string usage = {});
-    void drop(PluginId owner);  // every command `owner` registered
-    std::vector<std::string> names() const;  // sorted
+    void drop(PluginId owner);                                // every command `owner` registered
+    std::vector<std::string> names() const;                   // sorted
     const std::string* usage(const std::string& name) const;  // null when no such command
     // One console line: "NAME" logs the value, "NAME VALUE" sets it, "COMMAND ARGS..." runs the
     // command. Refusals are logged as errors. Returns true on success.

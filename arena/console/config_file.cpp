@@ -17,8 +17,8 @@
 #include <utility>
 
 #include "arena/base/files.h"
-#include "arena/console/value_text.h"
 #include "arena/base/text.h"
+#include "arena/console/value_text.h"
 #include "arena/platform/platform.h"
 
 namespace arena {
@@ -35,8 +35,8 @@ constexpr const char* kNotFound = "not found";
 constexpr const char* kNotText = "it is not a text file (it holds NUL bytes), so it is not taken as a settings file";
 
 bool isNameChar(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
-           c == '.' || c == '-';
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '.' ||
+           c == '-';
 }
 
 // The character (all its bytes when it is well-formed UTF-8, else the one byte) at `pos`.
@@ -194,8 +194,8 @@ void ConfigFile::restoreOrAppend(Variable& v) {
     }
     if (!fitsAtRegistration(v, found->value)) {
         log_.add(kArenaOwner,
-                 path_ + ":" + std::to_string(found->lineNumber) + ": " + shown(found->value) +
-                     " is not " + kindWord(kindOf(v)) + " for " + v.spec.name + "; default kept",
+                 path_ + ":" + std::to_string(found->lineNumber) + ": " + shown(found->value) + " is not " +
+                     kindWord(kindOf(v)) + " for " + v.spec.name + "; default kept",
                  LogEntry::Kind::Error);
         return;
     }
@@ -214,10 +214,8 @@ void ConfigFile::save() {
         const Variable* v = cl.entry ? variables_.find(cl.name) : nullptr;
         // A rewritten entry keeps its line's ending; a new one takes the file's.
         const std::string end = cl.raw.empty() ? lineEnd_ : cl.raw.back() == '\r' ? "\r\n" : "\n";
-        if (v && v->spec.saveToCfg)
-            text += cl.name + " " + quotedValue(v->value) + end;
-        else
-            text += cl.raw.empty() && cl.entry ? cl.name + " " + quotedValue(cl.value) + end : cl.raw + "\n";
+        if (v && v->spec.saveToCfg) text += cl.name + " " + quotedValue(v->value) + end;
+        else text += cl.raw.empty() && cl.entry ? cl.name + " " + quotedValue(cl.value) + end : cl.raw + "\n";
     }
     if (byteOrderMark_) text.insert(0, kByteOrderMark);
     if (std::string why; !platform::replaceFile(path_, text, &why))

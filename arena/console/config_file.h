@@ -50,12 +50,12 @@ private:
     const VariableStore& variables_;
     std::string path_;
     std::vector<ConfigLine> lines_;
-    bool unreadable_ = false;       // it exists but could not be read: never written
+    bool unreadable_ = false;  // it exists but could not be read: never written
     std::vector<std::string> errors_;
-    std::string problem_;           // why it could not be read, in a few words
+    std::string problem_;  // why it could not be read, in a few words
     friend std::string settingsFileProblem(const std::string& path);
-    bool byteOrderMark_ = false;    // it started with one: so does what is saved
-    std::string lineEnd_ = "\n";    // the first line's ending, for lines the console adds
+    bool byteOrderMark_ = false;  // it started with one: so does what is saved
+    std::string lineEnd_ = "\n";  // the first line's ending, for lines the console adds
 };
 
 }  // namespace arena

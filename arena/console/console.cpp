@@ -24,8 +24,7 @@ namespace arena {
 // before) the rooms it holds references to.
 struct Console::Impl {
     explicit Impl(std::string configPath) : config(std::move(configPath), log, variables) {
-        variables.keepSavedIn([this](Variable& v) { config.restoreOrAppend(v); },
-                              [this] { config.save(); });
+        variables.keepSavedIn([this](Variable& v) { config.restoreOrAppend(v); }, [this] { config.save(); });
     }
 
     ConsoleLog log;
@@ -36,8 +35,8 @@ struct Console::Impl {
 };
 
 Console::Console(std::string configPath) : impl_(std::make_unique<Impl>(std::move(configPath))) {
-    registerCommand("help", [this](const std::vector<std::string>& args) { return help(*this, args); }, kArenaOwner,
-                    kHelpUsage);
+    registerCommand(
+        "help", [this](const std::vector<std::string>& args) { return help(*this, args); }, kArenaOwner, kHelpUsage);
 }
 
 Console::~Console() = default;
@@ -109,9 +108,7 @@ bool Console::execute(const std::string& line, PluginId from) { return impl_->co
 
 // --- log
 
-void Console::log(PluginId owner, const std::string& text, LogEntry::Kind kind) {
-    impl_->log.add(owner, text, kind);
-}
+void Console::log(PluginId owner, const std::string& text, LogEntry::Kind kind) { impl_->log.add(owner, text, kind); }
 
 std::function<void(PluginId, const std::string&)> Console::errorLog() {
     return [this](PluginId owner, const std::string& text) { log(owner, text, LogEntry::Kind::Error); };

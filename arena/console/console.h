@@ -24,9 +24,9 @@
 #include <string>
 #include <vector>
 
-#include "arena/console/value_text.h"
 #include "arena/base/host_calls.h"
 #include "arena/base/plugin_id.h"
+#include "arena/console/value_text.h"
 #include "host/host_api.h"
 
 namespace arena {
@@ -46,9 +46,9 @@ struct CvarSpec {
 struct LogEntry {
     enum class Kind { Log, Command, Change, Error };
     Kind kind;
-    PluginId owner;     // who logged, sent the command or changed the variable
-    std::string text;   // Change: "NAME VALUE"
-    double time;        // simulated seconds (see setTimeSource)
+    PluginId owner;        // who logged, sent the command or changed the variable
+    std::string text;      // Change: "NAME VALUE"
+    double time;           // simulated seconds (see setTimeSource)
     bool refused = false;  // Command: the console refused the line (its error follows it)
 };
 
@@ -80,7 +80,7 @@ public:
     host::CVarApi* find(const std::string& name);  // null if unknown (arena-side view)
     const CvarSpec* spec(const std::string& name) const;
     CvarKind kind(const std::string& name) const;
-    std::vector<std::string> names() const;  // registration order
+    std::vector<std::string> names() const;            // registration order
     std::string value(const std::string& name) const;  // "" if unknown
     PluginId creator(const std::string& name) const;   // who registered it first (kArenaOwner if unknown)
     // As typed at the console: refused (message returned, old value kept) when the name is unknown
@@ -92,7 +92,7 @@ public:
     // `usage` is what `help NAME` shows: "NAME ARGS: what it does".
     void registerCommand(const std::string& name, CommandHandler handler, PluginId owner = kArenaOwner,
                          std::string usage = {});
-    std::vector<std::string> commandNames() const;  // sorted
+    std::vector<std::string> commandNames() const;                   // sorted
     const std::string* commandUsage(const std::string& name) const;  // null when no such command
     // One console line: "NAME" logs the value, "NAME VALUE" sets it, "COMMAND ARGS..." runs the
     // command. Refusals are logged as errors. Returns true on success.

@@ -36,10 +36,8 @@ void ConsoleLog::add(PluginId owner, const std::string& text, LogEntry::Kind kin
                           : kind == LogEntry::Kind::Command ? "> "
                           : kind == LogEntry::Kind::Change  ? "set "
                                                             : "";
-        if (owner == kArenaOwner)
-            std::printf("[%9.3f] [arena] %s%s\n", t, tag, forTerminal(text).c_str());
-        else
-            std::printf("[%9.3f] [plugin %d] %s%s\n", t, owner, tag, forTerminal(text).c_str());
+        if (owner == kArenaOwner) std::printf("[%9.3f] [arena] %s%s\n", t, tag, forTerminal(text).c_str());
+        else std::printf("[%9.3f] [plugin %d] %s%s\n", t, owner, tag, forTerminal(text).c_str());
         std::fflush(stdout);
     }
 }

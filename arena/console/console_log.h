@@ -25,8 +25,8 @@ public:
     const std::vector<LogEntry>& history() const { return history_; }
     std::size_t dropped() const { return dropped_; }            // the oldest entries no longer kept
     std::size_t droppedBytes() const { return droppedBytes_; }  // their text
-    void setTimeSource(std::function<double()> now);  // null: every entry at 0
-    void setEcho(bool echo) { echo_ = echo; }         // also print entries to stdout
+    void setTimeSource(std::function<double()> now);            // null: every entry at 0
+    void setEcho(bool echo) { echo_ = echo; }                   // also print entries to stdout
 
 private:
     std::vector<LogEntry> history_;

@@ -101,11 +101,10 @@ public:
         views_.log_.add(owner_, text, LogEntry::Kind::Log);
     }
     host::CVarApi* registerCvar(const std::string& name, const std::string& defaultValue,
-                                const std::string& description, bool searchable, bool hasMin,
-                                float min, bool hasMax, float max, bool saveToCfg) override {
+                                const std::string& description, bool searchable, bool hasMin, float min, bool hasMax,
+                                float max, bool saveToCfg) override {
         if (views_.trace_) views_.trace_->addMade([&] { return HostCall(HostCall::Kind::RegisterCvar, {}, name); });
-        CvarSpec spec{name, defaultValue, description, searchable, hasMin, min,
-                      hasMax, max,  saveToCfg};
+        CvarSpec spec{name, defaultValue, description, searchable, hasMin, min, hasMax, max, saveToCfg};
         return views_.handleOf(views_.variables_.registerCvar(owner_, spec), owner_);
     }
     host::CVarApi* getCvar(const std::string& name) override {
@@ -115,7 +114,8 @@ public:
     }
     // The `log` flag only decides what a real console echoes; the arena records every command.
     void executeCommand(const std::string& command, bool) override {
-        if (views_.trace_) views_.trace_->addMade([&] { return HostCall(HostCall::Kind::ExecuteCommand, {}, command); });
+        if (views_.trace_)
+            views_.trace_->addMade([&] { return HostCall(HostCall::Kind::ExecuteCommand, {}, command); });
         views_.commands_.execute(command, owner_);
     }
 

@@ -15,11 +15,11 @@
 #include <string>
 #include <utility>
 
+#include "arena/base/host_calls.h"
+#include "arena/base/plugin_id.h"
 #include "arena/console/commands.h"
 #include "arena/console/console_log.h"
 #include "arena/console/variable_store.h"
-#include "arena/base/host_calls.h"
-#include "arena/base/plugin_id.h"
 #include "host/host_api.h"
 
 namespace arena {
@@ -38,7 +38,7 @@ public:
     // `owner`'s handle on the variable, made on first use.
     host::CVarApi* handleOf(Variable& v, PluginId owner);
     host::CVarApi* handleFor(const std::string& name, PluginId owner);  // null if unknown
-    std::size_t lookups(PluginId owner) const;  // the plugin's getCvar calls
+    std::size_t lookups(PluginId owner) const;                          // the plugin's getCvar calls
     void traceInto(HostCallLog* log) { trace_ = log; }
 
 private:

@@ -76,8 +76,8 @@ std::string formatColour(LinearColor colour) {
         return static_cast<int>(std::lround(v));
     };
     char buffer[16];
-    std::snprintf(buffer, sizeof buffer, "#%02X%02X%02X%02X", byte(colour.R), byte(colour.G),
-                  byte(colour.B), byte(colour.A));
+    std::snprintf(buffer, sizeof buffer, "#%02X%02X%02X%02X", byte(colour.R), byte(colour.G), byte(colour.B),
+                  byte(colour.A));
     return buffer;
 }
 

@@ -28,7 +28,7 @@ enum class CvarKind { Text, Bool, Int, Colour };
 bool parseBool(const std::string& text, bool& out);
 bool parseInt(const std::string& text, int& out);
 bool parseColour(const std::string& text, LinearColor& out);  // 0..255 channels
-std::string formatColour(LinearColor colour);  // "#RRGGBBAA", channels rounded and clamped
+std::string formatColour(LinearColor colour);                 // "#RRGGBBAA", channels rounded and clamped
 
 // The console's own helpers, in a namespace of their own so that they never meet another file's
 // names (scenario parsing has a trim of its own).

@@ -36,9 +36,7 @@ std::string refusal(const Variable& v, const std::string& text) {
         case CvarKind::Colour: ok = parseColour(text, c); break;
         case CvarKind::Text: break;
     }
-    if (!ok)
-        return "Invalid value " + shown(text) + " for " + v.spec.name + ": expected " +
-               kindWord(kind);
+    if (!ok) return "Invalid value " + shown(text) + " for " + v.spec.name + ": expected " + kindWord(kind);
     if (kind == CvarKind::Int) {
         if (v.spec.hasMin && static_cast<float>(i) < v.spec.min)
             return "Invalid value " + shown(text) + " for " + v.spec.name + ": below its minimum " +

@@ -26,8 +26,14 @@ struct Variable {
     // Sticky: a variable once bound to a bool cell keeps taking only switch values at the console.
     bool boundBool = false;
     bool boundInt = false;
-    struct BoolCell { PluginId owner; std::shared_ptr<bool> cell; };
-    struct IntCell { PluginId owner; std::shared_ptr<int> cell; };
+    struct BoolCell {
+        PluginId owner;
+        std::shared_ptr<bool> cell;
+    };
+    struct IntCell {
+        PluginId owner;
+        std::shared_ptr<int> cell;
+    };
     std::vector<BoolCell> boolCells;
     std::vector<IntCell> intCells;
 };
@@ -49,7 +55,7 @@ public:
     Variable& registerCvar(PluginId owner, const CvarSpec& spec);
     // Forgets the variables `owner` created. They stay in memory: handles may still point at them.
     void removeVariables(PluginId owner);
-    Variable* find(const std::string& name) const;  // null if unknown
+    Variable* find(const std::string& name) const;                                    // null if unknown
     const std::vector<std::unique_ptr<Variable>>& all() const { return variables_; }  // registration order
 
     // The cell (not null) takes the variable's value now and on every later assignment.
@@ -69,7 +75,7 @@ private:
     std::vector<std::unique_ptr<Variable>> variables_;  // registration order
     std::map<std::string, Variable*, std::less<>> byName_;
     std::vector<std::unique_ptr<Variable>> forgotten_;  // removed, but handles may still point here
-    std::deque<Console::ChangeHook> hooks_;  // a deque: a hook may add a hook while hooks run
+    std::deque<Console::ChangeHook> hooks_;             // a deque: a hook may add a hook while hooks run
     std::function<void(Variable&)> restore_;
     std::function<void()> save_;
 };

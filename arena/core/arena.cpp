@@ -26,12 +26,12 @@
 #include <vector>
 
 #include "arena/base/clock.h"
-#include "arena/core/game_views.h"
-#include "arena/core/module_loader.h"
 #include "arena/base/plugin_boundary.h"
-#include "arena/core/plugin_record.h"
 #include "arena/base/random_device.h"
 #include "arena/base/text.h"
+#include "arena/core/game_views.h"
+#include "arena/core/module_loader.h"
+#include "arena/core/plugin_record.h"
 #include "arena/platform/platform.h"
 #include "host/plugin_base_impl.h"
 
@@ -79,11 +79,9 @@ struct Arena::Impl {
         canvas.traceInto(&hostCalls);
         console.setEcho(options.echoLog);
         if (options.framesPerSecond != requested.framesPerSecond)
-            console.log(kArenaOwner, "frames per second must be a positive number; using 120",
-                        LogEntry::Kind::Error);
+            console.log(kArenaOwner, "frames per second must be a positive number; using 120", LogEntry::Kind::Error);
         if (options.simulatedClock && !clock.engaged())
-            console.log(kArenaOwner,
-                        "another arena drives the steady clock; plugins here see that arena's time",
+            console.log(kArenaOwner, "another arena drives the steady clock; plugins here see that arena's time",
                         LogEntry::Kind::Error);
         if (options.randomSeed && !random.engaged())
             console.log(kArenaOwner,
@@ -101,8 +99,9 @@ struct Arena::Impl {
 
     PluginId load(const std::string& path, std::string* error, const std::string& shownAs) {
         auto fail = [&](const std::string& why) {
-            std::string message = "Cannot load " + (shownAs.empty() ? path : shownAs + " (loaded from its copy " + path + ")") +
-                                  ": " + why;
+            std::string message = "Cannot load " +
+                                  (shownAs.empty() ? path : shownAs + " (loaded from its copy " + path + ")") + ": " +
+                                  why;
             console.log(kArenaOwner, message, LogEntry::Kind::Error);
             if (error) *error = message;
             return PluginId{0};
@@ -128,8 +127,7 @@ struct Arena::Impl {
                     return fail("its random numbers cannot follow the seed " + std::to_string(*options.randomSeed) +
                                 ": " + why);
                 if (unseededModule.empty()) unseededModule = shownAs.empty() ? path : shownAs;
-                console.log(kArenaOwner,
-                            (shownAs.empty() ? path : shownAs) + " does not follow the seed: " + why,
+                console.log(kArenaOwner, (shownAs.empty() ? path : shownAs) + " does not follow the seed: " + why,
                             LogEntry::Kind::Log);
             }
         }
@@ -139,7 +137,8 @@ struct Arena::Impl {
         boundary.name(id, info.displayName ? info.displayName : "");
         std::shared_ptr<BakkesMod::Plugin::BakkesModPlugin>* slot = nullptr;
         std::string why;
-        if (!boundary.guarded(id, "getPlugin", [&] { slot = info.createPlugin(); }, &why))
+        if (!boundary.guarded(
+                id, "getPlugin", [&] { slot = info.createPlugin(); }, &why))
             return fail("getPlugin threw: " + why);
         if (!slot || !*slot) {
             if (slot) boundary.guarded(id, "deleteMe", [&] { info.destroyPlugin(); });
@@ -164,7 +163,8 @@ struct Arena::Impl {
         plugins.push_back(std::move(record));
         module.handle = nullptr;  // the record owns it now; teardown closes it
 
-        if (!boundary.guarded(id, "onLoad", [&] { r.info.plugin->onLoad(); }, &why)) {
+        if (!boundary.guarded(
+                id, "onLoad", [&] { r.info.plugin->onLoad(); }, &why)) {
             teardown(r, false);
             console.removeVariables(id);
             plugins.pop_back();
@@ -179,9 +179,8 @@ struct Arena::Impl {
         r.inGui = true;
 
         console.log(kArenaOwner,
-                    "Loaded " + r.info.displayName + " (" + r.info.className + " " + r.info.version +
-                        ") from " + path + " as plugin " + std::to_string(id) + ": " +
-                        plural(r.drawables.size(), "drawable") +
+                    "Loaded " + r.info.displayName + " (" + r.info.className + " " + r.info.version + ") from " + path +
+                        " as plugin " + std::to_string(id) + ": " + plural(r.drawables.size(), "drawable") +
                         (r.info.settings ? ", settings page" : "") + (r.info.window ? ", window" : ""),
                     LogEntry::Kind::Log);
         boundary.runDeferred();
@@ -191,15 +190,12 @@ struct Arena::Impl {
     // --- unloading
 
     // See tearDownPlugin (plugin_record.h): `unloading` is false when onLoad failed.
-    void teardown(PluginRecord& r, bool unloading) {
-        tearDownPlugin(r, unloading, boundary, console, scheduler, gui);
-    }
+    void teardown(PluginRecord& r, bool unloading) { tearDownPlugin(r, unloading, boundary, console, scheduler, gui); }
 
     bool unload(PluginId id) {
         PluginRecord* r = find(id);
         if (!r) {
-            console.log(kArenaOwner, "No plugin " + std::to_string(id) + " is loaded",
-                        LogEntry::Kind::Error);
+            console.log(kArenaOwner, "No plugin " + std::to_string(id) + " is loaded", LogEntry::Kind::Error);
             return false;
         }
         if (boundary.insidePluginCall()) {
@@ -210,8 +206,7 @@ struct Arena::Impl {
         const std::string name = r->info.displayName;
         teardown(*r, true);
         std::erase_if(plugins, [r](const auto& p) { return p.get() == r; });
-        console.log(kArenaOwner, "Unloaded " + name + " (plugin " + std::to_string(id) + ")",
-                    LogEntry::Kind::Log);
+        console.log(kArenaOwner, "Unloaded " + name + " (plugin " + std::to_string(id) + ")", LogEntry::Kind::Log);
         boundary.runDeferred();
         return true;
     }

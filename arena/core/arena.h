@@ -17,12 +17,12 @@
 #include <string>
 #include <vector>
 
-#include "arena/world/canvas.h"
 #include "arena/base/clock.h"
-#include "arena/console/console.h"
-#include "arena/gui/gui.h"
 #include "arena/base/host_calls.h"
 #include "arena/base/scheduler.h"
+#include "arena/console/console.h"
+#include "arena/gui/gui.h"
+#include "arena/world/canvas.h"
 #include "arena/world/world.h"
 #include "host/plugin.h"
 
@@ -34,8 +34,8 @@ struct LoadedPlugin {
     std::string className;
     std::string displayName;
     std::string version;
-    std::shared_ptr<BakkesMod::Plugin::BakkesModPlugin> plugin;  // the arena's shared copy
-    BakkesMod::Plugin::PluginSettingsWindow* settings = nullptr;   // null if not implemented
+    std::shared_ptr<BakkesMod::Plugin::BakkesModPlugin> plugin;   // the arena's shared copy
+    BakkesMod::Plugin::PluginSettingsWindow* settings = nullptr;  // null if not implemented
     BakkesMod::Plugin::PluginWindow* window = nullptr;
 };
 
@@ -46,7 +46,7 @@ struct ArenaOptions {
     bool simulatedClock = true;      // the process's steady clock follows game time
     bool recordCanvas = true;        // keep the last frame's canvas calls
     std::string fontPath = ARENA_DEFAULT_FONT;
-    bool echoLog = false;            // print log lines to stdout
+    bool echoLog = false;  // print log lines to stdout
     // The random device modules read (random_device.h): a seed makes it the host's sequence; none
     // leaves the system's. With seedRequired, a module whose random numbers the host cannot serve
     // is refused instead of loaded with the system's numbers.

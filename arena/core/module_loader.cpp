@@ -38,7 +38,8 @@ std::string readModuleFile(const std::string& path, std::vector<std::uint8_t>& b
     if (size > kMaxModuleBytes) return "it is " + std::to_string(size) + " bytes, far more than any plugin module";
     std::string text, why;
     if (!readWholeFile(path, text, &why, kMaxModuleBytes)) return "cannot read it: " + why;
-    if (text.size() > kMaxModuleBytes) return "it is " + std::to_string(text.size()) + " bytes, far more than any plugin module";
+    if (text.size() > kMaxModuleBytes)
+        return "it is " + std::to_string(text.size()) + " bytes, far more than any plugin module";
     bytes.assign(text.begin(), text.end());
     return {};
 }
@@ -48,17 +49,16 @@ std::string readModuleFile(const std::string& path, std::vector<std::uint8_t>& b
 // Checks the exported record; returns why it is refused, or empty.
 std::string checkRecord(platform::ModuleHandle handle, const PluginInfo& info) {
     if (info.sdkBuildVersion != kPluginSdkBuildVersion)
-        return "its record says SDK build " + std::to_string(info.sdkBuildVersion) +
-               "; this host takes " + std::to_string(kPluginSdkBuildVersion);
+        return "its record says SDK build " + std::to_string(info.sdkBuildVersion) + "; this host takes " +
+               std::to_string(kPluginSdkBuildVersion);
     if (info.pluginType != kPluginTypeFreeplay)
-        return "its record says plugin type " + std::to_string(info.pluginType) +
-               "; this host takes " + std::to_string(kPluginTypeFreeplay);
+        return "its record says plugin type " + std::to_string(info.pluginType) + "; this host takes " +
+               std::to_string(kPluginTypeFreeplay);
     auto inModule = [handle](const void* p) { return platform::moduleContains(handle, p); };
-    const std::pair<const char*, const char*> texts[] = {
-        {"sourceFilePath", info.sourceFilePath},
-        {"pluginClassName", info.pluginClassName},
-        {"displayName", info.displayName},
-        {"versionString", info.versionString}};
+    const std::pair<const char*, const char*> texts[] = {{"sourceFilePath", info.sourceFilePath},
+                                                         {"pluginClassName", info.pluginClassName},
+                                                         {"displayName", info.displayName},
+                                                         {"versionString", info.versionString}};
     for (const auto& [field, text] : texts) {
         if (!text) return std::string("its record's ") + field + " is null";
         if (!inModule(text)) return std::string("its record's ") + field + " points outside the module";

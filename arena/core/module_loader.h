@@ -24,7 +24,7 @@ namespace arena {
 // `handle` unless whoever takes the module over has set it back to null.
 struct OpenedModule {
     platform::ModuleHandle handle = nullptr;
-    PluginInfo info{};  // a copy of the module's `exports` record, checked
+    PluginInfo info{};            // a copy of the module's `exports` record, checked
     std::string ownRandomDevice;  // why the host cannot serve its std::random_device (module_file_check.h)
 
     OpenedModule() = default;

@@ -53,8 +53,8 @@ std::string threadsMessage(const std::string& path, const std::vector<platform::
 
 }  // namespace
 
-void tearDownPlugin(PluginRecord& r, bool unloading, PluginBoundary& boundary, Console& console,
-                    Scheduler& scheduler, Gui& gui) {
+void tearDownPlugin(PluginRecord& r, bool unloading, PluginBoundary& boundary, Console& console, Scheduler& scheduler,
+                    Gui& gui) {
     const PluginId id = r.info.id;
     r.active = false;
     if (r.inGui) gui.removePlugin(id);
@@ -76,8 +76,8 @@ void tearDownPlugin(PluginRecord& r, bool unloading, PluginBoundary& boundary, C
     r.info.settings = nullptr;
     r.info.window = nullptr;
     r.info.plugin.reset();  // the object goes here if the module let go of it
-    const std::vector<platform::ModuleThread> left =
-        lastOwner ? threadsLeftRunning(r.handle) : std::vector<platform::ModuleThread>();
+    const std::vector<platform::ModuleThread> left = lastOwner ? threadsLeftRunning(r.handle)
+                                                               : std::vector<platform::ModuleThread>();
     if (!left.empty()) {
         console.log(id, threadsMessage(r.info.path, left), LogEntry::Kind::Error);
     } else if (lastOwner) {

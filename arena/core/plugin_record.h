@@ -8,11 +8,11 @@
 // The order of the teardown, and why, is in plugin_record.cpp.
 #pragma once
 
+#include "arena/base/plugin_boundary.h"
+#include "arena/base/scheduler.h"
 #include "arena/console/console.h"
 #include "arena/core/arena.h"
 #include "arena/core/game_views.h"
-#include "arena/base/plugin_boundary.h"
-#include "arena/base/scheduler.h"
 #include "arena/gui/gui.h"
 #include "arena/platform/platform.h"
 #include "host/plugin.h"
@@ -36,7 +36,7 @@ struct PluginRecord {
 // Stops calling the plugin, lets it know, drops what it handed the arena (from the GUI, the
 // scheduler, the console and its game view), releases the object and closes the module.
 // `unloading` is false when onLoad failed: onUnload is not called then.
-void tearDownPlugin(PluginRecord& r, bool unloading, PluginBoundary& boundary, Console& console,
-                    Scheduler& scheduler, Gui& gui);
+void tearDownPlugin(PluginRecord& r, bool unloading, PluginBoundary& boundary, Console& console, Scheduler& scheduler,
+                    Gui& gui);
 
 }  // namespace arena

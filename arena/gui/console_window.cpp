@@ -64,7 +64,8 @@ Completion completeLine(const std::string& line, const std::vector<std::string>&
     if (start == std::string::npos || line.find(' ', start) != std::string::npos) return c;
     const std::string word = line.substr(start);
     for (const std::string& n : names)
-        if (n.compare(0, word.size(), word) == 0 && std::find(c.candidates.begin(), c.candidates.end(), n) == c.candidates.end())
+        if (n.compare(0, word.size(), word) == 0 &&
+            std::find(c.candidates.begin(), c.candidates.end(), n) == c.candidates.end())
             c.candidates.push_back(n);
     if (c.candidates.empty()) return c;
     std::sort(c.candidates.begin(), c.candidates.end());
@@ -139,8 +140,8 @@ void ConsoleWindow::draw(bool* open) {
     const std::vector<LogEntry>& log = console_.history();
     // The console keeps only the latest lines; how many went before them is said above them.
     if (const std::size_t dropped = console_.logDropped())
-        ImGui::TextDisabled("%zu earlier lines (%zu bytes) were dropped: the console keeps the last %zu lines",
-                            dropped, console_.logDroppedBytes(), kLogKeepLines);
+        ImGui::TextDisabled("%zu earlier lines (%zu bytes) were dropped: the console keeps the last %zu lines", dropped,
+                            console_.logDroppedBytes(), kLogKeepLines);
     const float inputHeight = ImGui::GetFrameHeightWithSpacing();
     ImGui::BeginChild("log", ImVec2(0.0f, -inputHeight), false);
     drawLog(log);
@@ -191,7 +192,8 @@ void ConsoleWindow::drawLog(const std::vector<LogEntry>& log) {
         const LogEntry& e = log[tops_.size() - 1];
         const float textWidth = width - ImGui::CalcTextSize(whoAndWhen(e).c_str()).x - style.ItemSpacing.x;
         const std::string text = said(e);
-        const float height = std::max(fontSize, ImGui::CalcTextSize(text.c_str(), nullptr, false, std::max(textWidth, 1.0f)).y);
+        const float height = std::max(fontSize,
+                                      ImGui::CalcTextSize(text.c_str(), nullptr, false, std::max(textWidth, 1.0f)).y);
         tops_.push_back(std::floor(tops_.back() + height + style.ItemSpacing.y));
     }
     const float start = ImGui::GetCursorPosY();
@@ -263,7 +265,8 @@ void VariablesPane::draw(bool* open) {
             ImGui::TableNextRow();
             ImGui::TableNextColumn();
             ImGui::TextUnformatted(name.c_str());
-            if (spec && !spec->description.empty() && ImGui::IsItemHovered()) ImGui::SetTooltip("%s", spec->description.c_str());
+            if (spec && !spec->description.empty() && ImGui::IsItemHovered())
+                ImGui::SetTooltip("%s", spec->description.c_str());
 
             ImGui::TableNextColumn();
             ImGui::SetNextItemWidth(-1.0f);
@@ -281,7 +284,8 @@ void VariablesPane::draw(bool* open) {
                     LinearColor c{};
                     parseColour(value, c);
                     float rgba[4] = {c.R / 255.0f, c.G / 255.0f, c.B / 255.0f, c.A / 255.0f};
-                    if (ImGui::ColorEdit4("##swatch", rgba, ImGuiColorEditFlags_AlphaBar | ImGuiColorEditFlags_NoInputs))
+                    if (ImGui::ColorEdit4("##swatch", rgba,
+                                          ImGuiColorEditFlags_AlphaBar | ImGuiColorEditFlags_NoInputs))
                         console_.set(name, formatColour(LinearColor{rgba[0] * 255.0f, rgba[1] * 255.0f,
                                                                     rgba[2] * 255.0f, rgba[3] * 255.0f}));
                     ImGui::SameLine();

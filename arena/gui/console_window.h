@@ -47,7 +47,7 @@ private:
     static int onInput(ImGuiInputTextCallbackData* data);
     void drawLog(const std::vector<LogEntry>& log);
     std::string whoAndWhen(const LogEntry& e) const;  // "    1.25 arena       "
-    static std::string said(const LogEntry& e);        // the text, a command's after "> ", a change's after "= "
+    static std::string said(const LogEntry& e);       // the text, a command's after "> ", a change's after "= "
 
     Console& console_;
     OwnerNames owners_;

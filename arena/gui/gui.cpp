@@ -63,15 +63,14 @@ bool fileReadable(const std::string& path) {
     return true;
 }
 
-
 // --- unwinding -------------------------------------------------------------------------------------
 
 // The Dear ImGui stacks a plugin's slot may push to, as they were before the call.
 struct GuiMark {
     int windows = 0;
     ImGuiWindow* window = nullptr;
-    int ids = 0, colors = 0, styleVars = 0, fonts = 0, focusScopes = 0, groups = 0, itemFlags = 0,
-        disabled = 0, treeDepth = 0, itemWidths = 0, textWraps = 0;
+    int ids = 0, colors = 0, styleVars = 0, fonts = 0, focusScopes = 0, groups = 0, itemFlags = 0, disabled = 0,
+        treeDepth = 0, itemWidths = 0, textWraps = 0;
     ImGuiTable* table = nullptr;
     ImGuiTabBar* tabBar = nullptr;
     ImGuiOldColumns* columns = nullptr;
@@ -157,12 +156,9 @@ int unwindTo(const GuiMark& m, bool restoreLayout) {
         atBegin.table = m.table;
         atBegin.tabBar = m.tabBar;
         ended += unwindWindowTo(atBegin);
-        if (w->Flags & ImGuiWindowFlags_Popup)
-            ImGui::EndPopup();
-        else if (w->Flags & ImGuiWindowFlags_ChildWindow)
-            ImGui::EndChild();
-        else
-            ImGui::End();
+        if (w->Flags & ImGuiWindowFlags_Popup) ImGui::EndPopup();
+        else if (w->Flags & ImGuiWindowFlags_ChildWindow) ImGui::EndChild();
+        else ImGui::End();
         ++ended;
     }
     if (g.CurrentWindow == m.window && m.window) {
@@ -199,7 +195,7 @@ struct Gui::Impl {
     std::vector<Entry> entries;  // load order
 
     bool settingsOpen = false;
-    std::string selectedPage;    // title; "" = the first page
+    std::string selectedPage;  // title; "" = the first page
     bool inFrame = false;
     bool drawingWindows = false;
     std::vector<std::string> pendingToggles;  // menu keys asked for while drawing plugin windows
@@ -340,14 +336,12 @@ Gui::Gui(Console& console, Vector2 displaySize, const std::string& fontPath, Plu
         ImFontConfig big;
         big.OversampleH = 1;  // large glyphs need no horizontal oversampling
         big.OversampleV = 1;
-        impl_->canvasFont = io.Fonts->AddFontFromFileTTF(
-            fontPath.c_str(), kCanvasFontSize * kCanvasFontRasterScale, &big);
+        impl_->canvasFont = io.Fonts->AddFontFromFileTTF(fontPath.c_str(), kCanvasFontSize * kCanvasFontRasterScale,
+                                                         &big);
     }
     if (!impl_->guiFont || !impl_->canvasFont) {
         io.Fonts->Clear();
-        console.log(kArenaOwner,
-                    "gui: cannot read the font \"" + fontPath +
-                        "\"; using Dear ImGui's built-in font",
+        console.log(kArenaOwner, "gui: cannot read the font \"" + fontPath + "\"; using Dear ImGui's built-in font",
                     LogEntry::Kind::Error);
         impl_->guiFont = io.Fonts->AddFontDefault();
         impl_->canvasFont = impl_->guiFont;
@@ -357,10 +351,13 @@ Gui::Gui(Console& console, Vector2 displaySize, const std::string& fontPath, Plu
     int w = 0, h = 0;
     io.Fonts->GetTexDataAsRGBA32(&pixels, &w, &h);  // builds the atlas
 
-    console.registerCommand("togglemenu", [this](const std::vector<std::string>& args) {
-        if (args.size() != 1) return std::string("usage: togglemenu KEY");
-        return toggleMenu(args[0]);
-    }, kArenaOwner, "togglemenu KEY: opens or closes the plugin window with that menu key");
+    console.registerCommand(
+        "togglemenu",
+        [this](const std::vector<std::string>& args) {
+            if (args.size() != 1) return std::string("usage: togglemenu KEY");
+            return toggleMenu(args[0]);
+        },
+        kArenaOwner, "togglemenu KEY: opens or closes the plugin window with that menu key");
 
     // Leave the process's current context as we found it, unless there was none.
     ImGui::SetCurrentContext(previous ? previous : impl_->context);
@@ -421,8 +418,7 @@ void Gui::beginFrame(double deltaSeconds) {
     impl_->makeCurrent();
     if (impl_->inFrame) ImGui::EndFrame();  // a frame that was never finished
     ImGuiIO& io = ImGui::GetIO();
-    io.DeltaTime = (deltaSeconds > 0.0 && std::isfinite(deltaSeconds)) ? float(deltaSeconds)
-                                                                       : float(kFallbackDelta);
+    io.DeltaTime = (deltaSeconds > 0.0 && std::isfinite(deltaSeconds)) ? float(deltaSeconds) : float(kFallbackDelta);
     ImGui::NewFrame();
     impl_->inFrame = true;
 }
@@ -455,8 +451,7 @@ void Gui::Impl::drawSettingsWindow() {
         if (i > 0) ImGui::SameLine();
         bool selected = pages[i].second == selectedPage;
         ImVec2 size = ImGui::CalcTextSize(pages[i].second.c_str());
-        if (ImGui::Selectable(pages[i].second.c_str(), selected, 0, size))
-            selectedPage = pages[i].second;
+        if (ImGui::Selectable(pages[i].second.c_str(), selected, 0, size)) selectedPage = pages[i].second;
         ImGui::PopID();
     }
     ImGui::Separator();
@@ -498,8 +493,7 @@ void Gui::Impl::drawPluginWindows() {
         if (!e.window || !e.windowOpen) continue;
         // Beside the settings window on first use, so that neither hides the other, and large
         // enough to show its title and buttons even when the plugin draws nothing inside.
-        ImGui::SetNextWindowPos(ImVec2(640.0f + 40.0f * float(&e - entries.data()), 40.0f),
-                                ImGuiCond_FirstUseEver);
+        ImGui::SetNextWindowPos(ImVec2(640.0f + 40.0f * float(&e - entries.data()), 40.0f), ImGuiCond_FirstUseEver);
         ImGui::SetNextWindowSize(ImVec2(420.0f, 240.0f), ImGuiCond_FirstUseEver);
         PluginWindow* window = e.window;
         if (!call(e.id, window, "The window", [&] { window->DrawWindow(); })) {
@@ -567,8 +561,7 @@ bool Gui::selectSettingsPage(const std::string& title) {
 
 std::string Gui::selectedSettingsPage() const {
     std::vector<std::string> pages = settingsPages();
-    if (std::find(pages.begin(), pages.end(), impl_->selectedPage) != pages.end())
-        return impl_->selectedPage;
+    if (std::find(pages.begin(), pages.end(), impl_->selectedPage) != pages.end()) return impl_->selectedPage;
     return pages.empty() ? std::string() : pages.front();
 }
 

@@ -17,8 +17,8 @@
 #include <string>
 #include <vector>
 
-#include "arena/console/console.h"
 #include "arena/base/plugin_boundary.h"
+#include "arena/console/console.h"
 #include "host/host_api.h"
 #include "host/types.h"
 
@@ -43,8 +43,8 @@ public:
     Gui& operator=(const Gui&) = delete;
 
     ImGuiContext* context() const;
-    ImFont* canvasFont() const;       // the font the canvas draws DrawString with
-    float canvasFontSize() const;     // its pixel height at text scale 1.0
+    ImFont* canvasFont() const;    // the font the canvas draws DrawString with
+    float canvasFontSize() const;  // its pixel height at text scale 1.0
 
     // Either interface may be null. The plugin's GUI slots are called from the next frame on.
     void addPlugin(PluginId id, BakkesMod::Plugin::PluginSettingsWindow* settings,

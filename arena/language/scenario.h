@@ -31,19 +31,19 @@ namespace arena {
 
 struct Expectation {
     enum class What {
-        Goals,         // expect goals N
-        Target,        // expect target N
-        Var,           // expect var NAME VALUE
-        Log,           // expect log "TEXT"          a log line contains TEXT
-        Command,       // expect command "TEXT"      a plugin sent exactly this console command
-        Text,          // expect text [contains|matches] "TEXT"   the last frame drew such a string
-        NoText,        // expect no text [contains|matches] "TEXT"
-        NothingDrawn,  // expect nothing drawn       the last frame's canvas had no calls
-        TrevantoGoals, // expect trevanto goals      Trevanto's goals follow the ball, frame to frame (goal_rules.h)
-        Pixel,         // expect pixel ...
-        Golden,        // expect golden NAME ...     the snapshot NAME against its golden picture
-        Event,         // expect event KIND at SECONDS [quadrant N]   the next goal, target or net event
-        Click,         // expect click PATH switches NAME   a `gui click` on PATH in the step before switched NAME
+        Goals,          // expect goals N
+        Target,         // expect target N
+        Var,            // expect var NAME VALUE
+        Log,            // expect log "TEXT"          a log line contains TEXT
+        Command,        // expect command "TEXT"      a plugin sent exactly this console command
+        Text,           // expect text [contains|matches] "TEXT"   the last frame drew such a string
+        NoText,         // expect no text [contains|matches] "TEXT"
+        NothingDrawn,   // expect nothing drawn       the last frame's canvas had no calls
+        TrevantoGoals,  // expect trevanto goals      Trevanto's goals follow the ball, frame to frame (goal_rules.h)
+        Pixel,          // expect pixel ...
+        Golden,         // expect golden NAME ...     the snapshot NAME against its golden picture
+        Event,          // expect event KIND at SECONDS [quadrant N]   the next goal, target or net event
+        Click,          // expect click PATH switches NAME   a `gui click` on PATH in the step before switched NAME
     };
     What what = What::Goals;
     int number = 0;
@@ -60,43 +60,67 @@ struct Expectation {
     int x = 0, y = 0;
     Vector point{};
     bool negate = false;
-    LinearColor colour{};     // 0..255; alpha only matters with `over`
-    std::string over;         // snapshot whose pixel the colour is blended over
-    int tolerance = 8;        // largest difference per channel
-    int within = 0;           // any pixel within this many pixels (Chebyshev distance)
+    LinearColor colour{};  // 0..255; alpha only matters with `over`
+    std::string over;      // snapshot whose pixel the colour is blended over
+    int tolerance = 8;     // largest difference per channel
+    int within = 0;        // any pixel within this many pixels (Chebyshev distance)
     // Golden: NAME [tol N] [max-pixels N] [mask X Y W H]...; `name` is the snapshot, `tolerance` 0
-    int maxPixels = 0;        // how many pixels may differ
+    int maxPixels = 0;             // how many pixels may differ
     std::vector<PixelRect> masks;  // left out of the comparison
 };
 
 struct Step {
     enum class Kind {
-        At, Wait, WaitGoal, WaitNet, Frames, Mode, Event, Ball, NoBall, BallAfterGoal, Shoot, CameraBall, CameraFixed, Console, ConsoleRefused,
-        SettingsOpen, SettingsClose, GuiHeader, GuiClick, GuiSet, GuiColour, GuiCloseWindow, GuiList,
-        GuiInstant, Snapshot, Expect, PluginReload,
+        At,
+        Wait,
+        WaitGoal,
+        WaitNet,
+        Frames,
+        Mode,
+        Event,
+        Ball,
+        NoBall,
+        BallAfterGoal,
+        Shoot,
+        CameraBall,
+        CameraFixed,
+        Console,
+        ConsoleRefused,
+        SettingsOpen,
+        SettingsClose,
+        GuiHeader,
+        GuiClick,
+        GuiSet,
+        GuiColour,
+        GuiCloseWindow,
+        GuiList,
+        GuiInstant,
+        Snapshot,
+        Expect,
+        PluginReload,
         Always,   // always [when COND]... expect ...: checked after every later step while COND holds
         Explore,  // explore WEIGHT ACTION: an action `arena explore` draws from (a run passes over it)
     };
     Kind kind = Kind::Wait;
     int line = 0;
-    std::string source;       // the line as written, without its comment
-    double seconds = 0.0;     // At, Wait; WaitGoal, WaitNet: the longest wait
+    std::string source;    // the line as written, without its comment
+    double seconds = 0.0;  // At, Wait; WaitGoal, WaitNet: the longest wait
     GameMode mode = GameMode::Freeplay;
-    bool on = false;          // Event; GuiHeader (open); GuiInstant; BallAfterGoal (kickoff)
-    Vector a{}, b{};          // Ball (a); Shoot (a -> b); CameraFixed (location a, look at b)
+    bool on = false;             // Event; GuiHeader (open); GuiInstant; BallAfterGoal (kickoff)
+    Vector a{}, b{};             // Ball (a); Shoot (a -> b); CameraFixed (location a, look at b)
     bool rotationGiven = false;  // CameraFixed: `rotation P Y R` instead of `look`
     Rotator rotation{};
-    std::vector<int> micros;  // Frames: each frame's length in microseconds of game time
-    float speed = 0.0f;       // Shoot
-    bool toTarget = false;    // Shoot at the centre of the quadrant the outline shows
-    float fov = 90.0f;        // Camera*
-    std::string text;         // Console line; Gui label/path; SettingsOpen page; Snapshot name
-    std::string value;        // GuiSet value; Snapshot caption
-    int channel = 0, channelValue = 0;  // GuiColour
-    std::uint32_t seed = 0;   // the `seed` line, which parseScenario keeps as Scenario::seed
-    Expectation expect;       // Expect, Always
+    std::vector<int> micros;              // Frames: each frame's length in microseconds of game time
+    float speed = 0.0f;                   // Shoot
+    bool toTarget = false;                // Shoot at the centre of the quadrant the outline shows
+    float fov = 90.0f;                    // Camera*
+    std::string text;                     // Console line; Gui label/path; SettingsOpen page; Snapshot name
+    std::string value;                    // GuiSet value; Snapshot caption
+    int channel = 0, channelValue = 0;    // GuiColour
+    std::uint32_t seed = 0;               // the `seed` line, which parseScenario keeps as Scenario::seed
+    Expectation expect;                   // Expect, Always
     std::vector<std::string> conditions;  // Always: each `when` word, all of which must hold
-    int weight = 0;           // Explore: how often it is drawn against the others
+    int weight = 0;                       // Explore: how often it is drawn against the others
 };
 
 // `module PATH`: a module the scenario runs with, as written (relative to the scenario's folder).
@@ -153,9 +177,9 @@ std::string scenarioWord(const std::string& text);
 // on the pitch and a point at or beside the mouth ("X Y Z to X Y Z"), which the explorer draws.
 struct ActionChooser {
     virtual ~ActionChooser() = default;
-    virtual int alternative(int count) = 0;                    // 0 .. count-1
+    virtual int alternative(int count) = 0;  // 0 .. count-1
     virtual double within(double lo, double hi, bool whole) = 0;
-    virtual std::string shot() = 0;                              // "X Y Z to X Y Z"
+    virtual std::string shot() = 0;  // "X Y Z to X Y Z"
 };
 // The step line with every choice made by `choose`; null: the first alternative, the low end, a
 // shot from (0, 3000, 93) at the mouth's middle.

@@ -27,9 +27,9 @@
 #include <sstream>
 
 #include "arena/base/files.h"
-#include "arena/console/console.h"
 #include "arena/base/random_device.h"
 #include "arena/base/text.h"
+#include "arena/console/console.h"
 #include "arena/language/scenario_words.h"
 #include "arena/language/text_pattern.h"
 #include "arena/session/frame_length.h"
@@ -190,7 +190,8 @@ bool onOff(LineParser& p, const char* what) {
 std::string modeChoices() {
     std::string text;
     const std::size_t n = std::size(kGameModes);
-    for (std::size_t i = 0; i < n; ++i) text += (i == 0 ? "" : i + 1 == n ? " or " : ", ") + std::string(kGameModes[i].word);
+    for (std::size_t i = 0; i < n; ++i)
+        text += (i == 0 ? "" : i + 1 == n ? " or " : ", ") + std::string(kGameModes[i].word);
     return text;
 }
 
@@ -230,7 +231,8 @@ void parseExpect(LineParser& p, Expectation& e) {
             // `contains` and `matches` say how only when a text follows: `expect text contains`
             // checks for the text "contains".
             if (p.remaining() >= 2 && (p.peek() == words::kContains || p.peek() == words::kMatches))
-                e.match = p.word("how") == words::kContains ? Expectation::TextMatch::Contains : Expectation::TextMatch::Matches;
+                e.match = p.word("how") == words::kContains ? Expectation::TextMatch::Contains
+                                                            : Expectation::TextMatch::Matches;
             e.value = p.word("text");
             if (e.match == Expectation::TextMatch::Matches)
                 if (const std::string why = patternProblem(e.value); !why.empty()) p.fail(why);
@@ -244,7 +246,8 @@ void parseExpect(LineParser& p, Expectation& e) {
             break;
         case Expectation::What::Event: {
             e.name = p.word("event kind");
-            if (std::find(std::begin(words::kEventKinds), std::end(words::kEventKinds), e.name) == std::end(words::kEventKinds))
+            if (std::find(std::begin(words::kEventKinds), std::end(words::kEventKinds), e.name) ==
+                std::end(words::kEventKinds))
                 p.fail("the event must be goal, target or net, not " + quote(e.name));
             if (!p.accept(words::kAt)) p.fail("expected \"at\" and the game time the event came at");
             e.at = p.number("seconds");
@@ -409,7 +412,8 @@ Step parseStep(const Words& w, const std::string& line) {
         if (!p.more()) p.fail("missing frame lengths");
         while (p.more()) {
             const int us = p.integer("frame length");
-            if (us < 1 || us > kMaxFrameMicros) p.fail("a frame lasts 1 to " + std::to_string(kMaxFrameMicros) + " microseconds");
+            if (us < 1 || us > kMaxFrameMicros)
+                p.fail("a frame lasts 1 to " + std::to_string(kMaxFrameMicros) + " microseconds");
             s.micros.push_back(us);
         }
     } else if (begins(key, p, Kind::Mode)) {
@@ -479,7 +483,8 @@ Step parseStep(const Words& w, const std::string& line) {
                 for (int v : {s.rotation.Pitch, s.rotation.Yaw, s.rotation.Roll})
                     if (v < -65536 || v > 65536) p.fail("rotation units must lie between -65536 and 65536");
             } else {
-                if (!p.accept(words::kLook)) p.fail("expected \"look\" and the point the camera looks at, or \"rotation\"");
+                if (!p.accept(words::kLook))
+                    p.fail("expected \"look\" and the point the camera looks at, or \"rotation\"");
                 s.b = p.point("look-at point");
                 Vector d = s.b - s.a;
                 if (d.X == 0.0f && d.Y == 0.0f && d.Z == 0.0f) p.fail("the camera cannot look at its own location");
@@ -538,7 +543,8 @@ Step parseStep(const Words& w, const std::string& line) {
         } catch (const Refusal& r) {
             p.fail("the action " + quote(first) + ": " + r.message);
         }
-        if (action.kind == Step::Kind::Explore || action.kind == Step::Kind::Always || action.kind == Step::Kind::Expect)
+        if (action.kind == Step::Kind::Explore || action.kind == Step::Kind::Always ||
+            action.kind == Step::Kind::Expect)
             p.fail("the action must be a step of the session, not a check or another explore line");
     } else if (begins(key, p, Kind::PluginReload)) {
         s.kind = Step::Kind::PluginReload;
@@ -547,7 +553,8 @@ Step parseStep(const Words& w, const std::string& line) {
         s.kind = Step::Kind::Snapshot;
         s.text = p.word("snapshot name");
         if (!validName(s.text)) p.fail("snapshot name must be 1 to 64 letters, digits, '_' or '-'");
-        else if (s.text + ".png" == kContactSheetName) p.fail("snapshot name \"" + s.text + "\" is reserved for the contact sheet");
+        else if (s.text + ".png" == kContactSheetName)
+            p.fail("snapshot name \"" + s.text + "\" is reserved for the contact sheet");
         if (p.more()) s.value = p.word("caption");
         p.done();
     } else if (begins(key, p, Kind::Expect)) {
@@ -601,12 +608,14 @@ std::string expandAction(const std::string& action, ActionChooser* choose) {
                     from = bar + 1;
                 }
                 const int n = static_cast<int>(alternatives.size());
-                word = alternatives[static_cast<std::size_t>(choose ? std::clamp(choose->alternative(n), 0, n - 1) : 0)];
+                word =
+                    alternatives[static_cast<std::size_t>(choose ? std::clamp(choose->alternative(n), 0, n - 1) : 0)];
             }
             static const std::regex kRange(R"(^(.*?)(-?[0-9]+(?:\.[0-9]+)?)\.\.(-?[0-9]+(?:\.[0-9]+)?)$)");
             std::smatch m;
             if (std::regex_match(word, m, kRange)) {
-                const bool whole = m[2].str().find('.') == std::string::npos && m[3].str().find('.') == std::string::npos;
+                const bool whole = m[2].str().find('.') == std::string::npos &&
+                                   m[3].str().find('.') == std::string::npos;
                 double lo = std::stod(m[2].str()), hi = std::stod(m[3].str());
                 if (hi < lo) std::swap(lo, hi);
                 const double v = choose ? std::clamp(choose->within(lo, hi, whole), lo, hi) : lo;
@@ -659,7 +668,8 @@ bool parseScenario(const std::string& text, const std::string& file, Scenario& o
                 const Step s = parseStep(w, line);
                 if (out.seed) throw Refusal{"the seed is already given on line " + std::to_string(out.seedLine)};
                 if (!out.steps.empty())
-                    throw Refusal{"seed must come before every other step: the random device is seeded before anything runs"};
+                    throw Refusal{
+                        "seed must come before every other step: the random device is seeded before anything runs"};
                 out.seed = s.seed;
                 out.seedLine = number;
                 continue;
@@ -667,10 +677,12 @@ bool parseScenario(const std::string& text, const std::string& file, Scenario& o
             if (w.words[0] == words::kModule) {
                 const Step s = parseStep(w, line);
                 if (!out.steps.empty())
-                    throw Refusal{"module must come before every other step: the modules are loaded before anything runs"};
+                    throw Refusal{
+                        "module must come before every other step: the modules are loaded before anything runs"};
                 for (const ScenarioModule& m : out.modules)
                     if (m.path == s.text)
-                        throw Refusal{"the module " + quote(s.text) + " is already named on line " + std::to_string(m.line)};
+                        throw Refusal{"the module " + quote(s.text) + " is already named on line " +
+                                      std::to_string(m.line)};
                 out.modules.push_back({s.text, number});
                 continue;
             }
@@ -679,7 +691,8 @@ bool parseScenario(const std::string& text, const std::string& file, Scenario& o
             if (s.kind == Step::Kind::At) {
                 if (s.seconds + 1e-9 < reached) {
                     std::ostringstream m;
-                    m << "at " << s.seconds << " lies before the time the script has already reached (" << reached << " s)";
+                    m << "at " << s.seconds << " lies before the time the script has already reached (" << reached
+                      << " s)";
                     throw Refusal{m.str()};
                 }
                 reached = s.seconds;
@@ -692,10 +705,12 @@ bool parseScenario(const std::string& text, const std::string& file, Scenario& o
             } else if (s.kind == Step::Kind::Expect && s.expect.what == Expectation::What::Pixel) {
                 if (snapshots.empty()) throw Refusal{"expect pixel needs a snapshot before it"};
                 if (!s.expect.over.empty() && !snapshots.count(s.expect.over))
-                    throw Refusal{"expect pixel ... over " + quote(s.expect.over) + ": no snapshot of that name before this line"};
+                    throw Refusal{"expect pixel ... over " + quote(s.expect.over) +
+                                  ": no snapshot of that name before this line"};
             } else if (s.kind == Step::Kind::Expect && s.expect.what == Expectation::What::Golden) {
                 if (!snapshots.count(s.expect.name))
-                    throw Refusal{"expect golden " + quote(s.expect.name) + ": no snapshot of that name before this line"};
+                    throw Refusal{"expect golden " + quote(s.expect.name) +
+                                  ": no snapshot of that name before this line"};
             }
             out.steps.push_back(std::move(s));
         } catch (const Refusal& r) {

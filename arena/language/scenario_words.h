@@ -83,11 +83,12 @@ inline constexpr Usage kUsages[] = {
     {"console-refused", "console-refused COMMAND... (a line the console refused live; the run goes on)"},
     {"event", "event on|off"},
     {"explore", "explore WEIGHT STEP... (choices in its words: A|B, LO..HI; shoot random ...)"},
-    {"expect", "expect goals N | target N | var NAME VALUE | log \"TEXT\" | command \"TEXT\" | "
-               "text [contains|matches] \"TEXT\" | no text [contains|matches] \"TEXT\" | nothing drawn | trevanto goals | "
-               "pixel X Y|world X Y Z [not] #RRGGBB[AA] [over SNAPSHOT] [tol N] [within R] | "
-               "golden SNAPSHOT [tol N] [max-pixels N] [mask X Y W H]... | "
-               "event goal|target|net at SECONDS [quadrant N] | click PATH switches NAME"},
+    {"expect",
+     "expect goals N | target N | var NAME VALUE | log \"TEXT\" | command \"TEXT\" | "
+     "text [contains|matches] \"TEXT\" | no text [contains|matches] \"TEXT\" | nothing drawn | trevanto goals | "
+     "pixel X Y|world X Y Z [not] #RRGGBB[AA] [over SNAPSHOT] [tol N] [within R] | "
+     "golden SNAPSHOT [tol N] [max-pixels N] [mask X Y W H]... | "
+     "event goal|target|net at SECONDS [quadrant N] | click PATH switches NAME"},
     {"frames", "frames MICROSECONDS..."},
     {"gui", "gui header \"LABEL\" open|closed | gui click \"PATH\" | gui set \"PATH\" VALUE | "
             "gui colour \"LABEL\" R|G|B|A 0..255 | gui close-window KEY | gui list [\"//TITLE\"] | gui instant on|off "
@@ -143,13 +144,13 @@ inline constexpr std::string_view kColorSpelling = "color";
 inline constexpr std::string_view kWindowPath = "//";
 
 // Words inside steps.
-inline constexpr std::string_view kTo = "to", kTarget = "target", kSpeed = "speed";  // shoot
+inline constexpr std::string_view kTo = "to", kTarget = "target", kSpeed = "speed";      // shoot
 inline constexpr std::string_view kLook = "look", kRotation = "rotation", kFov = "fov";  // camera fixed
 inline constexpr float kDefaultFov = 90.0f;
 inline constexpr std::string_view kMax = "max";  // wait goal, wait net
 inline constexpr double kDefaultGoalWait = 10.0;
 inline constexpr std::string_view kWorld = "world", kNot = "not", kOver = "over", kTol = "tol",
-                                  kWithin = "within";  // expect pixel
+                                  kWithin = "within";                         // expect pixel
 inline constexpr std::string_view kMaxPixels = "max-pixels", kMask = "mask";  // expect golden (and kTol)
 // expect [no] text contains|matches "TEXT"
 inline constexpr std::string_view kContains = "contains", kMatches = "matches";

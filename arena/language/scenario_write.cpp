@@ -52,7 +52,8 @@ std::string expectation(const Expectation& e) {
         case Expectation::What::NothingDrawn: return line;
         case Expectation::What::TrevantoGoals: return line;
         case Expectation::What::Click:
-            return line + " " + scenarioWord(e.value) + " " + std::string(words::kSwitches) + " " + scenarioWord(e.name);
+            return line + " " + scenarioWord(e.value) + " " + std::string(words::kSwitches) + " " +
+                   scenarioWord(e.name);
         case Expectation::What::Event:
             line += " " + scenarioWord(e.name) + " " + std::string(words::kAt) + " " + seconds(e.at);
             if (e.number != 0) line += " " + std::string(words::kQuadrant) + " " + std::to_string(e.number);
@@ -63,7 +64,8 @@ std::string expectation(const Expectation& e) {
             if (e.negate) line += " " + std::string(words::kNot);
             line += " " + formatColour(e.colour);
             if (!e.over.empty()) line += " " + std::string(words::kOver) + " " + scenarioWord(e.over);
-            if (e.tolerance != Expectation{}.tolerance) line += " " + std::string(words::kTol) + " " + std::to_string(e.tolerance);
+            if (e.tolerance != Expectation{}.tolerance)
+                line += " " + std::string(words::kTol) + " " + std::to_string(e.tolerance);
             if (e.within != 0) line += " " + std::string(words::kWithin) + " " + std::to_string(e.within);
             return line;
         }
@@ -127,8 +129,7 @@ std::string writeStep(const Step& s) {
             if (s.rotationGiven)
                 line += std::string(words::kRotation) + " " + std::to_string(s.rotation.Pitch) + " " +
                         std::to_string(s.rotation.Yaw) + " " + std::to_string(s.rotation.Roll);
-            else
-                line += std::string(words::kLook) + " " + point(s.b);
+            else line += std::string(words::kLook) + " " + point(s.b);
             return line + fov(s.fov);
         case Step::Kind::Console:
         case Step::Kind::ConsoleRefused: return line + " " + s.text;
@@ -150,7 +151,8 @@ std::string writeStep(const Step& s) {
         }
         case Step::Kind::Explore: return line + " " + std::to_string(s.weight) + " " + s.text;
         case Step::Kind::GuiInstant: return line + " " + std::string(words::onOff(s.on));
-        case Step::Kind::Snapshot: return s.value.empty() ? line + " " + s.text : line + " " + s.text + " " + scenarioWord(s.value);
+        case Step::Kind::Snapshot:
+            return s.value.empty() ? line + " " + s.text : line + " " + s.text + " " + scenarioWord(s.value);
         case Step::Kind::Expect: return line + " " + expectation(s.expect);
     }
     return line;

@@ -33,7 +33,8 @@ Image contactSheetThumbnail(const Image& image, const Rgba* keep) {
     if (image.width <= kThumbWidth) return image;
     Image thumb;
     thumb.width = kThumbWidth;
-    thumb.height = std::max(1, static_cast<int>(std::lround(kThumbWidth * static_cast<double>(image.height) / image.width)));
+    thumb.height = std::max(1, static_cast<int>(
+                                   std::lround(kThumbWidth * static_cast<double>(image.height) / image.width)));
     thumb.rgba.resize(static_cast<size_t>(thumb.width) * thumb.height * 4);
     // Box filter: every thumbnail pixel averages the source pixels whose centres fall in it.
     for (int ty = 0; ty < thumb.height; ++ty) {
@@ -67,8 +68,8 @@ Image contactSheetThumbnail(const Image& image, const Rgba* keep) {
 
 std::string checksMark(const ContactSheet::Picture& picture) {
     if (picture.checks == 0) return {};
-    return std::string(picture.failed ? "FAILED, " : "ok, ") + std::to_string(picture.checks - picture.failed) + " of " +
-           std::to_string(picture.checks) + " passed";
+    return std::string(picture.failed ? "FAILED, " : "ok, ") + std::to_string(picture.checks - picture.failed) +
+           " of " + std::to_string(picture.checks) + " passed";
 }
 
 Image makeContactSheet(Renderer& renderer, Gui& gui, const ContactSheet& sheetOf) {
@@ -92,7 +93,9 @@ Image makeContactSheet(Renderer& renderer, Gui& gui, const ContactSheet& sheetOf
     const std::string heading = "Arena: " + sheetOf.title + "   ";
     const std::string verdict = sheetOf.passed ? "PASSED" : "FAILED";
     const std::string counts = "   " + sheetOf.counts;
-    auto textWidth = [&](const std::string& text) { return font->CalcTextSizeA(headingSize, FLT_MAX, 0.0f, text.c_str()).x; };
+    auto textWidth = [&](const std::string& text) {
+        return font->CalcTextSizeA(headingSize, FLT_MAX, 0.0f, text.c_str()).x;
+    };
     const float headingWidth = textWidth(heading) + textWidth(verdict) + textWidth(counts);
 
     // As wide as the grid, or as the heading where that is wider (a sheet of one or two pictures).
@@ -124,17 +127,20 @@ Image makeContactSheet(Renderer& renderer, Gui& gui, const ContactSheet& sheetOf
             const ContactSheet::Picture& info = sheetOf.pictures[i];
             float x = static_cast<float>(margin + (i % columns) * (thumbW + margin));
             float y = static_cast<float>(headerH + (i / columns) * (thumbH + captionH + margin));
-            dl.AddRectFilled(ImVec2(x - 2, y - 2), ImVec2(x + thumbW + 2, y + thumbH + captionH), IM_COL32(46, 50, 60, 255));
+            dl.AddRectFilled(ImVec2(x - 2, y - 2), ImVec2(x + thumbW + 2, y + thumbH + captionH),
+                             IM_COL32(46, 50, 60, 255));
             if (textures[i]) {
                 dl.AddImage(reinterpret_cast<ImTextureID>(static_cast<intptr_t>(textures[i])), ImVec2(x, y),
                             ImVec2(x + thumbW, y + thumbH));
             }
-            if (info.failed) dl.AddRect(ImVec2(x - 2, y - 2), ImVec2(x + thumbW + 2, y + thumbH + captionH), red, 0.0f, 0, 4.0f);
+            if (info.failed)
+                dl.AddRect(ImVec2(x - 2, y - 2), ImVec2(x + thumbW + 2, y + thumbH + captionH), red, 0.0f, 0, 4.0f);
             if (info.goldenDiff) {
                 // The difference picture stands in for the snapshot: say so on it, where it cannot be missed.
                 const char* label = "GOLDEN DIFFERS: changed pixels in magenta";
                 const ImVec2 labelSize = font->CalcTextSizeA(20.0f, FLT_MAX, 0.0f, label);
-                dl.AddRectFilled(ImVec2(x, y), ImVec2(x + labelSize.x + 12, y + labelSize.y + 8), IM_COL32(20, 20, 24, 230));
+                dl.AddRectFilled(ImVec2(x, y), ImVec2(x + labelSize.x + 12, y + labelSize.y + 8),
+                                 IM_COL32(20, 20, 24, 230));
                 dl.AddText(font, 20.0f, ImVec2(x + 6, y + 4), red, label);
             }
             std::ostringstream line1;
@@ -143,12 +149,13 @@ Image makeContactSheet(Renderer& renderer, Gui& gui, const ContactSheet& sheetOf
             if (info.checks) {
                 const std::string mark = checksMark(info);
                 const float w = font->CalcTextSizeA(20.0f, FLT_MAX, 0.0f, mark.c_str()).x;
-                dl.AddText(font, 20.0f, ImVec2(x + thumbW - 6 - w, y + thumbH + 5), info.failed ? red : green, mark.c_str());
+                dl.AddText(font, 20.0f, ImVec2(x + thumbW - 6 - w, y + thumbH + 5), info.failed ? red : green,
+                           mark.c_str());
             }
             if (!info.caption.empty()) {
                 ImVec4 clip(x, y + thumbH, x + thumbW - 4, y + thumbH + captionH);
-                dl.AddText(font, 19.0f, ImVec2(x + 6, y + thumbH + 29), IM_COL32(235, 238, 245, 255), info.caption.c_str(),
-                           nullptr, static_cast<float>(thumbW - 12), &clip);
+                dl.AddText(font, 19.0f, ImVec2(x + 6, y + thumbH + 29), IM_COL32(235, 238, 245, 255),
+                           info.caption.c_str(), nullptr, static_cast<float>(thumbW - 12), &clip);
             }
         }
         sheet = renderer.renderDrawList(dl, size, {24, 26, 32, 255});

@@ -17,16 +17,16 @@ namespace arena {
 class Gui;
 
 struct ContactSheet {
-    std::string title;   // heads the sheet: "Arena: TITLE"
-    bool passed = false; // PASSED in green, or FAILED in red
-    std::string counts;  // after the verdict, e.g. "21 of 21 checks passed"
+    std::string title;    // heads the sheet: "Arena: TITLE"
+    bool passed = false;  // PASSED in green, or FAILED in red
+    std::string counts;   // after the verdict, e.g. "21 of 21 checks passed"
     struct Picture {
         const Image* thumbnail = nullptr;  // contactSheetThumbnail of the snapshot
         std::string name, caption;
-        double time = 0.0;                 // game seconds
-        int checks = 0, failed = 0;        // the checks that followed it, and how many failed
-        const Image* goldenDiff = nullptr; // a failed golden check: its difference picture's thumbnail,
-                                           // shown in place of the snapshot and marked
+        double time = 0.0;                  // game seconds
+        int checks = 0, failed = 0;         // the checks that followed it, and how many failed
+        const Image* goldenDiff = nullptr;  // a failed golden check: its difference picture's thumbnail,
+                                            // shown in place of the snapshot and marked
     };
     std::vector<Picture> pictures;
 };

@@ -101,7 +101,7 @@ void texturingOff(const ImDrawList*, const ImDrawCmd*) { glDisable(GL_TEXTURE_2D
 struct Painter {
     ImDrawList& dl;
     const Projector& proj;
-    float px;  // pixels per 1080-line unit: keeps screen-space widths in proportion to the picture
+    float px;    // pixels per 1080-line unit: keeps screen-space widths in proportion to the picture
     bool plain;  // everything through the font atlas, as Dear ImGui draws it
 
     mutable bool texturing = true;
@@ -264,8 +264,8 @@ struct Painter {
         const float radius = 1000.0f;
         for (int i = 0; i < segments; ++i) {
             float a0 = 2.0f * 3.14159265f * i / segments, a1 = 2.0f * 3.14159265f * (i + 1) / segments;
-            groundStrip({radius * std::cos(a0), radius * std::sin(a0), 0}, {radius * std::cos(a1), radius * std::sin(a1), 0},
-                        t, kMarking);
+            groundStrip({radius * std::cos(a0), radius * std::sin(a0), 0},
+                        {radius * std::cos(a1), radius * std::sin(a1), 0}, t, kMarking);
         }
         // Goal areas in front of both ends.
         for (float s : {-1.0f, 1.0f}) {

@@ -36,7 +36,8 @@ enum class Painting {
 
 // Returns the rows of full-picture layers left out (0 when painting Plain). The draw list ends in
 // Dear ImGui's own render state, as it began.
-int paintWorld(ImDrawList& drawList, const Projector& projector, const World& world, Painting painting = Painting::Fast);
+int paintWorld(ImDrawList& drawList, const Projector& projector, const World& world,
+               Painting painting = Painting::Fast);
 
 // Whether `callback` is one the painter puts into a draw list (turning texturing off before fills):
 // it sets render state and draws nothing, so a frame with it draws only what its commands say.

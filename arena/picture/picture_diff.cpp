@@ -38,23 +38,22 @@ PictureDifference comparePictures(const Image& actual, const Image& expected, in
     PictureDifference d;
     if (actual.width != expected.width || actual.height != expected.height) return d;
     int left = actual.width, top = actual.height, right = -1, bottom = -1;
-    forEachPixel(
-        actual, expected, masks,
-        [&](int x, int y, int difference, bool masked) {
-            if (masked) return;
-            d.largest = std::max(d.largest, difference);
-            if (difference <= tolerance) return;
-            ++d.pixels;
-            left = std::min(left, x);
-            right = std::max(right, x);
-            top = std::min(top, y);
-            bottom = std::max(bottom, y);
-        });
+    forEachPixel(actual, expected, masks, [&](int x, int y, int difference, bool masked) {
+        if (masked) return;
+        d.largest = std::max(d.largest, difference);
+        if (difference <= tolerance) return;
+        ++d.pixels;
+        left = std::min(left, x);
+        right = std::max(right, x);
+        top = std::min(top, y);
+        bottom = std::max(bottom, y);
+    });
     if (d.pixels) d.box = {left, top, right - left + 1, bottom - top + 1};
     return d;
 }
 
-Image differencePicture(const Image& actual, const Image& expected, int tolerance, const std::vector<PixelRect>& masks) {
+Image differencePicture(const Image& actual, const Image& expected, int tolerance,
+                        const std::vector<PixelRect>& masks) {
     Image out;
     out.width = actual.width;
     out.height = actual.height;
@@ -71,16 +70,14 @@ Image differencePicture(const Image& actual, const Image& expected, int toleranc
             out.rgba[i + 3] = 255;
         }
     if (expected.width != actual.width || expected.height != actual.height) return out;
-    forEachPixel(
-        actual, expected, masks,
-        [&](int x, int y, int difference, bool masked) {
-            if (masked || difference <= tolerance) return;
-            uint8_t* p = out.rgba.data() + (static_cast<std::size_t>(y) * out.width + x) * 4;
-            p[0] = kDifferenceColour.r;
-            p[1] = kDifferenceColour.g;
-            p[2] = kDifferenceColour.b;
-            p[3] = kDifferenceColour.a;
-        });
+    forEachPixel(actual, expected, masks, [&](int x, int y, int difference, bool masked) {
+        if (masked || difference <= tolerance) return;
+        uint8_t* p = out.rgba.data() + (static_cast<std::size_t>(y) * out.width + x) * 4;
+        p[0] = kDifferenceColour.r;
+        p[1] = kDifferenceColour.g;
+        p[2] = kDifferenceColour.b;
+        p[3] = kDifferenceColour.a;
+    });
     return out;
 }
 

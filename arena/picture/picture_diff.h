@@ -13,8 +13,8 @@
 #include <cstddef>
 #include <vector>
 
-#include "arena/picture/pixel_rect.h"
 #include "arena/picture/image.h"
+#include "arena/picture/pixel_rect.h"
 
 namespace arena {
 

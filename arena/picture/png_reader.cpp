@@ -31,7 +31,8 @@ bool readPng(const std::string& path, Image& out, std::string* error) {
         if (!in) return fail(std::string("cannot be read: ") + std::strerror(errno));
         in.read(reinterpret_cast<char*>(signature), sizeof signature);
         if (in.gcount() == 0) return fail("an empty file, not a PNG");
-        if (in.gcount() < static_cast<std::streamsize>(sizeof signature) || png_sig_cmp(signature, 0, sizeof signature) != 0)
+        if (in.gcount() < static_cast<std::streamsize>(sizeof signature) ||
+            png_sig_cmp(signature, 0, sizeof signature) != 0)
             return fail("not a PNG file (it does not begin with the PNG signature)");
     }
 

@@ -22,8 +22,8 @@ enum class PngRowOrder { TopFirst, BottomFirst };
 // pixels, from a quarter less data. The file is written whole by writeFileAtomically (base/files.h):
 // readers see the old file or the new one, a link at `path` is replaced, not followed. False with
 // the reason in *error when there is no picture or the file cannot be written.
-bool writePng(const std::string& path, const uint8_t* rgba, int width, int height,
-              std::string* error = nullptr, PngRowOrder order = PngRowOrder::TopFirst);
+bool writePng(const std::string& path, const uint8_t* rgba, int width, int height, std::string* error = nullptr,
+              PngRowOrder order = PngRowOrder::TopFirst);
 bool writePng(const std::string& path, const Image& image, std::string* error = nullptr);
 
 }  // namespace arena

@@ -67,9 +67,9 @@ bool closeModule(ModuleHandle module, std::string* error);
 // While engaged, std::chrono::steady_clock in every module the arena has prepared (on Linux: in
 // the whole process) reads `ns` nanoseconds. Only clock.cpp drives this; see SimulatedClock.
 
-int64_t realSteadyNs();             // the machine's monotonic clock, never the simulated one
-void engageSteadyClock(int64_t ns); // engages the simulated clock at `ns`, or moves it there
-void releaseSteadyClock();          // back to the machine's clock
+int64_t realSteadyNs();              // the machine's monotonic clock, never the simulated one
+void engageSteadyClock(int64_t ns);  // engages the simulated clock at `ns`, or moves it there
+void releaseSteadyClock();           // back to the machine's clock
 
 // Makes a freshly opened module read the simulated clock while it is engaged. Call it before any
 // code of the module runs beyond its own initialisation.
@@ -180,7 +180,7 @@ struct Child {
 struct ChildEnd {
     bool exited = false;  // ended by returning or exit(): `status` is its exit status
     int status = 0;
-    int signal = 0;       // POSIX: ended by this signal (0 if it exited); Windows: 0
+    int signal = 0;  // POSIX: ended by this signal (0 if it exited); Windows: 0
 };
 
 struct ChildOptions {
@@ -193,8 +193,7 @@ struct ChildOptions {
 // Starts argv[0] (a path, not looked up on PATH) with argv. False with *error when it cannot: the
 // program cannot be started, or an output file cannot be created (it is truncated when it exists).
 // The child starts with every signal at its default action and none blocked.
-bool startChild(const std::vector<std::string>& argv, const ChildOptions& options, Child& child,
-                std::string* error);
+bool startChild(const std::vector<std::string>& argv, const ChildOptions& options, Child& child, std::string* error);
 // Waits at most `timeoutMs` (negative: without limit). True with `end` filled when the child has
 // ended; it is then reaped, and waiting again returns false at once, as for a child never started.
 bool waitChild(Child& child, int timeoutMs, ChildEnd& end);

@@ -146,8 +146,7 @@ ReloadableModule* HotReload::find(const std::string& name) {
     for (ReloadableModule& m : modules_) {
         const fs::path source(m.source);
         if ((m.id && (lower(m.name) == wanted || std::to_string(m.id) == wanted)) ||
-            lower(source.filename().string()) == wanted || lower(source.stem().string()) == wanted ||
-            m.source == name)
+            lower(source.filename().string()) == wanted || lower(source.stem().string()) == wanted || m.source == name)
             return &m;
     }
     return nullptr;
@@ -158,8 +157,8 @@ bool HotReload::loadInto(ReloadableModule& m, std::string* error) {
     std::string path = m.source;
     if (!folder_.empty() && m.stamp.exists) {
         const fs::path source(m.source);
-        fs::path copy = fs::path(folder_) / (source.stem().string() + "-" + std::to_string(++copies_) +
-                                             source.extension().string());
+        fs::path copy = fs::path(folder_) /
+                        (source.stem().string() + "-" + std::to_string(++copies_) + source.extension().string());
         std::error_code ec;
         fs::copy_file(source, copy, fs::copy_options::overwrite_existing, ec);
         if (ec) {
@@ -202,7 +201,9 @@ bool HotReload::deferred(const std::string& verb, const std::string& name) {
         const std::shared_ptr<bool> live = alive.lock();
         if (!live || !*live) return;
         std::string error;
-        const bool ok = verb == "load" ? load(name, &error) : verb == "unload" ? unload(name, &error) : reload(name, &error);
+        const bool ok = verb == "load"     ? load(name, &error)
+                        : verb == "unload" ? unload(name, &error)
+                                           : reload(name, &error);
         if (!ok && !error.empty() && error.rfind("Cannot load ", 0) != 0)
             arena_.console().log(kArenaOwner, error, LogEntry::Kind::Error);
     });

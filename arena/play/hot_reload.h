@@ -35,24 +35,24 @@
 namespace arena {
 
 struct ReloadableModule {
-    std::string source;       // the file as the user named it
-    std::string copy;         // the private copy that is loaded ("" when not loaded)
-    PluginId id = 0;          // 0 when not loaded
-    std::string name;         // the plugin's class name once it has loaded
-    int loads = 0;            // successful loads so far
-    int failures = 0;         // failed loads so far
-    std::string lastError;    // why the last load failed ("" once one succeeds)
+    std::string source;     // the file as the user named it
+    std::string copy;       // the private copy that is loaded ("" when not loaded)
+    PluginId id = 0;        // 0 when not loaded
+    std::string name;       // the plugin's class name once it has loaded
+    int loads = 0;          // successful loads so far
+    int failures = 0;       // failed loads so far
+    std::string lastError;  // why the last load failed ("" once one succeeds)
     // What the file looked like when it was last loaded or tried; watching compares against it.
     struct Stamp {
         bool exists = false;
         std::uintmax_t size = 0;
-        std::int64_t modified = 0;   // file clock ticks
+        std::int64_t modified = 0;  // file clock ticks
         platform::FileIdentity identity;
         bool operator==(const Stamp&) const = default;
     };
     Stamp stamp;
-    Stamp seen;               // the last stamp observed while watching
-    double seenSince = 0.0;   // when `seen` was first observed
+    Stamp seen;              // the last stamp observed while watching
+    double seenSince = 0.0;  // when `seen` was first observed
 };
 
 class HotReload {

@@ -30,17 +30,17 @@ struct Scenario;
 // The session's settings (module, window and canvas size, the scenario's frame rate, settings
 // file, seed, the command line as given: session_settings.h), and what is play's alone.
 struct PlayOptions : SessionSettings {
-    bool watch = false;             // reload the module when its file changes
-    double exitAfter = 0.0;         // seconds; 0: until the window is closed
-    std::string reportPath;         // report.json of the session, written on exit
-    std::string screenshotPath;     // the last frame as a PNG, written on exit
-    std::string statePath;          // kept up to date with the session's state (JSON), for scripts
-    std::string fontPath;           // empty: the arena's default font
-    std::string recordPath;         // the session written as a scenario on exit (play_recorder.h)
+    bool watch = false;          // reload the module when its file changes
+    double exitAfter = 0.0;      // seconds; 0: until the window is closed
+    std::string reportPath;      // report.json of the session, written on exit
+    std::string screenshotPath;  // the last frame as a PNG, written on exit
+    std::string statePath;       // kept up to date with the session's state (JSON), for scripts
+    std::string fontPath;        // empty: the arena's default font
+    std::string recordPath;      // the session written as a scenario on exit (play_recorder.h)
     // A scenario to play first, in the window at real speed (its steps drive the session, its checks
     // show as they pass or fail); then the session is the person's, unless exitAtEnd.
     const Scenario* scenario = nullptr;
-    bool exitAtEnd = false;         // end the session when the scenario ends
+    bool exitAtEnd = false;  // end the session when the scenario ends
 };
 
 // Exit status: 0 the session ended normally, 2 it could not start (no display, no OpenGL, the

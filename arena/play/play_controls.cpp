@@ -107,11 +107,10 @@ bool PlayControls::shootAt(float x, float y, double now) {
     float minimum = 0.0f;
     if (!solveShot(from, aim->point, speed_, velocity, &minimum)) {
         if (std::isfinite(minimum) && speed_ < minimum)
-            say("Speed " + whole(speed_) + " cannot reach that point: it needs at least " +
-                    whole(std::ceil(minimum)) + " (mouse wheel or +/- to change)",
+            say("Speed " + whole(speed_) + " cannot reach that point: it needs at least " + whole(std::ceil(minimum)) +
+                    " (mouse wheel or +/- to change)",
                 now, true);
-        else
-            say("The ball is right at that point; aim further away", now, true);
+        else say("The ball is right at that point; aim further away", now, true);
         return false;
     }
     world_.shoot(from, aim->point, speed_, &why);
@@ -171,7 +170,9 @@ void PlayControls::setCamera(PlayCamera camera) {
 }
 
 void PlayControls::nextCamera(double now) {
-    setCamera(camera_ == PlayCamera::Ball ? PlayCamera::Free : camera_ == PlayCamera::Free ? PlayCamera::Net : PlayCamera::Ball);
+    setCamera(camera_ == PlayCamera::Ball   ? PlayCamera::Free
+              : camera_ == PlayCamera::Free ? PlayCamera::Net
+                                            : PlayCamera::Ball);
     std::string text = std::string(cameraName(camera_)) + " camera";
     text[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(text[0])));
     if (camera_ == PlayCamera::Free) text += ": W A S D to fly, Q E down and up, hold the right button to look";

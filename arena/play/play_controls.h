@@ -35,7 +35,7 @@ struct PlayMessage {
 // Where a shot at a screen pixel goes: the point on the goal mouth (the plane y = 5120 between the
 // posts and under the bar) or on the pitch's ground that the pixel shows, whichever is nearer.
 struct AimPoint {
-    Vector point{};    // what the ball's centre is sent through
+    Vector point{};  // what the ball's centre is sent through
     bool onNet = false;
 };
 std::optional<AimPoint> aimPoint(const Camera& camera, Vector2 canvasSize, float x, float y);

@@ -38,10 +38,10 @@
 #include "arena/base/files.h"
 #include "arena/console/value_text.h"
 #include "arena/language/scenario.h"
+#include "arena/language/scenario_words.h"
 #include "arena/session/frame_length.h"
 #include "arena/session/gui_driver.h"
 #include "arena/session/output_files.h"
-#include "arena/language/scenario_words.h"
 
 namespace arena {
 
@@ -130,7 +130,8 @@ bool checkRecordPath(const std::string& path, std::string* why) {
             made = static_cast<bool>(f);
         }
         if (!made)
-            return refuse("cannot create a file in " + folder.string() + (errno ? std::string(": ") + std::strerror(errno) : ""));
+            return refuse("cannot create a file in " + folder.string() +
+                          (errno ? std::string(": ") + std::strerror(errno) : ""));
         fs::remove(probe, ec);
         return true;
     }
@@ -235,7 +236,8 @@ bool PlayRecorder::start(const PlayControls& controls, std::string* why) {
     errno = 0;
     file_ = std::fopen(path_.c_str(), "wb");
     if (!file_) {
-        if (why) *why = "--record " + path_ + ": cannot write it: " + (errno ? std::strerror(errno) : "it cannot be opened");
+        if (why)
+            *why = "--record " + path_ + ": cannot write it: " + (errno ? std::strerror(errno) : "it cannot be opened");
         return false;
     }
     const World& w = arena_.world();
@@ -317,12 +319,11 @@ void PlayRecorder::afterAction(const PlayControls& controls, bool shot) {
         add(shoot);
     } else if (!w.ball && before_.ball) {
         add(step(Step::Kind::NoBall));
-    } else if (w.ball && (!before_.ball || w.ball->location.X != before_.ball->location.X ||
-                          w.ball->location.Y != before_.ball->location.Y ||
-                          w.ball->location.Z != before_.ball->location.Z ||
-                          w.ball->velocity.X != before_.ball->velocity.X ||
-                          w.ball->velocity.Y != before_.ball->velocity.Y ||
-                          w.ball->velocity.Z != before_.ball->velocity.Z)) {
+    } else if (w.ball &&
+               (!before_.ball || w.ball->location.X != before_.ball->location.X ||
+                w.ball->location.Y != before_.ball->location.Y || w.ball->location.Z != before_.ball->location.Z ||
+                w.ball->velocity.X != before_.ball->velocity.X || w.ball->velocity.Y != before_.ball->velocity.Y ||
+                w.ball->velocity.Z != before_.ball->velocity.Z)) {
         add(pointStep(Step::Kind::Ball, w.ball->location));
     }
     afterGameInput(controls);
@@ -382,8 +383,7 @@ void PlayRecorder::readConsole(bool inFrame) {
             command = true;
             if (e.text.rfind("plugin ", 0) == 0 || e.text == "plugin")
                 note("# console: " + e.text + " (arena run loads the module once; not replayed)");
-            else
-                add(textStep(e.refused ? Step::Kind::ConsoleRefused : Step::Kind::Console, e.text));
+            else add(textStep(e.refused ? Step::Kind::ConsoleRefused : Step::Kind::Console, e.text));
         } else if (e.kind == LogEntry::Kind::Change && !command) {
             std::string name, value;
             if (!splitChange(e.text, name, value)) continue;
@@ -481,8 +481,9 @@ std::string PlayRecorder::guiLine(const GuiChange& c) const {
     const auto found = paths_.find(c.id);
     const std::string path = found == paths_.end() ? std::string() : found->second;
     if (c.header) {
-        if (path.empty()) return "# settings window: a header was " + std::string(c.open ? "opened" : "closed") +
-                                 " whose label could not be read";
+        if (path.empty())
+            return "# settings window: a header was " + std::string(c.open ? "opened" : "closed") +
+                   " whose label could not be read";
         Step header = textStep(Step::Kind::GuiHeader, path);
         header.on = c.open;
         return writeStep(header);
@@ -535,7 +536,8 @@ void PlayRecorder::expectState(const SessionView& last, const char* why) {
     if (last.goals >= 0 && last.goalsCall >= 0 && wholeOnCanvas(static_cast<std::size_t>(last.goalsCall)))
         add(expectation(Expectation::What::Goals, last.goals));
     else if (last.goals >= 0)
-        note("# goals " + std::to_string(last.goals) + ": the scoreboard lies outside this canvas, so `expect goals` cannot see it");
+        note("# goals " + std::to_string(last.goals) +
+             ": the scoreboard lies outside this canvas, so `expect goals` cannot see it");
     if (last.target > 0) add(expectation(Expectation::What::Target, last.target));
     Console& console = arena_.console();
     for (const std::string& name : console.names())

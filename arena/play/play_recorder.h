@@ -40,8 +40,8 @@
 #include <vector>
 
 #include "arena/core/arena.h"
-#include "arena/play/play_controls.h"
 #include "arena/language/scenario.h"
+#include "arena/play/play_controls.h"
 #include "arena/session/drawing_observer.h"
 #include "arena/session/session.h"
 
@@ -110,7 +110,7 @@ private:
     // Frames a settings-window change waits for the ID stack tool to name its widget.
     static constexpr int kNamingFrames = 30;
 
-    void add(const Step& step);        // a step, written as the script line that reads back as it
+    void add(const Step& step);          // a step, written as the script line that reads back as it
     void note(const std::string& text);  // a comment, or lines already written
     void line(const std::string& text);  // a line of the start, with no `at` before it
     void addGui(const GuiChange& change);
@@ -130,12 +130,12 @@ private:
     std::string path_;
     std::vector<std::string> modulePaths_;
     Vector2 size_;
-    std::deque<Entry> unwritten_;      // in order; the front may be written in part (frontWritten_ bytes)
+    std::deque<Entry> unwritten_;  // in order; the front may be written in part (frontWritten_ bytes)
     std::size_t frontWritten_ = 0;
-    Step openFrames_;                  // the frames of the `frames` line that still grows
+    Step openFrames_;  // the frames of the `frames` line that still grows
     std::FILE* file_ = nullptr;
-    std::size_t bytes_ = 0;            // written so far
-    std::string writeError_;           // the first write that failed
+    std::size_t bytes_ = 0;   // written so far
+    std::string writeError_;  // the first write that failed
     bool finished_ = false;
     double lastAt_ = -1.0;
     std::size_t consoleSeen_ = 0;

@@ -80,7 +80,8 @@ std::vector<std::string> moduleNotices(const HotReload& modules) {
         // The loader's message starts "Cannot load FILE ...: "; the notice names the file itself.
         const std::string lead = "Cannot load " + m.source;
         if (why.rfind(lead, 0) == 0)
-            if (const std::size_t colon = why.find(": ", lead.size()); colon != std::string::npos) why = why.substr(colon + 2);
+            if (const std::size_t colon = why.find(": ", lead.size()); colon != std::string::npos)
+                why = why.substr(colon + 2);
         constexpr std::size_t kLongest = 110;
         if (why.size() > kLongest) why = why.substr(0, kLongest - 3) + "...";
         notices.push_back(std::filesystem::path(m.source).filename().string() + " is not loaded: " + why);
@@ -100,9 +101,12 @@ std::string playStateJson(Arena& arena, const HotReload& modules, const PlayReco
     state["logLines"] = arena.console().logDropped() + arena.console().history().size();
     state["seed"] = arena.randomSeed() ? Json(*arena.randomSeed()) : Json();
     const ScenarioProgress& p = record.scenario;
-    state["scenario"] = p.file.empty() ? Json()
-                                       : Json{{"file", p.file}, {"done", p.done}, {"checks", p.checks}, {"failed", p.failed},
-                                              {"passed", p.done && p.failed == 0}, {"last", p.line}};
+    state["scenario"] = p.file.empty() ? Json() : Json{{"file", p.file},
+                                                       {"done", p.done},
+                                                       {"checks", p.checks},
+                                                       {"failed", p.failed},
+                                                       {"passed", p.done && p.failed == 0},
+                                                       {"last", p.line}};
     state["notices"] = moduleNotices(modules);
     state["state"] = reporting::finalJson(playFinal(arena, modules, record));
     return reporting::dump(state, 1);

@@ -48,7 +48,7 @@ struct PlayRecord {
     bool gameInputBlocked = false;  // a window wanted the mouse or keyboard in the last frame
     int shots = 0;
     double wallSeconds = 0.0;
-    int slowedFrames = 0;           // frames whose game time was cut short of the real time they took
+    int slowedFrames = 0;  // frames whose game time was cut short of the real time they took
     bool vsync = false;
     double refreshHz = 0.0;
     std::string renderer;

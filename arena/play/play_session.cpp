@@ -29,29 +29,29 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <deque>
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <filesystem>
 #include <ostream>
 #include <thread>
 
 #include "arena/base/clock.h"
 #include "arena/base/files.h"
-#include "arena/console/config_file.h"
-#include "arena/core/arena.h"
 #include "arena/base/host_state.h"
 #include "arena/base/process_guard.h"
 #include "arena/base/random_device.h"
 #include "arena/base/run_phase.h"
 #include "arena/base/text.h"
+#include "arena/console/config_file.h"
+#include "arena/core/arena.h"
 #include "arena/gui/console_window.h"
 #include "arena/picture/png_writer.h"
 #include "arena/platform/platform.h"
+#include "arena/play/hot_reload.h"
 #include "arena/play/play_controls.h"
 #include "arena/play/play_keys.h"
 #include "arena/play/play_recorder.h"
-#include "arena/play/hot_reload.h"
 #include "arena/play/play_report.h"
 #include "arena/play/play_window.h"
 #include "arena/play/window_sink.h"
@@ -100,7 +100,7 @@ private:
 struct PlayHost {
     const PlayOptions& options;
     std::ostream& err;
-    bool stateFailed = false;  // a write of --state failed: said once
+    bool stateFailed = false;          // a write of --state failed: said once
     SessionLog log;                    // the session's; the report reads `record`
     std::unique_ptr<Session> session;  // owns the arena
     Arena* arena = nullptr;            // the session's
@@ -171,11 +171,10 @@ struct PlayHost {
             dl->AddText(font, size, p, colour, text.c_str());
         };
         const World& w = arena->world();
-        std::string status = std::string(modeName(w.mode)) + "  |  " + shownCameraName(controls->camera(), w.cameraMode) +
-                             " camera" +
-                             "  |  shot speed " + std::to_string(static_cast<int>(controls->speed())) +
-                             (w.ball ? "" : "  |  no ball") + (modules->watching() ? "  |  watching" : "") +
-                             "  |  F1 keys";
+        std::string status = std::string(modeName(w.mode)) + "  |  " +
+                             shownCameraName(controls->camera(), w.cameraMode) + " camera" + "  |  shot speed " +
+                             std::to_string(static_cast<int>(controls->speed())) + (w.ball ? "" : "  |  no ball") +
+                             (modules->watching() ? "  |  watching" : "") + "  |  F1 keys";
         const double share = pace.share();
         if (share < kSlowShare)
             status += "  |  slowed: game time runs at " + std::to_string(static_cast<int>(share * 100.0 + 0.5)) +
@@ -312,7 +311,6 @@ struct PlayHost {
             err << "arena play: --state " << options.statePath << ": " << why << "\n" << std::flush;
         }
     }
-
 };
 
 PlayHost::~PlayHost() = default;
@@ -330,7 +328,8 @@ void PlayHost::liveFrame(double dt) {
 void recordListens(PlayHost& s) {
     s.session->addHook(
         {SessionEvent::Seen, [&s](Session&, SessionEventData& e) { s.record.timeline.push_back(*e.seen); }});
-    s.session->addHook({SessionEvent::FrameLooked, [&s](Session& session, SessionEventData&) { s.record.last = session.last(); }});
+    s.session->addHook(
+        {SessionEvent::FrameLooked, [&s](Session& session, SessionEventData&) { s.record.last = session.last(); }});
 }
 
 // After everything else a frame's end does (the recording's lines): the state file.
@@ -354,15 +353,16 @@ int playScenario(PlayHost& s, const Scenario& scenario, const std::string& seedF
     p.file = scenario.file;
     // The status line's listener: each check as it is judged.
     const int checks = s.session->addHook({SessionEvent::Check, [&p](Session&, SessionEventData& e) {
-        const CheckOutcome& r = *e.check;
-        ++p.checks;
-        p.failed += r.passed ? 0 : 1;
-        // The first failure stays on screen: a later "ok" must not hide it.
-        if (p.failed > (r.passed ? 0 : 1)) return;
-        p.lineFailed = !r.passed;
-        p.line = std::string(r.passed ? "ok" : "FAILED") + " line " + std::to_string(r.line) + ": " + r.source +
-                 (r.passed ? std::string() : " -- " + r.detail);
-    }});
+                                               const CheckOutcome& r = *e.check;
+                                               ++p.checks;
+                                               p.failed += r.passed ? 0 : 1;
+                                               // The first failure stays on screen: a later "ok" must not hide it.
+                                               if (p.failed > (r.passed ? 0 : 1)) return;
+                                               p.lineFailed = !r.passed;
+                                               p.line = std::string(r.passed ? "ok" : "FAILED") + " line " +
+                                                        std::to_string(r.line) + ": " + r.source +
+                                                        (r.passed ? std::string() : " -- " + r.detail);
+                                           }});
     s.sink->paceByGameTime(s.arena->time());
     const RunResult result = playScenarioIn(*s.session, scenario, ro, seedFrom);
     s.sink->showEveryFrame();
@@ -397,12 +397,14 @@ namespace {
 std::string refusedFiles(const PlayOptions& options) {
     if (std::string why = settingsFileProblem(options.configPath); !why.empty())
         return "--config " + options.configPath + ": " + why;
-    const std::pair<const char*, const std::string*> outputs[] = {
-        {"--report", &options.reportPath}, {"--screenshot", &options.screenshotPath}, {"--state", &options.statePath},
-        {"--record", &options.recordPath}};
+    const std::pair<const char*, const std::string*> outputs[] = {{"--report", &options.reportPath},
+                                                                  {"--screenshot", &options.screenshotPath},
+                                                                  {"--state", &options.statePath},
+                                                                  {"--record", &options.recordPath}};
     for (const auto& [option, path] : outputs)
         if (!path->empty())
-            if (std::string why = outputFileProblem(*path); !why.empty()) return std::string(option) + " " + *path + ": " + why;
+            if (std::string why = outputFileProblem(*path); !why.empty())
+                return std::string(option) + " " + *path + ": " + why;
     const std::pair<const char*, const std::string*> files[] = {{"--module", &options.modulePath},
                                                                 {"--config", &options.configPath},
                                                                 {"--report", &options.reportPath},
@@ -476,7 +478,8 @@ int runPlay(const PlayOptions& options, std::ostream& out, std::ostream& err) {
         e.by = "arena";
         s.record.timeline.push_back(e);
         if (!options.reportPath.empty() && s.modules &&
-            writeReport(options.reportPath, playReport(arena, playFinal(arena, *s.modules, s.record), s.record, options), &why))
+            writeReport(options.reportPath,
+                        playReport(arena, playFinal(arena, *s.modules, s.record), s.record, options), &why))
             out << "arena play: report -> " << options.reportPath << std::endl;
         // The recording too holds what happened up to here.
         if (s.recorder && s.recorder->finish(s.session->last(), &why))

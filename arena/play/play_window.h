@@ -25,14 +25,27 @@ class Gui;
 
 // Keys the session reacts to, whatever the keyboard layout's key codes.
 enum class PlayKey {
-    Help, Settings, Console, Variables, Quit, Close, Mark, // host
-    KickOff, Ball, Mode, Camera, SpeedUp, SpeedDown,      // game
+    Help,
+    Settings,
+    Console,
+    Variables,
+    Quit,
+    Close,
+    Mark,  // host
+    KickOff,
+    Ball,
+    Mode,
+    Camera,
+    SpeedUp,
+    SpeedDown,  // game
 };
 
 struct PlayInput {
-    bool quit = false;                 // the window was closed
-    std::vector<PlayKey> keys;         // pressed, in order
-    struct Click { float x, y; };
+    bool quit = false;          // the window was closed
+    std::vector<PlayKey> keys;  // pressed, in order
+    struct Click {
+        float x, y;
+    };
     std::vector<Click> clicks;         // left button presses, window pixels
     int wheel = 0;                     // wheel steps, up positive
     float lookX = 0.0f, lookY = 0.0f;  // mouse motion while the right button is held
@@ -61,10 +74,10 @@ public:
     // The last finished GUI frame as a picture (drawn again into the back buffer and read back).
     Image capture();
 
-    bool vsync() const;                 // the display paces the frames
-    double refreshRate() const;         // the display's frames per second (60 when it does not say)
-    std::string renderer() const;       // OpenGL's renderer string, e.g. "llvmpipe (LLVM 15.0.6, 256 bits)"
-    unsigned long nativeId() const;     // the X11 window id (0 when not on X11)
+    bool vsync() const;              // the display paces the frames
+    double refreshRate() const;      // the display's frames per second (60 when it does not say)
+    std::string renderer() const;    // OpenGL's renderer string, e.g. "llvmpipe (LLVM 15.0.6, 256 bits)"
+    unsigned long nativeId() const;  // the X11 window id (0 when not on X11)
 
 private:
     PlayWindow();

@@ -12,10 +12,10 @@
 #include <ostream>
 #include <set>
 
+#include "arena/base/files.h"
 #include "arena/base/text.h"
 #include "arena/scenario/folder_summary.h"
 #include "arena/scenario/github_annotations.h"
-#include "arena/base/files.h"
 #include "arena/session/output_files.h"
 
 namespace arena {

@@ -67,13 +67,13 @@ struct Outcome {
     double seconds = 0.0;
     std::string firstFailure;
     std::string repeat;
-    std::string status;              // the report's, or "no report"
+    std::string status;  // the report's, or "no report"
     int exitCode = 1;
-    std::optional<Report> report;    // as the child left it
+    std::optional<Report> report;  // as the child left it
 };
 
-Outcome outcomeOf(const fs::path& dir, const ChildEnd& end, double seconds,
-                  const std::string& repeatFallback, const std::string& stoppedWhy) {
+Outcome outcomeOf(const fs::path& dir, const ChildEnd& end, double seconds, const std::string& repeatFallback,
+                  const std::string& stoppedWhy) {
     Outcome o;
     o.seconds = seconds;
     o.repeat = repeatFallback;
@@ -149,8 +149,9 @@ private:
         if (finished_ == 0 && running_.empty()) return;  // before the first child starts
         if (progressShown_ && wallSeconds() - progressAt_ < kProgressSeconds) return;
         progressAt_ = wallSeconds();
-        *options_.out << "\r\x1b[K" << "arena: " << finished_ << " of " << scenarios_.size() << " done, "
-                      << running_.size() << " running, " << fixed1(wallSeconds() - startedAt_) << " s" << std::flush;
+        *options_.out << "\r\x1b[K"
+                      << "arena: " << finished_ << " of " << scenarios_.size() << " done, " << running_.size()
+                      << " running, " << fixed1(wallSeconds() - startedAt_) << " s" << std::flush;
         progressShown_ = true;
     }
     Running takeRunning(std::size_t k) {
@@ -179,9 +180,9 @@ private:
     std::size_t finished_ = 0;
     double startedAt_ = wallSeconds();
     bool progressShown_ = false;
-    bool finishing_ = false;   // the children are done: no progress line any more
+    bool finishing_ = false;            // the children are done: no progress line any more
     std::vector<std::string> written_;  // the outputs, for --quiet's one line
-    double progressAt_ = 0.0;  // when the progress line was last drawn
+    double progressAt_ = 0.0;           // when the progress line was last drawn
 };
 
 bool FolderRun::start(std::size_t i) {
@@ -254,11 +255,11 @@ FolderSummary FolderRun::summary() const {
 void FolderRun::writeOutputs() {
     std::vector<std::optional<Report>> reports;
     for (const std::optional<Outcome>& o : outcomes_) reports.push_back(o ? o->report : std::nullopt);
-    for (const std::string& why : writeFolderOutputs(summary(), reports, options_.outDir, options_.junitPath,
-                                                     [this](const std::string& line) {
-                                                         say(line);
-                                                         written_.push_back(line.substr(line.find(" -> ") + 4));
-                                                     }))
+    for (const std::string& why :
+         writeFolderOutputs(summary(), reports, options_.outDir, options_.junitPath, [this](const std::string& line) {
+             say(line);
+             written_.push_back(line.substr(line.find(" -> ") + 4));
+         }))
         tell("arena: FAILED: " + why);
     if (options_.quiet && !written_.empty()) {
         std::string names;
@@ -270,7 +271,8 @@ void FolderRun::writeOutputs() {
     if (options_.githubAnnotations)
         for (std::size_t i = 0; i < outcomes_.size(); ++i)
             if (outcomes_[i] && outcomes_[i]->verdict != "PASSED" && outcomes_[i]->report)
-                for (const std::string& line : errorAnnotations(*outcomes_[i]->report, folderOf(i).string())) tell(line, true);
+                for (const std::string& line : errorAnnotations(*outcomes_[i]->report, folderOf(i).string()))
+                    tell(line, true);
 }
 
 int FolderRun::run() {
@@ -297,8 +299,9 @@ int FolderRun::run() {
                 wallSeconds() - running_[k].startedAt > options_.timeoutSeconds + kTimeoutGraceSeconds) {
                 Running late = takeRunning(k);
                 platform::killChild(late.child);
-                ended(late, ChildEnd{}, "did not end within its --timeout and " + fixed1(kTimeoutGraceSeconds) +
-                                            " s more; ended by the folder run");
+                ended(late, ChildEnd{},
+                      "did not end within its --timeout and " + fixed1(kTimeoutGraceSeconds) +
+                          " s more; ended by the folder run");
                 any = true;
                 continue;
             }
@@ -323,17 +326,19 @@ int FolderRun::run() {
     std::vector<std::size_t> failed;
     for (std::size_t i = 0; i < scenarios_.size(); ++i)
         if (outcomes_[i] && outcomes_[i]->verdict != "PASSED") failed.push_back(i);
-    const std::size_t done = static_cast<std::size_t>(std::count_if(outcomes_.begin(), outcomes_.end(),
-                                                                    [](const auto& o) { return o.has_value(); }));
+    const std::size_t done = static_cast<std::size_t>(
+        std::count_if(outcomes_.begin(), outcomes_.end(), [](const auto& o) { return o.has_value(); }));
     const std::string counts = std::to_string(done - failed.size()) + " of " + plural(scenarios_.size(), "scenario") +
                                " passed in " + fixed1(wallSeconds() - startedAt_) + " s" +
-                               (done < scenarios_.size() ? ", " + std::to_string(scenarios_.size() - done) + " not run" : "");
+                               (done < scenarios_.size() ? ", " + std::to_string(scenarios_.size() - done) + " not run"
+                                                         : "");
     tell("arena: " + counts);
     for (std::size_t i : failed) tell("arena: to run " + scenarios_[i].name + " again: " + outcomes_[i]->repeat);
     const bool passed = failed.empty() && done == scenarios_.size();
     if (options_.githubAnnotations)
         tell(noticeAnnotation(std::string("arena run: ") + (passed ? "PASSED" : "FAILED"),
-                              counts + (options_.outDir.empty() ? "" : "; the page: " + options_.outDir + "/index.html")),
+                              counts +
+                                  (options_.outDir.empty() ? "" : "; the page: " + options_.outDir + "/index.html")),
              true);
     tell(passed ? "arena: PASSED" : "arena: FAILED");
     if (signal) platform::endProcessBySignal(signal);

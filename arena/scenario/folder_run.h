@@ -17,20 +17,21 @@
 namespace arena {
 
 struct FolderRunOptions {
-    std::vector<std::string> inputs;     // scenario files and folders of them, as given
-    ScenarioSelection selection;         // --grep, --grep-invert, --shard
-    std::string outDir;                  // OUT: a folder per scenario, summary.json
-    int jobs = 1;                        // children at once
-    std::vector<std::string> childOptions;  // words every `arena run` child gets after SCENARIO --out DIR (childRunWords)
-    double timeoutSeconds = 0.0;         // each child's own --timeout; the parent ends a child that
-                                         // outlives it by far (0: none)
-    std::string junitPath;               // empty: none
+    std::vector<std::string> inputs;  // scenario files and folders of them, as given
+    ScenarioSelection selection;      // --grep, --grep-invert, --shard
+    std::string outDir;               // OUT: a folder per scenario, summary.json
+    int jobs = 1;                     // children at once
+    std::vector<std::string>
+        childOptions;             // words every `arena run` child gets after SCENARIO --out DIR (childRunWords)
+    double timeoutSeconds = 0.0;  // each child's own --timeout; the parent ends a child that
+                                  // outlives it by far (0: none)
+    std::string junitPath;        // empty: none
     std::vector<std::string> commandLine;  // the folder run's own, for summary.json
-    std::ostream* out = nullptr;         // a line per finished scenario, the summary
-    std::ostream* err = nullptr;         // refusals
-    bool terminal = false;               // `out` is a terminal: a progress line too
-    bool quiet = false;                  // only the verdict, the outputs, the failures
-    bool githubAnnotations = false;      // GITHUB_ACTIONS=true: failures and the summary as workflow commands
+    std::ostream* out = nullptr;           // a line per finished scenario, the summary
+    std::ostream* err = nullptr;           // refusals
+    bool terminal = false;                 // `out` is a terminal: a progress line too
+    bool quiet = false;                    // only the verdict, the outputs, the failures
+    bool githubAnnotations = false;        // GITHUB_ACTIONS=true: failures and the summary as workflow commands
 };
 
 // Runs every scenario as a child `arena run` (this program's own executable). Exit status: 0 when

@@ -5,10 +5,10 @@
 #include <fstream>
 #include <iterator>
 
+#include "arena/base/files.h"
 #include "arena/base/text.h"
 #include "arena/scenario/junit_report.h"
 #include "arena/scenario/run_page.h"
-#include "arena/base/files.h"
 #include "arena/session/output_files.h"
 #include "arena/session/report_writer.h"
 

@@ -80,8 +80,8 @@ std::string goalRuleBroken(const GoalRuleFrame& prev, const GoalRuleFrame& cur, 
         if (!in && b.outlineScored)
             return "a goal is shown on quadrant " + std::to_string(a.target) + " with the ball outside its box";
         if (counts && b.goals != a.goals + (in ? 1 : 0))
-            return "the scoreboard went from Goals: " + std::to_string(a.goals) + " to Goals: " + std::to_string(b.goals) +
-                   (in ? " with one goal scored" : " with no goal scored");
+            return "the scoreboard went from Goals: " + std::to_string(a.goals) +
+                   " to Goals: " + std::to_string(b.goals) + (in ? " with one goal scored" : " with no goal scored");
         if (in) goalShown();
     }
     if (a.target != 0 && a.outlineScored && b.outlineScored && b.target != 0 && counts && b.goals != a.goals)

@@ -34,8 +34,8 @@ struct GoalRuleFrame {
     SessionView view;
     GameMode mode = GameMode::Freeplay;
     std::optional<Vector> ball;
-    double time = 0.0;          // game seconds
-    int resetTimeMs = 4000;     // goal_reset_time in this frame
+    double time = 0.0;                                    // game seconds
+    int resetTimeMs = 4000;                               // goal_reset_time in this frame
     std::array<bool, 4> allowed{true, true, true, true};  // whitelist_quadrant_1..4 in this frame
 };
 

@@ -91,7 +91,8 @@ bool ScriptDriver::checkGolden(const Expectation& e, std::string& detail, Golden
             detail = "skipped on " + system + ": there is no " + own.string() + ", and " + file.string() +
                      " was drawn on Linux, by OSMesa's software rasteriser; " + system +
                      " draws through its own OpenGL driver, whose pixels differ (edges, rounding), so the "
-                     "Linux golden cannot judge this picture (--update-goldens here writes " + own.filename().string() + ")";
+                     "Linux golden cannot judge this picture (--update-goldens here writes " +
+                     own.filename().string() + ")";
             return true;
         }
         file = own;
@@ -101,9 +102,10 @@ bool ScriptDriver::checkGolden(const Expectation& e, std::string& detail, Golden
                                  : compareGolden(e, *image, file.string(), detail, g);
 }
 
-bool ScriptDriver::compareGolden(const Expectation& e, const Image& image, const std::string& file,
-                                    std::string& detail, GoldenResult& g) {
-    const std::string actual = g.actual.empty() ? "(not written: no --out)" : (fs::path(options.outDir) / g.actual).string();
+bool ScriptDriver::compareGolden(const Expectation& e, const Image& image, const std::string& file, std::string& detail,
+                                 GoldenResult& g) {
+    const std::string actual = g.actual.empty() ? "(not written: no --out)"
+                                                : (fs::path(options.outDir) / g.actual).string();
     std::error_code ec;
     if (!fs::exists(fs::symlink_status(file, ec))) {
         detail = "there is no golden picture " + file + " yet; this run's picture is " + actual +
@@ -130,10 +132,11 @@ bool ScriptDriver::compareGolden(const Expectation& e, const Image& image, const
     g.difference = comparePictures(image, golden, e.tolerance, e.masks);
     const PictureDifference& d = g.difference;
     if (d.pixels <= static_cast<std::size_t>(e.maxPixels)) {
-        detail = d.pixels == 0 ? "the same as " + file + (d.largest ? " (largest channel difference " +
-                                                                        std::to_string(d.largest) + ")" : std::string())
-                               : plural(d.pixels, "pixel") + " differ from " + file + ", allowed (" + allowance(e) + "); " +
-                                     describe(d);
+        detail = d.pixels == 0 ? "the same as " + file +
+                                     (d.largest ? " (largest channel difference " + std::to_string(d.largest) + ")"
+                                                : std::string())
+                               : plural(d.pixels, "pixel") + " differ from " + file + ", allowed (" + allowance(e) +
+                                     "); " + describe(d);
         return true;
     }
     detail = plural(d.pixels, "pixel") + " differ from " + file + " (" + allowance(e) + "); " + describe(d);
@@ -152,11 +155,12 @@ bool ScriptDriver::compareGolden(const Expectation& e, const Image& image, const
     return false;
 }
 
-bool ScriptDriver::updateGolden(const Expectation& e, const Image& image, const std::string& file,
-                                   std::string& detail, GoldenResult& g) {
+bool ScriptDriver::updateGolden(const Expectation& e, const Image& image, const std::string& file, std::string& detail,
+                                GoldenResult& g) {
     std::error_code ec;
     const fs::file_status status = fs::symlink_status(file, ec);
-    if (fs::is_regular_file(status) && !g.actual.empty() && sameBytes((fs::path(options.outDir) / g.actual).string(), file)) {
+    if (fs::is_regular_file(status) && !g.actual.empty() &&
+        sameBytes((fs::path(options.outDir) / g.actual).string(), file)) {
         g.update = "unchanged";
         detail = "golden " + file + ": unchanged";
         return true;

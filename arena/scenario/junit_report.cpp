@@ -74,12 +74,14 @@ std::vector<Case> casesOf(const Report& report, const std::string& folder) {
             c.outcome = "<skipped message=\"" + xmlText(message) + "\"/>";
         } else if (!check.passed) {
             c.outcome = element(check.step ? "error" : "failure", kindOf(check), message,
-                                report.scenario + ":" + std::to_string(check.line) + ": " + check.source + "\n" + check.detail);
+                                report.scenario + ":" + std::to_string(check.line) + ": " + check.source + "\n" +
+                                    check.detail);
         }
         if (check.golden && !check.passed)
             for (const std::string* file : {&check.golden->actual, &check.golden->expected, &check.golden->diff})
                 if (!file->empty())
-                    c.out += "[[ATTACHMENT|" + fs::absolute(fs::path(folder) / *file).lexically_normal().string() + "]]\n";
+                    c.out += "[[ATTACHMENT|" + fs::absolute(fs::path(folder) / *file).lexically_normal().string() +
+                             "]]\n";
         // As the report prints them, so that the file is the same whether the report was read back.
         c.seconds = reporting::rounded(check.wallSeconds);
         checked += c.seconds;
@@ -95,11 +97,13 @@ std::vector<Case> casesOf(const Report& report, const std::string& folder) {
     std::string problems;
     for (const std::string& p : report.problems) problems += p + "\n";
     const bool unfinished = report.status == ReportStatus::InProgress || report.status == ReportStatus::DidNotFinish;
-    if (unfinished) problems += std::string("the run did not finish (status \"") + reportStatusWords(report.status) + "\")\n";
+    if (unfinished)
+        problems += std::string("the run did not finish (status \"") + reportStatusWords(report.status) + "\")\n";
     if (!report.skipped.empty()) problems += std::to_string(report.skipped.size()) + " steps were skipped\n";
     if (!problems.empty())
-        cases.push_back({"the run", element("error", unfinished ? "did not finish" : "problem", firstLine(problems), problems),
-                         "", report.ran ? std::max(0.0, reporting::rounded(report.wallSeconds) - checked) : 0.0});
+        cases.push_back({"the run",
+                         element("error", unfinished ? "did not finish" : "problem", firstLine(problems), problems), "",
+                         report.ran ? std::max(0.0, reporting::rounded(report.wallSeconds) - checked) : 0.0});
     return cases;
 }
 
@@ -107,9 +111,10 @@ std::string suiteXml(const JunitSuite& suite, Counts& total) {
     std::vector<Case> cases;
     std::string log, stamp;
     if (!suite.report) {
-        cases.push_back({"the run",
-                         element("error", "no report", "the run left no report", "no readable report.json in " + suite.folder),
-                         "", suite.seconds});
+        cases.push_back(
+            {"the run",
+             element("error", "no report", "the run left no report", "no readable report.json in " + suite.folder), "",
+             suite.seconds});
     } else {
         const Report& report = *suite.report;
         cases = casesOf(report, suite.folder);
@@ -118,7 +123,10 @@ std::string suiteXml(const JunitSuite& suite, Counts& total) {
         for (const TimelineEvent& e : report.timeline) {
             const std::string& kind = e.kind;
             if (kind != "log" && kind != "error" && kind != "command" && kind != "change") continue;
-            const char* mark = kind == "error" ? ": error: " : kind == "command" ? "> " : kind == "change" ? ": set " : ": ";
+            const char* mark = kind == "error"     ? ": error: "
+                               : kind == "command" ? "> "
+                               : kind == "change"  ? ": set "
+                                                   : ": ";
             log += "[" + seconds(reporting::rounded(e.time)) + " s] " + e.by + mark + e.text + "\n";
         }
     }
@@ -168,9 +176,10 @@ std::string junitXml(const std::vector<JunitSuite>& suites) {
     Counts total;
     std::string body;
     for (const JunitSuite& suite : suites) body += suiteXml(suite, total);
-    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<testsuites name=\"arena\" tests=\"" + std::to_string(total.tests) +
-           "\" failures=\"" + std::to_string(total.failures) + "\" errors=\"" + std::to_string(total.errors) + "\" time=\"" +
-           seconds(static_cast<double>(total.ms) / 1000.0) + "\">\n" + body + "</testsuites>\n";
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<testsuites name=\"arena\" tests=\"" +
+           std::to_string(total.tests) + "\" failures=\"" + std::to_string(total.failures) + "\" errors=\"" +
+           std::to_string(total.errors) + "\" time=\"" + seconds(static_cast<double>(total.ms) / 1000.0) + "\">\n" +
+           body + "</testsuites>\n";
 }
 
 }  // namespace arena

@@ -26,10 +26,10 @@
 namespace arena {
 
 struct JunitSuite {
-    std::string name;        // the scenario's name, as the suite is called
-    std::string folder;      // its output folder: the report's picture names are relative to it
+    std::string name;              // the scenario's name, as the suite is called
+    std::string folder;            // its output folder: the report's picture names are relative to it
     std::optional<Report> report;  // none: the run left no report
-    double seconds = 0.0;    // wall time, for a run without a report
+    double seconds = 0.0;          // wall time, for a run without a report
 };
 
 // Text from plugins and scenarios is made safe for XML 1.0: characters XML cannot hold (controls,

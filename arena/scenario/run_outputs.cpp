@@ -3,9 +3,9 @@
 
 #include <filesystem>
 
+#include "arena/base/files.h"
 #include "arena/scenario/junit_report.h"
 #include "arena/scenario/run_page.h"
-#include "arena/base/files.h"
 #include "arena/session/output_files.h"
 
 namespace arena {
@@ -44,11 +44,11 @@ std::vector<std::string> writeRunOutputs(const Report& report, const RunOutputPa
         }
     }
     if (!paths.junitPath.empty()) {
-        if (const std::string problem = writeJunit(report, report.scenario, paths.outDir, paths.junitPath, report.wallSeconds);
+        if (const std::string problem = writeJunit(report, report.scenario, paths.outDir, paths.junitPath,
+                                                   report.wallSeconds);
             problem.empty())
             say("arena: JUnit -> " + paths.junitPath);
-        else
-            failed.push_back(problem);
+        else failed.push_back(problem);
     }
     return failed;
 }

@@ -20,9 +20,9 @@
 #include <vector>
 
 #include "arena/base/text.h"
-#include "arena/session/output_files.h"
 #include "arena/console/value_text.h"
 #include "arena/scenario/folder_summary.h"
+#include "arena/session/output_files.h"
 #include "arena/session/report_writer.h"
 
 namespace arena {
@@ -151,16 +151,18 @@ std::string page(const std::string& title, const std::string& body, bool script)
            // Nothing from anywhere else, whatever a text in the page might try.
            "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; img-src 'self'; "
            "media-src 'self'; style-src 'unsafe-inline'; script-src 'unsafe-inline'\">\n"
-           "<title>" + html(title) + "</title>\n" + kStyle + "</head>\n<body>\n" + body +
-           (script ? kScript : "") + "</body>\n</html>\n";
+           "<title>" +
+           html(title) + "</title>\n" + kStyle + "</head>\n<body>\n" + body + (script ? kScript : "") +
+           "</body>\n</html>\n";
 }
 
 // --- the run's page -----------------------------------------------------------------------------
 
 // A picture the page shows; replaced by "picture missing: NAME" when it does not load.
 std::string img(const std::string& file, const std::string& alt, const char* cls = nullptr, bool lazy = false) {
-    return "<img src=\"" + href(file) + "\" alt=\"" + html(alt) + "\"" + (cls ? std::string(" class=\"") + cls + "\"" : "") +
-           (lazy ? " loading=\"lazy\"" : "") + " onerror=\"missing(this)\">";
+    return "<img src=\"" + href(file) + "\" alt=\"" + html(alt) + "\"" +
+           (cls ? std::string(" class=\"") + cls + "\"" : "") + (lazy ? " loading=\"lazy\"" : "") +
+           " onerror=\"missing(this)\">";
 }
 
 // The golden comparison of a failed check: expected, actual and diff side by side, and the two
@@ -175,10 +177,11 @@ std::string goldenBlock(const GoldenResult& golden, const std::string& name) {
                    what + ": " + html(file) + "</figcaption></figure>";
     out += "</div>";
     if (plainRelative(expected, false) && plainRelative(actual, false)) {
-        out += "<div><div class=\"compare\">" + img(expected, name + " expected", "expected") +
-               img(actual, name + " actual", "actual") +
-               "</div><div class=\"controls\">expected <input type=\"range\" min=\"0\" max=\"100\" value=\"50\" "
-               "aria-label=\"expected or actual\"> actual <button class=\"flip\" type=\"button\">Flip</button></div></div>";
+        out +=
+            "<div><div class=\"compare\">" + img(expected, name + " expected", "expected") +
+            img(actual, name + " actual", "actual") +
+            "</div><div class=\"controls\">expected <input type=\"range\" min=\"0\" max=\"100\" value=\"50\" "
+            "aria-label=\"expected or actual\"> actual <button class=\"flip\" type=\"button\">Flip</button></div></div>";
     }
     return out;
 }
@@ -201,8 +204,8 @@ std::string timelineEntry(const TimelineEvent& e, const SnapshotInfo* snapshot) 
         body += "<span class=\"speaker\">" + html(e.by) + "</span> ";
     body += html(e.text);
     if (kind == "snapshot" && snapshot && plainRelative(snapshot->file, false))
-        body += "<a class=\"thumb\" href=\"" + href(snapshot->file) + "\">" + img(snapshot->file, snapshot->name, nullptr, true) +
-                "</a>";
+        body += "<a class=\"thumb\" href=\"" + href(snapshot->file) + "\">" +
+                img(snapshot->file, snapshot->name, nullptr, true) + "</a>";
     const std::string cls = kind == "failure" || kind == "error" ? kind + " fail" : kind;
     return row("", html(cls), e.time, e.line, html(kind), body);
 }
@@ -213,7 +216,10 @@ std::string checkEntry(const ExpectResult& r, std::size_t index) {
     // A failed golden check shows what differs; one that held is the snapshot's picture again.
     if (!r.passed && r.golden) body += goldenBlock(*r.golden, r.source);
     return row("check-" + std::to_string(index), r.passed ? "check pass" : "check fail", r.time, r.line,
-               r.step ? "step failed" : r.passed ? "ok" : "FAILED", body);
+               r.step     ? "step failed"
+               : r.passed ? "ok"
+                          : "FAILED",
+               body);
 }
 
 std::string definition(const char* term, const std::string& value) {
@@ -246,7 +252,8 @@ std::string runPageHtml(const Report& report) {
             (tally.failedSteps ? ", " + plural(tally.failedSteps, "step") + " failed" : std::string()) +
             (report.skipped.empty() ? "" : ", " + plural(report.skipped.size(), "step") + " skipped") + "</p>\n<dl>";
     if (report.seed)
-        body += definition("seed", std::to_string(*report.seed) + (report.seedFrom.empty() ? "" : " (" + html(report.seedFrom) + ")"));
+        body += definition("seed", std::to_string(*report.seed) +
+                                       (report.seedFrom.empty() ? "" : " (" + html(report.seedFrom) + ")"));
     body += definition("scenario", html(scenario));
     const std::string& sha = report.moduleSha256;
     body += definition("module", html(report.module) + (sha.empty() ? "" : " <small>sha256 " + html(sha) + "</small>"));
@@ -259,8 +266,9 @@ std::string runPageHtml(const Report& report) {
         body += definition("time", seconds(reporting::rounded(report.time)) + " of game time in " +
                                        std::to_string(report.frames) + " frames; " +
                                        seconds(reporting::rounded(report.wallSeconds), 1) + " on the wall clock");
-    body += definition("status", std::string(reportStatusWords(report.status)) +
-                                     (report.exitCode ? ", exit status " + std::to_string(*report.exitCode) : std::string()));
+    body += definition("status",
+                       std::string(reportStatusWords(report.status)) +
+                           (report.exitCode ? ", exit status " + std::to_string(*report.exitCode) : std::string()));
     body += "</dl>\n";
     if (!report.repeat.empty())
         body += "<div class=\"cmd\"><code id=\"repeat\">" + html(report.repeat) +
@@ -278,18 +286,21 @@ std::string runPageHtml(const Report& report) {
     for (const std::string& p : report.problems) failures += "<li>" + html(p) + "</li>\n";
     if (!report.refused.empty()) failures += "<li>" + html(report.refused) + "</li>\n";
     if (!failures.empty())
-        body += "<section class=\"failures\" id=\"failures\"><h2>What failed</h2><ol>\n" + failures + "</ol></section>\n";
+        body += "<section class=\"failures\" id=\"failures\"><h2>What failed</h2><ol>\n" + failures +
+                "</ol></section>\n";
 
     // What a plugin changed of the process the host shares with it: put back, said, not failed.
     std::string warnings;
     for (const std::string& w : report.warnings) warnings += "<li>" + html(w) + "</li>\n";
     if (!warnings.empty())
-        body += "<section class=\"warnings\" id=\"warnings\"><h2>What a plugin changed of the host's process</h2><ol>\n" +
-                warnings + "</ol></section>\n";
+        body +=
+            "<section class=\"warnings\" id=\"warnings\"><h2>What a plugin changed of the host's process</h2><ol>\n" +
+            warnings + "</ol></section>\n";
 
     if (plainRelative(report.videoFile, false))
-        body += "<section id=\"video\"><video src=\"" + href(report.videoFile) +
-                "\" controls preload=\"metadata\"></video><small>Click a row of the timeline to see that moment.</small></section>\n";
+        body +=
+            "<section id=\"video\"><video src=\"" + href(report.videoFile) +
+            "\" controls preload=\"metadata\"></video><small>Click a row of the timeline to see that moment.</small></section>\n";
 
     // The timeline: the run's events in order, each check where it ran (after the events of its
     // time and of the lines before it), each snapshot's picture where it was taken.
@@ -321,7 +332,8 @@ std::string runPageHtml(const Report& report) {
     }
     for (; nextCheck < expectations.size(); ++nextCheck) rows += checkEntry(expectations[nextCheck], nextCheck);
     body += "<section id=\"timeline\"><h2>Timeline</h2>\n<table><thead><tr><th>time</th><th>line</th><th>what</th>"
-            "<th></th></tr></thead><tbody>\n" + rows + "</tbody></table></section>\n";
+            "<th></th></tr></thead><tbody>\n" +
+            rows + "</tbody></table></section>\n";
 
     // The plugin's log, with who said each line.
     std::string log;
@@ -329,8 +341,9 @@ std::string runPageHtml(const Report& report) {
     for (const TimelineEvent& e : timeline) {
         if (e.kind != "log" && e.kind != "error") continue;
         ++logLines;
-        log += "<tr class=\"" + std::string(e.kind == "error" ? "fail" : "log") + "\"><td class=\"t\">" + seconds(e.time) +
-               "</td><td class=\"k speaker\">" + html(e.by) + "</td><td class=\"x\">" + html(e.text) + "</td></tr>\n";
+        log += "<tr class=\"" + std::string(e.kind == "error" ? "fail" : "log") + "\"><td class=\"t\">" +
+               seconds(e.time) + "</td><td class=\"k speaker\">" + html(e.by) + "</td><td class=\"x\">" + html(e.text) +
+               "</td></tr>\n";
     }
     body += "<section id=\"log\"><h2>Log <small>(" + std::to_string(logLines) + " lines)</small></h2>\n";
     if (report.consoleDroppedLines > 0)
@@ -341,8 +354,10 @@ std::string runPageHtml(const Report& report) {
     if (report.final) {
         std::string vars;
         for (const FinalState::Variable& v : report.final->variables)
-            vars += "<tr><td class=\"x\">" + html(v.name) + "</td><td class=\"x\">" + html(variableText(v)) + "</td></tr>\n";
-        body += "<section id=\"variables\"><h2>Final variables</h2>\n<table><tbody>\n" + vars + "</tbody></table></section>\n";
+            vars += "<tr><td class=\"x\">" + html(v.name) + "</td><td class=\"x\">" + html(variableText(v)) +
+                    "</td></tr>\n";
+        body += "<section id=\"variables\"><h2>Final variables</h2>\n<table><tbody>\n" + vars +
+                "</tbody></table></section>\n";
     }
     body += "</main>\n";
     return page(verdict + " — " + (scenarioName.empty() ? std::string("arena run") : scenarioName), body, true);
@@ -354,22 +369,24 @@ std::string folderPageHtml(const FolderSummary& summary) {
     const std::vector<FolderEntry>& scenarios = summary.scenarios;
     std::string rows;
     for (const FolderEntry& s : scenarios) {
-        const std::string link = plainRelative(s.folder, false) ? "<a href=\"" + href(s.folder + "/index.html") + "\">" +
-                                                                      html(s.name.empty() ? s.folder : s.name) + "</a>"
-                                                                : html(s.name);
-        const std::string counts =
-            s.ran ? std::to_string(s.checksPassed) + " of " + std::to_string(s.checksTotal) : std::string();
-        rows += "<tr class=\"" + std::string(s.passed() ? "pass" : "fail") + "\"><td>" + link + "</td><td class=\"k\">" +
-                html(s.verdict) + "</td><td class=\"n\">" + counts + "</td><td class=\"t\">" + seconds(s.wallSeconds, 1) +
-                "</td><td class=\"x\">" + html(s.firstFailure) + "</td></tr>\n";
+        const std::string link = plainRelative(s.folder, false)
+                                     ? "<a href=\"" + href(s.folder + "/index.html") + "\">" +
+                                           html(s.name.empty() ? s.folder : s.name) + "</a>"
+                                     : html(s.name);
+        const std::string counts = s.ran ? std::to_string(s.checksPassed) + " of " + std::to_string(s.checksTotal)
+                                         : std::string();
+        rows += "<tr class=\"" + std::string(s.passed() ? "pass" : "fail") + "\"><td>" + link +
+                "</td><td class=\"k\">" + html(s.verdict) + "</td><td class=\"n\">" + counts + "</td><td class=\"t\">" +
+                seconds(s.wallSeconds, 1) + "</td><td class=\"x\">" + html(s.firstFailure) + "</td></tr>\n";
     }
     const int passed = summary.passedCount();
     const std::string verdict = !scenarios.empty() && summary.allPassed() ? "PASSED" : "FAILED";
-    std::string body = "<header class=\"" + verdictClass(verdict) + "\"><h1 id=\"verdict\">" + verdict + "<small>" +
-                       std::to_string(passed) + " of " + std::to_string(scenarios.size()) +
-                       " scenarios passed</small></h1></header>\n<main>\n<table><thead><tr><th>scenario</th><th>verdict</th>"
-                       "<th>checks</th><th>time</th><th>first failure</th></tr></thead><tbody>\n" +
-                       rows + "</tbody></table>\n</main>\n";
+    std::string body =
+        "<header class=\"" + verdictClass(verdict) + "\"><h1 id=\"verdict\">" + verdict + "<small>" +
+        std::to_string(passed) + " of " + std::to_string(scenarios.size()) +
+        " scenarios passed</small></h1></header>\n<main>\n<table><thead><tr><th>scenario</th><th>verdict</th>"
+        "<th>checks</th><th>time</th><th>first failure</th></tr></thead><tbody>\n" +
+        rows + "</tbody></table>\n</main>\n";
     return page(verdict + " — " + std::to_string(scenarios.size()) + " scenarios", body, false);
 }
 

@@ -6,8 +6,8 @@
 //  - ScriptDriver::expect       one case per expectation kind; the result joins the run and the timeline
 //  - ScriptDriver::record       a check's or a failed step's result: in the run, on the terminal, a failure in the timeline
 #include <algorithm>
-#include <cmath>
 #include <cfloat>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <utility>
@@ -102,9 +102,9 @@ bool ScriptDriver::checkPixel(const Expectation& e, std::string& detail) const {
         detail = "pixel " + where + " is " + describe(lastImage.contains(x, y) ? lastImage.pixel(x, y) : Rgba{}) +
                  "; the closest to " + wanted + " within " + std::to_string(e.within) + " is " + describe(best) +
                  " at " + bestWhere + " (" + off + ")";
-        if (!lastImage.contains(x, y)) detail = "pixel " + where + " lies outside the snapshot; the closest to " + wanted +
-                                                " within " + std::to_string(e.within) + " is " + describe(best) + " at " +
-                                                bestWhere + " (" + off + ")";
+        if (!lastImage.contains(x, y))
+            detail = "pixel " + where + " lies outside the snapshot; the closest to " + wanted + " within " +
+                     std::to_string(e.within) + " is " + describe(best) + " at " + bestWhere + " (" + off + ")";
     }
     return e.negate ? !match : match;
 }
@@ -122,27 +122,28 @@ bool ScriptDriver::textOnCanvas(const CanvasCall& c, std::string& where) const {
     const bool outside = x0 >= canvas.X || y0 >= canvas.Y || x0 + w <= 0.0f || y0 + h <= 0.0f;
     where = "\"" + c.text + "\" is drawn at (" + std::to_string(c.position.X) + ", " + std::to_string(c.position.Y) +
             "), " + std::to_string(int(std::lround(w))) + "x" + std::to_string(int(std::lround(h))) + " pixels, " +
-            (inside ? "on" : outside ? "outside" : "partly outside") + " the " + std::to_string(canvas.X) + "x" +
-            std::to_string(canvas.Y) + " canvas";
+            (inside    ? "on"
+             : outside ? "outside"
+                       : "partly outside") +
+            " the " + std::to_string(canvas.X) + "x" + std::to_string(canvas.Y) + " canvas";
     return inside;
 }
 
 bool ScriptDriver::sameValue(const std::string& name, const std::string& want, const std::string& got) const {
     switch (arena->console().kind(name)) {
-    case CvarKind::Bool: {
-        bool a, b;
-        return parseBool(want, a) && parseBool(got, b) && a == b;
-    }
-    case CvarKind::Int: {
-        int a, b;
-        return parseInt(want, a) && parseInt(got, b) && a == b;
-    }
-    case CvarKind::Colour: {
-        LinearColor a, b;
-        return parseColour(want, a) && parseColour(got, b) && formatColour(a) == formatColour(b);
-    }
-    case CvarKind::Text:
-        break;
+        case CvarKind::Bool: {
+            bool a, b;
+            return parseBool(want, a) && parseBool(got, b) && a == b;
+        }
+        case CvarKind::Int: {
+            int a, b;
+            return parseInt(want, a) && parseInt(got, b) && a == b;
+        }
+        case CvarKind::Colour: {
+            LinearColor a, b;
+            return parseColour(want, a) && parseColour(got, b) && formatColour(a) == formatColour(b);
+        }
+        case CvarKind::Text: break;
     }
     return want == got;
 }
@@ -190,83 +191,79 @@ void ScriptDriver::expect(const Step& s) {
     std::optional<GoldenResult> golden;
     const SessionView& last = session->last();
     switch (e.what) {
-    case Expectation::What::Goals:
-        if (!last.scoreboard) {
-            detail = "the scoreboard was not drawn in the last frame, so the goal count is not shown";
-        } else {
-            std::string where;
-            const bool shown = textOnCanvas(arena->canvasCalls()[last.goalsCall], where);
-            ok = last.goals == e.number && shown;
-            detail = shown ? "the scoreboard shows Goals: " + std::to_string(last.goals)
-                           : "the scoreboard says Goals: " + std::to_string(last.goals) + ", but " + where;
-        }
-        break;
-    case Expectation::What::Target:
-        if (last.target == 0) {
-            detail = "no target outline was drawn in the last frame";
-        } else {
-            ok = last.target == e.number;
-            detail = "the outline is on quadrant " + std::to_string(last.target);
-        }
-        break;
-    case Expectation::What::Var: {
-        Console& console = arena->console();
-        if (!console.spec(e.name)) {
-            detail = "no console variable \"" + e.name + "\"";
-        } else {
-            std::string v = console.value(e.name);
-            ok = sameValue(e.name, e.value, v);
-            detail = e.name + " is \"" + v + "\"";
-        }
-        break;
-    }
-    case Expectation::What::Log:
-    case Expectation::What::Command: {
-        const bool command = e.what == Expectation::What::Command;
-        for (const LogEntry& l : arena->console().history()) {
-            if (command ? (l.kind == LogEntry::Kind::Command && l.owner != kArenaOwner && l.text == e.value)
-                        : (l.kind == LogEntry::Kind::Log && l.text.find(e.value) != std::string::npos)) {
-                ok = true;
-                detail = "at " + fixed(l.time) + " s: " + l.text;
-                break;
+        case Expectation::What::Goals:
+            if (!last.scoreboard) {
+                detail = "the scoreboard was not drawn in the last frame, so the goal count is not shown";
+            } else {
+                std::string where;
+                const bool shown = textOnCanvas(arena->canvasCalls()[last.goalsCall], where);
+                ok = last.goals == e.number && shown;
+                detail = shown ? "the scoreboard shows Goals: " + std::to_string(last.goals)
+                               : "the scoreboard says Goals: " + std::to_string(last.goals) + ", but " + where;
             }
+            break;
+        case Expectation::What::Target:
+            if (last.target == 0) {
+                detail = "no target outline was drawn in the last frame";
+            } else {
+                ok = last.target == e.number;
+                detail = "the outline is on quadrant " + std::to_string(last.target);
+            }
+            break;
+        case Expectation::What::Var: {
+            Console& console = arena->console();
+            if (!console.spec(e.name)) {
+                detail = "no console variable \"" + e.name + "\"";
+            } else {
+                std::string v = console.value(e.name);
+                ok = sameValue(e.name, e.value, v);
+                detail = e.name + " is \"" + v + "\"";
+            }
+            break;
         }
-        if (!ok) detail = command ? "no plugin sent this command" : "no log line contains it";
-        break;
-    }
-    case Expectation::What::Text:
-    case Expectation::What::NoText: {
-        std::string note;
-        ok = checkText(e, detail, note);
-        if (!note.empty()) {
-            detail += "; " + note;
-            passNote = true;
+        case Expectation::What::Log:
+        case Expectation::What::Command: {
+            const bool command = e.what == Expectation::What::Command;
+            for (const LogEntry& l : arena->console().history()) {
+                if (command ? (l.kind == LogEntry::Kind::Command && l.owner != kArenaOwner && l.text == e.value)
+                            : (l.kind == LogEntry::Kind::Log && l.text.find(e.value) != std::string::npos)) {
+                    ok = true;
+                    detail = "at " + fixed(l.time) + " s: " + l.text;
+                    break;
+                }
+            }
+            if (!ok) detail = command ? "no plugin sent this command" : "no log line contains it";
+            break;
         }
-        break;
-    }
-    case Expectation::What::Event:
-        break;  // expectEvent, below
-    case Expectation::What::NothingDrawn:
-        ok = last.calls == 0;
-        detail = "the last frame's canvas received " + std::to_string(last.calls) + " calls";
-        break;
-    case Expectation::What::TrevantoGoals:
-        // Every frame since the last time this was checked (goal_rules.h).
-        ok = goalRuleBreak.empty();
-        detail = ok ? "every frame's goals followed the ball (" + std::to_string(goalRuleFrames) + " frames)" : goalRuleBreak;
-        goalRuleBreak.clear();
-        goalRuleFrames = 0;
-        break;
-    case Expectation::What::Click:
-        ok = checkClick(e, detail);
-        break;
-    case Expectation::What::Pixel:
-        ok = checkPixel(e, detail);
-        break;
-    case Expectation::What::Golden:
-        golden.emplace();
-        ok = checkGolden(e, detail, *golden, skipped);
-        break;
+        case Expectation::What::Text:
+        case Expectation::What::NoText: {
+            std::string note;
+            ok = checkText(e, detail, note);
+            if (!note.empty()) {
+                detail += "; " + note;
+                passNote = true;
+            }
+            break;
+        }
+        case Expectation::What::Event: break;  // expectEvent, below
+        case Expectation::What::NothingDrawn:
+            ok = last.calls == 0;
+            detail = "the last frame's canvas received " + std::to_string(last.calls) + " calls";
+            break;
+        case Expectation::What::TrevantoGoals:
+            // Every frame since the last time this was checked (goal_rules.h).
+            ok = goalRuleBreak.empty();
+            detail = ok ? "every frame's goals followed the ball (" + std::to_string(goalRuleFrames) + " frames)"
+                        : goalRuleBreak;
+            goalRuleBreak.clear();
+            goalRuleFrames = 0;
+            break;
+        case Expectation::What::Click: ok = checkClick(e, detail); break;
+        case Expectation::What::Pixel: ok = checkPixel(e, detail); break;
+        case Expectation::What::Golden:
+            golden.emplace();
+            ok = checkGolden(e, detail, *golden, skipped);
+            break;
     }
     // A check counts on the snapshot before it; a golden check on the snapshot it names.
     std::vector<SnapshotInfo>& snapshots = log->snapshots;
@@ -282,7 +279,7 @@ void ScriptDriver::expect(const Step& s) {
 }
 
 void ScriptDriver::record(const Step& s, bool passed, const std::string& detail, bool step, bool skipped,
-                             std::optional<GoldenResult> golden) {
+                          std::optional<GoldenResult> golden) {
     ExpectResult r;
     r.line = s.line;
     r.source = s.source;
@@ -299,7 +296,8 @@ void ScriptDriver::record(const Step& s, bool passed, const std::string& detail,
     const bool saysWhere = r.golden.has_value() || std::exchange(passNote, false);
     result.expectations.push_back(std::move(r));
     if (skipped) {
-        say(stamp() + " skip   line " + std::to_string(s.line) + ": " + shortened(s.source) + " -- " + shortened(detail));
+        say(stamp() + " skip   line " + std::to_string(s.line) + ": " + shortened(s.source) + " -- " +
+            shortened(detail));
         return;
     }
     if (passed) {
@@ -335,7 +333,8 @@ bool ScriptDriver::conditionsHold(const Step& a) const {
         const std::size_t eq = c.find('=');
         if (eq == std::string::npos) return false;
         const std::string name = c.substr(0, eq);
-        if (!arena->console().spec(name) || !sameValue(name, c.substr(eq + 1), arena->console().value(name))) return false;
+        if (!arena->console().spec(name) || !sameValue(name, c.substr(eq + 1), arena->console().value(name)))
+            return false;
     }
     return true;
 }

@@ -25,14 +25,14 @@
 #include <ostream>
 
 #include "arena/base/files.h"
-#include "arena/console/config_file.h"
 #include "arena/base/host_state.h"
 #include "arena/base/process_guard.h"
 #include "arena/base/random_device.h"
-#include "arena/base/text.h"
 #include "arena/base/run_phase.h"
-#include "arena/platform/platform.h"
+#include "arena/base/text.h"
+#include "arena/console/config_file.h"
 #include "arena/picture/png_writer.h"
+#include "arena/platform/platform.h"
 #include "arena/scenario/github_annotations.h"
 #include "arena/scenario/run_outputs.h"
 #include "arena/scenario/scenario_run.h"
@@ -87,7 +87,8 @@ std::set<std::string> snapshotsNeededLater(const Scenario& scenario) {
         if (step.kind == Step::Kind::Snapshot) lastSnapshot = step.text;
         if (step.kind != Step::Kind::Expect) continue;
         if (!step.expect.over.empty()) needed.insert(step.expect.over);
-        if (step.expect.what == Expectation::What::Golden && step.expect.name != lastSnapshot) needed.insert(step.expect.name);
+        if (step.expect.what == Expectation::What::Golden && step.expect.name != lastSnapshot)
+            needed.insert(step.expect.name);
     }
     return needed;
 }
@@ -105,7 +106,7 @@ std::string pictureMemoryRefusal(const Scenario& scenario, const RunOptions& opt
     }
     const std::size_t kept = snapshotsNeededLater(scenario).size();
     const uint64_t pictures = 1 + (snapshots ? 2 : 0) + kept + (goldens ? 2 : 0) +
-                             (options.video ? 1 + VideoRecorder::kHeldPictures : 0);
+                              (options.video ? 1 + VideoRecorder::kHeldPictures : 0);
     const uint64_t picture = static_cast<uint64_t>(options.size.X) * static_cast<uint64_t>(options.size.Y) * 4;
     const uint64_t needed = pictures * picture;
     const bool overBudget = needed > kPictureMemoryBudget;
@@ -116,9 +117,10 @@ std::string pictureMemoryRefusal(const Scenario& scenario, const RunOptions& opt
         return std::string(text);
     };
     return "the run's pictures would take " + gb(needed) + " (" + std::to_string(pictures) + " pictures of " +
-           std::to_string(options.size.X) + "x" + std::to_string(options.size.Y) + " at once, " +
-           std::to_string(kept) + " of them snapshots later checks read), more than " +
-           (overBudget ? "the " + gb(kPictureMemoryBudget) + " a run may use" : "the " + gb(available) + " this machine has free") +
+           std::to_string(options.size.X) + "x" + std::to_string(options.size.Y) + " at once, " + std::to_string(kept) +
+           " of them snapshots later checks read), more than " +
+           (overBudget ? "the " + gb(kPictureMemoryBudget) + " a run may use"
+                       : "the " + gb(available) + " this machine has free") +
            ": use a smaller --size, or fewer snapshots that later checks name";
 }
 
@@ -230,10 +232,9 @@ std::string ScriptDriver::start() {
     if (options.timeoutSeconds > 0.0) deadline = startedAt + options.timeoutSeconds;
     neededLater = snapshotsNeededLater(scenario);
     const ChosenSeed chosen = chooseSeed(options.seed, scenario);
-    ownedSession = std::make_unique<Session>(
-        makeSessionArena(
-            sessionArenaOptions(options, chosen.seed, chosen.from != "drawn")),
-        result);
+    ownedSession = std::make_unique<Session>(makeSessionArena(
+                                                 sessionArenaOptions(options, chosen.seed, chosen.from != "drawn")),
+                                             result);
     session = ownedSession.get();
     session->progress = options.quiet ? nullptr : options.progress;  // --quiet: the verdict and the failures only
     session->echo = options.echo;
@@ -271,7 +272,8 @@ std::string ScriptDriver::start() {
             return "cannot make the video: " + why;
         // A frame the video is due is painted; once it ran, its picture is the video's.
         hooks.push_back(session->addHook({SessionEvent::FrameBegin, [this](Session&, SessionEventData& frame) {
-                                              if (video && video->due(arena->time() + frame.seconds)) frame.paint = true;
+                                              if (video && video->due(arena->time() + frame.seconds))
+                                                  frame.paint = true;
                                           }}));
         hooks.push_back(
             session->addHook({SessionEvent::FrameRan, [this](Session&, SessionEventData&) { recordVideoFrame(); }}));
@@ -347,7 +349,8 @@ void ScriptDriver::raiseChecks(std::size_t first) {
 }
 
 void ScriptDriver::playSteps() {
-    hooks.push_back(session->addHook({SessionEvent::FrameLooked, [this](Session&, SessionEventData&) { foldDrawing(); }}));
+    hooks.push_back(
+        session->addHook({SessionEvent::FrameLooked, [this](Session&, SessionEventData&) { foldDrawing(); }}));
     for (const Step& step : scenario.steps) {
         if (!stopped) line = step.line;  // where a time limit stops it
         if (stopped || timedOut()) {
@@ -387,7 +390,8 @@ void ScriptDriver::playSteps() {
     }
     // One line for all of them: the report lists each, a person wants how many and where.
     if (result.skipped.size() == 1)
-        say("arena: skipped line " + std::to_string(result.skipped.front().line) + ": " + shortened(result.skipped.front().source));
+        say("arena: skipped line " + std::to_string(result.skipped.front().line) + ": " +
+            shortened(result.skipped.front().source));
     else if (!result.skipped.empty())
         say("arena: skipped " + plural(result.skipped.size(), "step") + ", lines " +
             std::to_string(result.skipped.front().line) + " to " + std::to_string(result.skipped.back().line));
@@ -503,7 +507,8 @@ void ScriptDriver::summarise() const {
     }
     for (const ExpectResult& r : result.expectations)
         if (!r.passed)
-            tell("arena: FAILED line " + std::to_string(r.line) + ": " + shortened(r.source) + " -- " + shortened(r.detail));
+            tell("arena: FAILED line " + std::to_string(r.line) + ": " + shortened(r.source) + " -- " +
+                 shortened(r.detail));
     for (const std::string& p : result.problems) tell("arena: FAILED: " + shortened(p));
     for (const std::string& w : result.warnings) tell("arena: warning: " + shortened(w));
     annotate();
@@ -567,7 +572,8 @@ RunResult playScenarioIn(Session& session, const Scenario& scenario, const RunOp
         const SessionLog& log = session.log;
         result.timeline.assign(log.timeline.begin() + static_cast<std::ptrdiff_t>(timelineBefore), log.timeline.end());
         result.problems.assign(log.problems.begin() + static_cast<std::ptrdiff_t>(problemsBefore), log.problems.end());
-        result.snapshots.assign(log.snapshots.begin() + static_cast<std::ptrdiff_t>(snapshotsBefore), log.snapshots.end());
+        result.snapshots.assign(log.snapshots.begin() + static_cast<std::ptrdiff_t>(snapshotsBefore),
+                                log.snapshots.end());
         driver.noteHostState();
         if (result.seed) result.notRepeatable = arena.randomNotRepeatable();
         result.frames = arena.frameNumber();
@@ -607,7 +613,8 @@ RunResult runScenario(const Scenario& scenario, const RunOptions& given) {
     if (std::string why = refusedOptions(scenario, options); !why.empty()) return cannotRun(why);
     std::unique_ptr<ProcessGuard> guard;
     if (options.guardProcess) {
-        guard = std::make_unique<ProcessGuard>("arena", [&session](const std::string& what) { return session.endedBy(what); });
+        guard = std::make_unique<ProcessGuard>("arena",
+                                               [&session](const std::string& what) { return session.endedBy(what); });
         if (options.timeoutSeconds > 0.0) guard->setDeadline(session.startedAt + options.timeoutSeconds);
     }
     if (std::string why = session.start(); !why.empty()) return cannotRun(why);

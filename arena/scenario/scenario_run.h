@@ -14,15 +14,15 @@
 #include <string>
 
 #include "arena/base/clock.h"
-#include "arena/core/arena.h"
 #include "arena/base/text.h"
-#include "arena/session/gui_driver.h"
-#include "arena/platform/platform.h"
+#include "arena/core/arena.h"
 #include "arena/picture/contact_sheet.h"
+#include "arena/platform/platform.h"
 #include "arena/scenario/goal_rules.h"
 #include "arena/scenario/scenario_runner.h"
 #include "arena/scenario/video_recorder.h"
 #include "arena/session/frame_length.h"
+#include "arena/session/gui_driver.h"
 #include "arena/session/session.h"
 
 namespace arena {
@@ -55,27 +55,27 @@ struct ScriptDriver {
     RunResult& result;
     std::unique_ptr<Session> ownedSession;  // `arena run`'s own; a live one belongs to `arena play`
     Session* session = nullptr;
-    SessionLog* log = &result;            // the session's log: the result's own in `arena run`
-    Arena* arena = nullptr;               // the session's
-    std::unique_ptr<Renderer> renderer;   // `arena run`: the sink's, the contact sheet's, the video's
+    SessionLog* log = &result;           // the session's log: the result's own in `arena run`
+    Arena* arena = nullptr;              // the session's
+    std::unique_ptr<Renderer> renderer;  // `arena run`: the sink's, the contact sheet's, the video's
     std::unique_ptr<OffscreenSink> offscreen;
     std::unique_ptr<GuiDriver> driver;
     std::unique_ptr<VideoRecorder> video;  // --video: a listener of the session while the steps play
     Image videoPicture;                    // reused for every video frame
     std::vector<int> hooks;                // this driver's listeners, removed when it ends
-    std::vector<PluginId> plugins;  // in the order loaded
+    std::vector<PluginId> plugins;         // in the order loaded
     Image lastImage;
     std::unique_ptr<Projector> lastImageProjector;
     std::map<std::string, Image> keptImages;  // snapshots that a later `over` or golden check reads
     std::set<std::string> neededLater;        // their names (snapshotsNeededLater)
-    std::uint64_t stepDigest = 0;  // this step's frames so far (drawing_digest.h)
+    std::uint64_t stepDigest = 0;             // this step's frames so far (drawing_digest.h)
     int stepFrames = 0;
-    int digestedFrame = -1;        // the last frame folded in
+    int digestedFrame = -1;  // the last frame folded in
     std::vector<AlwaysCheck> always;
-    GoalRuleFrame goalRulePrev;      // the frame before, for `expect trevanto goals`
+    GoalRuleFrame goalRulePrev;  // the frame before, for `expect trevanto goals`
     bool goalRuleHasPrev = false;
     GoalRuleState goalRuleState;
-    std::string goalRuleBreak;       // the first rule a frame broke since the last such check
+    std::string goalRuleBreak;  // the first rule a frame broke since the last such check
     int goalRuleFrames = 0;
     // The last step's `gui click`, for `expect click PATH switches NAME`: every variable's value
     // before and after it. Cleared by every step but an `expect`.
@@ -87,12 +87,12 @@ struct ScriptDriver {
     bool checkingAlways = false;    // expect() runs for an `always` line
     std::size_t eventCursor = 0;    // timeline entries an `expect event` has looked at
     double lastFrameSeconds = 0.0;  // the length of the last frame run
-    bool stopped = false;   // a step failed or the time ran out: the rest is skipped
-    bool outputsBegun = false;  // the folder's report says "in progress"
-    int line = 0;           // the scenario line being run (0: loading, unloading)
+    bool stopped = false;           // a step failed or the time ran out: the rest is skipped
+    bool outputsBegun = false;      // the folder's report says "in progress"
+    int line = 0;                   // the scenario line being run (0: loading, unloading)
     double startedAt = wallSeconds();
-    double deadline = 0.0;  // wall clock; 0: none
-    double checkedAt = 0.0; // wall clock of the last check recorded; 0: none yet
+    double deadline = 0.0;             // wall clock; 0: none
+    double checkedAt = 0.0;            // wall clock of the last check recorded; 0: none yet
     std::vector<std::string> written;  // the outputs written, as --quiet names them
 
     ScriptDriver(const Scenario& s, const RunOptions& o, RunResult& r) : scenario(s), options(o), result(r) {}
@@ -121,17 +121,17 @@ struct ScriptDriver {
     }
 
     // --- the run's phases (scenario_run.cpp) ----------------------------------------------------
-    std::string start();  // arena, renderer, module, output folder; why it cannot run, or empty
-    void beginOutputs();  // earlier outputs removed, the report "in progress"
+    std::string start();      // arena, renderer, module, output folder; why it cannot run, or empty
+    void beginOutputs();      // earlier outputs removed, the report "in progress"
     void attach(Session& s);  // the steps drive `s`; its progress lines and echo are this run's
     void playSteps();
     void raiseChecks(std::size_t first);  // SessionEvent::Check for the results from `first` on
-    void captureEnd();    // what the report's "final" holds, then the unload
-    void noteHostState(); // what plugins changed of the process-wide state: warnings, and a fork as a problem
-    void writeOutputs();  // video, contact sheet, then writeReportOutputs
+    void captureEnd();                    // what the report's "final" holds, then the unload
+    void noteHostState();       // what plugins changed of the process-wide state: warnings, and a fork as a problem
+    void writeOutputs();        // video, contact sheet, then writeReportOutputs
     void writeReportOutputs();  // report.json, its page, --junit (run_outputs.h)
-    void recordVideoFrame();  // after a frame: the picture, when the video is due one
-    void endVideo();          // the video's last frames; the file takes its name
+    void recordVideoFrame();    // after a frame: the picture, when the video is due one
+    void endVideo();            // the video's last frames; the file takes its name
     void summarise() const;
     void annotate() const;  // GITHUB_ACTIONS: the failures as workflow commands
     // The process ends during a plugin call (ProcessGuard): `what` becomes a problem of a failed

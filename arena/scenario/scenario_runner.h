@@ -18,9 +18,9 @@
 #include <string>
 #include <vector>
 
+#include "arena/language/scenario.h"
 #include "arena/picture/image.h"
 #include "arena/picture/picture_diff.h"
-#include "arena/language/scenario.h"
 #include "arena/session/final_state.h"
 #include "arena/session/report.h"
 #include "arena/session/session.h"
@@ -42,19 +42,19 @@ inline constexpr uint64_t kPictureMemoryBudget = uint64_t{4} << 30;
 // The session's settings (module, size, frame rate, settings file, seed, the command line as given:
 // session_settings.h), and what is a run's alone.
 struct RunOptions : SessionSettings {
-    std::string outDir;                 // pictures and report; empty: nothing is written
-    std::ostream* progress = nullptr;   // step-by-step progress lines
-    bool echo = true;                   // progress also shows what plugins and the console say, live
+    std::string outDir;                // pictures and report; empty: nothing is written
+    std::ostream* progress = nullptr;  // step-by-step progress lines
+    bool echo = true;                  // progress also shows what plugins and the console say, live
     // --quiet: only the verdict, where the outputs are and, for a failed run, its failures and the
     // command that repeats it.
     bool quiet = false;
-    bool githubAnnotations = false;     // GITHUB_ACTIONS=true: failures also as workflow commands
-    double timeoutSeconds = 0.0;        // wall-clock budget for the whole run; 0: none
+    bool githubAnnotations = false;  // GITHUB_ACTIONS=true: failures also as workflow commands
+    double timeoutSeconds = 0.0;     // wall-clock budget for the whole run; 0: none
     bool contactSheet = true;
     bool report = true;
-    std::string junitPath;              // --junit FILE: the run as JUnit XML; empty: none
-    std::string goldensDir;             // golden pictures; empty: SCENARIO.goldens/ beside the scenario
-    bool updateGoldens = false;         // `expect golden` writes this run's picture as the golden
+    std::string junitPath;       // --junit FILE: the run as JUnit XML; empty: none
+    std::string goldensDir;      // golden pictures; empty: SCENARIO.goldens/ beside the scenario
+    bool updateGoldens = false;  // `expect golden` writes this run's picture as the golden
     // The run answers for the whole process (the `arena run` command): a module that calls exit(),
     // a plugin call that outlasts the time limit, or a fatal signal in a plugin call ends the
     // process, said on stderr and (but for the signal) in a failed report.
@@ -69,9 +69,9 @@ struct RunOptions : SessionSettings {
 // The session's log (timeline, snapshots, problems, plugin frame times, console lines not kept, the
 // final state) is the run's.
 struct RunResult : SessionLog {
-    int exitCode = 2;                   // 0 everything held, 1 a check, step or write failed, 2 could not run
-    bool finished = true;               // false when the module ended the run (exit, a call that hung)
-    std::string error;                  // why it could not run
+    int exitCode = 2;      // 0 everything held, 1 a check, step or write failed, 2 could not run
+    bool finished = true;  // false when the module ended the run (exit, a call that hung)
+    std::string error;     // why it could not run
     // The random device's seed, and where it came from: "--seed", "scenario" or "drawn". No seed
     // when another arena in the process serves the device (tests only).
     std::optional<std::uint32_t> seed;
@@ -79,24 +79,24 @@ struct RunResult : SessionLog {
     // Why the same seed may not repeat this run exactly (a module that does not follow it, reads of
     // the device from more than one thread); empty when it does.
     std::string notRepeatable;
-    std::string repeat;                 // a failed run: the command line that runs it again, seed and all
-    std::string watch;                  // ... and the one that plays it live in `arena play`
+    std::string repeat;  // a failed run: the command line that runs it again, seed and all
+    std::string watch;   // ... and the one that plays it live in `arena play`
     std::vector<ExpectResult> expectations;
-    std::vector<SkippedStep> skipped;   // steps after a failed step or the timeout, not run
-    std::vector<StepDrawing> drawing;   // one per step that ran, in order
+    std::vector<SkippedStep> skipped;  // steps after a failed step or the timeout, not run
+    std::vector<StepDrawing> drawing;  // one per step that ran, in order
     // What a plugin changed of the process-wide state it shares with the host (the locale, the
     // working folder, the floating-point control...), put back by the host: said, not failed.
     std::vector<std::string> warnings;
-    std::vector<Image> thumbnails;      // the snapshots, scaled for the contact sheet
+    std::vector<Image> thumbnails;                // the snapshots, scaled for the contact sheet
     std::map<std::string, Image> diffThumbnails;  // a failed golden's difference picture, by snapshot name
     std::string moduleSha256;
     int frames = 0;
     double time = 0.0;
-    double renderSeconds = 0.0;         // wall time spent rendering and reading back
-    double wallSeconds = 0.0;           // wall time of the whole run
-    std::string startedAt;              // when it began: UTC, ISO 8601 to the second
-    std::string contactSheetFile;       // the path as written
-    std::string videoFile;              // the video's name in the output folder, when one was made
+    double renderSeconds = 0.0;    // wall time spent rendering and reading back
+    double wallSeconds = 0.0;      // wall time of the whole run
+    std::string startedAt;         // when it began: UTC, ISO 8601 to the second
+    std::string contactSheetFile;  // the path as written
+    std::string videoFile;         // the video's name in the output folder, when one was made
     int videoFrames = 0;
 };
 

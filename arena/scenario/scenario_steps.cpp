@@ -14,7 +14,6 @@
 #include <fstream>
 #include <ostream>
 
-
 #include "arena/console/console_log.h"
 #include "arena/picture/png_writer.h"
 #include "arena/scenario/scenario_run.h"
@@ -51,11 +50,14 @@ void ScriptDriver::foldDrawing() {
     if (parseInt(arena->console().value("goal_reset_time"), resetMs)) now.resetTimeMs = resetMs;
     for (int q = 1; q <= 4; ++q) {
         int on = 1;
-        if (parseInt(arena->console().value("whitelist_quadrant_" + std::to_string(q)), on)) now.allowed[q - 1] = on != 0;
+        if (parseInt(arena->console().value("whitelist_quadrant_" + std::to_string(q)), on))
+            now.allowed[q - 1] = on != 0;
     }
     if (goalRuleHasPrev && goalRuleBreak.empty()) {
         const std::string broken = goalRuleBroken(goalRulePrev, now, goalRuleState);
-        if (!broken.empty()) goalRuleBreak = "at " + fixed(arena->time(), 3) + " s (frame " + std::to_string(arena->frameNumber()) + "): " + broken;
+        if (!broken.empty())
+            goalRuleBreak = "at " + fixed(arena->time(), 3) + " s (frame " + std::to_string(arena->frameNumber()) +
+                            "): " + broken;
     }
     ++goalRuleFrames;
     goalRulePrev = now;
@@ -152,186 +154,164 @@ void ScriptDriver::run(const Step& s) {
         event(e);
     }
     switch (s.kind) {
-    case Step::Kind::At: {
-        // Waits and GUI steps run whole frames, so game time can pass an `at` the script's own
-        // sums have not reached (at 1 frame/s, `wait 0.01` ends at 1 s). Such an `at` would do
-        // nothing: it fails instead.
-        const double dt = 1.0 / options.fps;
-        if (arena->time() > s.seconds + dt * 1e-3)
-            failStep(s, "at " + fixed(s.seconds, 3) + " s lies in the past: game time is already " +
-                            fixed(arena->time(), 3) + " s (frames are " + fixed(dt, 3) + " s long)");
-        else
-            runUntil(s.seconds);
-        break;
-    }
-    case Step::Kind::Wait:
-        runUntil(arena->time() + s.seconds);
-        break;
-    case Step::Kind::WaitGoal: {
-        const double until = arena->time() + s.seconds;
-        const double dt = 1.0 / options.fps;
-        const int goalsBefore = session->goals(), netsBefore = session->nets();
-        const int drawingBefore = session->goalDrawingFrames();
-        while (session->goals() == goalsBefore && arena->time() < until - dt * 1e-3 && !timedOut()) frame();
-        if (session->goals() == goalsBefore && !stopped)
-            failStep(s, noGoalWhy(s.seconds, session->goalDrawingFrames() == drawingBefore, session->nets() != netsBefore));
-        break;
-    }
-    case Step::Kind::WaitNet: {
-        const double until = arena->time() + s.seconds;
-        const double dt = 1.0 / options.fps;
-        const int netsBefore = session->nets();
-        while (session->nets() == netsBefore && arena->time() < until - dt * 1e-3 && !timedOut()) frame();
-        if (session->nets() == netsBefore && !stopped)
-            failStep(s, "the ball did not go into the net within " + fixed(s.seconds) + " s");
-        break;
-    }
-    case Step::Kind::Frames:
-        // Frames as a live session ran them: the same lengths, so the same physics steps, plugin
-        // frames and timeouts. The last one is painted, for a snapshot of it.
-        for (std::size_t i = 0; i < s.micros.size() && !timedOut(); ++i)
-            frameOf(frameSeconds(s.micros[i]), i + 1 == s.micros.size());
-        break;
-    case Step::Kind::Mode:
-        world.mode = s.mode;
-        break;
-    case Step::Kind::Event:
-        world.hasGameEvent = s.on;
-        break;
-    case Step::Kind::Ball:
-        world.placeBall(s.a);
-        break;
-    case Step::Kind::NoBall:
-        world.ball.reset();
-        break;
-    case Step::Kind::BallAfterGoal:
-        world.kickOffAfterGoal = s.on;
-        break;
-    case Step::Kind::Shoot: {
-        const SessionView& last = session->last();
-        if (s.toTarget && last.target == 0) {
-            failStep(s, "no target outline was drawn in the last frame, so there is nothing to aim at");
+        case Step::Kind::At: {
+            // Waits and GUI steps run whole frames, so game time can pass an `at` the script's own
+            // sums have not reached (at 1 frame/s, `wait 0.01` ends at 1 s). Such an `at` would do
+            // nothing: it fails instead.
+            const double dt = 1.0 / options.fps;
+            if (arena->time() > s.seconds + dt * 1e-3)
+                failStep(s, "at " + fixed(s.seconds, 3) + " s lies in the past: game time is already " +
+                                fixed(arena->time(), 3) + " s (frames are " + fixed(dt, 3) + " s long)");
+            else runUntil(s.seconds);
             break;
         }
-        Vector target = s.toTarget ? quadrantCentre(last.target) : s.b;
-        std::string why;
-        if (!world.shoot(s.a, target, s.speed, &why)) failStep(s, why);
-        else if (s.toTarget) say(stamp() + " aiming at quadrant " + std::to_string(last.target));
-        break;
-    }
-    case Step::Kind::CameraBall:
-        world.cameraMode = CameraMode::Ball;
-        world.camera.fov = s.fov;
-        world.updateBallCamera();
-        break;
-    case Step::Kind::CameraFixed:
-        world.cameraMode = CameraMode::Fixed;
-        if (s.rotationGiven) world.camera = Camera{s.a, s.rotation, s.fov};
-        else world.camera = lookAt(s.a, s.b, s.fov);
-        break;
-    case Step::Kind::Console:
-        if (!arena->console().execute(s.text)) {
-            const auto& h = arena->console().history();
-            failStep(s, "the console refused it" + (h.empty() ? std::string() : ": " + h.back().text));
-        }
-        break;
-    case Step::Kind::ConsoleRefused:
-        // Refused live too: the refusal is part of the session, so the run goes on either way.
-        arena->console().execute(s.text);
-        break;
-    case Step::Kind::SettingsOpen:
-        // Dear ImGui keeps a new window hidden in its first frame (it measures it); two frames
-        // draw the page for real, so that the steps after this one find its widgets.
-        if (!driver->openSettingsPage(s.text)) {
-            failStep(s, driver->lastError());
-        } else if (driver->instant()) {
-            driver->frames(2);
-            look();
-        } else {
-            frame();
-            frame();
-        }
-        break;
-    case Step::Kind::SettingsClose:
-        driver->closeSettings();
-        look();
-        break;
-    case Step::Kind::Always:
-        always.push_back({&s});
-        break;
-    case Step::Kind::Explore:  // what `arena explore` draws from; a run passes over it
-        break;
-    case Step::Kind::PluginReload: {
-        // As a person reloads a plugin: unloaded (onUnload, deleteMe; what it handed the host is
-        // dropped, its variables keep their values), then loaded again from the same file.
-        // Every module of the run: unloaded newest first, loaded again in their order.
-        driver->closeSettings();
-        look();  // closing runs a frame: it is this step's, not drawn in what a later step sets
-        if (plugins.empty()) {
-            failStep(s, "no module of this run to reload (a live session reloads with its own key)");
+        case Step::Kind::Wait: runUntil(arena->time() + s.seconds); break;
+        case Step::Kind::WaitGoal: {
+            const double until = arena->time() + s.seconds;
+            const double dt = 1.0 / options.fps;
+            const int goalsBefore = session->goals(), netsBefore = session->nets();
+            const int drawingBefore = session->goalDrawingFrames();
+            while (session->goals() == goalsBefore && arena->time() < until - dt * 1e-3 && !timedOut()) frame();
+            if (session->goals() == goalsBefore && !stopped)
+                failStep(s, noGoalWhy(s.seconds, session->goalDrawingFrames() == drawingBefore,
+                                      session->nets() != netsBefore));
             break;
         }
-        for (auto id = plugins.rbegin(); id != plugins.rend(); ++id) arena->unload(*id);
-        const std::vector<std::string> paths = allModules(options);
-        plugins.clear();
-        std::string why;
-        for (const std::string& path : paths) {
-            const PluginId id = arena->load(path, &why);
-            if (!id) {
-                failStep(s, "the module did not load again: " + why);
+        case Step::Kind::WaitNet: {
+            const double until = arena->time() + s.seconds;
+            const double dt = 1.0 / options.fps;
+            const int netsBefore = session->nets();
+            while (session->nets() == netsBefore && arena->time() < until - dt * 1e-3 && !timedOut()) frame();
+            if (session->nets() == netsBefore && !stopped)
+                failStep(s, "the ball did not go into the net within " + fixed(s.seconds) + " s");
+            break;
+        }
+        case Step::Kind::Frames:
+            // Frames as a live session ran them: the same lengths, so the same physics steps, plugin
+            // frames and timeouts. The last one is painted, for a snapshot of it.
+            for (std::size_t i = 0; i < s.micros.size() && !timedOut(); ++i)
+                frameOf(frameSeconds(s.micros[i]), i + 1 == s.micros.size());
+            break;
+        case Step::Kind::Mode: world.mode = s.mode; break;
+        case Step::Kind::Event: world.hasGameEvent = s.on; break;
+        case Step::Kind::Ball: world.placeBall(s.a); break;
+        case Step::Kind::NoBall: world.ball.reset(); break;
+        case Step::Kind::BallAfterGoal: world.kickOffAfterGoal = s.on; break;
+        case Step::Kind::Shoot: {
+            const SessionView& last = session->last();
+            if (s.toTarget && last.target == 0) {
+                failStep(s, "no target outline was drawn in the last frame, so there is nothing to aim at");
                 break;
             }
-            plugins.push_back(id);
+            Vector target = s.toTarget ? quadrantCentre(last.target) : s.b;
+            std::string why;
+            if (!world.shoot(s.a, target, s.speed, &why)) failStep(s, why);
+            else if (s.toTarget) say(stamp() + " aiming at quadrant " + std::to_string(last.target));
+            break;
         }
-        goalRuleHasPrev = false;  // a fresh plugin: its count starts again, rightly
-        goalRuleState = {};
-        drainConsole();
-        break;
-    }
-    case Step::Kind::GuiHeader:
-        if (!driver->setHeaderOpen(s.text, s.on)) failStep(s, driver->lastError());
-        look();
-        break;
-    case Step::Kind::GuiClick: {
-        const auto values = [&] {
-            std::map<std::string, std::string> all;
-            for (const std::string& name : arena->console().names()) all[name] = arena->console().value(name);
-            return all;
-        };
-        Click click{true, s.text, values(), {}};
-        if (!driver->click(s.text)) {
-            failStep(s, driver->lastError());
-        } else {
-            click.after = values();
-            lastClick = std::move(click);
+        case Step::Kind::CameraBall:
+            world.cameraMode = CameraMode::Ball;
+            world.camera.fov = s.fov;
+            world.updateBallCamera();
+            break;
+        case Step::Kind::CameraFixed:
+            world.cameraMode = CameraMode::Fixed;
+            if (s.rotationGiven) world.camera = Camera{s.a, s.rotation, s.fov};
+            else world.camera = lookAt(s.a, s.b, s.fov);
+            break;
+        case Step::Kind::Console:
+            if (!arena->console().execute(s.text)) {
+                const auto& h = arena->console().history();
+                failStep(s, "the console refused it" + (h.empty() ? std::string() : ": " + h.back().text));
+            }
+            break;
+        case Step::Kind::ConsoleRefused:
+            // Refused live too: the refusal is part of the session, so the run goes on either way.
+            arena->console().execute(s.text);
+            break;
+        case Step::Kind::SettingsOpen:
+            // Dear ImGui keeps a new window hidden in its first frame (it measures it); two frames
+            // draw the page for real, so that the steps after this one find its widgets.
+            if (!driver->openSettingsPage(s.text)) {
+                failStep(s, driver->lastError());
+            } else if (driver->instant()) {
+                driver->frames(2);
+                look();
+            } else {
+                frame();
+                frame();
+            }
+            break;
+        case Step::Kind::SettingsClose:
+            driver->closeSettings();
+            look();
+            break;
+        case Step::Kind::Always: always.push_back({&s}); break;
+        case Step::Kind::Explore:  // what `arena explore` draws from; a run passes over it
+            break;
+        case Step::Kind::PluginReload: {
+            // As a person reloads a plugin: unloaded (onUnload, deleteMe; what it handed the host is
+            // dropped, its variables keep their values), then loaded again from the same file.
+            // Every module of the run: unloaded newest first, loaded again in their order.
+            driver->closeSettings();
+            look();  // closing runs a frame: it is this step's, not drawn in what a later step sets
+            if (plugins.empty()) {
+                failStep(s, "no module of this run to reload (a live session reloads with its own key)");
+                break;
+            }
+            for (auto id = plugins.rbegin(); id != plugins.rend(); ++id) arena->unload(*id);
+            const std::vector<std::string> paths = allModules(options);
+            plugins.clear();
+            std::string why;
+            for (const std::string& path : paths) {
+                const PluginId id = arena->load(path, &why);
+                if (!id) {
+                    failStep(s, "the module did not load again: " + why);
+                    break;
+                }
+                plugins.push_back(id);
+            }
+            goalRuleHasPrev = false;  // a fresh plugin: its count starts again, rightly
+            goalRuleState = {};
+            drainConsole();
+            break;
         }
-        look();
-        break;
-    }
-    case Step::Kind::GuiSet:
-        if (!driver->typeInto(s.text, s.value)) failStep(s, driver->lastError());
-        look();
-        break;
-    case Step::Kind::GuiColour:
-        if (!driver->setColourChannel(s.text, s.channel, s.channelValue)) failStep(s, driver->lastError());
-        look();
-        break;
-    case Step::Kind::GuiCloseWindow:
-        if (!driver->closeWindow(s.text)) failStep(s, driver->lastError());
-        look();
-        break;
-    case Step::Kind::GuiList:
-        listWidgets(s);
-        break;
-    case Step::Kind::GuiInstant:
-        driver->setInstant(s.on);
-        break;
-    case Step::Kind::Snapshot:
-        snapshot(s);
-        break;
-    case Step::Kind::Expect:
-        expect(s);
-        break;
+        case Step::Kind::GuiHeader:
+            if (!driver->setHeaderOpen(s.text, s.on)) failStep(s, driver->lastError());
+            look();
+            break;
+        case Step::Kind::GuiClick: {
+            const auto values = [&] {
+                std::map<std::string, std::string> all;
+                for (const std::string& name : arena->console().names()) all[name] = arena->console().value(name);
+                return all;
+            };
+            Click click{true, s.text, values(), {}};
+            if (!driver->click(s.text)) {
+                failStep(s, driver->lastError());
+            } else {
+                click.after = values();
+                lastClick = std::move(click);
+            }
+            look();
+            break;
+        }
+        case Step::Kind::GuiSet:
+            if (!driver->typeInto(s.text, s.value)) failStep(s, driver->lastError());
+            look();
+            break;
+        case Step::Kind::GuiColour:
+            if (!driver->setColourChannel(s.text, s.channel, s.channelValue)) failStep(s, driver->lastError());
+            look();
+            break;
+        case Step::Kind::GuiCloseWindow:
+            if (!driver->closeWindow(s.text)) failStep(s, driver->lastError());
+            look();
+            break;
+        case Step::Kind::GuiList: listWidgets(s); break;
+        case Step::Kind::GuiInstant: driver->setInstant(s.on); break;
+        case Step::Kind::Snapshot: snapshot(s); break;
+        case Step::Kind::Expect: expect(s); break;
     }
 }
 

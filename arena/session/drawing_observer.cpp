@@ -92,56 +92,53 @@ SessionView observeLines(const std::vector<CanvasCall>& calls, const Projector& 
     for (const CanvasCall& c : calls) {
         const int index = static_cast<int>(&c - calls.data());
         switch (c.kind) {
-        case CanvasCall::Kind::DrawString:
-            if (const int count = goalCountOf(c.text); count >= 0) {
-                v.scoreboard = true;
-                v.goalsCall = index;
-                v.goals = count;
-            } else if (startsWith(c.text, PluginDrawing::kTimerPrefix)) {
-                v.timer = c.text.substr(PluginDrawing::kTimerPrefix.size());
-            } else if (c.text == PluginDrawing::kBanner) {
-                v.banner = true;
-            }
-            break;
-        case CanvasCall::Kind::FillTriangle:
-            v.scoreboardBackground = true;
-            break;
-        case CanvasCall::Kind::DrawLine:
-        case CanvasCall::Kind::DrawLineWidth: {
-            if (linesBy != kEveryPlugin && c.by != linesBy) break;
-            const bool white = sameColour(c.color, PluginDrawing::kOutline);
-            const bool green = sameColour(c.color, PluginDrawing::kScoredOutline);
-            if (!white && !green) break;  // the aiming arc and anything else
-            double len = std::hypot(c.end.X - c.start.X, c.end.Y - c.start.Y);
-            if (len < 1.0) break;         // a line cut at its start by the ball tells nothing
-            if (!edgesReady) {
+            case CanvasCall::Kind::DrawString:
+                if (const int count = goalCountOf(c.text); count >= 0) {
+                    v.scoreboard = true;
+                    v.goalsCall = index;
+                    v.goals = count;
+                } else if (startsWith(c.text, PluginDrawing::kTimerPrefix)) {
+                    v.timer = c.text.substr(PluginDrawing::kTimerPrefix.size());
+                } else if (c.text == PluginDrawing::kBanner) {
+                    v.banner = true;
+                }
+                break;
+            case CanvasCall::Kind::FillTriangle: v.scoreboardBackground = true; break;
+            case CanvasCall::Kind::DrawLine:
+            case CanvasCall::Kind::DrawLineWidth: {
+                if (linesBy != kEveryPlugin && c.by != linesBy) break;
+                const bool white = sameColour(c.color, PluginDrawing::kOutline);
+                const bool green = sameColour(c.color, PluginDrawing::kScoredOutline);
+                if (!white && !green) break;  // the aiming arc and anything else
+                double len = std::hypot(c.end.X - c.start.X, c.end.Y - c.start.Y);
+                if (len < 1.0) break;  // a line cut at its start by the ball tells nothing
+                if (!edgesReady) {
+                    for (int q = 0; q < 4; ++q)
+                        for (int e = 0; e < 4; ++e) {
+                            const float* a = PluginDrawing::kQuadrantCorners[q][e];
+                            const float* b = PluginDrawing::kQuadrantCorners[q][(e + 1) % 4];
+                            const float y = PluginDrawing::kMouthY;
+                            edges[q][e] = projectSegment(projector, {a[0], y, a[1]}, {b[0], y, b[1]});
+                        }
+                    edgesReady = true;
+                }
+                bool counted = false, onAny = false;
                 for (int q = 0; q < 4; ++q)
                     for (int e = 0; e < 4; ++e) {
-                        const float* a = PluginDrawing::kQuadrantCorners[q][e];
-                        const float* b = PluginDrawing::kQuadrantCorners[q][(e + 1) % 4];
-                        const float y = PluginDrawing::kMouthY;
-                        edges[q][e] = projectSegment(projector, {a[0], y, a[1]}, {b[0], y, b[1]});
+                        const ScreenSegment& s = edges[q][e];
+                        if (s.valid && distanceToSegment(c.start.X, c.start.Y, s) <= PluginDrawing::kOnEdgePixels &&
+                            distanceToSegment(c.end.X, c.end.Y, s) <= PluginDrawing::kOnEdgePixels) {
+                            if (!counted) ++onQuadrant[q];
+                            counted = onAny = true;
+                            // A line a few pixels long, near a corner, lies on both edges there: it
+                            // says nothing of the shape.
+                            if (len > kShapeLinePixels) edgesIn[green ? 1 : 0] |= 1u << (q * 4 + e);
+                        }
                     }
-                edgesReady = true;
+                if (onAny) ++linesIn[green ? 1 : 0];
+                break;
             }
-            bool counted = false, onAny = false;
-            for (int q = 0; q < 4; ++q)
-                for (int e = 0; e < 4; ++e) {
-                    const ScreenSegment& s = edges[q][e];
-                    if (s.valid && distanceToSegment(c.start.X, c.start.Y, s) <= PluginDrawing::kOnEdgePixels &&
-                        distanceToSegment(c.end.X, c.end.Y, s) <= PluginDrawing::kOnEdgePixels) {
-                        if (!counted) ++onQuadrant[q];
-                        counted = onAny = true;
-                        // A line a few pixels long, near a corner, lies on both edges there: it
-                        // says nothing of the shape.
-                        if (len > kShapeLinePixels) edgesIn[green ? 1 : 0] |= 1u << (q * 4 + e);
-                    }
-                }
-            if (onAny) ++linesIn[green ? 1 : 0];
-            break;
-        }
-        default:
-            break;
+            default: break;
         }
     }
     // Neighbouring quadrants share an edge; the target is the one that holds clearly the most lines.

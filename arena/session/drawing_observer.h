@@ -48,14 +48,14 @@ inline constexpr double kOnEdgePixels = 2.0;
 // --- SessionView --------------------------------------------------------------------------------
 
 struct SessionView {
-    bool scoreboard = false;        // "Goals: " drawn in the frame
-    int goals = -1;                 // its number, -1 when not drawn
-    int goalsCall = -1;             // the index of its DrawString call
-    std::string timer;              // "Timer: ..." text, "" when not drawn
+    bool scoreboard = false;  // "Goals: " drawn in the frame
+    int goals = -1;           // its number, -1 when not drawn
+    int goalsCall = -1;       // the index of its DrawString call
+    std::string timer;        // "Timer: ..." text, "" when not drawn
     bool scoreboardBackground = false;
-    bool banner = false;            // "SCORE!" drawn
-    int target = 0;                 // 1..4 from the outline, 0 when no outline or ambiguous
-    bool outlineScored = false;     // the outline is drawn green
+    bool banner = false;         // "SCORE!" drawn
+    int target = 0;              // 1..4 from the outline, 0 when no outline or ambiguous
+    bool outlineScored = false;  // the outline is drawn green
     std::size_t calls = 0;
 };
 

@@ -18,7 +18,8 @@ FinalState captureFinal(const Arena& arena, const SessionView& last, const std::
 
 std::vector<FinalState::Variable> captureVariables(const Console& console) {
     std::vector<FinalState::Variable> variables;
-    for (const std::string& name : console.names()) variables.push_back({name, console.value(name), console.kind(name)});
+    for (const std::string& name : console.names())
+        variables.push_back({name, console.value(name), console.kind(name)});
     return variables;
 }
 

@@ -111,8 +111,8 @@ GuiDriver::Scope GuiDriver::scopeOf(const std::string& path) const {
         return s;
     }
     const std::size_t end = path.find('/', kWindowPathStart.size());
-    const std::string title = path.substr(kWindowPathStart.size(), end == std::string::npos ? std::string::npos
-                                                                                             : end - kWindowPathStart.size());
+    const std::string title = path.substr(kWindowPathStart.size(),
+                                          end == std::string::npos ? std::string::npos : end - kWindowPathStart.size());
     s.rest = end == std::string::npos ? std::string() : path.substr(end + 1);
     s.where = "in the window \"" + title + "\"";
     s.prefix = std::string(kWindowPathStart) + title + "/";
@@ -264,7 +264,8 @@ std::vector<GuiDriver::ShownWidget> GuiDriver::shownIn(const Scope& scope) {
             w.path = scope.prefix + w.path;
             float rect[4];
             // A collapsing header spans the content width; no other widget of a page does.
-            if (locateId(window, id, rect, true)) w.header = rect[2] - rect[0] >= window->ContentRegionRect.GetWidth() * 0.95f;
+            if (locateId(window, id, rect, true))
+                w.header = rect[2] - rect[0] >= window->ContentRegionRect.GetWidth() * 0.95f;
             found.push_back(w);
         }
     g.IO.MousePos = ImVec2(-FLT_MAX, -FLT_MAX);
@@ -294,7 +295,8 @@ std::string GuiDriver::describeShown(const std::string& wanted) {
         releaseAll();
         frames(1);
         const bool inside = locateId(scope.window, pageId(wanted), rect);
-        if (locateId(scope.window, w.id, rect) && pressAt((rect[0] + rect[2]) * 0.5f, (rect[1] + rect[3]) * 0.5f, w.id, false)) {
+        if (locateId(scope.window, w.id, rect) &&
+            pressAt((rect[0] + rect[2]) * 0.5f, (rect[1] + rect[3]) * 0.5f, w.id, false)) {
             releaseAll();
             frames(1);
         }
@@ -329,8 +331,7 @@ bool GuiDriver::pressAt(float x, float y, unsigned int expectHovered, bool ctrl)
     releaseAll();
     // Two presses within the double-click time would make a double click, which turns a number
     // field into a text field: wait as a user would.
-    for (int i = 0; i < 1000 && g.Time - g.IO.MouseClickedTime[0] < g.IO.MouseDoubleClickTime; ++i)
-        frames(1);
+    for (int i = 0; i < 1000 && g.Time - g.IO.MouseClickedTime[0] < g.IO.MouseDoubleClickTime; ++i) frames(1);
     g.IO.MousePos = ImVec2(x, y);
     frames(1);
     if (expectHovered != 0 && g.HoveredId != expectHovered) {

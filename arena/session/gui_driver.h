@@ -79,9 +79,9 @@ public:
 
     // --- what is shown
     struct ShownWidget {
-        std::string path;     // as a GUI step names it
+        std::string path;  // as a GUI step names it
         unsigned int id = 0;
-        bool header = false;  // a collapsing header (it spans the page's width)
+        bool header = false;           // a collapsing header (it spans the page's width)
         std::string describe() const;  // "PATH" (header, 0x1234ABCD)
     };
     // The widgets on the shown page, top to bottom (runs frames; the mouse ends outside the page).

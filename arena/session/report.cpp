@@ -18,8 +18,8 @@
 #include <fstream>
 #include <iterator>
 
-#include "arena/base/text.h"
 #include "arena/base/files.h"
+#include "arena/base/text.h"
 #include "arena/session/output_files.h"
 #include "arena/session/report_writer.h"
 

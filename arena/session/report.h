@@ -166,9 +166,9 @@ struct Report {
 
     // The verdict.
     bool passed = false;
-    std::optional<int> exitCode;                      // none while in progress
-    std::string refused;                              // a refused run: why
-    std::vector<std::string> problems;                // what failed outside the checks
+    std::optional<int> exitCode;        // none while in progress
+    std::string refused;                // a refused run: why
+    std::vector<std::string> problems;  // what failed outside the checks
     // What a plugin changed of the process-wide state it shares with the host, put back by the
     // host: said, not failed.
     std::vector<std::string> warnings;

@@ -16,9 +16,9 @@
 #include <sstream>
 
 #include "arena/base/text.h"
-#include "arena/session/world_events.h"
 #include "arena/console/console_log.h"
 #include "arena/session/owner_names.h"
+#include "arena/session/world_events.h"
 
 namespace arena {
 

@@ -45,8 +45,8 @@ inline constexpr std::size_t kMaxConsoleProblems = 1000;
 struct SessionLog {
     std::vector<TimelineEvent> timeline;
     std::vector<SnapshotInfo> snapshots;  // the pictures a driver took, in order
-    std::vector<std::string> problems;  // plugin errors, lost writes, timeout: each fails a run
-    TimeSummary pluginFrameSeconds;     // wall time of the plugins' drawables, frame by frame
+    std::vector<std::string> problems;    // plugin errors, lost writes, timeout: each fails a run
+    TimeSummary pluginFrameSeconds;       // wall time of the plugins' drawables, frame by frame
     // Console lines the timeline does not hold (a flood beyond the console's bound), and their text.
     std::size_t consoleDropped = 0, consoleDroppedBytes = 0;
     // The end: the last frame, the world, the plugins loaded before unloading, and the console's
@@ -160,9 +160,9 @@ public:
     void skipConsole();
 
     const SessionView& last() const { return last_; }
-    int goals() const { return goals_; }                // goals seen so far
-    int nets() const { return nets_; }                  // times the ball went into the net so far
-    double lastNetTime() const { return lastNetTime_; } // ... the last of them
+    int goals() const { return goals_; }                 // goals seen so far
+    int nets() const { return nets_; }                   // times the ball went into the net so far
+    double lastNetTime() const { return lastNetTime_; }  // ... the last of them
     // Frames that showed a goal count, a "SCORE!" banner or a target outline (what goals are read from).
     int goalDrawingFrames() const { return goalDrawingFrames_; }
     int paintedFrame() const { return paintedFrame_; }  // the number of the last painted frame, -1: none

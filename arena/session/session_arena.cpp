@@ -20,7 +20,9 @@ ArenaOptions sessionArenaOptions(const SessionSettings& settings, std::uint32_t 
 std::unique_ptr<Arena> makeSessionArena(const ArenaOptions& options) {
     auto arena = std::make_unique<Arena>(options);
     Arena& a = *arena;
-    a.paintWorld = [&a](ImDrawList& drawList, const Projector& projector) { paintWorld(drawList, projector, a.world()); };
+    a.paintWorld = [&a](ImDrawList& drawList, const Projector& projector) {
+        paintWorld(drawList, projector, a.world());
+    };
     return arena;
 }
 

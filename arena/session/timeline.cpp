@@ -11,10 +11,10 @@ namespace arena {
 
 const char* logKindName(LogEntry::Kind kind) {
     switch (kind) {
-    case LogEntry::Kind::Log: return "log";
-    case LogEntry::Kind::Command: return "command";
-    case LogEntry::Kind::Change: return "change";
-    case LogEntry::Kind::Error: return "error";
+        case LogEntry::Kind::Log: return "log";
+        case LogEntry::Kind::Command: return "command";
+        case LogEntry::Kind::Change: return "change";
+        case LogEntry::Kind::Error: return "error";
     }
     return "log";
 }

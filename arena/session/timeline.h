@@ -18,12 +18,12 @@ class Arena;
 
 struct TimelineEvent {
     double time = 0.0;
-    std::string kind;   // step, goal, target, net, command, change, log, error, snapshot, failure, skipped, widget
-    std::string text;   // step source, command, log line, change "NAME VALUE", failure detail
-    std::string by;     // who sent/changed/logged: "arena" or the plugin's name
-    int line = 0;       // the scenario line that was running (0: loading or unloading)
-    int quadrant = 0;   // goal, target, net
-    int goals = -1;     // goal: the scoreboard's count when shown
+    std::string kind;  // step, goal, target, net, command, change, log, error, snapshot, failure, skipped, widget
+    std::string text;  // step source, command, log line, change "NAME VALUE", failure detail
+    std::string by;    // who sent/changed/logged: "arena" or the plugin's name
+    int line = 0;      // the scenario line that was running (0: loading or unloading)
+    int quadrant = 0;  // goal, target, net
+    int goals = -1;    // goal: the scoreboard's count when shown
 };
 
 // log, command, change, error.

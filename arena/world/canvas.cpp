@@ -26,10 +26,8 @@ namespace {
 // double -> float without the undefined behaviour of converting an out-of-range value.
 float toFloat(double v) {
     if (std::isnan(v)) return std::numeric_limits<float>::quiet_NaN();
-    if (v > static_cast<double>(std::numeric_limits<float>::max()))
-        return std::numeric_limits<float>::infinity();
-    if (v < -static_cast<double>(std::numeric_limits<float>::max()))
-        return -std::numeric_limits<float>::infinity();
+    if (v > static_cast<double>(std::numeric_limits<float>::max())) return std::numeric_limits<float>::infinity();
+    if (v < -static_cast<double>(std::numeric_limits<float>::max())) return -std::numeric_limits<float>::infinity();
     return static_cast<float>(v);
 }
 
@@ -227,8 +225,11 @@ void Canvas::drawLine(Vector2F start, Vector2F end, float width) {
 }
 
 void Canvas::fillTriangle(Vector2 a, Vector2 b, Vector2 c, LinearColor color) {
-    if (log_) log_->addMade([&] { return HostCall(K::FillTriangle, {double(a.X), double(a.Y), double(b.X), double(b.Y), double(c.X),
-                                             double(c.Y), color.R, color.G, color.B, color.A}); });
+    if (log_)
+        log_->addMade([&] {
+            return HostCall(K::FillTriangle, {double(a.X), double(a.Y), double(b.X), double(b.Y), double(c.X),
+                                              double(c.Y), color.R, color.G, color.B, color.A});
+        });
     if (CanvasCall* call = record(CanvasCall::Kind::FillTriangle)) {
         call->color = color;  // the triangle's own colour, not the one set for lines and text
         call->a = a;

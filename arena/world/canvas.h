@@ -39,7 +39,9 @@ public:
     double focalLength() const;
     Vector2 canvasSize() const { return size_; }
 
-    struct Axes { double forward[3], right[3], up[3]; };
+    struct Axes {
+        double forward[3], right[3], up[3];
+    };
     const Axes& axes() const { return axes_; }
 
 private:
@@ -52,14 +54,14 @@ private:
 struct CanvasCall {
     enum class Kind { SetColor, SetPosition, DrawString, DrawLine, DrawLineWidth, FillTriangle };
     Kind kind;
-    LinearColor color{};     // SetColor, FillTriangle; also the colour in effect for draws
-    Vector2 position{};      // SetPosition; also the position in effect for DrawString
-    std::string text;        // DrawString
-    float xScale = 0.0f;     // DrawString
+    LinearColor color{};  // SetColor, FillTriangle; also the colour in effect for draws
+    Vector2 position{};   // SetPosition; also the position in effect for DrawString
+    std::string text;     // DrawString
+    float xScale = 0.0f;  // DrawString
     float yScale = 0.0f;
-    Vector2F start{}, end{}; // DrawLine*
-    float width = 0.0f;      // DrawLineWidth
-    Vector2 a{}, b{}, c{};   // FillTriangle
+    Vector2F start{}, end{};    // DrawLine*
+    float width = 0.0f;         // DrawLineWidth
+    Vector2 a{}, b{}, c{};      // FillTriangle
     PluginId by = kArenaOwner;  // the plugin whose drawable made the call
 };
 

@@ -21,9 +21,9 @@ constexpr float kGroundRestitution = 0.6f;
 constexpr float kWallRestitution = 0.6f;
 constexpr float kNetSideRestitution = 0.2f;
 constexpr float kNetFloorRestitution = 0.25f;
-constexpr float kNetDrag = 4.0f;           // 1/s, on the horizontal speed of a ball in the net
-constexpr float kRollingDamping = 0.8f;    // 1/s, while the ball rolls
-constexpr float kRestSpeed = 25.0f;        // below this the ball counts as lying still
+constexpr float kNetDrag = 4.0f;         // 1/s, on the horizontal speed of a ball in the net
+constexpr float kRollingDamping = 0.8f;  // 1/s, while the ball rolls
+constexpr float kRestSpeed = 25.0f;      // below this the ball counts as lying still
 
 // Ball camera: this far behind the ball, this high above it, looking at a point this far beyond it.
 constexpr float kBallCamDistance = 1100.0f;
@@ -57,7 +57,8 @@ Camera lookAt(Vector location, Vector target, float fov) {
     camera.fov = fov;
     // Positive pitch looks up; yaw 0 looks along +X, 16384 along +Y.
     camera.rotation.Pitch = toUnits(std::atan2(static_cast<double>(d.Z), horizontal));
-    camera.rotation.Yaw = horizontal > 0.0 ? toUnits(std::atan2(static_cast<double>(d.Y), static_cast<double>(d.X))) : 16384;
+    camera.rotation.Yaw = horizontal > 0.0 ? toUnits(std::atan2(static_cast<double>(d.Y), static_cast<double>(d.X)))
+                                           : 16384;
     camera.rotation.Roll = 0;
     return camera;
 }
@@ -67,7 +68,11 @@ void World::updateBallCamera() {
     Vector b = ball->location;
     double dx = kBallCamAim.X - b.X, dy = kBallCamAim.Y - b.Y;
     double len = std::hypot(dx, dy);
-    if (len < 1.0) { dx = 0.0; dy = 1.0; len = 1.0; }
+    if (len < 1.0) {
+        dx = 0.0;
+        dy = 1.0;
+        len = 1.0;
+    }
     dx /= len;
     dy /= len;
     // Back along the line far enough to stay in front of the goal; the aim point lies beyond the
@@ -82,7 +87,8 @@ void World::updateBallCamera() {
     // Look over the ball along the same line, slightly down (verticals stay nearly upright), at
     // most as far as the goal line.
     const double lead = std::min(static_cast<double>(kBallCamLead), (Field::kHalfLength - b.Y) / dy);
-    Vector ahead{static_cast<float>(b.X + dx * lead), static_cast<float>(b.Y + dy * lead), b.Z + kBallCamHeight * 0.25f};
+    Vector ahead{static_cast<float>(b.X + dx * lead), static_cast<float>(b.Y + dy * lead),
+                 b.Z + kBallCamHeight * 0.25f};
     float fov = camera.fov;
     camera = lookAt(location, ahead, fov);
 }
@@ -174,11 +180,23 @@ void World::physicsStep(float dt) {
         if (std::hypot(v.X, v.Y) < 5.0f) v.X = v.Y = 0.0f;
     }
     // Ceiling and side walls.
-    if (p.Z > Field::kCeiling - r) { p.Z = Field::kCeiling - r; if (v.Z > 0.0f) v.Z = -v.Z * kWallRestitution; }
-    if (p.X > Field::kHalfWidth - r) { p.X = Field::kHalfWidth - r; if (v.X > 0.0f) v.X = -v.X * kWallRestitution; }
-    if (p.X < -Field::kHalfWidth + r) { p.X = -Field::kHalfWidth + r; if (v.X < 0.0f) v.X = -v.X * kWallRestitution; }
+    if (p.Z > Field::kCeiling - r) {
+        p.Z = Field::kCeiling - r;
+        if (v.Z > 0.0f) v.Z = -v.Z * kWallRestitution;
+    }
+    if (p.X > Field::kHalfWidth - r) {
+        p.X = Field::kHalfWidth - r;
+        if (v.X > 0.0f) v.X = -v.X * kWallRestitution;
+    }
+    if (p.X < -Field::kHalfWidth + r) {
+        p.X = -Field::kHalfWidth + r;
+        if (v.X < 0.0f) v.X = -v.X * kWallRestitution;
+    }
     // Back wall at -y (no net there).
-    if (p.Y < -Field::kHalfLength + r) { p.Y = -Field::kHalfLength + r; if (v.Y < 0.0f) v.Y = -v.Y * kWallRestitution; }
+    if (p.Y < -Field::kHalfLength + r) {
+        p.Y = -Field::kHalfLength + r;
+        if (v.Y < 0.0f) v.Y = -v.Y * kWallRestitution;
+    }
 
     // The end wall at +y with the practice net. A ball whose centre reaches the mouth (half a ball
     // of tolerance at the posts and the bar) goes in; anything else bounces off the wall.
@@ -194,14 +212,23 @@ void World::physicsStep(float dt) {
                 float drag = std::exp(-kNetDrag * dt);
                 v.X *= drag;
                 v.Y *= drag;
-                if (p.X > maxX) { p.X = maxX; if (v.X > 0.0f) v.X = -v.X * kNetSideRestitution; }
-                if (p.X < -maxX) { p.X = -maxX; if (v.X < 0.0f) v.X = -v.X * kNetSideRestitution; }
-                if (p.Z > maxZ) { p.Z = maxZ; if (v.Z > 0.0f) v.Z = -v.Z * kNetSideRestitution; }
+                if (p.X > maxX) {
+                    p.X = maxX;
+                    if (v.X > 0.0f) v.X = -v.X * kNetSideRestitution;
+                }
+                if (p.X < -maxX) {
+                    p.X = -maxX;
+                    if (v.X < 0.0f) v.X = -v.X * kNetSideRestitution;
+                }
+                if (p.Z > maxZ) {
+                    p.Z = maxZ;
+                    if (v.Z > 0.0f) v.Z = -v.Z * kNetSideRestitution;
+                }
             }
             if (p.Y > maxY) {
                 p.Y = maxY;
                 if (v.Y > 0.0f) {
-                    v.Y = 0.0f;  // the net swallows the ball's speed: it drops where it is
+                    v.Y = 0.0f;   // the net swallows the ball's speed: it drops where it is
                     v.X *= 0.3f;  // the mesh gives and takes the sideways speed with it
                     if (v.Z > 0.0f) v.Z *= 0.3f;
                 }
@@ -285,11 +312,11 @@ const char* cameraModeName(CameraMode mode) { return mode == CameraMode::Ball ? 
 
 Vector quadrantCentre(int quadrant) {
     switch (quadrant) {
-    case 1: return {440.0f, 5120.0f, 450.0f};
-    case 2: return {-440.0f, 5120.0f, 450.0f};
-    case 3: return {-440.0f, 5120.0f, 150.0f};
-    case 4: return {440.0f, 5120.0f, 150.0f};
-    default: return {0.0f, 5120.0f, 300.0f};
+        case 1: return {440.0f, 5120.0f, 450.0f};
+        case 2: return {-440.0f, 5120.0f, 450.0f};
+        case 3: return {-440.0f, 5120.0f, 150.0f};
+        case 4: return {440.0f, 5120.0f, 150.0f};
+        default: return {0.0f, 5120.0f, 300.0f};
     }
 }
 

@@ -21,8 +21,8 @@
 #pragma once
 
 #include <optional>
-#include <vector>
 #include <string>
+#include <vector>
 
 #include "arena/world/game_mode.h"
 #include "host/types.h"
@@ -42,13 +42,13 @@ struct Camera {
 };
 
 namespace Field {
-inline constexpr float kHalfWidth = 4096.0f;    // side walls at x = +-4096
-inline constexpr float kHalfLength = 5120.0f;   // end walls at y = +-5120
+inline constexpr float kHalfWidth = 4096.0f;   // side walls at x = +-4096
+inline constexpr float kHalfLength = 5120.0f;  // end walls at y = +-5120
 inline constexpr float kCeiling = 2044.0f;
-inline constexpr float kGoalHalfWidth = 880.0f; // posts
-inline constexpr float kGoalHeight = 600.0f;    // crossbar
-inline constexpr float kNetBackY = 5300.0f;     // back of the practice net
-inline constexpr float kGravity = 650.0f;       // units / s^2, downwards
+inline constexpr float kGoalHalfWidth = 880.0f;  // posts
+inline constexpr float kGoalHeight = 600.0f;     // crossbar
+inline constexpr float kNetBackY = 5300.0f;      // back of the practice net
+inline constexpr float kGravity = 650.0f;        // units / s^2, downwards
 inline constexpr float kBallRadius = 91.25f;
 inline constexpr double kPhysicsStep = 1.0 / 120.0;
 }  // namespace Field
@@ -103,12 +103,11 @@ struct World {
     // numbered as quadrantCentre numbers them; taken (and cleared) once per frame by the session.
     std::vector<int> takeNetEntries();
 
-
 private:
-    double pending_ = 0.0;     // simulated time not yet stepped
-    double restInNet_ = 0.0;   // seconds the ball has lain still in the net
-    double inNet_ = 0.0;       // seconds the ball has been in the net, still or not
-    bool wasInNet_ = false;    // at the end of the last physics step
+    double pending_ = 0.0;    // simulated time not yet stepped
+    double restInNet_ = 0.0;  // seconds the ball has lain still in the net
+    double inNet_ = 0.0;      // seconds the ball has been in the net, still or not
+    bool wasInNet_ = false;   // at the end of the last physics step
     std::vector<int> netEntries_;
     void noteNetEntry(Vector before);
     void physicsStep(float dt);

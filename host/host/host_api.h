@@ -52,8 +52,8 @@ public:
     virtual void log(const std::string& text) = 0;
     // Returns the variable; a name that exists already keeps its value. Never null.
     virtual CVarApi* registerCvar(const std::string& name, const std::string& defaultValue,
-                                  const std::string& description, bool searchable, bool hasMin,
-                                  float min, bool hasMax, float max, bool saveToCfg) = 0;
+                                  const std::string& description, bool searchable, bool hasMin, float min, bool hasMax,
+                                  float max, bool saveToCfg) = 0;
     // Null when no variable has this name.
     virtual CVarApi* getCvar(const std::string& name) = 0;
     virtual void executeCommand(const std::string& command, bool log) = 0;

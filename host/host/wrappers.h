@@ -31,14 +31,28 @@ public:
     float getFloatValue() { return cvar_ ? cvar_->floatValue() : 0.0f; }
     LinearColor getColorValue() { return cvar_ ? cvar_->colorValue() : LinearColor{}; }
 
-    void setValue(const std::string& value) { if (cvar_) cvar_->setString(value); }
-    void setValue(const char* value) { if (cvar_) cvar_->setString(value); }
-    void setValue(int value) { if (cvar_) cvar_->setInt(value); }
-    void setValue(float value) { if (cvar_) cvar_->setFloat(value); }
-    void setValue(LinearColor value) { if (cvar_) cvar_->setColor(value); }
+    void setValue(const std::string& value) {
+        if (cvar_) cvar_->setString(value);
+    }
+    void setValue(const char* value) {
+        if (cvar_) cvar_->setString(value);
+    }
+    void setValue(int value) {
+        if (cvar_) cvar_->setInt(value);
+    }
+    void setValue(float value) {
+        if (cvar_) cvar_->setFloat(value);
+    }
+    void setValue(LinearColor value) {
+        if (cvar_) cvar_->setColor(value);
+    }
 
-    void bindTo(std::shared_ptr<bool> cell) { if (cvar_) cvar_->bindTo(std::move(cell)); }
-    void bindTo(std::shared_ptr<int> cell) { if (cvar_) cvar_->bindTo(std::move(cell)); }
+    void bindTo(std::shared_ptr<bool> cell) {
+        if (cvar_) cvar_->bindTo(std::move(cell));
+    }
+    void bindTo(std::shared_ptr<int> cell) {
+        if (cvar_) cvar_->bindTo(std::move(cell));
+    }
 
 private:
     host::CVarApi* cvar_;
@@ -50,20 +64,19 @@ public:
 
     bool IsNull() const { return console_ == nullptr; }
 
-    void log(const std::string& text) { if (console_) console_->log(text); }
+    void log(const std::string& text) {
+        if (console_) console_->log(text);
+    }
 
     CVarWrapper registerCvar(const std::string& name, const std::string& defaultValue,
-                             const std::string& description = "", bool searchable = true,
-                             bool hasMin = false, float min = 0.0f, bool hasMax = false,
-                             float max = 0.0f, bool saveToCfg = true) {
+                             const std::string& description = "", bool searchable = true, bool hasMin = false,
+                             float min = 0.0f, bool hasMax = false, float max = 0.0f, bool saveToCfg = true) {
         if (!console_) return CVarWrapper();
-        return CVarWrapper(console_->registerCvar(name, defaultValue, description, searchable,
-                                                  hasMin, min, hasMax, max, saveToCfg));
+        return CVarWrapper(
+            console_->registerCvar(name, defaultValue, description, searchable, hasMin, min, hasMax, max, saveToCfg));
     }
 
-    CVarWrapper getCvar(const std::string& name) {
-        return CVarWrapper(console_ ? console_->getCvar(name) : nullptr);
-    }
+    CVarWrapper getCvar(const std::string& name) { return CVarWrapper(console_ ? console_->getCvar(name) : nullptr); }
 
     void executeCommand(const std::string& command, bool log = true) {
         if (console_) console_->executeCommand(command, log);
@@ -125,12 +138,18 @@ public:
     Vector2 Project(Vector location) { return canvas_ ? canvas_->project(location) : Vector2{}; }
     Vector2F ProjectF(Vector location) { return canvas_ ? canvas_->projectF(location) : Vector2F{}; }
 
-    void SetColor(LinearColor color) { if (canvas_) canvas_->setColor(color); }
-    void SetPosition(Vector2 position) { if (canvas_) canvas_->setPosition(position); }
+    void SetColor(LinearColor color) {
+        if (canvas_) canvas_->setColor(color);
+    }
+    void SetPosition(Vector2 position) {
+        if (canvas_) canvas_->setPosition(position);
+    }
     void DrawString(const std::string& text, float xScale = 1.0f, float yScale = 1.0f) {
         if (canvas_) canvas_->drawString(text, xScale, yScale);
     }
-    void DrawLine(Vector2F start, Vector2F end) { if (canvas_) canvas_->drawLine(start, end); }
+    void DrawLine(Vector2F start, Vector2F end) {
+        if (canvas_) canvas_->drawLine(start, end);
+    }
     void DrawLine(Vector2F start, Vector2F end, float width) {
         if (canvas_) canvas_->drawLine(start, end, width);
     }
@@ -156,9 +175,7 @@ public:
     }
     bool IsInFreeplay() { return game_ && game_->isInFreeplay(); }
     bool IsInCustomTraining() { return game_ && game_->isInCustomTraining(); }
-    ServerWrapper GetGameEventAsServer() {
-        return ServerWrapper(game_ ? game_->gameEventAsServer() : nullptr);
-    }
+    ServerWrapper GetGameEventAsServer() { return ServerWrapper(game_ ? game_->gameEventAsServer() : nullptr); }
     CameraWrapper GetCamera() { return CameraWrapper(game_ ? game_->camera() : nullptr); }
 
 private:

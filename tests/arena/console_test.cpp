@@ -24,8 +24,8 @@
 #include "arena/console/console.h"
 #include "arena/console/console_log.h"
 #include "support/console_test_support.h"
-#include "support/temp_dir.h"
 #include "support/readable.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -70,23 +70,22 @@ TEST_P(ConsoleTypedReads, AllReadersAgreeWithTheTextForm) {
     EXPECT_EQ(v->intValue(), c.intValue);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Console, ConsoleTypedReads,
-    ::testing::Values(ReadCase{"1", true, 1, true, true, false, {}},
-                      ReadCase{"0", false, 0, true, true, false, {}},
-                      ReadCase{"true", true, 1, true, false, false, {}},
-                      ReadCase{"false", false, 0, true, false, false, {}},
-                      ReadCase{"4000", true, 4000, false, true, false, {}},
-                      ReadCase{"-12", true, -12, false, true, false, {}},
-                      ReadCase{"2147483648", true, 2147483647, false, false, false, {}},
-                      ReadCase{"1.5", true, 1, false, false, false, {}},
-                      ReadCase{"abc", false, 0, false, false, false, {}},
-                      ReadCase{"", false, 0, false, false, false, {}},
-                      ReadCase{"#FFFFFF", false, 0, false, false, true, {255, 255, 255, 255}},
-                      ReadCase{"#000000CC", false, 0, false, false, true, {0, 0, 0, 204}},
-                      ReadCase{"#a8acba", false, 0, false, false, true, {168, 172, 186, 255}},
-                      ReadCase{"#12345", false, 0, false, false, false, {}},
-                      ReadCase{"#GG0000", false, 0, false, false, false, {}}));
+INSTANTIATE_TEST_SUITE_P(Console, ConsoleTypedReads,
+                         ::testing::Values(ReadCase{"1", true, 1, true, true, false, {}},
+                                           ReadCase{"0", false, 0, true, true, false, {}},
+                                           ReadCase{"true", true, 1, true, false, false, {}},
+                                           ReadCase{"false", false, 0, true, false, false, {}},
+                                           ReadCase{"4000", true, 4000, false, true, false, {}},
+                                           ReadCase{"-12", true, -12, false, true, false, {}},
+                                           ReadCase{"2147483648", true, 2147483647, false, false, false, {}},
+                                           ReadCase{"1.5", true, 1, false, false, false, {}},
+                                           ReadCase{"abc", false, 0, false, false, false, {}},
+                                           ReadCase{"", false, 0, false, false, false, {}},
+                                           ReadCase{"#FFFFFF", false, 0, false, false, true, {255, 255, 255, 255}},
+                                           ReadCase{"#000000CC", false, 0, false, false, true, {0, 0, 0, 204}},
+                                           ReadCase{"#a8acba", false, 0, false, false, true, {168, 172, 186, 255}},
+                                           ReadCase{"#12345", false, 0, false, false, false, {}},
+                                           ReadCase{"#GG0000", false, 0, false, false, false, {}}));
 
 TEST(ConsoleColours, WrittenAsRoundedClampedRgba) {
     EXPECT_EQ(arena::formatColour({0, 0, 0, 204}), "#000000CC");
@@ -142,7 +141,8 @@ TEST_P(ConsoleRefusals, RefusedWithAClearMessageAndTheOldValueKept) {
     EXPECT_NE(error->text.find(GetParam().messagePart), std::string::npos) << error->text;
     // The line itself is marked refused, so that a recording writes it as it happened.
     const auto& h = console.history();
-    const auto line = std::find_if(h.rbegin(), h.rend(), [](const LogEntry& e) { return e.kind == LogEntry::Kind::Command; });
+    const auto line = std::find_if(h.rbegin(), h.rend(),
+                                   [](const LogEntry& e) { return e.kind == LogEntry::Kind::Command; });
     ASSERT_NE(line, h.rend());
     EXPECT_EQ(line->text, GetParam().line);
     EXPECT_TRUE(line->refused);
@@ -163,7 +163,8 @@ INSTANTIATE_TEST_SUITE_P(
                       // What was typed is quoted visibly, and cut when it is long.
                       Refusal{"caf\xE9 1", "goal_reset_time", "Unknown command or variable \"caf\\xE9\""},
                       Refusal{"goal_reset_time caf\xE9", "goal_reset_time", "Invalid value \"caf\\xE9\""},
-                      Refusal{"\"" + std::string(5000, 'w'), "goal_reset_time", "\"" + std::string(79, 'w') + "... (5001 bytes)\""}));
+                      Refusal{"\"" + std::string(5000, 'w'), "goal_reset_time",
+                              "\"" + std::string(79, 'w') + "... (5001 bytes)\""}));
 
 TEST(ConsoleInput, KindsFollowDefaultsAndBindings) {
     Console console;
@@ -300,8 +301,9 @@ TEST_P(ConsoleHelp, AnswersWhatANameIs) {
     reset.description = "Time it takes for goal to reset after scoring (in milliseconds)";
     console.registerCvar(1, reset);
     console.set("goal_reset_time", "2500");
-    console.registerCommand("togglemenu", [](const std::vector<std::string>&) { return std::string(); }, arena::kArenaOwner,
-                            "togglemenu KEY: opens or closes the plugin window with that menu key");
+    console.registerCommand(
+        "togglemenu", [](const std::vector<std::string>&) { return std::string(); }, arena::kArenaOwner,
+        "togglemenu KEY: opens or closes the plugin window with that menu key");
     const std::size_t from = console.history().size();
     EXPECT_EQ(console.execute(GetParam().line), GetParam().accepted);
     std::string said;
@@ -315,11 +317,13 @@ INSTANTIATE_TEST_SUITE_P(
         HelpCase{"help", true, "Commands:\n  help [NAME]: "},
         HelpCase{"help", true, "  togglemenu KEY: opens or closes"},
         HelpCase{"help", true, "\n  goal_reset_time = \"2500\" (default \"4000\"): Time it takes"},
-        HelpCase{"help goal_reset_time", true,
-                 "goal_reset_time = \"2500\" (default \"4000\"): Time it takes for goal to reset after scoring (in milliseconds)\n"},
+        HelpCase{
+            "help goal_reset_time", true,
+            "goal_reset_time = \"2500\" (default \"4000\"): Time it takes for goal to reset after scoring (in milliseconds)\n"},
         HelpCase{"help togglemenu", true, "togglemenu KEY: opens or closes the plugin window with that menu key\n"},
         HelpCase{"help help", true, "help [NAME]: lists the commands and variables"},
-        HelpCase{"help no_such_thing", false, "help: no command or variable is called \"no_such_thing\" (help lists them)"},
+        HelpCase{"help no_such_thing", false,
+                 "help: no command or variable is called \"no_such_thing\" (help lists them)"},
         HelpCase{"help a b", false, "usage: help [NAME]"}));
 
 // --- ConsoleLogBound ----------------------------------------------------------------------------
@@ -392,9 +396,9 @@ TEST(ConsoleConfig, BrokenLinesAreReportedAndSkippedUnknownEntriesKept) {
     writeFile(cfg,
               "// the player's settings\n"
               "someone_elses_setting \"keep me\"\n"
-              "goal_reset_time \"3000\n"       // line 3: no closing quote
-              "=== garbage\n"                   // line 4: no name
-              "shooting_enabled\n"              // line 5: no value
+              "goal_reset_time \"3000\n"             // line 3: no closing quote
+              "=== garbage\n"                        // line 4: no name
+              "shooting_enabled\n"                   // line 5: no value
               "scoreboard_color \"not a colour\"\n"  // line 6: does not fit the variable
               "show_scoreboard \"0\"\n");
     Console console(cfg);
@@ -443,9 +447,9 @@ TEST(ConsoleConfig, BrokenLinesQuoteWhatIsThereVisibly) {
     const std::string cfg = dir.file("config.cfg");
     writeFile(cfg,
               "caf\xE9 \"1\"\n"            // a Latin-1 byte inside the name
-              "\xE9t\xE9 \"1\"\n"         // ... at its start
-              "\xC3\xA9t\xC3\xA9 \"1\"\n" // a whole UTF-8 character at its start
-              "\xEF\xBB\xBFname 1\n");    // a byte-order mark that is not at the file's start
+              "\xE9t\xE9 \"1\"\n"          // ... at its start
+              "\xC3\xA9t\xC3\xA9 \"1\"\n"  // a whole UTF-8 character at its start
+              "\xEF\xBB\xBFname 1\n");     // a byte-order mark that is not at the file's start
     Console console(cfg);
     std::vector<std::string> messages;
     for (const LogEntry& e : console.history())
@@ -484,7 +488,7 @@ TEST(ConsoleConfig, AConfigThatCannotBeReadIsNeverWritten) {
     Console console(cfg);
     ASSERT_NE(lastError(console), nullptr);
     EXPECT_EQ(lastError(console)->text, "Cannot read settings from " + cfg +
-                                             ": it is a directory; the file is left as it is and changes are not saved");
+                                            ": it is a directory; the file is left as it is and changes are not saved");
     const std::size_t errors = console.history().size();
     console.registerCvar(1, spec("n", "1", true));
     EXPECT_TRUE(console.execute("n 2"));

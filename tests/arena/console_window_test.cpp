@@ -36,8 +36,9 @@ void PrintTo(const CompletionCase& c, std::ostream* os) { *os << c.name; }
 class ConsoleWindowCompletion : public ::testing::TestWithParam<CompletionCase> {};
 
 TEST_P(ConsoleWindowCompletion, CompletesTheFirstWord) {
-    const std::vector<std::string> names = {"show_scoreboard", "show_ball_to_net_line", "shooting_enabled",
-                                            "togglemenu", "plugin", "scoreboard_color"};
+    const std::vector<std::string> names = {"show_scoreboard",  "show_ball_to_net_line",
+                                            "shooting_enabled", "togglemenu",
+                                            "plugin",           "scoreboard_color"};
     arena::Completion c = arena::completeLine(GetParam().line, names);
     EXPECT_EQ(c.line, GetParam().completed);
     EXPECT_EQ(c.candidates, GetParam().candidates);
@@ -47,7 +48,9 @@ INSTANTIATE_TEST_SUITE_P(
     Lines, ConsoleWindowCompletion,
     ::testing::Values(
         CompletionCase{"OneFitGetsTheWholeNameAndABlank", "tog", "togglemenu ", {}},
-        CompletionCase{"SeveralFitsGetTheirCommonStartAndAreListed", "sh", "sho",
+        CompletionCase{"SeveralFitsGetTheirCommonStartAndAreListed",
+                       "sh",
+                       "sho",
                        {"shooting_enabled", "show_ball_to_net_line", "show_scoreboard"}},
         CompletionCase{"CommonStartLongerThanTyped", "show_", "show_", {"show_ball_to_net_line", "show_scoreboard"}},
         CompletionCase{"NothingFitsLeavesTheLine", "xyz", "xyz", {}},
@@ -158,8 +161,7 @@ TEST_F(ConsoleWindowDrawn, ALongLineWrapsInsideTheWindow) {
     EXPECT_GE(rows.tops.size(), needed + 1) << "text width " << textWidth << ", window " << log->InnerRect.GetWidth();
     ASSERT_FALSE(rows.tops.empty());
     const std::vector<float> tops(rows.tops.begin(), rows.tops.end());
-    for (std::size_t k = 1; k < tops.size(); ++k)
-        EXPECT_GE(tops[k] - tops[k - 1], lineHeight()) << "rows overlap";
+    for (std::size_t k = 1; k < tops.size(); ++k) EXPECT_GE(tops[k] - tops[k - 1], lineHeight()) << "rows overlap";
     EXPECT_LE(*rows.tops.rbegin() + lineHeight(), log->InnerRect.Max.y + 1.0f) << "the newest line is below the view";
     EXPECT_GE(*rows.tops.rbegin(), log->InnerRect.Min.y);
 }
@@ -249,7 +251,10 @@ TEST_F(VariablesPaneDrawn, ColoursShowAsTheConsoleShowsThem) {
     // Tall enough for every row: rows out of view are not drawn.
     ImGui::SetCurrentContext(a.gui().context());
     ImGui::SetWindowSize(arena::VariablesPane::kTitle, ImVec2(1800.0f, 1000.0f));
-    struct Case { const char* name; const char* typed; };
+    struct Case {
+        const char* name;
+        const char* typed;
+    };
     for (Case c : {Case{"scoreboard_text_color", "#FFFF00"}, Case{"scoreboard_color", "#000000CC"},
                    Case{"scoreboard_text_color", "#12AB34"}}) {
         ASSERT_TRUE(a.console().execute(std::string(c.name) + " " + c.typed)) << c.name;

@@ -115,16 +115,18 @@ INSTANTIATE_TEST_SUITE_P(
                          Shown(1.01, 1, false, 3, kOnPitch),
                          {},
                          "not a new drill's count"},
-                    Pair{"ResetToAQuadrantNotAllowed", Shown(4.99, 1, true, 1, kOnPitch), Shown(5.0, 3, false, 1, kOnPitch),
-                         PendingOnly(5.0, 2), "the next target is quadrant 3, not one allowed at the goal (2)"},
-                    Pair{"ResetToTheQuadrantAllowed", Shown(4.99, 1, true, 1, kOnPitch), Shown(5.0, 2, false, 1, kOnPitch),
-                         PendingOnly(5.0, 2), ""},
+                    Pair{"ResetToAQuadrantNotAllowed", Shown(4.99, 1, true, 1, kOnPitch),
+                         Shown(5.0, 3, false, 1, kOnPitch), PendingOnly(5.0, 2),
+                         "the next target is quadrant 3, not one allowed at the goal (2)"},
+                    Pair{"ResetToTheQuadrantAllowed", Shown(4.99, 1, true, 1, kOnPitch),
+                         Shown(5.0, 2, false, 1, kOnPitch), PendingOnly(5.0, 2), ""},
                     Pair{"ResetWithTheBallInANewTargetNotAllowed", Shown(4.99, 1, true, 1, kInOne),
                          Shown(5.0, 1, true, 2, kInOne), PendingOnly(5.0, 4), "not one allowed at the goal (4)"},
-                    Pair{"BackInPracticeAGoalFromBeforeLeavingNotCounted", InOther(2.0), Shown(2.01, 1, true, 1, kOnPitch),
-                         PendingUntil(5.0), "(the goal at 0.000000 s was before leaving)"},
-                    Pair{"BackInPracticeAGoalFromBeforeLeavingStillGreen", InOther(2.0), Shown(2.01, 1, true, 0, kOnPitch),
-                         PendingUntil(5.0), ""},
+                    Pair{"BackInPracticeAGoalFromBeforeLeavingNotCounted", InOther(2.0),
+                         Shown(2.01, 1, true, 1, kOnPitch), PendingUntil(5.0),
+                         "(the goal at 0.000000 s was before leaving)"},
+                    Pair{"BackInPracticeAGoalFromBeforeLeavingStillGreen", InOther(2.0),
+                         Shown(2.01, 1, true, 0, kOnPitch), PendingUntil(5.0), ""},
                     Pair{"BackInPracticeAGoalInTheFirstFrame", InOther(2.0), Shown(2.01, 1, true, 1, kInOne), {}, ""}),
     [](const testing::TestParamInfo<Pair>& info) { return std::string(info.param.name); });
 
@@ -134,7 +136,8 @@ TEST(GoalRulesState, AGoalKeepsTheQuadrantsAllowedInItsFrame) {
     arena::goalRuleBroken(Shown(1.0, 1, false, 0, kOnPitch), Allowing(Shown(1.5, 1, true, 1, kInOne), 3), state);
     EXPECT_EQ(state.allowed, (std::array<bool, 4>{false, false, true, false}));
     // Changed while the reset waits: the goal's quadrants still decide.
-    EXPECT_NE(arena::goalRuleBroken(Shown(5.4, 1, true, 1, kOnPitch), Allowing(Shown(5.5, 1, false, 1, kOnPitch), 1), state)
+    EXPECT_NE(arena::goalRuleBroken(Shown(5.4, 1, true, 1, kOnPitch), Allowing(Shown(5.5, 1, false, 1, kOnPitch), 1),
+                                    state)
                   .find("not one allowed at the goal (3)"),
               std::string::npos);
     GoalRuleState none;

@@ -33,10 +33,8 @@ void setVariable(const char* name, const std::string& value) {
 #ifdef _WIN32
     _putenv_s(name, value.c_str());
 #else
-    if (value.empty())
-        unsetenv(name);
-    else
-        setenv(name, value.c_str(), 1);
+    if (value.empty()) unsetenv(name);
+    else setenv(name, value.c_str(), 1);
 #endif
 }
 
@@ -134,7 +132,10 @@ TEST_F(GuiGuardTest, AThrowingGuiSlotEndsWhatItBeganAndIsNotCalledAgain) {
 
 TEST_F(GuiGuardTest, AGuiSlotThatLeavesScopesOpenIsClosedAndNamed) {
     // Settings: the inner window and three pushes; window: the same and its own window.
-    const struct { SlotCase slot; int scopes; } cases[] = {{kGuiSlots[0], 4}, {kGuiSlots[1], 5}};
+    const struct {
+        SlotCase slot;
+        int scopes;
+    } cases[] = {{kGuiSlots[0], 4}, {kGuiSlots[1], 5}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.slot.slot);
         Start(std::string("open@") + c.slot.slot);
@@ -165,8 +166,9 @@ TEST_F(GuiGuardTest, UnloadOrReloadAskedForInsideAPluginCallIsDoneOnceTheCallRet
             // The plugin's code went on after asking: nothing was unmapped under it.
             EXPECT_EQ(Count(std::string("misbehaving: still running after asking to ") + verb, LogEntry::Kind::Log), 1)
                 << Log();
-            EXPECT_EQ(Count(std::string("plugin ") + verb + " misbehaving: asked for from inside a plugin call; done "
-                                                            "once the call has returned",
+            EXPECT_EQ(Count(std::string("plugin ") + verb +
+                                " misbehaving: asked for from inside a plugin call; done "
+                                "once the call has returned",
                             LogEntry::Kind::Log),
                       1)
                 << Log();

@@ -51,8 +51,7 @@ protected:
     }
     int fillTriangles() const {
         int n = 0;
-        for (const arena::CanvasCall& c : sim.canvasCalls())
-            n += c.kind == arena::CanvasCall::Kind::FillTriangle;
+        for (const arena::CanvasCall& c : sim.canvasCalls()) n += c.kind == arena::CanvasCall::Kind::FillTriangle;
         return n;
     }
 };
@@ -110,8 +109,8 @@ TEST_F(GuiSettingsTest, ShowingEveryPartWritesNothing) {
     // Shown values are read afresh in every call: four quadrant switches and two colours a frame.
     EXPECT_GE(console().lookups(id) - lookupsBefore, 5u * 6u);
     float rect[4];
-    for (const char* label : {"##goal_reset_time", "Bottom Left", "Background Color/##W",
-                              "Text Color/##X", "Show Ball to Net Line"})
+    for (const char* label :
+         {"##goal_reset_time", "Bottom Left", "Background Color/##W", "Text Color/##X", "Show Ball to Net Line"})
         EXPECT_TRUE(driver->locate(label, rect)) << label << ": " << driver->lastError();
     EXPECT_TRUE(changesSince(from).empty());
 }
@@ -168,9 +167,13 @@ TEST_F(GuiSettingsTest, SliderShowsAnOutsideValueUnchangedAndWritesOnlyWhenMoved
     ASSERT_TRUE(driver->locate("##goal_reset_time", rect)) << driver->lastError();
     const int perPixel = int(std::ceil(9000.0 / (rect[2] - rect[0] - 14.0)));
     ASSERT_LT(perPixel, 100);
-    struct Drag { int to; int expect; int tolerance; };
-    for (Drag d : {Drag{5000, 5000, perPixel}, Drag{20000, 10000, 0}, Drag{-3000, 1000, 0},
-                   Drag{7250, 7250, perPixel}}) {
+    struct Drag {
+        int to;
+        int expect;
+        int tolerance;
+    };
+    for (Drag d :
+         {Drag{5000, 5000, perPixel}, Drag{20000, 10000, 0}, Drag{-3000, 1000, 0}, Drag{7250, 7250, perPixel}}) {
         from = mark();
         ASSERT_TRUE(driver->dragSlider("##goal_reset_time", 1000, 10000, d.to)) << driver->lastError();
         const int now = *plugin->goalResetTimeMs;
@@ -194,7 +197,8 @@ TEST_F(GuiSettingsTest, TypedValueReplacesTheFieldsTextWhateverTheKeyNumbering) 
             for (int k = 0; k < ImGuiKey_COUNT; ++k) io.KeyMap[k] = 100 + k;  // none equal to ImGuiKey's own
         for (const char* value : {"2500", "3000"})
             ASSERT_TRUE(driver->typeInto("##goal_reset_time", value)) << driver->lastError();
-        EXPECT_EQ(console().value("goal_reset_time"), "3000") << (backendNumbers ? "a backend's key numbers" : "ImGuiKey's");
+        EXPECT_EQ(console().value("goal_reset_time"), "3000")
+            << (backendNumbers ? "a backend's key numbers" : "ImGuiKey's");
     }
 }
 
@@ -209,15 +213,13 @@ TEST_F(GuiSettingsTest, QuadrantSwitchWritesItsVariableAndFollowsTheConsole) {
 
     size_t from = mark();
     ASSERT_TRUE(driver->click("Bottom Right")) << driver->lastError();
-    EXPECT_EQ(changesSince(from),
-              std::vector<std::string>{std::string("whitelist_quadrant_3 ") + (on ? "0" : "1")});
+    EXPECT_EQ(changesSince(from), std::vector<std::string>{std::string("whitelist_quadrant_3 ") + (on ? "0" : "1")});
 
     // Set back at the console; the page shows it at once, so the next click flips it again.
     Set("whitelist_quadrant_3", on ? "1" : "0");
     from = mark();
     ASSERT_TRUE(driver->click("Bottom Right")) << driver->lastError();
-    EXPECT_EQ(changesSince(from),
-              std::vector<std::string>{std::string("whitelist_quadrant_3 ") + (on ? "0" : "1")});
+    EXPECT_EQ(changesSince(from), std::vector<std::string>{std::string("whitelist_quadrant_3 ") + (on ? "0" : "1")});
     for (const char* other : {"whitelist_quadrant_1", "whitelist_quadrant_2", "whitelist_quadrant_4"})
         EXPECT_EQ(console().value(other), before) << other;
 }
@@ -241,8 +243,7 @@ TEST_F(GuiSettingsTest, BackgroundColourShowsOnTheUnitScaleAndAlphaRaisesTo255) 
     LinearColor c{};
     ASSERT_TRUE(arena::parseColour(console().value("scoreboard_color"), c));
     EXPECT_EQ(c.A, 255.0f);
-    for (const std::string& change : changesSince(from))
-        EXPECT_EQ(change.rfind("scoreboard_color ", 0), 0u) << change;
+    for (const std::string& change : changesSince(from)) EXPECT_EQ(change.rfind("scoreboard_color ", 0), 0u) << change;
 
     // A typed channel goes out as the same whole number.
     ASSERT_TRUE(driver->setColourChannel("Text Color", 1, 128)) << driver->lastError();

@@ -10,7 +10,6 @@
 //  - unloading        pages and windows go before the module
 #include <gtest/gtest.h>
 
-
 #include <imgui.h>
 #include <imgui_internal.h>
 
@@ -20,8 +19,8 @@
 
 #include "Trevanto/Trevanto.h"
 #include "arena/core/arena.h"
-#include "arena/session/gui_driver.h"
 #include "arena/platform/platform.h"
+#include "arena/session/gui_driver.h"
 #include "support/plugin_fixture.h"
 
 namespace {
@@ -65,7 +64,10 @@ TEST_F(GuiWindowTest, TogglemenuOpensAndClosesTheWindowByItsMenuKey) {
 }
 
 TEST_F(GuiWindowTest, UnknownOrMissingMenuKeyIsRefused) {
-    struct Case { const char* line; const char* says; };
+    struct Case {
+        const char* line;
+        const char* says;
+    };
     for (Case c : {Case{"togglemenu nosuchwindow", "nosuchwindow"}, Case{"togglemenu", "usage"},
                    Case{"togglemenu a b", "usage"}}) {
         size_t from = mark();
@@ -85,8 +87,7 @@ TEST_F(GuiWindowTest, CloseButtonSendsOneTogglemenuAndTheArenaClosesTheWindow) {
     size_t from = mark();
     ASSERT_TRUE(driver->closeWindow("trevanto")) << driver->lastError();
     sim.frames(5);
-    EXPECT_EQ(entriesSince(from, LogEntry::Kind::Command, id),
-              std::vector<std::string>{"togglemenu trevanto"});
+    EXPECT_EQ(entriesSince(from, LogEntry::Kind::Command, id), std::vector<std::string>{"togglemenu trevanto"});
     EXPECT_TRUE(entriesSince(from, LogEntry::Kind::Error, id).empty());
     EXPECT_FALSE(plugin->isWindowOpen);
     EXPECT_FALSE(sim.gui().windowOpen("trevanto"));
@@ -108,8 +109,7 @@ TEST_F(GuiWindowTest, ClosedCollapsedWindowSendsNothingUntilExpanded) {
     ImGui::SetCurrentContext(sim.gui().context());
     ImGui::SetWindowCollapsed("Shooting By Quon", false);
     sim.frames(3);
-    EXPECT_EQ(entriesSince(from, LogEntry::Kind::Command, id),
-              std::vector<std::string>{"togglemenu trevanto"});
+    EXPECT_EQ(entriesSince(from, LogEntry::Kind::Command, id), std::vector<std::string>{"togglemenu trevanto"});
     EXPECT_FALSE(sim.gui().windowOpen("trevanto"));
 }
 

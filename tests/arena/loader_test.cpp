@@ -17,8 +17,8 @@
 #include "arena/core/arena.h"
 #include "support/module_bytes.h"
 #include "support/module_tools.h"
-#include "support/temp_dir.h"
 #include "support/readable.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -125,12 +125,11 @@ TEST_P(LoaderRefusals, RefusedWithAClearMessageAndNothingLeftLoaded) {
 
 INSTANTIATE_TEST_SUITE_P(
     Arena, LoaderRefusals,
-    ::testing::Values(RefusalCase{"(missing)", "no such file"},
-                      RefusalCase{"(text)", "not a loadable module"},
+    ::testing::Values(RefusalCase{"(missing)", "no such file"}, RefusalCase{"(text)", "not a loadable module"},
                       RefusalCase{"(folder)", "not a module (not a regular file)"},
-                      RefusalCase{"(truncated)", kCutShort},
-                      RefusalCase{"(wrong machine)", kBuiltForArm64},
-                      RefusalCase{"short_record", "its `exports` record is 4 bytes; this host reads a record of 64 bytes"},
+                      RefusalCase{"(truncated)", kCutShort}, RefusalCase{"(wrong machine)", kBuiltForArm64},
+                      RefusalCase{"short_record",
+                                  "its `exports` record is 4 bytes; this host reads a record of 64 bytes"},
                       RefusalCase{"no_record", "it has no `exports` record"},
                       RefusalCase{"wrong_build", "SDK build 94; this host takes 95"},
                       RefusalCase{"wrong_type", "plugin type 2; this host takes 1"},

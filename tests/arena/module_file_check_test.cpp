@@ -49,7 +49,9 @@ std::string elfModule() { return kHost.elf ? fixture("working") : std::string(EL
 constexpr const char* kNoElfModule = "no Linux module was built for these tests (no x86_64-linux-gnu-gcc)";
 
 // The first `size` bytes.
-Bytes cut(const Bytes& bytes, std::size_t size) { return Bytes(bytes.begin(), bytes.begin() + std::min(size, bytes.size())); }
+Bytes cut(const Bytes& bytes, std::size_t size) {
+    return Bytes(bytes.begin(), bytes.begin() + std::min(size, bytes.size()));
+}
 
 Bytes patched(Bytes bytes, std::size_t offset, std::vector<std::uint8_t> with) {
     for (std::size_t i = 0; i < with.size(); ++i) bytes.at(offset + i) = with[i];
@@ -93,9 +95,9 @@ TEST(ModuleFileCheck, AModuleForAnotherMachineIsRefusedAsSuch) {
 
 struct Mislabelled {
     const char* name;
-    std::size_t offset;                // where the header is patched
+    std::size_t offset;  // where the header is patched
     std::vector<std::uint8_t> with;
-    const char* refusal;               // how the reason starts
+    const char* refusal;  // how the reason starts
 };
 void PrintTo(const Mislabelled& m, std::ostream* os) { *os << m.name; }
 
@@ -113,12 +115,15 @@ INSTANTIATE_TEST_SUITE_P(
     Elf, ModuleFileCheckRefusals,
     ::testing::Values(
         Mislabelled{"AnotherMachine", 18, {183, 0}, "it is built for AArch64; this host loads x86-64 modules"},
-        Mislabelled{"AnUnknownMachine", 18, {0x34, 0x12}, "it is built for ELF machine 4660; this host loads x86-64 modules"},
+        Mislabelled{
+            "AnUnknownMachine", 18, {0x34, 0x12}, "it is built for ELF machine 4660; this host loads x86-64 modules"},
         Mislabelled{"ThirtyTwoBit", 4, {1}, "it is a 32-bit module for x86-64; this host loads 64-bit x86-64 modules"},
         Mislabelled{"BigEndian", 5, {2}, "it is a big-endian module; this host loads little-endian x86-64 modules"},
         Mislabelled{"AProgram", 16, {2, 0}, "it is a program, not a shared library"},
         Mislabelled{"AnObjectFile", 16, {1, 0}, "it is an object file, not a shared library (link it first)"},
-        Mislabelled{"ProgramHeadersPastTheEnd", 32, {0, 0, 0, 0x10, 0, 0, 0, 0},
+        Mislabelled{"ProgramHeadersPastTheEnd",
+                    32,
+                    {0, 0, 0, 0x10, 0, 0, 0, 0},
                     "it is cut short: its program headers end past the end of the file"},
         Mislabelled{"NoProgramHeaders", 56, {0, 0}, "its program headers are missing or malformed"}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -128,9 +133,11 @@ TEST(ModuleFileCheck, FilesOfTheOtherSystemOrNoneAreRefusedAsSuch) {
     if (elf.empty()) GTEST_SKIP() << kNoElfModule;
     EXPECT_EQ(checkModuleFile(elf, kLinux), "");
     EXPECT_EQ(checkModuleFile(elf, kWindows), "it is a Linux (ELF) module; this host loads Windows (PE) modules");
-    EXPECT_EQ(checkModuleFile(Bytes{'M', 'Z', 0, 0}, kLinux), "it is a Windows (PE) module; this host loads Linux (ELF) modules");
+    EXPECT_EQ(checkModuleFile(Bytes{'M', 'Z', 0, 0}, kLinux),
+              "it is a Windows (PE) module; this host loads Linux (ELF) modules");
     const std::string text = "this is a text file, not a module\n";
-    EXPECT_EQ(checkModuleFile(Bytes(text.begin(), text.end()), kLinux), "not a loadable module (not an ELF shared library)");
+    EXPECT_EQ(checkModuleFile(Bytes(text.begin(), text.end()), kLinux),
+              "not a loadable module (not an ELF shared library)");
     EXPECT_EQ(checkModuleFile(Bytes{}, kLinux), "not a loadable module (the file is empty)");
     EXPECT_EQ(checkModuleFile(Bytes{'M', 'Z', 0, 0}, kWindows), "it is cut short: the DOS header is incomplete");
 }
@@ -173,9 +180,7 @@ TEST_F(ModuleFileCheckWindowsModule, PassesAndItsRecordHasRoom) {
     EXPECT_EQ(arena::exportedObjectRoom(dll, "nothing"), std::nullopt);
 }
 
-TEST_F(ModuleFileCheckWindowsModule, ItsRandomDeviceIsTheHostsToServe) {
-    EXPECT_EQ(arena::ownRandomDevice(dll), "");
-}
+TEST_F(ModuleFileCheckWindowsModule, ItsRandomDeviceIsTheHostsToServe) { EXPECT_EQ(arena::ownRandomDevice(dll), ""); }
 
 TEST_F(ModuleFileCheckWindowsModule, CutOrForeignIsRefusedAsSuch) {
     for (std::size_t size : {std::size_t{0x40}, peHeader + 30, peHeader + 200, dll.size() / 2}) {

@@ -24,10 +24,10 @@ namespace {
 struct View {
     const char* name;
     bool ballCamera;
-    Vector ball;                     // where the ball lies (the ball camera follows it)
-    Vector from{}, to{};             // a fixed camera: where it stands and what it looks at
+    Vector ball;          // where the ball lies (the ball camera follows it)
+    Vector from{}, to{};  // a fixed camera: where it stands and what it looks at
     int roll = 0;
-    bool rowsCovered = true;         // the pitch or a wall covers whole rows of the picture
+    bool rowsCovered = true;  // the pitch or a wall covers whole rows of the picture
 };
 
 const View kViews[] = {

@@ -100,7 +100,7 @@ TEST(DifferencePicture, MarksExactlyTheCountedPixelsOverGrey) {
     arena::Image actual = golden;
     for (int x = 10; x < 20; ++x) Channel(actual, x, 12, 0) = static_cast<uint8_t>(Channel(actual, x, 12, 0) ^ 0x80);
     uint8_t& small = Channel(actual, 30, 30, 2);
-    small = static_cast<uint8_t>(small >= 128 ? small - 2 : small + 2);  // within tol 2
+    small = static_cast<uint8_t>(small >= 128 ? small - 2 : small + 2);                    // within tol 2
     Channel(actual, 40, 40, 1) = static_cast<uint8_t>(Channel(actual, 40, 40, 1) ^ 0x80);  // masked
     const std::vector<arena::PixelRect> masks{{38, 38, 5, 5}};
     const arena::Image diff = arena::differencePicture(actual, golden, 2, masks);

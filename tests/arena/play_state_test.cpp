@@ -17,7 +17,10 @@ TEST(PlayState, ModeIsNamedAsTheStatusLineNamesIt) {
     arena::PlayControls controls(a.world(), a.options().canvasSize);
     arena::PlayRecord record;
     arena::PlayOptions options;
-    struct Case { arena::GameMode mode; const char* word; };
+    struct Case {
+        arena::GameMode mode;
+        const char* word;
+    };
     for (Case c : {Case{arena::GameMode::CustomTraining, "custom training"}, Case{arena::GameMode::Other, "match"},
                    Case{arena::GameMode::Freeplay, "freeplay"}}) {
         controls.nextMode(0.0);  // the M key
@@ -26,7 +29,8 @@ TEST(PlayState, ModeIsNamedAsTheStatusLineNamesIt) {
         a.frame();
         const nlohmann::json state = nlohmann::json::parse(arena::playStateJson(a, modules, record));
         EXPECT_EQ(state["state"]["mode"], c.word);
-        const nlohmann::json report = nlohmann::json::parse(arena::reportText(arena::playReport(a, arena::playFinal(a, modules, record), record, options)));
+        const nlohmann::json report = nlohmann::json::parse(
+            arena::reportText(arena::playReport(a, arena::playFinal(a, modules, record), record, options)));
         EXPECT_EQ(report["final"]["mode"], c.word);
     }
 }
@@ -36,7 +40,11 @@ TEST(PlayState, ModeIsNamedAsTheStatusLineNamesIt) {
 TEST(PlayState, StatusLineNamesTheCameraThatStandsThere) {
     using arena::CameraMode;
     using arena::PlayCamera;
-    struct Case { PlayCamera player; CameraMode world; const char* shown; };
+    struct Case {
+        PlayCamera player;
+        CameraMode world;
+        const char* shown;
+    };
     for (Case c : {Case{PlayCamera::Ball, CameraMode::Ball, "ball"}, Case{PlayCamera::Ball, CameraMode::Fixed, "fixed"},
                    Case{PlayCamera::Free, CameraMode::Fixed, "free"}, Case{PlayCamera::Net, CameraMode::Fixed, "net"}})
         EXPECT_EQ(std::string(arena::shownCameraName(c.player, c.world)), c.shown)

@@ -78,14 +78,15 @@ TEST_P(PngWriterRoundTrip, DecodesToTheSamePixels) {
     EXPECT_TRUE(d.rgba == pixels);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Pictures, PngWriterRoundTrip,
-    testing::Values(RoundTripCase{"OpaqueIsStoredAsRgb", 64, 48, true, 3},
-                    RoundTripCase{"TranslucentKeepsItsAlpha", 64, 48, false, 4},
-                    RoundTripCase{"OnePixel", 1, 1, true, 3},
-                    RoundTripCase{"OddSizeTranslucent", 7, 3, false, 4},
-                    RoundTripCase{"WideAndFlat", 1921, 2, true, 3}),
-    [](const testing::TestParamInfo<RoundTripCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Pictures, PngWriterRoundTrip,
+                         testing::Values(RoundTripCase{"OpaqueIsStoredAsRgb", 64, 48, true, 3},
+                                         RoundTripCase{"TranslucentKeepsItsAlpha", 64, 48, false, 4},
+                                         RoundTripCase{"OnePixel", 1, 1, true, 3},
+                                         RoundTripCase{"OddSizeTranslucent", 7, 3, false, 4},
+                                         RoundTripCase{"WideAndFlat", 1921, 2, true, 3}),
+                         [](const testing::TestParamInfo<RoundTripCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST(PngWriterRoundTripRows, BottomFirstPixelsAreWrittenTopFirst) {
     // What OpenGL reads back has the bottom row first; the file must not be upside down.
@@ -98,8 +99,7 @@ TEST(PngWriterRoundTripRows, BottomFirstPixelsAreWrittenTopFirst) {
         std::copy_n(topFirst.begin() + (height - 1 - y) * row, row, bottomFirst.begin() + y * row);
 
     const std::string file = dir.file("flipped.png");
-    ASSERT_TRUE(arena::writePng(file, bottomFirst.data(), width, height, nullptr,
-                                arena::PngRowOrder::BottomFirst));
+    ASSERT_TRUE(arena::writePng(file, bottomFirst.data(), width, height, nullptr, arena::PngRowOrder::BottomFirst));
     EXPECT_TRUE(Decode(file).rgba == topFirst);
 }
 

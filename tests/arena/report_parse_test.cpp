@@ -27,14 +27,16 @@ void PrintTo(const Text& t, std::ostream* os) { *os << t.name; }
 
 std::string manyKeys(int keys, bool repeated) {
     std::string text = "{";
-    for (int i = 0; i < keys; ++i) text += "\"k" + std::to_string(i % (repeated ? keys / 3 : keys)) + "\": " + std::to_string(i) + ",";
+    for (int i = 0; i < keys; ++i)
+        text += "\"k" + std::to_string(i % (repeated ? keys / 3 : keys)) + "\": " + std::to_string(i) + ",";
     return text + "\"last\": [1, {\"b\": 2, \"a\": 1, \"b\": 3}]}";
 }
 
 const Text kTexts[] = {
     {"Scalar", "42"},
     {"Text", "\"w\\u00e9\""},
-    {"Nested", R"({"z": {"y": [1, 2.5, -3, true, null, "x"], "a": {}}, "b": [], "a": [[{}], {"q": 18446744073709551615}]})"},
+    {"Nested",
+     R"({"z": {"y": [1, 2.5, -3, true, null, "x"], "a": {}}, "b": [], "a": [[{}], {"q": 18446744073709551615}]})"},
     {"KeyTwiceKeepsItsFirstPlaceAndLastValue", R"({"b": 1, "a": 2, "b": {"c": 3}})"},
     {"FewKeysRepeated", manyKeys(10, true)},
     {"ManyKeys", manyKeys(100, false)},

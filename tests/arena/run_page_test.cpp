@@ -46,7 +46,11 @@ Json failedRun() {
                                   {{"name", "away"}, {"file", "../outside.png"}, {"time", 4.0}}});
     r["expectations"] = Json::array(
         {{{"line", 3}, {"step", "expect goals 1"}, {"kind", "expect"}, {"time", 2.0}, {"passed", true}, {"detail", ""}},
-         {{"line", 6}, {"step", "expect target 3"}, {"kind", "expect"}, {"time", 4.0}, {"passed", false},
+         {{"line", 6},
+          {"step", "expect target 3"},
+          {"kind", "expect"},
+          {"time", 4.0},
+          {"passed", false},
           {"detail", "the outline shows quadrant 2"}}});
     r["skipped"] = Json::array();
     r["timeline"] = Json::array(
@@ -59,7 +63,9 @@ Json failedRun() {
     return r;
 }
 
-std::string page(const std::string& text) { return arena::runPageHtml(arena::readReport(text).value_or(arena::Report())); }
+std::string page(const std::string& text) {
+    return arena::runPageHtml(arena::readReport(text).value_or(arena::Report()));
+}
 std::string page(const Json& report) { return page(report.dump()); }
 
 std::size_t at(const std::string& html, const std::string& what) {
@@ -139,7 +145,9 @@ TEST(RunPage, TextFromPluginsAndScenariosStaysText) {
 
 TEST(RunPage, GoldenComparisonAndVideoWhenTheReportHasThem) {
     Json r = failedRun();
-    r["expectations"][1]["golden"] = {{"expected", "goal.expected.png"}, {"actual", "goal.png"}, {"diff", "goal.diff.png"}};
+    r["expectations"][1]["golden"] = {{"expected", "goal.expected.png"},
+                                      {"actual", "goal.png"},
+                                      {"diff", "goal.diff.png"}};
     r["video"] = {{"file", "run.webm"}, {"fps", 30}, {"frames", 150}};
     const std::string html = page(r);
     for (const char* file : {"goal.expected.png", "goal.png", "goal.diff.png"}) at(html, std::string("src=\"") + file);
@@ -153,7 +161,8 @@ TEST(RunPage, GoldenComparisonAndVideoWhenTheReportHasThem) {
 }
 
 TEST(RunPage, WhateverTheReportHoldsThePageIsMade) {
-    for (const char* text : {"", "not json", "[]", "{\"expectations\": 3, \"timeline\": {\"a\": 1}}", "{\"seed\": \"x\"}"}) {
+    for (const char* text :
+         {"", "not json", "[]", "{\"expectations\": 3, \"timeline\": {\"a\": 1}}", "{\"seed\": \"x\"}"}) {
         const std::string html = page(std::string(text));
         EXPECT_NE(html.find("</html>"), std::string::npos) << text;
     }
@@ -164,7 +173,10 @@ TEST(RunPage, WhateverTheReportHoldsThePageIsMade) {
 TEST(FolderPage, EveryScenarioLinksToItsOwnPage) {
     Json summary;
     summary["scenarios"] = Json::array(
-        {{{"name", "demo"}, {"folder", "demo"}, {"verdict", "PASSED"}, {"checks", {{"passed", 21}, {"total", 21}}},
+        {{{"name", "demo"},
+          {"folder", "demo"},
+          {"verdict", "PASSED"},
+          {"checks", {{"passed", 21}, {"total", 21}}},
           {"wallSeconds", 12.5}},
          {{"name", "<x>"}, {"folder", "odd name#1"}, {"passed", false}, {"firstFailure", "line 3: expect goals 1"}},
          {{"name", "escape"}, {"folder", "../up"}, {"passed", false}}});

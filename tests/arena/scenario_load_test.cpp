@@ -23,7 +23,8 @@ TEST(ScenarioLoad, OnlyARegularFileOfASaneSizeIsRead) {
     };
     EXPECT_EQ(refusal(dir.path.string()), dir.path.string() + ": is a directory, not a scenario file");
     // Devices and pipes: scenario_load_test_posix.cpp.
-    EXPECT_EQ(refusal(dir.file("missing.scn")), dir.file("missing.scn") + ": cannot read the scenario: No such file or directory");
+    EXPECT_EQ(refusal(dir.file("missing.scn")),
+              dir.file("missing.scn") + ": cannot read the scenario: No such file or directory");
     std::ofstream(dir.file("plain")) << "mode freeplay\n";
     EXPECT_EQ(refusal(dir.file("plain") + "/x.scn"),
               dir.file("plain") + "/x.scn: cannot read the scenario: " + test_support::kFileInPathMessage);

@@ -25,8 +25,9 @@ TEST(ScenarioObserve, TargetIsTheQuadrantWhoseEdgesTheOutlineFollows) {
     auto at = [&](float x, float z) { return p.projectF({x, 5120, z}); };
     const LinearColor white{255, 255, 255, 255}, green{0, 255, 0, 255}, arc{168, 172, 186, 255};
     // Quadrant 3's outline, the edge on x = 0 shared with quadrant 4 included.
-    std::vector<arena::CanvasCall> calls = {Line(at(0, 300), at(-880, 300), white), Line(at(-880, 300), at(-880, 0), white),
-                                            Line(at(-880, 0), at(0, 0), white), Line(at(0, 0), at(0, 300), white)};
+    std::vector<arena::CanvasCall> calls = {Line(at(0, 300), at(-880, 300), white),
+                                            Line(at(-880, 300), at(-880, 0), white), Line(at(-880, 0), at(0, 0), white),
+                                            Line(at(0, 0), at(0, 300), white)};
     arena::SessionView v = arena::observe(calls, p);
     EXPECT_EQ(v.target, 3);
     EXPECT_FALSE(v.outlineScored);

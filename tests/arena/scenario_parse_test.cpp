@@ -28,11 +28,12 @@ namespace fs = std::filesystem;
 
 struct Refusal {
     const char* script;
-    int line;               // the line the first message must name (0: the file itself)
-    const char* message;    // a part of the first message
+    int line;             // the line the first message must name (0: the file itself)
+    const char* message;  // a part of the first message
 };
 void PrintTo(const Refusal& r, std::ostream* os) {
-    *os << "line " << r.line << ": " << test_support::readable(r.message) << ", for " << test_support::readable(r.script, 24);
+    *os << "line " << r.line << ": " << test_support::readable(r.message) << ", for "
+        << test_support::readable(r.script, 24);
 }
 
 class ScenarioParse : public testing::TestWithParam<Refusal> {};
@@ -57,8 +58,7 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"always when practice", 1, "expected \"expect\""},
         Refusal{"expect click \"Top Left\" whitelist_quadrant_1", 1, "expected \"switches\""},
         Refusal{"expect click \"Top Left\" switches", 1, "variable name"},
-        Refusal{"explore 0 wait 1", 1, "weight must be 1 to 1000"},
-        Refusal{"explore 2", 1, "missing the action"},
+        Refusal{"explore 0 wait 1", 1, "weight must be 1 to 1000"}, Refusal{"explore 2", 1, "missing the action"},
         Refusal{"explore 2 wait -5..-1", 1, "the action \"wait -5\""},
         Refusal{"explore 2 expect goals 1..3", 1, "not a check or another explore line"},
         Refusal{"explore 2 jump 1|2", 1, "the action \"jump 1\": unknown step"},
@@ -66,21 +66,18 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"seed 3\nseed 4", 2, "the seed is already given on line 1"},
         Refusal{"seed 4294967296", 1, "the seed must be a whole number from 0 to 4294967295, not \"4294967296\""},
         Refusal{"seed -1", 1, "the seed must be a whole number from 0 to 4294967295"},
-        Refusal{"seed", 1, "missing seed (usage: seed N"},
-        Refusal{"seed 1 2", 1, "unexpected \"2\""},
-        Refusal{"mode freeplay\nball 1 2", 2, "missing ball Z (usage: ball X Y Z | ball none | ball after goal kickoff|stays)"},
+        Refusal{"seed", 1, "missing seed (usage: seed N"}, Refusal{"seed 1 2", 1, "unexpected \"2\""},
+        Refusal{"mode freeplay\nball 1 2", 2,
+                "missing ball Z (usage: ball X Y Z | ball none | ball after goal kickoff|stays)"},
         Refusal{"ball after goal respawn", 1, "after a goal the ball goes back to kickoff or stays, not \"respawn\""},
         Refusal{"ball after shot kickoff", 1, "expected \"goal\" after \"after\""},
         Refusal{"ball after goal kickoff now", 1, "unexpected \"now\""},
-        Refusal{"console-refused", 1, "missing command"},
-        Refusal{"ball 0 0 10", 1, "the ball would be in the ground"},
+        Refusal{"console-refused", 1, "missing command"}, Refusal{"ball 0 0 10", 1, "the ball would be in the ground"},
         Refusal{"ball 0 zero 93", 1, "ball Y must be a number, not \"zero\""},
         Refusal{"mode arcade", 1, "mode must be freeplay, training or other"},
         Refusal{"at 5\nwait 1\nat 5.5", 3, "lies before the time the script has already reached (6 s)"},
-        Refusal{"wait -1", 1, "must not be negative"},
-        Refusal{"wait 1 2", 1, "unexpected \"2\""},
-        Refusal{"wait goal max 0", 1, "max must be above 0"},
-        Refusal{"wait net max 0", 1, "max must be above 0"},
+        Refusal{"wait -1", 1, "must not be negative"}, Refusal{"wait 1 2", 1, "unexpected \"2\""},
+        Refusal{"wait goal max 0", 1, "max must be above 0"}, Refusal{"wait net max 0", 1, "max must be above 0"},
         Refusal{"wait net 3", 1, "unexpected \"3\""},
         Refusal{"expect event save at 1", 1, "the event must be goal, target or net, not \"save\""},
         Refusal{"expect event goal 1.5", 1, "expected \"at\" and the game time"},
@@ -109,8 +106,7 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"frames 16667 0", 1, "a frame lasts 1 to 100000 microseconds"},
         Refusal{"frames 16667 16.5", 1, "frame length must be a whole number, not \"16.5\""},
         Refusal{"frames 100000 100000 100000\nat 0.2", 2, "lies before the time the script has already reached"},
-        Refusal{"gui instant maybe", 1, "instant must be on or off"},
-        Refusal{"console", 1, "missing command"},
+        Refusal{"gui instant maybe", 1, "instant must be on or off"}, Refusal{"console", 1, "missing command"},
         Refusal{"settings opened", 1, "settings must be open or close"},
         Refusal{"gui click \"Top Left", 1, "unterminated \"quoted text\""},
         Refusal{"gui header \"Settings\" half", 1, "header state must be open or closed"},
@@ -196,12 +192,11 @@ TEST(ScenarioParseAll, ManyBadLinesGiveTheFirstFewAndTheCount) {
 TEST(ScenarioParseAll, CommentsQuotesAndColoursAreToldApart) {
     arena::Scenario s;
     std::vector<std::string> errors;
-    const char* script =
-        "# a comment line\n"
-        "console scoreboard_color #FF000080   # trailing comment\n"
-        "gui click \"Show \\\"Only\\\" This\"\n"
-        "snapshot one \"a caption # with a hash\"\n"
-        "expect pixel world 1 2 3 not #00FF00 over one tol 10 within 2\n";
+    const char* script = "# a comment line\n"
+                         "console scoreboard_color #FF000080   # trailing comment\n"
+                         "gui click \"Show \\\"Only\\\" This\"\n"
+                         "snapshot one \"a caption # with a hash\"\n"
+                         "expect pixel world 1 2 3 not #00FF00 over one tol 10 within 2\n";
     ASSERT_TRUE(arena::parseScenario(script, "ok.scn", s, errors)) << errors[0];
     ASSERT_EQ(s.steps.size(), 4u);
     EXPECT_EQ(s.steps[0].text, "scoreboard_color #FF000080");
@@ -251,12 +246,11 @@ std::vector<std::tuple<int, int, int, int>> masks(const arena::Expectation& e) {
 
 auto fields(const arena::Step& s) {
     const arena::Expectation& e = s.expect;
-    return std::make_tuple(
-        s.kind, s.seconds, s.mode, s.on, s.a.X, s.a.Y, s.a.Z, s.b.X, s.b.Y, s.b.Z, s.rotationGiven, s.rotation.Pitch,
-        s.rotation.Yaw, s.rotation.Roll, s.micros, s.speed, s.toTarget, s.fov, s.text, s.value, s.channel,
-        s.channelValue, e.what, e.number, e.name, e.value, e.world, e.x, e.y, e.point.X, e.point.Y, e.point.Z,
-        e.negate, e.colour.R, e.colour.G, e.colour.B, e.colour.A, e.over, e.tolerance, e.within, e.maxPixels,
-        masks(e), e.match, e.at);
+    return std::make_tuple(s.kind, s.seconds, s.mode, s.on, s.a.X, s.a.Y, s.a.Z, s.b.X, s.b.Y, s.b.Z, s.rotationGiven,
+                           s.rotation.Pitch, s.rotation.Yaw, s.rotation.Roll, s.micros, s.speed, s.toTarget, s.fov,
+                           s.text, s.value, s.channel, s.channelValue, e.what, e.number, e.name, e.value, e.world, e.x,
+                           e.y, e.point.X, e.point.Y, e.point.Z, e.negate, e.colour.R, e.colour.G, e.colour.B,
+                           e.colour.A, e.over, e.tolerance, e.within, e.maxPixels, masks(e), e.match, e.at);
 }
 
 // The last step of `line` read after a snapshot (pixel checks need one before them).
@@ -344,13 +338,15 @@ const RoundTrip kRoundTrips[] = {
     {"wait net max 2.5", "wait net max 2.500000000"},
     {"expect nothing drawn", "expect nothing drawn"},
     {"expect trevanto goals", "expect trevanto goals"},
-    {"expect click \"Top Left\" switches whitelist_quadrant_1", "expect click \"Top Left\" switches whitelist_quadrant_1"},
+    {"expect click \"Top Left\" switches whitelist_quadrant_1",
+     "expect click \"Top Left\" switches whitelist_quadrant_1"},
     {"expect click \"Enable Shooting Practice\" switches shooting_enabled",
      "expect click \"Enable Shooting Practice\" switches shooting_enabled"},
     {"expect pixel 10 20 #FFFFFF", "expect pixel 10 20 #FFFFFFFF"},
     {"expect pixel 10 20 not #00FF0080 over earlier tol 40 within 2",
      "expect pixel 10 20 not #00FF0080 over earlier tol 40 within 2"},
-    {"expect pixel world 440 5120 600.5 #FFFFFF tol 8 within 1", "expect pixel world 440 5120 600.5 #FFFFFFFF within 1"},
+    {"expect pixel world 440 5120 600.5 #FFFFFF tol 8 within 1",
+     "expect pixel world 440 5120 600.5 #FFFFFFFF within 1"},
     {"expect golden earlier", "expect golden earlier"},
     {"expect golden earlier tol 3 max-pixels 20 mask 0 0 100 50 mask 1650 400 180 30",
      "expect golden earlier tol 3 max-pixels 20 mask 0 0 100 50 mask 1650 400 180 30"},
@@ -399,8 +395,8 @@ TEST(ScenarioRoundTripAll, TextChecksTellHowFromWhatFollows) {
 TEST(ScenarioRoundTripAll, ModulesReadBackRelativeToTheScenario) {
     arena::Scenario s;
     std::vector<std::string> errors;
-    const std::string text = "# two plugins\nmodule ../build/Trail.so\nseed 4\n" + arena::writeModule("my plugins/B.so") +
-                             "\nwait 1\n";
+    const std::string text = "# two plugins\nmodule ../build/Trail.so\nseed 4\n" +
+                             arena::writeModule("my plugins/B.so") + "\nwait 1\n";
     ASSERT_TRUE(arena::parseScenario(text, "/work/scn/two.scn", s, errors)) << errors[0];
     ASSERT_EQ(s.modules.size(), 2u);
     EXPECT_EQ(s.modules[0].line, 2);
@@ -439,7 +435,8 @@ TEST(ExploreActions, ChoicesInUnquotedWordsOnly) {
     EXPECT_EQ(arena::expandAction("console whitelist_quadrant_1..4 0|1", &last), "console whitelist_quadrant_4 1");
     EXPECT_EQ(arena::expandAction("wait 0.05..5", &last), "wait 5.000");
     EXPECT_EQ(arena::expandAction("wait 0.05..5", nullptr), "wait 0.050");
-    EXPECT_EQ(arena::expandAction("shoot random speed 1500..3000", &last), "shoot 1 2000 93 to 100 5120 200 speed 3000");
+    EXPECT_EQ(arena::expandAction("shoot random speed 1500..3000", &last),
+              "shoot 1 2000 93 to 100 5120 200 speed 3000");
     EXPECT_EQ(arena::expandAction("gui set \"a|b 1..2\" 3..4", &last), "gui set \"a|b 1..2\" 4");
     EXPECT_EQ(arena::expandAction("ball random 0 93", &last), "ball random 0 93");  // `random` is a shot's only
 }

@@ -24,9 +24,12 @@ using arena::Scheduler;
 TEST(Scheduler, RunsEachCallbackOnceAfterItsDelayInDueOrder) {
     Scheduler s;
     std::vector<std::string> ran;
-    s.schedule(1, [&] { ran.push_back("late"); }, 0.5, 10.0);
-    s.schedule(1, [&] { ran.push_back("early"); }, 0.25, 10.0);
-    s.schedule(2, [&] { ran.push_back("tie-first"); }, 0.25, 10.0);
+    s.schedule(
+        1, [&] { ran.push_back("late"); }, 0.5, 10.0);
+    s.schedule(
+        1, [&] { ran.push_back("early"); }, 0.25, 10.0);
+    s.schedule(
+        2, [&] { ran.push_back("tie-first"); }, 0.25, 10.0);
     s.run(10.2);
     EXPECT_TRUE(ran.empty());
     s.run(10.25);
@@ -40,13 +43,19 @@ TEST(Scheduler, RunsEachCallbackOnceAfterItsDelayInDueOrder) {
 TEST(Scheduler, ZeroNegativeAndNaNDelaysRunAtTheNextRunNeverTheCurrentOne) {
     Scheduler s;
     std::vector<std::string> ran;
-    s.schedule(1, [&] {
-        ran.push_back("zero");
-        // Scheduled while running: waits for the next run even though it is "due".
-        s.schedule(1, [&] { ran.push_back("nested"); }, 0.0, 1.0);
-    }, 0.0, 1.0);
-    s.schedule(1, [&] { ran.push_back("negative"); }, -3.0, 1.0);
-    s.schedule(1, [&] { ran.push_back("nan"); }, std::nan(""), 1.0);
+    s.schedule(
+        1,
+        [&] {
+            ran.push_back("zero");
+            // Scheduled while running: waits for the next run even though it is "due".
+            s.schedule(
+                1, [&] { ran.push_back("nested"); }, 0.0, 1.0);
+        },
+        0.0, 1.0);
+    s.schedule(
+        1, [&] { ran.push_back("negative"); }, -3.0, 1.0);
+    s.schedule(
+        1, [&] { ran.push_back("nan"); }, std::nan(""), 1.0);
     s.run(1.0);
     EXPECT_EQ(ran, (std::vector<std::string>{"zero", "negative", "nan"}));
     s.run(1.0);
@@ -61,7 +70,8 @@ TEST(Scheduler, ADelayOfWholeFramesIsNotLostToRounding) {
     for (int i = 0; i < 37; ++i) clock.advance(1.0 / 120.0);
     int ranAt = -1;
     int frame = 0;
-    s.schedule(1, [&] { ranAt = frame; }, static_cast<double>(4000 / 1000.0f), clock.seconds());
+    s.schedule(
+        1, [&] { ranAt = frame; }, static_cast<double>(4000 / 1000.0f), clock.seconds());
     for (frame = 1; frame <= 481 && ranAt < 0; ++frame) {
         clock.advance(1.0 / 120.0);
         s.run(clock.seconds());
@@ -72,9 +82,12 @@ TEST(Scheduler, ADelayOfWholeFramesIsNotLostToRounding) {
 TEST(Scheduler, DropOwnerForgetsOnlyThatOwnersCallbacks) {
     Scheduler s;
     int mine = 0, theirs = 0;
-    s.schedule(1, [&] { ++mine; }, 0.1, 0.0);
-    s.schedule(1, [&] { ++mine; }, 0.0, 0.0);
-    s.schedule(2, [&] { ++theirs; }, 0.1, 0.0);
+    s.schedule(
+        1, [&] { ++mine; }, 0.1, 0.0);
+    s.schedule(
+        1, [&] { ++mine; }, 0.0, 0.0);
+    s.schedule(
+        2, [&] { ++theirs; }, 0.1, 0.0);
     EXPECT_EQ(s.pending(1), 2u);
     s.dropOwner(1);
     EXPECT_EQ(s.pending(1), 0u);
@@ -87,8 +100,15 @@ TEST(Scheduler, DropOwnerForgetsOnlyThatOwnersCallbacks) {
 TEST(Scheduler, ACallbackMayDropItsOwnersOtherTimeouts) {
     Scheduler s;
     int ran = 0;
-    s.schedule(1, [&] { ++ran; s.dropOwner(1); }, 0.1, 0.0);
-    s.schedule(1, [&] { ++ran; }, 0.2, 0.0);
+    s.schedule(
+        1,
+        [&] {
+            ++ran;
+            s.dropOwner(1);
+        },
+        0.1, 0.0);
+    s.schedule(
+        1, [&] { ++ran; }, 0.2, 0.0);
     s.run(1.0);
     EXPECT_EQ(ran, 1);
 }
@@ -116,7 +136,9 @@ public:
             callback();
         }
     }
-    void dropOwner(int owner) { std::erase_if(timeouts_, [owner](const T& t) { return t.owner == owner; }); }
+    void dropOwner(int owner) {
+        std::erase_if(timeouts_, [owner](const T& t) { return t.owner == owner; });
+    }
     std::size_t pending(int owner) const {
         std::size_t n = 0;
         for (const T& t : timeouts_) n += t.owner == owner;
@@ -149,11 +171,14 @@ std::vector<std::string> playRandomTimeouts(unsigned seed) {
         const int owner = static_cast<int>(random(4));
         const double delay = static_cast<double>(random(40)) * 0.05 - 0.2;  // some zero or negative
         const unsigned what = random(6);
-        s.schedule(owner, [&, id, owner, what, depth] {
-            seen.push_back(std::to_string(id) + " pending " + std::to_string(s.pending(owner)));
-            if (what == 0) s.dropOwner(static_cast<int>(random(4)));
-            if (what == 1 && depth < 3) add(id * 10 + 1, depth + 1);
-        }, delay, 0.0);
+        s.schedule(
+            owner,
+            [&, id, owner, what, depth] {
+                seen.push_back(std::to_string(id) + " pending " + std::to_string(s.pending(owner)));
+                if (what == 0) s.dropOwner(static_cast<int>(random(4)));
+                if (what == 1 && depth < 3) add(id * 10 + 1, depth + 1);
+            },
+            delay, 0.0);
     };
     for (int i = 0; i < 300; ++i) add(i, 0);
     for (double now = 0.0; now < 3.0; now += 1.0 / 7.0) s.run(now);
@@ -175,7 +200,9 @@ TEST(Scheduler, TwoHundredThousandTimeoutsRunInOneFrameInDueOrder) {
     constexpr int kMany = 200'000;
     std::vector<int> order;
     order.reserve(kMany);
-    for (int i = 0; i < kMany; ++i) s.schedule(1, [&order, i] { order.push_back(i); }, 1.0 - i * 1e-6, 0.0);
+    for (int i = 0; i < kMany; ++i)
+        s.schedule(
+            1, [&order, i] { order.push_back(i); }, 1.0 - i * 1e-6, 0.0);
     s.run(1.0);
     ASSERT_EQ(order.size(), static_cast<std::size_t>(kMany));
     for (int i = 0; i < kMany; ++i) ASSERT_EQ(order[i], kMany - 1 - i);

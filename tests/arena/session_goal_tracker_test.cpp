@@ -27,10 +27,10 @@ Vector InBox(int quadrant) {
 
 struct TrackerCase {
     const char* name;
-    bool renameBanner;     // the build says "GOAL!" where this one says "SCORE!"
-    bool scoreboard;       // show_scoreboard
-    bool netInView;        // the camera sees the outline
-    int goals;             // goal events expected
+    bool renameBanner;         // the build says "GOAL!" where this one says "SCORE!"
+    bool scoreboard;           // show_scoreboard
+    bool netInView;            // the camera sees the outline
+    int goals;                 // goal events expected
     std::vector<int> targets;  // target events expected, in order
 };
 
@@ -89,13 +89,11 @@ TEST_P(SessionGoalTracker, CountsEachGoalOnceAndEveryNewTarget) {
     EXPECT_EQ(targets, c.targets);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Drawings, SessionGoalTracker,
-    testing::Values(
-        TrackerCase{"AsDrawn", false, true, true, 3, {1, 3, 3, 3}},
-        TrackerCase{"OtherBanner", true, true, true, 3, {1, 3, 3, 3}},
-        TrackerCase{"OtherBannerNoScoreboard", true, false, true, 3, {1, 3, 3, 3}},
-        TrackerCase{"OtherBannerOutlineOutOfView", true, true, false, 3, {}}),
-    [](const testing::TestParamInfo<TrackerCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Drawings, SessionGoalTracker,
+                         testing::Values(TrackerCase{"AsDrawn", false, true, true, 3, {1, 3, 3, 3}},
+                                         TrackerCase{"OtherBanner", true, true, true, 3, {1, 3, 3, 3}},
+                                         TrackerCase{"OtherBannerNoScoreboard", true, false, true, 3, {1, 3, 3, 3}},
+                                         TrackerCase{"OtherBannerOutlineOutOfView", true, true, false, 3, {}}),
+                         [](const testing::TestParamInfo<TrackerCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

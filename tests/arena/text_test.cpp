@@ -61,17 +61,17 @@ class TextVisible : public ::testing::TestWithParam<VisibleCase> {};
 
 TEST_P(TextVisible, ShowsWhatIsThere) { EXPECT_EQ(arena::visible(GetParam().bytes), GetParam().shown); }
 
-INSTANTIATE_TEST_SUITE_P(
-    Text, TextVisible,
-    ::testing::Values(VisibleCase{"PlainWordsAsTheyAre", "Top Left", "Top Left"},
-                      VisibleCase{"AccentsAsTheyAre", "caf\xC3\xA9", "caf\xC3\xA9"},
-                      VisibleCase{"BytesThatAreNotUtf8", "caf\xE9", "caf\\xE9"},
-                      VisibleCase{"ControlCharacters", std::string("a\x01\x1B[2J\0", 7), "a\\x01\\x1B[2J\\x00"},
-                      VisibleCase{"Tab", "a\tb", "a\\tb"},
-                      VisibleCase{"ByteOrderMark", "\xEF\xBB\xBFmode", "\\u{FEFF}mode"},
-                      VisibleCase{"ZeroWidthSpace", "a\xE2\x80\x8B", "a\\u{200B}"},
-                      VisibleCase{"RightToLeftOverride", "\xE2\x80\xAEtxt", "\\u{202E}txt"}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Text, TextVisible,
+                         ::testing::Values(VisibleCase{"PlainWordsAsTheyAre", "Top Left", "Top Left"},
+                                           VisibleCase{"AccentsAsTheyAre", "caf\xC3\xA9", "caf\xC3\xA9"},
+                                           VisibleCase{"BytesThatAreNotUtf8", "caf\xE9", "caf\\xE9"},
+                                           VisibleCase{"ControlCharacters", std::string("a\x01\x1B[2J\0", 7),
+                                                       "a\\x01\\x1B[2J\\x00"},
+                                           VisibleCase{"Tab", "a\tb", "a\\tb"},
+                                           VisibleCase{"ByteOrderMark", "\xEF\xBB\xBFmode", "\\u{FEFF}mode"},
+                                           VisibleCase{"ZeroWidthSpace", "a\xE2\x80\x8B", "a\\u{200B}"},
+                                           VisibleCase{"RightToLeftOverride", "\xE2\x80\xAEtxt", "\\u{202E}txt"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(TextVisible, ALongWordIsCutAndItsLengthGiven) {
     const std::string word(1'000'000, 'w');
@@ -87,7 +87,9 @@ TEST(TextVisible, ALongWordIsCutAndItsLengthGiven) {
 
 TEST(TextForTerminal, ControlsThatStartEscapeSequencesAreEscaped) {
     // The window title (OSC ... BEL), colours (CSI), the C1 CSI as UTF-8, DEL, a NUL, a cut UTF-8 byte.
-    EXPECT_EQ(arena::forTerminal(std::string("\x1B]0;title\x07\x1B[31mred\x1B[0m \xC2\x9B" "2J\x7F\0\xC3", 30)),
+    EXPECT_EQ(arena::forTerminal(std::string("\x1B]0;title\x07\x1B[31mred\x1B[0m \xC2\x9B"
+                                             "2J\x7F\0\xC3",
+                                             30)),
               "\\x1B]0;title\\x07\\x1B[31mred\\x1B[0m \\u{009B}2J\\x7F\\x00\\xC3");
     // Lines, tabs and printable text of every script stay as they are; a carriage return does not
     // (it would let a line overwrite the one shown before it).

@@ -23,7 +23,8 @@ using arena::TimeSummary;
 
 double nearestRank(std::vector<double> times, double p) {
     std::sort(times.begin(), times.end());
-    const std::size_t rank = std::clamp<std::size_t>(static_cast<std::size_t>(std::ceil(p * times.size())), 1, times.size());
+    const std::size_t rank = std::clamp<std::size_t>(static_cast<std::size_t>(std::ceil(p * times.size())), 1,
+                                                     times.size());
     return times[rank - 1];
 }
 
@@ -48,7 +49,9 @@ std::vector<double> timesOf(const Series& s) {
             case Series::Uniform: times.push_back(uniform(random)); break;
             case Series::LogNormal: times.push_back(logNormal(random)); break;
             // Mostly half a millisecond, now and then a stall of seconds.
-            case Series::Stalls: times.push_back(i % 997 == 5 ? 2.5 + uniform(random) : 0.0005 + uniform(random) / 100); break;
+            case Series::Stalls:
+                times.push_back(i % 997 == 5 ? 2.5 + uniform(random) : 0.0005 + uniform(random) / 100);
+                break;
         }
     }
     return times;
@@ -107,7 +110,8 @@ TEST(TimeSummaryEdges, NanAndNegativeTimesCountAsZeroAndTimesPastTheBinsStayInRa
             summary.add(0.01);
             plain.push_back(0.01);
         }
-        for (double t : {std::numeric_limits<double>::quiet_NaN(), -1.0, 1e-9, 5e4, std::numeric_limits<double>::infinity()}) {
+        for (double t :
+             {std::numeric_limits<double>::quiet_NaN(), -1.0, 1e-9, 5e4, std::numeric_limits<double>::infinity()}) {
             summary.add(t);
             plain.push_back(std::isnan(t) || t < 0.0 ? 0.0 : t);
         }

@@ -16,8 +16,8 @@
 
 namespace {
 
-using arena::Field::kBallRadius;
 using arena::World;
+using arena::Field::kBallRadius;
 
 constexpr double kFrame = 1.0 / 120.0;
 
@@ -71,7 +71,9 @@ TEST(WorldPhysics, BouncesOffTheGroundLowerEachTimeAndNeverSinks) {
 }
 
 TEST(WorldPhysics, WallsTurnTheBallBack) {
-    struct Case { Vector from, velocity; };
+    struct Case {
+        Vector from, velocity;
+    };
     const Case cases[] = {{{3000, 0, 300}, {3000, 0, 0}},
                           {{-3000, 0, 300}, {-3000, 0, 0}},
                           {{0, -4000, 300}, {0, -3000, 0}},
@@ -154,7 +156,9 @@ TEST(WorldShotRefusal, TooSlowOrStraightUpIsRefusedAndTheBallStays) {
 // --- WorldNet -----------------------------------------------------------------------------------
 
 // The plugin's detection box for a quadrant (inclusive bounds): x, z ranges; y 5170..5220.
-struct Box { float x0, x1, z0, z1; };
+struct Box {
+    float x0, x1, z0, z1;
+};
 constexpr Box kBoxes[4] = {{-50, 930, 250, 650}, {-930, 50, 250, 650}, {-930, 50, -50, 350}, {-50, 930, -50, 350}};
 const Vector kCentres[4] = {{440, 5120, 450}, {-440, 5120, 450}, {-440, 5120, 150}, {440, 5120, 150}};
 
@@ -274,10 +278,12 @@ TEST(WorldCamera, BallCameraAfterAGoalSeesTheGoalAndThePitch) {
                 ++framesInNet;
                 for (float x : {-kGoalHalfWidth, kGoalHalfWidth})
                     for (float z : {0.0f, kGoalHeight})
-                        ASSERT_TRUE(inPicture(p, {x, kHalfLength, z})) << "mouth corner " << x << " " << z << ", frame " << i;
+                        ASSERT_TRUE(inPicture(p, {x, kHalfLength, z}))
+                            << "mouth corner " << x << " " << z << ", frame " << i;
                 ASSERT_TRUE(inPicture(p, w.ball->location)) << "frame " << i;
                 for (float x : {-kGoalHalfWidth, 0.0f, kGoalHalfWidth})
-                    ASSERT_TRUE(inPicture(p, {x, kHalfLength - 300.0f, 0.0f})) << "the pitch before the goal, frame " << i;
+                    ASSERT_TRUE(inPicture(p, {x, kHalfLength - 300.0f, 0.0f}))
+                        << "the pitch before the goal, frame " << i;
             }
             EXPECT_GT(framesInNet, 60);
             EXPECT_EQ(w.respawns, 1);

@@ -21,9 +21,7 @@ namespace oracle {
 namespace {
 
 float Dot(Vector a, Vector b) { return a.X * b.X + a.Y * b.Y + a.Z * b.Z; }
-Vector Cross(Vector a, Vector b) {
-    return {a.Y * b.Z - a.Z * b.Y, a.Z * b.X - a.X * b.Z, a.X * b.Y - a.Y * b.X};
-}
+Vector Cross(Vector a, Vector b) { return {a.Y * b.Z - a.Z * b.Y, a.Z * b.X - a.X * b.Z, a.X * b.Y - a.Y * b.X}; }
 float Length(Vector v) { return std::sqrt(Dot(v, v)); }
 
 Quaternion Hamilton(Quaternion a, Quaternion b) {
@@ -83,8 +81,8 @@ Vector FrustumPlane::IntersectLine(const WorldLine& line) const {
 }
 
 // --- ViewFrustum ------------------------------------------------------------------------------
-ViewFrustum::ViewFrustum(CanvasWrapper canvas, Quaternion rotation, Vector location, float fov,
-                         float nearDistance, float farDistance) {
+ViewFrustum::ViewFrustum(CanvasWrapper canvas, Quaternion rotation, Vector location, float fov, float nearDistance,
+                         float farDistance) {
     Vector F = rotation.RotateVector({1.0f, 0.0f, 0.0f});
     Vector R = rotation.RotateVector({0.0f, 1.0f, 0.0f});
     Vector U = rotation.RotateVector({0.0f, 0.0f, 1.0f});
@@ -120,8 +118,7 @@ ViewFrustum::ViewFrustum(CanvasWrapper canvas, Quaternion rotation, Vector locat
     planes[5] = FrustumPlane::FromPoints(corners[1], corners[0], corners[2]);
 }
 
-ViewFrustum ViewFrustum::FromCamera(CanvasWrapper canvas, CameraWrapper camera, float nearDistance,
-                                    float farDistance) {
+ViewFrustum ViewFrustum::FromCamera(CanvasWrapper canvas, CameraWrapper camera, float nearDistance, float farDistance) {
     const float fov = camera.GetFOV();
     const Vector location = camera.GetLocation();
     const Rotator rotation = camera.GetRotation();

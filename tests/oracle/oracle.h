@@ -49,8 +49,7 @@ struct ViewFrustum {
     FrustumPlane planes[6];
     ViewFrustum(CanvasWrapper canvas, Quaternion rotation, Vector location, float fov, float nearDistance,
                 float farDistance);
-    static ViewFrustum FromCamera(CanvasWrapper canvas, CameraWrapper camera, float nearDistance,
-                                  float farDistance);
+    static ViewFrustum FromCamera(CanvasWrapper canvas, CameraWrapper camera, float nearDistance, float farDistance);
     bool Contains(Vector point, float radius) const;
 };
 

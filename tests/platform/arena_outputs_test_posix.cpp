@@ -30,17 +30,17 @@
 
 #include "arena/base/files.h"
 #include "arena/session/output_files.h"
-#include "support/play_fixture.h"  // Process, realSeconds, pause
 #include "support/files.h"
+#include "support/play_fixture.h"  // Process, realSeconds, pause
 #include "support/temp_dir.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using Json = nlohmann::json;
+using test_support::Process;
 using test_support::readFile;
 using test_support::readJson;
-using test_support::Process;
 
 // --- outputFileProblem --------------------------------------------------------------------------
 
@@ -142,8 +142,8 @@ TEST_F(ArenaOutputsPosix, ARunKilledMidWayLeavesAReportInProgressNeverAnEarlierV
     if (run == 0) {
         const int devnull = ::open("/dev/null", O_WRONLY);
         ::dup2(devnull, 1);
-        ::execl(ARENA_COMMAND, ARENA_COMMAND, "run", longRun.c_str(), "--out", out.c_str(), "--size", "320x180", "--fps",
-                "1", "--timeout", "120", "--quiet", static_cast<char*>(nullptr));
+        ::execl(ARENA_COMMAND, ARENA_COMMAND, "run", longRun.c_str(), "--out", out.c_str(), "--size", "320x180",
+                "--fps", "1", "--timeout", "120", "--quiet", static_cast<char*>(nullptr));
         ::_exit(127);
     }
     Json report;
@@ -198,12 +198,12 @@ TEST_P(ArenaOutputsRunRefusalsPosix, RefusedAtStartNamingTheOptionAndTheFile) {
     Write("out/shot.png", "shot \"a picture\"");
     const std::string scenario = Write("snap.scn", "mode freeplay\nwait 0.1\nsnapshot shot\n");
     Write("script.sh", "#!/bin/sh\n// a comment, then a command\necho hello world\n");
-    std::vector<std::string> args = {"run", scenario, "--out", out.string(), "--size", "320x180",
-                                     "--module", (dir.path / "module.so").string()};
+    std::vector<std::string> args = {"run",    scenario,  "--out",    out.string(),
+                                     "--size", "320x180", "--module", (dir.path / "module.so").string()};
     std::string named;
     for (std::string o : GetParam().options) {
-        for (const auto& [key, value] : {std::pair<std::string, std::string>{"{OUT}", out.string()},
-                                         {"{DIR}", dir.path.string()}})
+        for (const auto& [key, value] :
+             {std::pair<std::string, std::string>{"{OUT}", out.string()}, {"{DIR}", dir.path.string()}})
             if (const auto at = o.find(key); at != std::string::npos) o.replace(at, key.size(), value);
         if (o.rfind("--", 0) != 0 && named.empty()) named = o;
         args.push_back(o);
@@ -223,21 +223,26 @@ TEST_P(ArenaOutputsRunRefusalsPosix, RefusedAtStartNamingTheOptionAndTheFile) {
 
 INSTANTIATE_TEST_SUITE_P(
     Run, ArenaOutputsRunRefusalsPosix,
-    ::testing::Values(RunClash{"ConfigIsTheReport", {"--config", "{OUT}/report.json"}, "--config"},
-                      RunClash{"ConfigIsASnapshot", {"--config", "{OUT}/shot.png"}, "is also the output shot.png"},
-                      RunClash{"ConfigIsTheModule", {"--config", "{DIR}/module.so"}, "is not a text file"},
-                      RunClash{"ConfigThroughALinkIsTheModule", {"--config", "{DIR}/link.cfg"}, "is not a text file"},
-                      RunClash{"ConfigIsTheScenario", {"--config", "{DIR}/snap.scn"},
-                               "it is not a settings file: line 1, \"mode freeplay\", is neither a setting nor a comment"},
-                      RunClash{"ConfigIsAScript", {"--config", "{DIR}/script.sh"}, "it is not a settings file: line 1"}));
+    ::testing::Values(
+        RunClash{"ConfigIsTheReport", {"--config", "{OUT}/report.json"}, "--config"},
+        RunClash{"ConfigIsASnapshot", {"--config", "{OUT}/shot.png"}, "is also the output shot.png"},
+        RunClash{"ConfigIsTheModule", {"--config", "{DIR}/module.so"}, "is not a text file"},
+        RunClash{"ConfigThroughALinkIsTheModule", {"--config", "{DIR}/link.cfg"}, "is not a text file"},
+        RunClash{"ConfigIsTheScenario",
+                 {"--config", "{DIR}/snap.scn"},
+                 "it is not a settings file: line 1, \"mode freeplay\", is neither a setting nor a comment"},
+        RunClash{"ConfigIsAScript", {"--config", "{DIR}/script.sh"}, "it is not a settings file: line 1"}));
 
 // --- run: a closed output -----------------------------------------------------------------------
 
 // `arena run ... | head`: once nobody reads the output, the run still ends with its own exit status
 // and writes its report.
 TEST_F(ArenaOutputsPosix, AClosedOutputStopsThePrintingNotTheRun) {
-    const std::string scenario = Write("ok.scn", "mode freeplay\nwait 0.2\nsnapshot one\nexpect var goal_reset_time 4000\n");
-    EXPECT_EQ(runIntoClosedPipe({"run", scenario, "--out", out.string(), "--size", "320x180"}, dir.file("err.log"), 120.0), 0)
+    const std::string scenario = Write("ok.scn",
+                                       "mode freeplay\nwait 0.2\nsnapshot one\nexpect var goal_reset_time 4000\n");
+    EXPECT_EQ(runIntoClosedPipe({"run", scenario, "--out", out.string(), "--size", "320x180"}, dir.file("err.log"),
+                                120.0),
+              0)
         << Err();
     const Json report = readJson(out / "report.json");
     EXPECT_EQ(report.value("status", ""), "finished");
@@ -245,7 +250,9 @@ TEST_F(ArenaOutputsPosix, AClosedOutputStopsThePrintingNotTheRun) {
     EXPECT_TRUE(fs::exists(out / "one.png"));
     EXPECT_TRUE(fs::exists(out / "contact-sheet.png"));
     const std::string failing = Write("bad.scn", "mode freeplay\nwait 0.1\nexpect var goal_reset_time 3\n");
-    EXPECT_EQ(runIntoClosedPipe({"run", failing, "--out", out.string(), "--size", "320x180"}, dir.file("err.log"), 120.0), 1)
+    EXPECT_EQ(runIntoClosedPipe({"run", failing, "--out", out.string(), "--size", "320x180"}, dir.file("err.log"),
+                                120.0),
+              1)
         << Err();
     EXPECT_EQ(readJson(out / "report.json")["passed"], false);
 }
@@ -396,8 +403,11 @@ INSTANTIATE_TEST_SUITE_P(
         PlayCheck{"RecordIsADevice", {"--record", "/dev/null"}, "--record /dev/null: it is not a regular file"},
         PlayCheck{"RecordInAFolderThatIsNotThere", {"--record", "{DIR}/missing/take.scn"}, "missing does not exist"},
         PlayCheck{"StateIsAFolder", {"--state", "{DIR}/folder"}, ": it is a directory"},
-        PlayCheck{"ReportInAFolderThatIsNotThere", {"--report", "{DIR}/missing/report.json"}, "No such file or directory"},
-        PlayCheck{"ReportAndScreenshotOnOneFile", {"--report", "{DIR}/same", "--screenshot", "{DIR}/same"},
+        PlayCheck{"ReportInAFolderThatIsNotThere",
+                  {"--report", "{DIR}/missing/report.json"},
+                  "No such file or directory"},
+        PlayCheck{"ReportAndScreenshotOnOneFile",
+                  {"--report", "{DIR}/same", "--screenshot", "{DIR}/same"},
                   "--report and --screenshot name one file"},
         PlayCheck{"StateIsTheModule", {"--state", "{DIR}/module.so"}, "--module and --state name one file"},
         PlayCheck{"ConfigIsTheModule", {"--config", "{DIR}/module.so"}, "is not a text file"}));
@@ -406,15 +416,17 @@ INSTANTIATE_TEST_SUITE_P(
 // session runs unseen (no report is written, the exit status is "could not start").
 TEST_F(ArenaOutputsPosix, ADisplayThatNamesNoServerIsRefusedInOneLine) {
     int number = 900;
-    while (fs::exists("/tmp/.X11-unix/X" + std::to_string(number)) || fs::exists("/tmp/.X" + std::to_string(number) + "-lock"))
+    while (fs::exists("/tmp/.X11-unix/X" + std::to_string(number)) ||
+           fs::exists("/tmp/.X" + std::to_string(number) + "-lock"))
         ++number;
     const std::string display = ":" + std::to_string(number);
     EXPECT_EQ(Arena({"play", "--exit-after", "2", "--report", dir.file("report.json")},
                     {"DISPLAY=" + display, "WAYLAND_DISPLAY="}, 30.0),
               2)
         << Err();
-    const std::string said = "arena play: DISPLAY=" + display + " names no X server (nothing answers at /tmp/.X11-unix/X" +
-                             std::to_string(number) + "): start one, e.g. `Xvfb " + display + " &`";
+    const std::string said = "arena play: DISPLAY=" + display +
+                             " names no X server (nothing answers at /tmp/.X11-unix/X" + std::to_string(number) +
+                             "): start one, e.g. `Xvfb " + display + " &`";
     const std::string err = Err();
     EXPECT_EQ(err.rfind(said, 0), 0u) << err;
     EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;

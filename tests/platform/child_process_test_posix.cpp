@@ -5,8 +5,8 @@
 
 #include <unistd.h>
 
-#include <csignal>
 #include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -46,14 +46,15 @@ TEST_P(ChildEndPosix, TheWaitSaysHowTheChildEnded) {
     EXPECT_FALSE(platform::waitChild(child, kLimitMs, end));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Ends, ChildEndPosix,
-    ::testing::Values(EndCase{"exit 0", true, 0, 0}, EndCase{"exit 3", true, 3, 0},
-                      EndCase{"exit 255", true, 255, 0}, EndCase{"kill -TERM $$", false, 0, SIGTERM},
-                      EndCase{"kill -SEGV $$", false, 0, SIGSEGV}, EndCase{"kill -KILL $$", false, 0, SIGKILL},
-                      // A signal this process ignores is at its default in the child: a shell
-                      // cannot undo an ignored signal it inherits, so this would exit 0.
-                      EndCase{"kill -PIPE $$; exit 0", false, 0, SIGPIPE}));
+INSTANTIATE_TEST_SUITE_P(Ends, ChildEndPosix,
+                         ::testing::Values(EndCase{"exit 0", true, 0, 0}, EndCase{"exit 3", true, 3, 0},
+                                           EndCase{"exit 255", true, 255, 0},
+                                           EndCase{"kill -TERM $$", false, 0, SIGTERM},
+                                           EndCase{"kill -SEGV $$", false, 0, SIGSEGV},
+                                           EndCase{"kill -KILL $$", false, 0, SIGKILL},
+                                           // A signal this process ignores is at its default in the child: a shell
+                                           // cannot undo an ignored signal it inherits, so this would exit 0.
+                                           EndCase{"kill -PIPE $$; exit 0", false, 0, SIGPIPE}));
 
 TEST(ChildProcessPosix, AWaitPastItsLimitReturnsAndAKillEndsTheChild) {
     platform::Child child;
@@ -86,9 +87,7 @@ TEST(ChildProcessPosix, AChildDroppedWhileRunningIsKilledAndAMovedOneIsNot) {
         EXPECT_EQ(child.id, 0);
     }
     EXPECT_TRUE(platform::processRunning(pid)) << "the moved-from child owned nothing";
-    {
-        platform::Child dropped = std::move(kept);
-    }
+    { platform::Child dropped = std::move(kept); }
     EXPECT_FALSE(platform::processRunning(pid));
 }
 
@@ -100,8 +99,8 @@ TEST(ChildProcessPosix, OutputGoesToTheNamedFilesWhichStartEmpty) {
     std::ofstream(options.stdoutPath) << "left over from before, longer than what comes\n";
     platform::Child child;
     std::string error;
-    ASSERT_TRUE(platform::startChild({"/bin/sh", "-c", "echo to out; echo to err >&2; exit 4", "name"}, options,
-                                     child, &error))
+    ASSERT_TRUE(
+        platform::startChild({"/bin/sh", "-c", "echo to out; echo to err >&2; exit 4", "name"}, options, child, &error))
         << error;
     platform::ChildEnd end;
     ASSERT_TRUE(platform::waitChild(child, kLimitMs, end));
@@ -119,10 +118,10 @@ TEST(ChildProcessPosix, WhatCannotBeStartedIsRefusedWithItsReason) {
     };
     const std::string missing = temp.file("no-such-program");
     const std::string noFolder = temp.file("no-such-folder") + "/out.txt";
-    for (const Refused& r : {Refused{{missing}, "", "cannot start " + missing},
-                             Refused{{"sleep", "1"}, "", "cannot start sleep"},  // not looked up on PATH
-                             Refused{{"/bin/true"}, noFolder, "cannot create " + noFolder},
-                             Refused{{}, "", "no program to start"}}) {
+    for (const Refused& r :
+         {Refused{{missing}, "", "cannot start " + missing},
+          Refused{{"sleep", "1"}, "", "cannot start sleep"},  // not looked up on PATH
+          Refused{{"/bin/true"}, noFolder, "cannot create " + noFolder}, Refused{{}, "", "no program to start"}}) {
         platform::Child child;
         platform::ChildOptions options;
         options.stdoutPath = r.stdoutPath;

@@ -13,9 +13,14 @@
 namespace {
 
 const std::vector<std::string> kWords = {
-    "plain",      "/tmp/out/report.json", "--size=1280x720", "with blank", "it's here", "say \"hi\"",
-    "back\\slash", "$HOME",               "*.scn",           "a;b&c|d",    "two\nlines", "",
-    "ends\\",     "'",                    "tab\there",       "ü-umlaut",
+    "plain",           "/tmp/out/report.json",
+    "--size=1280x720", "with blank",
+    "it's here",       "say \"hi\"",
+    "back\\slash",     "$HOME",
+    "*.scn",           "a;b&c|d",
+    "two\nlines",      "",
+    "ends\\",          "'",
+    "tab\there",       "ü-umlaut",
 };
 
 TEST(CommandWordPosix, TheShellReadsEveryWordBackUnchanged) {

@@ -21,9 +21,13 @@ std::wstring Wide(const std::string& utf8) {
 
 TEST(CommandWordWindows, TheCommandLineReadsEveryWordBackUnchanged) {
     const std::vector<std::string> words = {
-        "plain",       "C:\\Users\\me\\goals.scn", "with blank",        "C:\\My Scenarios\\", "say \"hi\"",
-        "back\\\"quote", "a&b|c<d>e^f",             "",                  "ends\\\\",           "it's",
-        "tab\there",   "\\\\server\\share",         "\xC3\xBC-umlaut",
+        "plain",           "C:\\Users\\me\\goals.scn",
+        "with blank",      "C:\\My Scenarios\\",
+        "say \"hi\"",      "back\\\"quote",
+        "a&b|c<d>e^f",     "",
+        "ends\\\\",        "it's",
+        "tab\there",       "\\\\server\\share",
+        "\xC3\xBC-umlaut",
     };
     std::string line = "arena.exe";
     for (const std::string& w : words) line += " " + arena::platform::commandWord(w);

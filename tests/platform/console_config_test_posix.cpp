@@ -33,7 +33,7 @@ TEST(ConsoleConfigPosix, KeepsTheFilesModeAndOwner) {
     console.registerCvar(1, spec("n", "0", true));
     EXPECT_TRUE(console.execute("n 2"));
     EXPECT_EQ(readFile(cfg), "n \"2\"\n");
-    struct stat st{};
+    struct stat st {};
     ASSERT_EQ(::stat(cfg.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0600u);
     if (root) {

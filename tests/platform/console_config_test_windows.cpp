@@ -1,9 +1,9 @@
 // The config file on Windows file systems: the read-only attribute, the other attributes and the
 // file's own access rules kept, and saves killed half-way (TerminateProcess). What every system
 // shares: console_config_save_test.cpp.
-#include <gtest/gtest.h>
 #include <windows.h>
 #include <aclapi.h>
+#include <gtest/gtest.h>
 #include <sddl.h>
 
 #include <filesystem>
@@ -96,7 +96,8 @@ TEST(ConsoleConfigWindows, KeepsTheFilesOwnAccessRules) {
     const std::string before = rulesOf();
     if (before.rfind("D:P", 0) != 0)
         GTEST_SKIP() << "this system does not keep the access rules a file is given (Wine 8 derives them from "
-                        "the Unix mode); found " << before;
+                        "the Unix mode); found "
+                     << before;
     Console console(cfg);
     console.registerCvar(1, spec("n", "0", true));
     EXPECT_TRUE(console.execute("n 2"));
@@ -117,8 +118,8 @@ TEST(ConsoleConfigWindows, AKilledSaveLeavesNothingTheNextSaveDoesNotTakeOver) {
         STARTUPINFOW startup{};
         startup.cb = sizeof startup;
         PROCESS_INFORMATION saver{};
-        ASSERT_TRUE(CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                                   &saver))
+        ASSERT_TRUE(
+            CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &saver))
             << GetLastError();
         // Killed once it is saving: after its first save has replaced the file.
         std::error_code ec;

@@ -77,8 +77,8 @@ TEST_F(FolderRunPosix, RunsEachScenarioInItsOwnProcessAndSumsThemUp) {
     EXPECT_NE(printed.find("FAILED   c-fails  0 of 1 checks"), std::string::npos) << printed;
     EXPECT_NE(printed.find("line 3: expect goals 3 -- the scoreboard"), std::string::npos) << printed;
     EXPECT_NE(printed.find("arena: 3 of 4 scenarios passed"), std::string::npos) << printed;
-    EXPECT_NE(printed.find("arena: to run c-fails again: " ARENA_COMMAND " run " + (dir / "suite" / "c-fails.scn").string() +
-                           " --out " + (out / "c-fails").string()),
+    EXPECT_NE(printed.find("arena: to run c-fails again: " ARENA_COMMAND " run " +
+                           (dir / "suite" / "c-fails.scn").string() + " --out " + (out / "c-fails").string()),
               std::string::npos)
         << printed;
 
@@ -122,7 +122,8 @@ TEST_F(FolderRunPosix, RunsEachScenarioInItsOwnProcessAndSumsThemUp) {
     EXPECT_NE(suites["c-fails"].cases.at(0).message.find("the scoreboard"), std::string::npos);
     EXPECT_EQ(suites["b-fresh"].attributes["failures"], "0");
     EXPECT_EQ(suites["b-fresh"].cases.size(), 2u);
-    EXPECT_NE(suites["b-fresh"].out.find("Shooting by Quon: Plugin loaded!"), std::string::npos) << suites["b-fresh"].out;
+    EXPECT_NE(suites["b-fresh"].out.find("Shooting by Quon: Plugin loaded!"), std::string::npos)
+        << suites["b-fresh"].out;
 }
 
 // --- ScenarioFolders ----------------------------------------------------------------------------
@@ -171,7 +172,8 @@ TEST_P(ScenarioFolders, PassAsOneFolderRunAgainstTheirGoldens) {
             bool checked = false;
             for (const auto& e : report["expectations"]) {
                 const std::string step = e["step"];
-                if (step == golden || step.rfind(golden + " ", 0) == 0) checked = e["passed"] == true && !e.value("skipped", false);
+                if (step == golden || step.rfind(golden + " ", 0) == 0)
+                    checked = e["passed"] == true && !e.value("skipped", false);
             }
             EXPECT_TRUE(checked) << name << ": snapshot " << snapshot["name"] << " has no passing " << golden;
         }
@@ -196,7 +198,9 @@ TEST_P(ScenarioFolders, PassAsOneFolderRunAgainstTheirGoldens) {
 INSTANTIATE_TEST_SUITE_P(Project, ScenarioFolders,
                          testing::Values(ScenarioFolder{"Shipped", SCENARIO_DIR},
                                          ScenarioFolder{"Tests", TESTS_SOURCE_DIR "/scenarios"}),
-                         [](const testing::TestParamInfo<ScenarioFolder>& info) { return std::string(info.param.name); });
+                         [](const testing::TestParamInfo<ScenarioFolder>& info) {
+                             return std::string(info.param.name);
+                         });
 
 // On a terminal (a pseudo-terminal of `script`'s): every progress line counts each scenario once,
 // as done or as running, never both; none is drawn before the first scenario starts.
@@ -254,8 +258,8 @@ TEST_F(FolderRunPosix, SigtermStopsTheChildrenWritesWhatFinishedAndEndsAsTheSign
     co.stdoutPath = (dir / "stdout").string();
     co.stderrPath = (dir / "stderr").string();
     std::string why;
-    ASSERT_TRUE(arena::platform::startChild({ARENA_COMMAND, "run", (dir / "suite").string(), "--out", out.string(), "-j",
-                                             "2", "--size", "320x180"},
+    ASSERT_TRUE(arena::platform::startChild({ARENA_COMMAND, "run", (dir / "suite").string(), "--out", out.string(),
+                                             "-j", "2", "--size", "320x180"},
                                             co, run, &why))
         << why;
     const pid_t pid = static_cast<pid_t>(run.id);
@@ -308,11 +312,15 @@ TEST_F(FolderRunPosix, JunitForOneScenarioAttachesAFailedGoldensPicturesAndEscap
     EXPECT_NE(s.cases[1].name.find("<script>]]>\\x1B[31m\xEF\xBF\xBD"), std::string::npos) << s.cases[1].name;
 
     // Now with a golden that differs: the three pictures are attached, by absolute path.
-    ASSERT_EQ(Run({"run", (dir / "hostile.scn").string(), "--out", out.string(), "--size", "320x180", "--update-goldens"}), 1);
+    ASSERT_EQ(Run({"run", (dir / "hostile.scn").string(), "--out", out.string(), "--size", "320x180",
+                   "--update-goldens"}),
+              1);
     // Replace the golden with a picture from another camera.
-    Write(dir / "later.scn", "seed 1\nmode freeplay\ncamera fixed 0 3400 300 look 0 5120 300\nwait 0.1\nsnapshot shot\n");
+    Write(dir / "later.scn",
+          "seed 1\nmode freeplay\ncamera fixed 0 3400 300 look 0 5120 300\nwait 0.1\nsnapshot shot\n");
     ASSERT_EQ(Run({"run", (dir / "later.scn").string(), "--out", (dir / "later").string(), "--size", "320x180"}), 0);
-    fs::copy_file(dir / "later" / "shot.png", dir / "hostile.goldens" / "shot.png", fs::copy_options::overwrite_existing);
+    fs::copy_file(dir / "later" / "shot.png", dir / "hostile.goldens" / "shot.png",
+                  fs::copy_options::overwrite_existing);
     EXPECT_EQ(Run({"run", (dir / "hostile.scn").string(), "--out", out.string(), "--size", "320x180", "--junit",
                    (dir / "junit.xml").string()}),
               1);

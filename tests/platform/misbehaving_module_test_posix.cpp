@@ -34,8 +34,8 @@
 
 #include "arena/platform/platform.h"
 #include "support/files.h"
-#include "support/misbehaving_module.h"
 #include "support/junit_reader.h"
+#include "support/misbehaving_module.h"
 #include "support/play_fixture.h"
 #include "support/temp_dir.h"
 
@@ -43,9 +43,9 @@ namespace {
 
 namespace fs = std::filesystem;
 using Json = nlohmann::json;
+using test_support::Process;
 using test_support::readFile;
 using test_support::readJson;
-using test_support::Process;
 
 #ifdef ARENA_COMMAND
 
@@ -128,30 +128,40 @@ const RunCase kRunCases[] = {
     {"hang@window", 1, "did not return within the time limit (it has run", "s): " CALL("The window")},
     {"hang@onunload", 1, "did not return within the time limit (it has run", "s): " CALL("onUnload")},
     // Fatal signals: which call was running (the run's own notice), then what the parent saw.
-    {"segv@onload", 1, "arena: SIGSEGV (segmentation fault) during a plugin call: " CALL("onLoad"), UNFINISHED SEGV LOADING},
-    {"segv@drawable", 1, "arena: SIGSEGV (segmentation fault) during a plugin call: " CALL("A drawable"), UNFINISHED SEGV LINE},
+    {"segv@onload", 1, "arena: SIGSEGV (segmentation fault) during a plugin call: " CALL("onLoad"),
+     UNFINISHED SEGV LOADING},
+    {"segv@drawable", 1, "arena: SIGSEGV (segmentation fault) during a plugin call: " CALL("A drawable"),
+     UNFINISHED SEGV LINE},
     {"segv@settings", 1, "during a plugin call: " CALL("The settings page"), UNFINISHED SEGV LINE "1 (settings open"},
     {"segv@window", 1, "during a plugin call: " CALL("The window"), UNFINISHED SEGV LINE},
-    {"abort@timeout", 1, "arena: SIGABRT (abort) during a plugin call: " CALL("A timeout callback"), UNFINISHED ABRT LINE},
+    {"abort@timeout", 1, "arena: SIGABRT (abort) during a plugin call: " CALL("A timeout callback"),
+     UNFINISHED ABRT LINE},
     {"abort@onunload", 1, "arena: SIGABRT (abort) during a plugin call: " CALL("onUnload"), UNFINISHED ABRT UNLOADING},
     // Ends no exit hook sees, in a plugin call: the parent says how and during what.
-    {"_exit0@drawable", 1, "arena: " UNFINISHED "exited with status 0 during " LINE, UNFINISHED "exited with status 0 during " LINE},
-    {"quickexit0@timeout", 1, "arena: " UNFINISHED "exited with status 0 during " LINE, UNFINISHED "exited with status 0 during " LINE},
+    {"_exit0@drawable", 1, "arena: " UNFINISHED "exited with status 0 during " LINE,
+     UNFINISHED "exited with status 0 during " LINE},
+    {"quickexit0@timeout", 1, "arena: " UNFINISHED "exited with status 0 during " LINE,
+     UNFINISHED "exited with status 0 during " LINE},
     // Module code outside plugin calls: static initialisers and destructors, a module thread.
-    {"exit0@init", 1, "arena: " UNFINISHED "exited with status 0 during " LOADING, UNFINISHED "exited with status 0 during " LOADING},
-    {"_exit0@init", 1, "arena: " UNFINISHED "exited with status 0 during " LOADING, UNFINISHED "exited with status 0 during " LOADING},
+    {"exit0@init", 1, "arena: " UNFINISHED "exited with status 0 during " LOADING,
+     UNFINISHED "exited with status 0 during " LOADING},
+    {"_exit0@init", 1, "arena: " UNFINISHED "exited with status 0 during " LOADING,
+     UNFINISHED "exited with status 0 during " LOADING},
     {"segv@init", 1, "arena: " UNFINISHED SEGV LOADING, UNFINISHED SEGV LOADING},
     {"hang@init", 1, "arena: " UNFINISHED "was killed: the run did not end within --timeout 3 s",
      "did not end within --timeout 3 s (and 5 s to end itself) during " LOADING},
-    {"exit0@fini", 1, "arena: " UNFINISHED "exited with status 0 during " UNLOADING, UNFINISHED "exited with status 0 during " UNLOADING},
-    {"_exit0@fini", 1, "arena: " UNFINISHED "exited with status 0 during " UNLOADING, UNFINISHED "exited with status 0 during " UNLOADING},
+    {"exit0@fini", 1, "arena: " UNFINISHED "exited with status 0 during " UNLOADING,
+     UNFINISHED "exited with status 0 during " UNLOADING},
+    {"_exit0@fini", 1, "arena: " UNFINISHED "exited with status 0 during " UNLOADING,
+     UNFINISHED "exited with status 0 during " UNLOADING},
     {"segv@fini", 1, "arena: " UNFINISHED SEGV UNLOADING, UNFINISHED SEGV UNLOADING},
     {"hang@fini", 1, "arena: " UNFINISHED "was killed: the run did not end within --timeout 3 s",
      "did not end within --timeout 3 s (and 5 s to end itself) during " UNLOADING},
     // A module thread: the main thread may be inside a plugin call when it strikes, so only the
     // verdict is certain for exit(); a fault ends the process by its signal either way.
     {"exit0@thread", 1, "arena: FAILED", nullptr},
-    {"_exit0@thread", 1, "arena: " UNFINISHED "exited with status 0 during ", UNFINISHED "exited with status 0 during "},
+    {"_exit0@thread", 1, "arena: " UNFINISHED "exited with status 0 during ",
+     UNFINISHED "exited with status 0 during "},
     {"segv@thread", 1, "arena: " UNFINISHED SEGV, UNFINISHED SEGV},
     // Module code run at the process's exit, after the module was closed: the fault is put on it.
     {"onexit@onload", 1, "arena: the fault is in the memory of the unloaded module of plugin 1 \"Misbehaving Fixture\"",
@@ -175,8 +185,8 @@ TEST_P(MisbehavingRunPosix, ExitStatusMessageAndReport) {
     // So does an earlier run's JUnit file: however the run ends, CI reads this run's.
     const fs::path junit = temp.path / "junit.xml";
     std::ofstream(junit) << R"(<testsuites><testsuite name="faults" tests="0" failures="0" errors="0"/></testsuites>)";
-    std::vector<std::string> argv = {ARENA_COMMAND, "run", script.string(), "--module", kModule, "--out", out.string(),
-                                     "--junit", junit.string()};
+    std::vector<std::string> argv = {ARENA_COMMAND, "run",        script.string(), "--module",    kModule,
+                                     "--out",       out.string(), "--junit",       junit.string()};
     // A time limit only where the module hangs, or where its own thread ends the process: exit()
     // from a thread runs the exit handlers beside the main thread, which can leave the process stuck
     // in them (under AddressSanitizer it does), and then the supervising parent's limit ends it. A
@@ -227,7 +237,8 @@ TEST_P(MisbehavingRunPosix, ExitStatusMessageAndReport) {
     ASSERT_NE(ended, nullptr) << readFile(junit);
     EXPECT_EQ(ended->outcome, "error");
     if (unfinished) {
-        EXPECT_NE(ended->text.find("the run did not finish (status \"did not finish\")"), std::string::npos) << ended->text;
+        EXPECT_NE(ended->text.find("the run did not finish (status \"did not finish\")"), std::string::npos)
+            << ended->text;
     }
     if (c.problem && !sanitizerTook) {
         EXPECT_NE(ended->text.find(c.problem), std::string::npos) << ended->text;
@@ -235,7 +246,9 @@ TEST_P(MisbehavingRunPosix, ExitStatusMessageAndReport) {
 }
 
 INSTANTIATE_TEST_SUITE_P(BehaviourBySlot, MisbehavingRunPosix, testing::ValuesIn(kRunCases),
-                         [](const testing::TestParamInfo<RunCase>& info) { return test_support::orderName(info.param.order); });
+                         [](const testing::TestParamInfo<RunCase>& info) {
+                             return test_support::orderName(info.param.order);
+                         });
 
 // The run's own output blocked: stdout is a pipe nobody reads and the module floods it. The run's
 // parent, whose messages go to stderr, still ends it at its time limit.
@@ -252,9 +265,9 @@ TEST(MisbehavingRunPosix, ARunBlockedOnAPipeNobodyReadsEndsAtItsTimeLimit) {
     options.stderrPath = temp.file("stderr");
     arena::platform::Child child;
     std::string error;
-    const bool started = arena::platform::startChild(
-        {ARENA_COMMAND, "run", script.string(), "--module", kModule, "--out", out.string(), "--timeout", "2"},
-        options, child, &error);
+    const bool started = arena::platform::startChild({ARENA_COMMAND, "run", script.string(), "--module", kModule,
+                                                      "--out", out.string(), "--timeout", "2"},
+                                                     options, child, &error);
     ::unsetenv("MISBEHAVE");
     ASSERT_TRUE(started) << error;
     arena::platform::ChildEnd end;
@@ -289,8 +302,8 @@ const char* const kStateScenario =
     "settings open \"Misbehaving\"\nwait 0.5\nsettings close\nconsole togglemenu misbehaving\nwait 0.4\nsnapshot end\n";
 
 struct StateCase {
-    const char* order;    // MISBEHAVE
-    bool video;           // with --video (the encoder, and SIGCHLD, take part)
+    const char* order;  // MISBEHAVE
+    bool video;         // with --video (the encoder, and SIGCHLD, take part)
     int exitCode;
     const char* message;  // in the output (both streams)
     const char* warning;  // among the report's warnings (and on the page); null: none at all
@@ -306,46 +319,64 @@ const StateCase kStateCases[] = {
     {"none@drawable", false, 0, "arena: PASSED", nullptr, nullptr, true},
     // The floating-point control: the physics, the clock and the picture stay the host's; traps do
     // not fire in host code.
-    {"fpround@onload", false, 0, "arena: warning: " CALL("onLoad") " changed the floating-point control from rounding to "
-     "nearest, no traps to rounding upward", "to rounding upward, no traps" PUT_BACK, nullptr, true},
-    {"fptraps@onload", false, 0, "arena: PASSED", "to rounding to nearest, traps on invalid, division by zero, overflow, "
-     "inexact" PUT_BACK, nullptr, true},
+    {"fpround@onload", false, 0,
+     "arena: warning: " CALL("onLoad") " changed the floating-point control from rounding to "
+                                       "nearest, no traps to rounding upward",
+     "to rounding upward, no traps" PUT_BACK, nullptr, true},
+    {"fptraps@onload", false, 0, "arena: PASSED",
+     "to rounding to nearest, traps on invalid, division by zero, overflow, "
+     "inexact" PUT_BACK,
+     nullptr, true},
     {"ftz@onload", false, 0, "arena: PASSED", "no traps, flush-to-zero, denormals-are-zero" PUT_BACK, nullptr, true},
-    {"fpround@drawable", false, 0, "arena: PASSED", CALL("A drawable") " changed the floating-point control", nullptr, true},
+    {"fpround@drawable", false, 0, "arena: PASSED", CALL("A drawable") " changed the floating-point control", nullptr,
+     true},
     // The locale: numbers the host writes stay in the C locale (the JUnit file's are read below).
-    {"locale@onload", false, 0, "arena: PASSED", CALL("onLoad") " changed the C++ global locale from \"C\" to", nullptr, true},
-    {"locale@settings", false, 0, "arena: PASSED", CALL("The settings page") " changed the C++ global locale", nullptr, true},
+    {"locale@onload", false, 0, "arena: PASSED", CALL("onLoad") " changed the C++ global locale from \"C\" to", nullptr,
+     true},
+    {"locale@settings", false, 0, "arena: PASSED", CALL("The settings page") " changed the C++ global locale", nullptr,
+     true},
     // The working folder and the umask: every output lands where it was asked for, writable.
     {"chdir@onload", false, 0, "arena: PASSED", CALL("onLoad") " changed the working folder from", nullptr, true},
     {"chdir@drawable", false, 0, "arena: PASSED", CALL("A drawable") " changed the working folder from", nullptr, true},
-    {"umask@onload", false, 0, "arena: PASSED", CALL("onLoad") " changed the umask from 0022 to 0222" PUT_BACK, nullptr, true},
+    {"umask@onload", false, 0, "arena: PASSED", CALL("onLoad") " changed the umask from 0022 to 0222" PUT_BACK, nullptr,
+     true},
     // Signals the host relies on.
-    {"sigchld@onload", true, 0, "arena: video -> ", CALL("onLoad") " changed the disposition of SIGCHLD from the default "
-     "to ignored" PUT_BACK, nullptr, true},
-    {"sigpipe@onload", false, 0, "arena: PASSED", "the disposition of SIGPIPE from ignored to the default" PUT_BACK, nullptr, true},
-    {"ignoreterm@onload", false, 0, "arena: PASSED", "the disposition of SIGTERM from the default to ignored" PUT_BACK, nullptr, true},
+    {"sigchld@onload", true, 0, "arena: video -> ",
+     CALL("onLoad") " changed the disposition of SIGCHLD from the default "
+                    "to ignored" PUT_BACK,
+     nullptr, true},
+    {"sigpipe@onload", false, 0, "arena: PASSED", "the disposition of SIGPIPE from ignored to the default" PUT_BACK,
+     nullptr, true},
+    {"ignoreterm@onload", false, 0, "arena: PASSED", "the disposition of SIGTERM from the default to ignored" PUT_BACK,
+     nullptr, true},
     // The encoder was found before the module loaded.
     {"path@onload", true, 0, "arena: video -> ", nullptr, nullptr, true},
     // Left at unload: undone while the module is mapped, said, nothing faults afterwards.
-    {"timer@onunload", false, 0, "arena: PASSED", "left an interval timer armed at unload: ITIMER_REAL (every 0.05 s), disarmed",
-     nullptr, true},
-    {"stdoutbuf@onload", false, 0, "arena: PASSED", "left the buffer of stdout in its own memory at unload: flushed and replaced",
-     nullptr, true},
+    {"timer@onunload", false, 0, "arena: PASSED",
+     "left an interval timer armed at unload: ITIMER_REAL (every 0.05 s), disarmed", nullptr, true},
+    {"stdoutbuf@onload", false, 0, "arena: PASSED",
+     "left the buffer of stdout in its own memory at unload: flushed and replaced", nullptr, true},
     // The shared Dear ImGui style: the host's pictures keep the host's.
-    {"style@settings", false, 0, "arena: PASSED", CALL("The settings page") " changed the shared Dear ImGui style: Alpha from "
-     "1 to 0.3, AntiAliasedLines from true to false", nullptr, true},
-    {"style@window", false, 0, "arena: PASSED", CALL("The window") " changed the shared Dear ImGui style: Alpha from 1 to 0.3",
+    {"style@settings", false, 0, "arena: PASSED",
+     CALL("The settings page") " changed the shared Dear ImGui style: Alpha from "
+                               "1 to 0.3, AntiAliasedLines from true to false",
      nullptr, true},
+    {"style@window", false, 0, "arena: PASSED",
+     CALL("The window") " changed the shared Dear ImGui style: Alpha from 1 to 0.3", nullptr, true},
     // A copy of the process, a process left running: the run fails and says so; nothing is left.
-    {"fork@onload", false, 1, "arena: FAILED: the module forked in onLoad (plugin 1 \"Misbehaving Fixture\"): its copy "
-     "was ended at once", nullptr, "the module forked in onLoad (plugin 1 \"Misbehaving Fixture\")", false},
-    {"fork@drawable", false, 1, "arena: FAILED: the module forked in A drawable (plugin 1 \"Misbehaving Fixture\")", nullptr,
-     "the module forked in A drawable", false},
+    {"fork@onload", false, 1,
+     "arena: FAILED: the module forked in onLoad (plugin 1 \"Misbehaving Fixture\"): its copy "
+     "was ended at once",
+     nullptr, "the module forked in onLoad (plugin 1 \"Misbehaving Fixture\")", false},
+    {"fork@drawable", false, 1, "arena: FAILED: the module forked in A drawable (plugin 1 \"Misbehaving Fixture\")",
+     nullptr, "the module forked in A drawable", false},
     {"daemon@onload", false, 1, "arena: FAILED: the run left 1 process running, ended when it ended: ", nullptr,
      "the run left 1 process running, ended when it ended: ", false},
     // kill(0, ...): the run's own group only (the shell that started it is checked below).
-    {"killgroup@drawable", false, 1, "arena: the run did not finish: its process was ended by SIGTERM (Terminated) during "
-     "scenario line", nullptr, "was ended by SIGTERM", false},
+    {"killgroup@drawable", false, 1,
+     "arena: the run did not finish: its process was ended by SIGTERM (Terminated) during "
+     "scenario line",
+     nullptr, "was ended by SIGTERM", false},
 };
 
 // The processes still running whose environment holds `entry`: what a run left behind.
@@ -376,9 +407,10 @@ const BehavingRun& behaving() {
         auto* r = new BehavingRun;
         const fs::path script = r->temp.path / "state.scn";
         std::ofstream(script) << kStateScenario;
-        const int status = test_support::runCommand(
-            {ARENA_COMMAND, "run", script.string(), "--module", kModule, "--out", (r->temp.path / "out").string()},
-            {"MISBEHAVE=none@drawable"}, kBound, (r->temp.path / "output").string());
+        const int status = test_support::runCommand({ARENA_COMMAND, "run", script.string(), "--module", kModule,
+                                                     "--out", (r->temp.path / "out").string()},
+                                                    {"MISBEHAVE=none@drawable"}, kBound,
+                                                    (r->temp.path / "output").string());
         EXPECT_EQ(status, 0) << readFile(r->temp.path / "output");
         r->final = readJson(r->temp.path / "out" / "report.json").value("final", Json());
         r->picture = readFile(r->temp.path / "out" / "end.png");
@@ -397,9 +429,15 @@ TEST_P(ProcessStatePosix, TheHostKeepsItsOwnStateAndNamesTheChange) {
     const fs::path script = temp.path / "state.scn", junit = temp.path / "junit.xml";
     std::ofstream(script) << kStateScenario;
     const std::string tag = "MISBEHAVE_TAG=" + temp.path.filename().string();
-    std::vector<std::string> argv = {"sh", "-c", "cd \"$0\" && \"$1\" run state.scn --module \"$2\" --out out --junit junit.xml --timeout 60 $3; "
-                                     "echo \"the shell goes on: $?\"",
-                                     temp.path.string(), ARENA_COMMAND, kModule, c.video ? "--video" : ""};
+    std::vector<std::string> argv = {
+        "sh",
+        "-c",
+        "cd \"$0\" && \"$1\" run state.scn --module \"$2\" --out out --junit junit.xml --timeout 60 $3; "
+        "echo \"the shell goes on: $?\"",
+        temp.path.string(),
+        ARENA_COMMAND,
+        kModule,
+        c.video ? "--video" : ""};
     Process p(argv, {std::string("MISBEHAVE=") + c.order, tag}, (temp.path / "output").string());
     ASSERT_TRUE(p.wait(kBound)) << c.order << " did not end";
     const std::string output = readFile(temp.path / "output");
@@ -418,7 +456,8 @@ TEST_P(ProcessStatePosix, TheHostKeepsItsOwnStateAndNamesTheChange) {
         EXPECT_NE(output.find("arena: warning: "), std::string::npos) << output;
         // The page says it too (the text as the page escapes it: quotes become &quot;).
         std::string onPage = c.warning;
-        for (std::size_t at = 0; (at = onPage.find('"', at)) != std::string::npos; at += 6) onPage.replace(at, 1, "&quot;");
+        for (std::size_t at = 0; (at = onPage.find('"', at)) != std::string::npos; at += 6)
+            onPage.replace(at, 1, "&quot;");
         EXPECT_NE(readFile(out / "index.html").find(onPage), std::string::npos) << onPage;
     } else if (c.exitCode == 0) {
         EXPECT_EQ(report["warnings"], Json::array()) << report["warnings"].dump(1);
@@ -450,7 +489,9 @@ TEST_P(ProcessStatePosix, TheHostKeepsItsOwnStateAndNamesTheChange) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Changes, ProcessStatePosix, testing::ValuesIn(kStateCases),
-                         [](const testing::TestParamInfo<StateCase>& info) { return test_support::orderName(info.param.order); });
+                         [](const testing::TestParamInfo<StateCase>& info) {
+                             return test_support::orderName(info.param.order);
+                         });
 
 // --- the run and its command ----------------------------------------------------------------------
 
@@ -508,7 +549,8 @@ TEST(RunAndItsCommandPosix, AStoppedParentDoesNotHangTheRun) {
                           ") was stopped; it is continued, and this one ends"),
               std::string::npos)
         << output;
-    EXPECT_NE(output.find("arena: the run did not finish: its process was ended by SIGKILL (Killed) during scenario line 1"),
+    EXPECT_NE(output.find(
+                  "arena: the run did not finish: its process was ended by SIGKILL (Killed) during scenario line 1"),
               std::string::npos)
         << output;
     EXPECT_EQ(processesWith(tag), std::vector<std::string>());
@@ -527,9 +569,9 @@ TEST(RunAndItsCommandPosix, TheChecksMadeBeforeAFaultAtUnloadStayInTheReport) {
     test_support::TempDir temp;
     const fs::path script = temp.path / "checks.scn", out = temp.path / "out", junit = temp.path / "junit.xml";
     std::ofstream(script) << "wait 0.2\nexpect log \"misbehaving\"\n";
-    const int status = test_support::runCommand(
-        {ARENA_COMMAND, "run", script.string(), "--module", kModule, "--out", out.string(), "--junit", junit.string()},
-        {"MISBEHAVE=segv@fini"}, kBound, temp.file("output"));
+    const int status = test_support::runCommand({ARENA_COMMAND, "run", script.string(), "--module", kModule, "--out",
+                                                 out.string(), "--junit", junit.string()},
+                                                {"MISBEHAVE=segv@fini"}, kBound, temp.file("output"));
     EXPECT_EQ(status, 1) << readFile(temp.file("output"));
     const Json report = readJson(out / "report.json");
     ASSERT_TRUE(report.is_object());
@@ -559,13 +601,13 @@ struct ThreadSeedCase {
     const char* scenarioSeed;  // the scenario's own `seed` line; null: none
     bool failingCheck;         // the scenario ends with a check that fails (a repeat line is written)
     int exitCode;
-    const char* status;        // the report's status
-    const char* inOutput;      // on stdout or stderr; null: nothing checked
-    const char* onStderr;      // on stderr; null: nothing checked
-    const char* notOnStderr;   // never on stderr (the parent's word of a fault goes there); null: not checked
-    const char* problem;       // in the report's problems; null: not checked
-    int repeatable;            // the report's "repeatable": 1 true, 0 false, -1 not checked
-    const char* repeatSays;    // stdout's repeat line begins so; null: not checked
+    const char* status;       // the report's status
+    const char* inOutput;     // on stdout or stderr; null: nothing checked
+    const char* onStderr;     // on stderr; null: nothing checked
+    const char* notOnStderr;  // never on stderr (the parent's word of a fault goes there); null: not checked
+    const char* problem;      // in the report's problems; null: not checked
+    int repeatable;           // the report's "repeatable": 1 true, 0 false, -1 not checked
+    const char* repeatSays;   // stdout's repeat line begins so; null: not checked
 };
 
 std::ostream& operator<<(std::ostream& o, const ThreadSeedCase& c) { return o << c.name; }
@@ -591,7 +633,8 @@ const ThreadSeedCase kThreadSeedCases[] = {
     {"ReadsFromTwoThreads", &kModule, "random@thread", "5", nullptr, false, 0, "finished", nullptr,
      NOT_EXACT TWO_THREADS, nullptr, nullptr, 0, nullptr},
     {"ReadsFromTwoThreadsFailed", &kModule, "random@thread", "5", nullptr, true, 1, "finished", nullptr,
-     NOT_EXACT TWO_THREADS, nullptr, nullptr, 0, "arena: to run it again (not exactly: " TWO_THREADS ", so which read got "
+     NOT_EXACT TWO_THREADS, nullptr, nullptr, 0,
+     "arena: to run it again (not exactly: " TWO_THREADS ", so which read got "
      "which number depends on timing): "},
     // The same module behaving: the seed holds, and nothing says otherwise.
     {"Behaving", &kModule, "none@drawable", "5", nullptr, true, 1, "finished", nullptr, nullptr, "cannot be repeated",
@@ -618,7 +661,8 @@ TEST_P(ThreadsAndSeedPosix, StdoutStderrAndReport) {
         s << "wait 0.5\n";
         if (c.failingCheck) s << "expect goals 1\n";
     }
-    std::vector<std::string> argv = {ARENA_COMMAND, "run", script.string(), "--module", *c.module, "--out", out.string()};
+    std::vector<std::string> argv = {ARENA_COMMAND, "run",   script.string(), "--module",
+                                     *c.module,     "--out", out.string()};
     if (c.seed) argv.insert(argv.end(), {"--seed", c.seed});
     ::setenv("MISBEHAVE", c.order, 1);
     arena::platform::ChildOptions options;
@@ -673,7 +717,9 @@ TEST_P(ThreadsAndSeedPosix, StdoutStderrAndReport) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ThreadsAndSeedPosix, testing::ValuesIn(kThreadSeedCases),
-                         [](const testing::TestParamInfo<ThreadSeedCase>& info) { return std::string(info.param.name); });
+                         [](const testing::TestParamInfo<ThreadSeedCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 // --- live ----------------------------------------------------------------------------------------
 
@@ -684,8 +730,8 @@ protected:
         if (!display->ready()) GTEST_SKIP() << "Xvfb did not start: " << readFile(temp.file("xvfb.log"));
     }
     std::unique_ptr<Process> Play(const std::string& order, std::vector<std::string> more) {
-        std::vector<std::string> argv = {ARENA_COMMAND, "play", "--module", kModule, "--size", "640x480",
-                                         "--report", temp.file("report.json")};
+        std::vector<std::string> argv = {ARENA_COMMAND, "play",    "--module", kModule,
+                                         "--size",      "640x480", "--report", temp.file("report.json")};
         argv.insert(argv.end(), more.begin(), more.end());
         std::vector<std::string> env = test_support::sessionEnvironment(display->env());
         env.push_back("MISBEHAVE=" + order);
@@ -749,7 +795,8 @@ TEST_F(MisbehavingPlayPosix, TheTimeLimitEndsASessionStuckInAPluginCall) {
     ASSERT_TRUE(report.is_object()) << Output();
     bool said = false;
     for (const Json& e : report["timeline"])
-        if (e["kind"] == "error" && e["text"].get<std::string>().find(CALL("A drawable")) != std::string::npos) said = true;
+        if (e["kind"] == "error" && e["text"].get<std::string>().find(CALL("A drawable")) != std::string::npos)
+            said = true;
     EXPECT_TRUE(said) << report["timeline"].dump(1);
 }
 
@@ -781,7 +828,8 @@ TEST_F(MisbehavingPlayPosix, AWindowThatUnloadsOrReloadsItsOwnModuleHasItDoneAft
         bool deferred = false, goneOn = false;
         for (const Json& e : report["timeline"]) {
             const std::string text = e.value("text", "");
-            if (text.find(std::string("plugin ") + verb + " misbehaving: asked for from inside a plugin call") == 0) deferred = true;
+            if (text.find(std::string("plugin ") + verb + " misbehaving: asked for from inside a plugin call") == 0)
+                deferred = true;
             if (text == std::string("misbehaving: still running after asking to ") + verb) goneOn = true;
         }
         EXPECT_TRUE(deferred) << report["timeline"].dump(1);
@@ -823,11 +871,11 @@ TEST_F(MisbehavingPlayPosix, ATerminationSignalEndsAScenarioThatPlays) {
 #define LIVE "during the live session"
 
 struct PlayEndCase {
-    const char* order;        // MISBEHAVE
-    const char* exitAfter;    // --exit-after
-    const char* message;      // in the output (both streams); under AddressSanitizer only for ends it does not take
-    const char* problem;      // in the report's problems
-    const char* recordingHas; // a line of the recording, up to where the session ended
+    const char* order;         // MISBEHAVE
+    const char* exitAfter;     // --exit-after
+    const char* message;       // in the output (both streams); under AddressSanitizer only for ends it does not take
+    const char* problem;       // in the report's problems
+    const char* recordingHas;  // a line of the recording, up to where the session ended
 };
 
 std::ostream& operator<<(std::ostream& o, const PlayEndCase& c) { return o << c.order; }
@@ -857,7 +905,8 @@ const PlayEndCase kPlayEndCases[] = {
 
 // What every session that did not finish leaves: its report says so and why, its recording holds
 // what happened up to its end (`has`) without the end mark, and `arena run` refuses it as cut.
-void ExpectCutSession(const fs::path& temp, const std::string& output, const std::string& problem, const std::string& has) {
+void ExpectCutSession(const fs::path& temp, const std::string& output, const std::string& problem,
+                      const std::string& has) {
     const Json report = readJson(temp / "report.json");
     ASSERT_TRUE(report.is_object()) << output;
     EXPECT_EQ(report["session"], "play") << report.dump(1);
@@ -871,7 +920,8 @@ void ExpectCutSession(const fs::path& temp, const std::string& output, const std
     EXPECT_NE(recording.find("\ngui instant on\n"), std::string::npos) << recording;
     EXPECT_NE(recording.find(has), std::string::npos) << "no \"" << has << "\" in\n" << recording;
     EXPECT_EQ(recording.find("# The end of the recording."), std::string::npos) << recording;
-    EXPECT_NE(output.find("arena play: recording -> " + (temp / "take.scn").string() + " (cut"), std::string::npos) << output;
+    EXPECT_NE(output.find("arena play: recording -> " + (temp / "take.scn").string() + " (cut"), std::string::npos)
+        << output;
 
     const int lines = static_cast<int>(std::count(recording.begin(), recording.end(), '\n')) +
                       (recording.empty() || recording.back() == '\n' ? 0 : 1);
@@ -904,7 +954,9 @@ TEST_P(MisbehavingPlayEndPosix, TheReportAndTheRecordingSayHowFarTheSessionGot) 
 }
 
 INSTANTIATE_TEST_SUITE_P(EndBySlot, MisbehavingPlayEndPosix, testing::ValuesIn(kPlayEndCases),
-                         [](const testing::TestParamInfo<PlayEndCase>& info) { return test_support::orderName(info.param.order); });
+                         [](const testing::TestParamInfo<PlayEndCase>& info) {
+                             return test_support::orderName(info.param.order);
+                         });
 
 // kill -9 of the session's own process: what was recorded up to then stays, the F12 mark too.
 TEST_F(MisbehavingPlayPosix, KillingTheSessionsProcessLeavesTheReportAndTheRecordingUpToThen) {
@@ -967,8 +1019,8 @@ TEST_F(MisbehavingPlayPosix, ARecordingKeepsItsNumbersWhateverLocaleTheModuleSet
     const Json report = readJson(temp.file("report.json"));
     ASSERT_TRUE(report.is_object()) << Output();
     EXPECT_TRUE(listed(report["warnings"], CALL("onLoad") " changed the C++ global locale")) << report.dump(1);
-    const int status = test_support::runCommand({ARENA_COMMAND, "run", temp.file("take.scn"), "--out", temp.file("replay"),
-                                                 "--module", kModule},
+    const int status = test_support::runCommand({ARENA_COMMAND, "run", temp.file("take.scn"), "--out",
+                                                 temp.file("replay"), "--module", kModule},
                                                 {"MISBEHAVE=locale@onload"}, kBound, temp.file("run.log"));
     EXPECT_NE(status, 2) << readFile(temp.path / "run.log");
     EXPECT_EQ(readFile(temp.path / "run.log").find("refused"), std::string::npos) << readFile(temp.path / "run.log");

@@ -88,12 +88,12 @@ struct Browser {
 Browser openInChromium(const fs::path& page, const test_support::TempDir& dir) {
     Browser b;
     const std::string dom = dir.file("dom.html"), err = dir.file("chromium.txt");
-    b.status = test_support::RunProgram(
-        "/usr/bin/chromium",
-        {"--headless=new", "--no-sandbox", "--disable-gpu", "--no-first-run", "--user-data-dir=" + dir.file("profile"),
-         "--enable-logging=stderr", "--log-level=0", "--virtual-time-budget=10000", "--dump-dom",
-         "file://" + fs::absolute(page).string()},
-        dom, err, 120);
+    b.status = test_support::RunProgram("/usr/bin/chromium",
+                                        {"--headless=new", "--no-sandbox", "--disable-gpu", "--no-first-run",
+                                         "--user-data-dir=" + dir.file("profile"), "--enable-logging=stderr",
+                                         "--log-level=0", "--virtual-time-budget=10000", "--dump-dom",
+                                         "file://" + fs::absolute(page).string()},
+                                        dom, err, 120);
     b.dom = readFile(dom);
     std::istringstream lines(readFile(err));
     for (std::string line; std::getline(lines, line);)
@@ -130,7 +130,7 @@ TEST(RunPageBrowserPosix, AFailedRunsPageAndVideoShowWhatItsReportSays) {
     const fs::path out = dir.path / "out";
     ScopedEnv markup("NOISY_LOG", "markup");
     const ArenaRun run = arenaRun(dir, {dir.file("shots.scn"), "--out", out.string(), "--size", "320x180", "--video",
-                                   "--module", std::string(FIXTURE_MODULE_DIR) + "/noisy_log" MODULE_SUFFIX});
+                                        "--module", std::string(FIXTURE_MODULE_DIR) + "/noisy_log" MODULE_SUFFIX});
     ASSERT_EQ(run.status, 1) << run.err;
     EXPECT_NE(run.out.find("arena: page -> " + (out / "index.html").string()), std::string::npos) << run.out;
     EXPECT_NE(run.out.find("arena: video -> " + (out / "run.webm").string()), std::string::npos) << run.out;

@@ -76,6 +76,8 @@ TEST_P(ScenarioFoldersWindows, PassAsOneFolderRunWithLinuxGoldensSkipped) {
 INSTANTIATE_TEST_SUITE_P(Project, ScenarioFoldersWindows,
                          testing::Values(ScenarioFolder{"Shipped", SCENARIO_DIR},
                                          ScenarioFolder{"Tests", TESTS_SOURCE_DIR "/scenarios"}),
-                         [](const testing::TestParamInfo<ScenarioFolder>& info) { return std::string(info.param.name); });
+                         [](const testing::TestParamInfo<ScenarioFolder>& info) {
+                             return std::string(info.param.name);
+                         });
 
 }  // namespace

@@ -102,8 +102,8 @@ TEST(SoakPosix, LoadRunUnloadCyclesLeaveNothingBehind) {
     }
     const double perCycle = (static_cast<double>(heapInUse()) - static_cast<double>(heap)) / cycles;
     RecordProperty("HeapBytesPerCycle", std::to_string(perCycle));
-    std::printf("soak: %d cycles, heap %+.0f bytes per cycle, %zu descriptors, %zu mappings\n", cycles, perCycle,
-                fds, maps.all);
+    std::printf("soak: %d cycles, heap %+.0f bytes per cycle, %zu descriptors, %zu mappings\n", cycles, perCycle, fds,
+                maps.all);
     EXPECT_LT(perCycle, kHeapBytesPerCycle);
 }
 

@@ -22,15 +22,16 @@ TEST(SupervisedParentPosix, ARunWhoseParentIsKilledEndsWithIt) {
     test_support::TempDir dir;
     const std::string scenario = dir.file("long.scn"), out = dir.file("out");
     std::ofstream(scenario) << "mode freeplay\nwait 3600\nexpect goals 0\n";
-    Process arena({ARENA_COMMAND, "run", scenario, "--module", TREVANTO_MODULE_PATH, "--out", out, "--size",
-                   "320x180", "--timeout", "600"},
+    Process arena({ARENA_COMMAND, "run", scenario, "--module", TREVANTO_MODULE_PATH, "--out", out, "--size", "320x180",
+                   "--timeout", "600"},
                   {}, dir.file("output"));
     ASSERT_TRUE(arena.started());
     // The run's process, once it plays its scenario (its first timeline line is out).
     pid_t run = 0;
     for (const double until = realSeconds() + 60.0; realSeconds() < until; pause(0.05)) {
         run = test_support::childOf(arena.pid());
-        if (run && test_support::readFile(dir.file("output")).find("[0.00 s] mode freeplay") != std::string::npos) break;
+        if (run && test_support::readFile(dir.file("output")).find("[0.00 s] mode freeplay") != std::string::npos)
+            break;
     }
     ASSERT_NE(run, 0) << test_support::readFile(dir.file("output"));
     ::kill(arena.pid(), SIGKILL);

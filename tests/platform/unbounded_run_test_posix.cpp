@@ -49,9 +49,9 @@ bool timelineSays(const Json& report, const std::string& text) {
 // --- UnboundedAsks -------------------------------------------------------------------------------
 
 struct AskCase {
-    const char* order;    // MISBEHAVE
-    const char* script;   // the scenario
-    const char* said;     // in the report's timeline; null: nothing in particular
+    const char* order;   // MISBEHAVE
+    const char* script;  // the scenario
+    const char* said;    // in the report's timeline; null: nothing in particular
 };
 
 std::ostream& operator<<(std::ostream& o, const AskCase& c) { return o << c.order; }
@@ -106,7 +106,9 @@ TEST_P(UnboundedAsks, TheRunFinishesAndPasses) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Asks, UnboundedAsks, testing::ValuesIn(kAskCases),
-                         [](const testing::TestParamInfo<AskCase>& info) { return test_support::orderName(info.param.order); });
+                         [](const testing::TestParamInfo<AskCase>& info) {
+                             return test_support::orderName(info.param.order);
+                         });
 
 // --- PictureMemory -------------------------------------------------------------------------------
 
@@ -121,8 +123,10 @@ TEST(PictureMemory, ARunWhosePicturesCannotFitIsRefusedAtItsStart) {
         for (int i = 0; i < 20; ++i) s << "expect pixel 1 1 #000000 over s" << i << " tol 255\n";
     }
     fs::create_directories(out);
-    std::ofstream(out / "report.json") << R"({"scenario": "earlier", "snapshots": [], "status": "finished", "passed": true})";
-    Process p({ARENA_COMMAND, "run", script.string(), "--module", kModule, "--out", out.string(), "--size", "8192x8192"},
+    std::ofstream(out / "report.json")
+        << R"({"scenario": "earlier", "snapshots": [], "status": "finished", "passed": true})";
+    Process p({ARENA_COMMAND, "run", script.string(), "--module", kModule, "--out", out.string(), "--size",
+               "8192x8192"},
               {"MISBEHAVE=none@drawable"}, (temp.path / "output").string());
     ASSERT_TRUE(p.wait(60.0)) << "the refusal did not end";
     const std::string output = readFile(temp.path / "output");

@@ -123,8 +123,8 @@ TEST(WatchRunPosix, AGoldenRunsItsScenarioAgainAndTheModuleRunsEveryOne) {
     Write(folder / "first.scn", kPasses);
     Write(folder / "second.scn", kPasses);
     const std::string output = dir.file("output");
-    Process arena({ARENA_COMMAND, "run", folder.string(), "--module", module.string(), "--out", dir.file("out"),
-                   "-j", "2", "--watch"},
+    Process arena({ARENA_COMMAND, "run", folder.string(), "--module", module.string(), "--out", dir.file("out"), "-j",
+                   "2", "--watch"},
                   {}, output);
     ASSERT_TRUE(arena.started());
     const std::string watching = "arena: watching the module, 2 scenarios and their goldens for changes";

@@ -44,8 +44,7 @@ TEST_F(PlayAfterGoalTest, ABallShotIntoTheNetCountsOnceAndTheReplayAgrees) {
                   {"--module", TREVANTO_MODULE_PATH, "--size", "1280x720", "--config", config, "--seed", "5",
                    "--record", recording, "--exit-after", "150"},
                   dir.file("play.log"), kSlowRenderer);
-    ASSERT_TRUE(play.waitForWindow())
-        << play.log();
+    ASSERT_TRUE(play.waitForWindow()) << play.log();
     ASSERT_TRUE(play.moveTo(kWidth * 0.5f, kHeight * 0.5f));
     // The net camera (C twice: free, then net), and a shot at the outline.
     ASSERT_TRUE(play.key("c") && play.waitFrames(2) && play.key("c"));
@@ -72,8 +71,9 @@ TEST_F(PlayAfterGoalTest, ABallShotIntoTheNetCountsOnceAndTheReplayAgrees) {
     const std::string scn = test_support::readFile(recording);
     EXPECT_NE(scn.find("\nball after goal kickoff\n"), std::string::npos) << scn;
     const std::string out = dir.file("replay");
-    EXPECT_EQ(test_support::RunProgram(ARENA_COMMAND, {"run", recording, "--size", "1280x720", "--module",
-                                                       TREVANTO_MODULE_PATH, "--out", out, "--quiet"},
+    EXPECT_EQ(test_support::RunProgram(ARENA_COMMAND,
+                                       {"run", recording, "--size", "1280x720", "--module", TREVANTO_MODULE_PATH,
+                                        "--out", out, "--quiet"},
                                        dir.file("run.out"), dir.file("run.err")),
               0)
         << test_support::readFile(dir.file("run.out")) << test_support::readFile(dir.file("run.err"));

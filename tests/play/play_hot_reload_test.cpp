@@ -222,15 +222,12 @@ TEST_F(PlayHotReloadTest, ASessionRemovesTheCopyFoldersOfSessionsThatAreGone) {
         bool removed;
     };
     const std::string gone = std::to_string(child), live = std::to_string(::getpid());
-    const Folder folders[] = {{"arena-play-" + gone + "-AbC123", true},
-                              {"arena-play-" + gone + "-0123456789abcdef", true},
-                              {"arena-play-" + live + "-Live01", false},
-                              {"arena-play-AbC123", false},
-                              {"arena-play-" + gone + "-x", false},
-                              {"arena-play-" + gone + "-AbC12", false},
-                              {"arena-play-x" + gone + "-AbC123", false},
-                              {"arena-plays-" + gone + "-AbC123", false},
-                              {"mine-" + gone + "-AbC123", false}};
+    const Folder folders[] = {
+        {"arena-play-" + gone + "-AbC123", true},   {"arena-play-" + gone + "-0123456789abcdef", true},
+        {"arena-play-" + live + "-Live01", false},  {"arena-play-AbC123", false},
+        {"arena-play-" + gone + "-x", false},       {"arena-play-" + gone + "-AbC12", false},
+        {"arena-play-x" + gone + "-AbC123", false}, {"arena-plays-" + gone + "-AbC123", false},
+        {"mine-" + gone + "-AbC123", false}};
     for (const Folder& f : folders) {
         fs::create_directories(dir.path / f.name);
         std::ofstream(dir.path / f.name / "Trevanto-1.so") << "copy";
@@ -318,7 +315,8 @@ TEST_F(PlayHotReloadTest, AHundredReloadsLeaveNoGrowth) {
     int ends[2];
     ASSERT_EQ(::pipe2(ends, O_CLOEXEC), 0);
     const std::string output = dir.file("child.txt");
-    test_support::Process child({fs::read_symlink("/proc/self/exe").string(), std::string("--gtest_filter=") + kGrowthTest},
+    test_support::Process child({fs::read_symlink("/proc/self/exe").string(),
+                                 std::string("--gtest_filter=") + kGrowthTest},
                                 {std::string(kGrowthPipe) + "=" + std::to_string(ends[1])}, output, ends[1]);
     ::close(ends[1]);
     const std::string report = readPipe(ends[0], 300.0);
@@ -335,7 +333,8 @@ TEST_F(PlayHotReloadTest, AHundredReloadsLeaveNoGrowth) {
     Growth g;
     std::istringstream in(report);
     ASSERT_TRUE(in >> g.maps0 >> g.maps1 >> g.fds0 >> g.fds1 >> g.rss0 >> g.rss1 >> g.loads)
-        << "the child reported \"" << report << "\":\n" << childOutput();
+        << "the child reported \"" << report << "\":\n"
+        << childOutput();
 
     std::ostringstream figures;
     figures << "100 reloads: mappings " << g.maps0 << " -> " << g.maps1 << ", open files " << g.fds0 << " -> " << g.fds1

@@ -62,8 +62,7 @@ TEST_F(PlayInputTest, SettingsClickThenShotAtTheTargetCountsAGoal) {
                    "--exit-after", "150"},
                   dir.file("play.log"));
 
-    ASSERT_TRUE(play.waitForWindow())
-        << play.log();
+    ASSERT_TRUE(play.waitForWindow()) << play.log();
     ASSERT_EQ(play.last()["state"]["variables"]["shooting_enabled"], false);
     ASSERT_TRUE(play.moveTo(kWidth * 0.5f, kHeight * 0.5f));
 
@@ -75,7 +74,8 @@ TEST_F(PlayInputTest, SettingsClickThenShotAtTheTargetCountsAGoal) {
     ASSERT_TRUE(play.waitFrames(3));
     ASSERT_TRUE(play.clickAt(layout.enable.x0 + 10.0f, layout.enable.cy()));
     ASSERT_TRUE(play.waitFor([](const Json& s) { return s["state"]["variables"]["shooting_enabled"] == true; }))
-        << "the click on \"Enable Shooting Practice\" did not switch practice on\n" << play.log();
+        << "the click on \"Enable Shooting Practice\" did not switch practice on\n"
+        << play.log();
 
     // Close the window again, so that the click on the net reaches the game.
     ASSERT_TRUE(play.key("F2"));
@@ -88,7 +88,8 @@ TEST_F(PlayInputTest, SettingsClickThenShotAtTheTargetCountsAGoal) {
     ASSERT_TRUE(aim.X > 0 && aim.X < kWidth && aim.Y > 0 && aim.Y < kHeight);
     ASSERT_TRUE(play.clickAt(aim.X, aim.Y));
     ASSERT_TRUE(play.waitFor([](const Json& s) { return s["state"]["goals"] == 1; }))
-        << "no goal after the shot\n" << play.last().dump(1) << play.log();
+        << "no goal after the shot\n"
+        << play.last().dump(1) << play.log();
 
     ASSERT_TRUE(play.key("ctrl+q"));
     ASSERT_TRUE(play.process().wait(30.0)) << "the session did not end on Ctrl+Q";
@@ -133,7 +134,8 @@ TEST_F(PlayInputTest, WatchedModuleReplacedDuringTheSessionRunsWithTheValuesKept
     ASSERT_TRUE(play.key("Return"));
     ASSERT_TRUE(play.waitFor([](const Json& s) {
         return s["state"]["variables"]["show_scoreboard"] == false && s["state"]["scoreboard"] == false;
-    })) << "the console line did not reach the plugin\n" << play.log();
+    })) << "the console line did not reach the plugin\n"
+        << play.log();
 
     // A rebuild rewrites the module file in place.
     {
@@ -142,7 +144,8 @@ TEST_F(PlayInputTest, WatchedModuleReplacedDuringTheSessionRunsWithTheValuesKept
         out << in.rdbuf();
     }
     ASSERT_TRUE(play.waitFor([](const Json& s) { return s["state"]["modules"][0]["loads"] == 2; }))
-        << "the changed module was not reloaded\n" << play.last().dump(1);
+        << "the changed module was not reloaded\n"
+        << play.last().dump(1);
     ASSERT_TRUE(play.waitFrames(3));
     const Json& after = play.last()["state"];
     EXPECT_EQ(after["modules"][0]["loaded"], true);
@@ -181,8 +184,8 @@ protected:
 
 TEST_P(PlayInputStartError, ExitsWithStatusTwoAndSaysWhy) {
     const StartError& c = GetParam();
-    std::vector<std::string> argv = {"env", "-u", "DISPLAY", "-u", "WAYLAND_DISPLAY", ARENA_COMMAND, "play",
-                                     "--exit-after", "5"};
+    std::vector<std::string> argv = {"env",         "-u",   "DISPLAY",      "-u", "WAYLAND_DISPLAY",
+                                     ARENA_COMMAND, "play", "--exit-after", "5"};
     for (std::string a : c.args) {
         if (a == "MODULE") a = TREVANTO_MODULE_PATH;
         if (a == "MISSING") a = dir.file("missing.so");
@@ -214,12 +217,24 @@ INSTANTIATE_TEST_SUITE_P(
         StartError{"UnreadableModule", {"--module", "MISSING"}, false, false, "cannot read the module", 1},
         StartError{"BadSize", {"--size", "12x9000"}, false, false, "--size: must be WxH", 2},
         // A recording that could not be written at the end would lose the session: refused first.
-        StartError{"RecordIntoAMissingFolder", {"--module", "MODULE", "--record", "NOWHERE"}, false, false,
-                   "no-such-folder does not exist", 1},
-        StartError{"RecordOverAFolder", {"--module", "MODULE", "--record", "DIR"}, false, false,
-                   "is a directory; name the scenario file to write", 1},
-        StartError{"RecordWhileAScenarioPlays", {"demo", "--module", "MODULE", "--record", "NOWHERE"}, false, false,
-                   "it cannot record while a SCENARIO plays", 1}),
+        StartError{"RecordIntoAMissingFolder",
+                   {"--module", "MODULE", "--record", "NOWHERE"},
+                   false,
+                   false,
+                   "no-such-folder does not exist",
+                   1},
+        StartError{"RecordOverAFolder",
+                   {"--module", "MODULE", "--record", "DIR"},
+                   false,
+                   false,
+                   "is a directory; name the scenario file to write",
+                   1},
+        StartError{"RecordWhileAScenarioPlays",
+                   {"demo", "--module", "MODULE", "--record", "NOWHERE"},
+                   false,
+                   false,
+                   "it cannot record while a SCENARIO plays",
+                   1}),
     [](const ::testing::TestParamInfo<StartError>& info) { return std::string(info.param.name); });
 
 }  // namespace

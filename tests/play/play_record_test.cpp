@@ -48,13 +48,15 @@ Layout measureLayout(const std::string& config) {
     Layout out;
     test_support::SettingsLayout layout({kWidth, kHeight}, config);
     arena::GuiDriver* driver = layout.driver();
-    const bool ok = driver && layout.locate("Settings", out.settingsHeader) && driver->setHeaderOpen("Settings", true) &&
-                    layout.locate("Enable Shooting Practice", out.enable) && driver->click("Enable Shooting Practice") &&
-                    layout.locate("##goal_reset_time", out.slider) && driver->typeInto("##goal_reset_time", "2000") &&
-                    layout.locate("Text Color/##X", out.textColourR) && driver->setColourChannel("Text Color", 0, 10) &&
+    const bool ok = driver && layout.locate("Settings", out.settingsHeader) &&
+                    driver->setHeaderOpen("Settings", true) && layout.locate("Enable Shooting Practice", out.enable) &&
+                    driver->click("Enable Shooting Practice") && layout.locate("##goal_reset_time", out.slider) &&
+                    driver->typeInto("##goal_reset_time", "2000") && layout.locate("Text Color/##X", out.textColourR) &&
+                    driver->setColourChannel("Text Color", 0, 10) &&
                     layout.locate("Show Only Certain Quadrants?", out.quadrantsHeader) &&
-                    driver->setHeaderOpen("Show Only Certain Quadrants?", true) && layout.locate("Top Left", out.topLeft) &&
-                    driver->click("Top Left") && layout.locate("Top Right", out.topRight);
+                    driver->setHeaderOpen("Show Only Certain Quadrants?", true) &&
+                    layout.locate("Top Left", out.topLeft) && driver->click("Top Left") &&
+                    layout.locate("Top Right", out.topRight);
     if (!ok) out.error = layout.error();
     return out;
 }
@@ -86,13 +88,14 @@ TEST_F(PlayRecordTest, ALiveSessionReplaysToTheSameGoalsTargetsAndFinalState) {
                   {"--module", TREVANTO_MODULE_PATH, "--size", "1280x720", "--config", config, "--report", liveReport,
                    "--record", recording, "--seed", "4242", "--exit-after", "240"},
                   dir.file("play.log"), test_support::kSlowRenderer);
-    ASSERT_TRUE(play.waitForWindow())
-        << play.log();
+    ASSERT_TRUE(play.waitForWindow()) << play.log();
     auto var = [](const char* name, Json value) {
         return [=](const Json& s) { return s["state"]["variables"][name] == value; };
     };
     // A click where the mouse has rested for a few frames, as a person's does.
-    auto click = [&](WidgetRect p) { return play.moveTo(p.cx(), p.cy()) && play.waitFrames(4) && play.xdotool({"click", "1"}); };
+    auto click = [&](WidgetRect p) {
+        return play.moveTo(p.cx(), p.cy()) && play.waitFrames(4) && play.xdotool({"click", "1"});
+    };
     auto ctrlClickAndType = [&](WidgetRect p, const std::string& text) {
         return play.moveTo(p.cx(), p.cy()) && play.waitFrames(4) &&
                play.xdotool({"keydown", "ctrl", "click", "1", "keyup", "ctrl"}) && play.waitFrames(3) &&
@@ -128,7 +131,8 @@ TEST_F(PlayRecordTest, ALiveSessionReplaysToTheSameGoalsTargetsAndFinalState) {
 
     // The net camera (C twice: free, then net), and two goals on the target outlined.
     ASSERT_TRUE(play.key("c") && play.waitFrames(2) && play.key("c"));
-    ASSERT_TRUE(play.waitFor([](const Json& s) { return s["state"]["camera"]["mode"] == "net"; })) << play.last().dump(1);
+    ASSERT_TRUE(play.waitFor([](const Json& s) { return s["state"]["camera"]["mode"] == "net"; }))
+        << play.last().dump(1);
     // The first target is the top left; after it the seed picks among the bottom two, which the
     // whitelist leaves.
     for (int goal = 1; goal <= 2; ++goal) {
@@ -142,7 +146,8 @@ TEST_F(PlayRecordTest, ALiveSessionReplaysToTheSameGoalsTargetsAndFinalState) {
         const Vector2F aim = projector.projectF(arena::quadrantCentre(target));
         ASSERT_TRUE(play.moveTo(aim.X, aim.Y) && play.waitFrames(2) && play.xdotool({"click", "1"}));
         ASSERT_TRUE(play.waitFor([goal](const Json& s) { return s["state"]["goals"] == goal; }))
-            << "no goal after shot " << goal << "\n" << play.last().dump(1);
+            << "no goal after shot " << goal << "\n"
+            << play.last().dump(1);
         // The ball back to kick-off: left in the net, it would score again on the next target there.
         ASSERT_TRUE(play.key("r") && play.waitFrames(3));
     }
@@ -163,30 +168,43 @@ TEST_F(PlayRecordTest, ALiveSessionReplaysToTheSameGoalsTargetsAndFinalState) {
 
     // The recording names the widgets by their paths and holds the shots exactly.
     const std::string scn = readFile(recording);
-    for (const char* line :
-         {"\ngui instant on\n", "\nconsole shooting_enabled 0\n", "\nsettings open", "\ngui header Settings open\n",
-          "\ngui click \"Enable Shooting Practice\"\n", "\ngui set ##goal_reset_time 2000\n",
-          "\ngui colour \"Text Color\" R 10\n", "\ngui header \"Show Only Certain Quadrants?\" closed\n",
-          "\ngui header \"Show Only Certain Quadrants?\" open\n", "\ngui click \"Top Left\"\n",
-          "\ngui click \"Top Right\"\n", "\nsettings close\n", "\ncamera fixed ",
-          "\nshoot 0 0 ", "\nsnapshot mark1 ", "\nconsole show_ball_to_net_line 1\n", "\n# goals 2: the scoreboard lies outside this canvas",
-          "\nexpect target ", "\nexpect var whitelist_quadrant_1 0\n", "\nexpect var goal_reset_time 2000\n"})
+    for (const char* line : {"\ngui instant on\n",
+                             "\nconsole shooting_enabled 0\n",
+                             "\nsettings open",
+                             "\ngui header Settings open\n",
+                             "\ngui click \"Enable Shooting Practice\"\n",
+                             "\ngui set ##goal_reset_time 2000\n",
+                             "\ngui colour \"Text Color\" R 10\n",
+                             "\ngui header \"Show Only Certain Quadrants?\" closed\n",
+                             "\ngui header \"Show Only Certain Quadrants?\" open\n",
+                             "\ngui click \"Top Left\"\n",
+                             "\ngui click \"Top Right\"\n",
+                             "\nsettings close\n",
+                             "\ncamera fixed ",
+                             "\nshoot 0 0 ",
+                             "\nsnapshot mark1 ",
+                             "\nconsole show_ball_to_net_line 1\n",
+                             "\n# goals 2: the scoreboard lies outside this canvas",
+                             "\nexpect target ",
+                             "\nexpect var whitelist_quadrant_1 0\n",
+                             "\nexpect var goal_reset_time 2000\n"})
         EXPECT_NE(scn.find(line), std::string::npos) << "no line \"" << line << "\" in the recording:\n" << scn;
     EXPECT_EQ(scn.find("could not be named"), std::string::npos) << scn;
     EXPECT_LT(scn.find("\nseed 4242\n"), scn.find("\nmode ")) << "the seed comes before every other step\n" << scn;
 
     // The replay: every expectation holds, and goals and targets come at the same game times.
     const std::string out = dir.file("replay");
-    const int status = test_support::runCommand(
-        {ARENA_COMMAND, "run", recording, "--size", "1280x720", "--out", out, "--quiet", "--timeout", "300"}, {}, 400.0,
-        dir.file("run.log"));
+    const int status = test_support::runCommand({ARENA_COMMAND, "run", recording, "--size", "1280x720", "--out", out,
+                                                 "--quiet", "--timeout", "300"},
+                                                {}, 400.0, dir.file("run.log"));
     EXPECT_EQ(status, 0) << readFile(dir.file("run.log")) << "\n" << scn;
     const Json live = readJson(liveReport);
     const Json replay = readJson(out + "/report.json");
     ASSERT_TRUE(live.is_object() && replay.is_object());
     const std::vector<std::string> liveEvents = goalsAndTargets(live), replayEvents = goalsAndTargets(replay);
     EXPECT_GE(liveEvents.size(), 5u) << "two goals, the targets before, between and after them:\n"
-                                     << testing::PrintToString(liveEvents) << "\n" << play.log();
+                                     << testing::PrintToString(liveEvents) << "\n"
+                                     << play.log();
     EXPECT_EQ(replayEvents, liveEvents);
     EXPECT_EQ(replay["final"]["goals"], live["final"]["goals"]);
     EXPECT_EQ(replay["final"]["target"], live["final"]["target"]);
@@ -210,8 +228,8 @@ TEST_F(PlayRecordTest, ALiveSessionReplaysToTheSameGoalsTargetsAndFinalState) {
     const std::string slowerPath = dir.file("slower.scn");
     std::ofstream(slowerPath) << slower;
     const std::string slowerOut = dir.file("slower-replay");
-    EXPECT_EQ(test_support::runCommand({ARENA_COMMAND, "run", slowerPath, "--size", "1280x720", "--out", slowerOut, "--quiet",
-                                        "--timeout", "300"},
+    EXPECT_EQ(test_support::runCommand({ARENA_COMMAND, "run", slowerPath, "--size", "1280x720", "--out", slowerOut,
+                                        "--quiet", "--timeout", "300"},
                                        {}, 400.0, dir.file("slower.log")),
               1)
         << readFile(dir.file("slower.log"));

@@ -35,8 +35,8 @@ constexpr int kFrameMicros = 10000;
 // --- Session -------------------------------------------------------------------------------------
 
 struct Session {
-    explicit Session(const std::string& path) : arena(options()), controls(arena.world(), kSize),
-                                                recorder(arena, path, {TREVANTO_MODULE_PATH}, kSize) {
+    explicit Session(const std::string& path)
+        : arena(options()), controls(arena.world(), kSize), recorder(arena, path, {TREVANTO_MODULE_PATH}, kSize) {
         loaded = arena.load(TREVANTO_MODULE_PATH, &why);
     }
     static arena::ArenaOptions options() {
@@ -63,7 +63,9 @@ struct Session {
     std::string why;
 };
 
-int lineCount(const std::string& text) { return static_cast<int>(std::count(text.begin(), text.end(), '\n')) + (text.empty() || text.back() == '\n' ? 0 : 1); }
+int lineCount(const std::string& text) {
+    return static_cast<int>(std::count(text.begin(), text.end(), '\n')) + (text.empty() || text.back() == '\n' ? 0 : 1);
+}
 
 int occurrences(const std::string& text, const std::string& word) {
     int n = 0;
@@ -90,7 +92,8 @@ TEST(PlayRecorderStream, TheFileHoldsWhatHappenedAsItGoesAndTheEndOnlyAddsToIt) 
 
     // The start is there before the first frame.
     std::string file = readFile(path);
-    for (const char* line : {"# A live session recorded by arena play --record", "\nmode ", "\ngui instant on\n", "\ncamera "})
+    for (const char* line :
+         {"# A live session recorded by arena play --record", "\nmode ", "\ngui instant on\n", "\ncamera "})
         EXPECT_NE(file.find(line), std::string::npos) << "no \"" << line << "\" at the start:\n" << file;
 
     // Every frame that ran, at the end of its turn; a console line after the frame it followed.

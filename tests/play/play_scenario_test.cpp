@@ -68,8 +68,8 @@ TEST_F(PlayScenarioTest, PlaysLiveWithTheTargetsOfArenaRunAndExitsWithItsVerdict
     const std::string script = dir.file("three-goals.scn");
     std::ofstream(script) << kScript;
     const std::string runOut = dir.file("run");
-    ASSERT_EQ(test_support::RunProgram(ARENA_COMMAND, {"run", script, "--out", runOut},
-                                       dir.file("run.stdout"), dir.file("run.stderr")),
+    ASSERT_EQ(test_support::RunProgram(ARENA_COMMAND, {"run", script, "--out", runOut}, dir.file("run.stdout"),
+                                       dir.file("run.stderr")),
               0)
         << readFile(dir.file("run.stdout")) << readFile(dir.file("run.stderr"));
     const Json run = readJson(runOut + "/report.json");
@@ -81,8 +81,7 @@ TEST_F(PlayScenarioTest, PlaysLiveWithTheTargetsOfArenaRunAndExitsWithItsVerdict
     const std::string report = dir.file("play-report.json");
     const std::string picture = dir.file("live.png");
     LivePlay play(display, dir.file("state.json"),
-                  {script, "--exit", "--report", report, "--screenshot", picture,
-                   "--exit-after", "100"},
+                  {script, "--exit", "--report", report, "--screenshot", picture, "--exit-after", "100"},
                   dir.file("play.log"), kSlowRenderer);
     // While it plays, the state says so.
     EXPECT_TRUE(play.waitFor([](const Json& s) { return s["scenario"].is_object() && s["frame"].get<int>() > 5; }))
@@ -127,7 +126,8 @@ TEST_F(PlayScenarioTest, AFailedCheckIsShownAndTheSessionIsHandedToThePerson) {
     EXPECT_EQ(done["scenario"]["failed"], 1);
     EXPECT_EQ(done["scenario"]["passed"], false);
     // The failure stays on screen after the check that passed later.
-    EXPECT_EQ(done["scenario"]["last"].get<std::string>().rfind("FAILED line 4: expect goals 2 -- ", 0), 0u) << done.dump(1);
+    EXPECT_EQ(done["scenario"]["last"].get<std::string>().rfind("FAILED line 4: expect goals 2 -- ", 0), 0u)
+        << done.dump(1);
     const std::string log = play.log();
     EXPECT_NE(log.find("FAILED line 4: expect goals 2"), std::string::npos) << log;
     EXPECT_NE(log.find("to run it again: "), std::string::npos) << log;

@@ -52,7 +52,8 @@ TEST_F(PlaySessionTest, ConsoleReopenedTakesTwoCommandsTypedAtOrdinarySpeed) {
     ASSERT_TRUE(play.type("goal_reset_time 5000", 80));
     ASSERT_TRUE(play.key("Return"));
     // Each line gets its command and an answer in the log: a change, or an error.
-    ASSERT_TRUE(play.waitFor([linesBefore](const Json& s) { return s["logLines"].get<int>() >= linesBefore + 4; }, 120.0))
+    ASSERT_TRUE(
+        play.waitFor([linesBefore](const Json& s) { return s["logLines"].get<int>() >= linesBefore + 4; }, 120.0))
         << play.log();
     const bool arrived = play.last()["state"]["variables"]["show_dot_on_ball"] == true &&
                          play.last()["state"]["variables"]["goal_reset_time"] == 5000;
@@ -103,8 +104,8 @@ TEST_F(PlaySessionTest, AFailedReloadIsShownOutsideTheConsole) {
     std::filesystem::copy_file(TREVANTO_MODULE_PATH, module);
     VirtualDisplay display(1280, 720, dir.file("xvfb.log"));
     ASSERT_TRUE(display.ready()) << "Xvfb did not start (is it installed? scripts/install-deps)";
-    LivePlay play(display, dir.file("state.json"), {"--module", module, "--size", "1280x720", "--watch", "--exit-after", "120"},
-                  dir.file("play.log"));
+    LivePlay play(display, dir.file("state.json"),
+                  {"--module", module, "--size", "1280x720", "--watch", "--exit-after", "120"}, dir.file("play.log"));
     ASSERT_TRUE(play.waitFor(sessionReady)) << play.log();
     EXPECT_TRUE(play.last()["notices"].empty());
     {
@@ -114,8 +115,7 @@ TEST_F(PlaySessionTest, AFailedReloadIsShownOutsideTheConsole) {
         std::ofstream out(module, std::ios::binary | std::ios::trunc);
         out.write(bytes.data(), 3000);
     }
-    ASSERT_TRUE(play.waitFor([](const Json& s) { return s["state"]["modules"][0]["failures"] == 1; }))
-        << play.log();
+    ASSERT_TRUE(play.waitFor([](const Json& s) { return s["state"]["modules"][0]["failures"] == 1; })) << play.log();
     const Json& state = play.last();
     EXPECT_EQ(state["state"]["modules"][0]["loaded"], false);
     const std::string error = state["state"]["modules"][0]["error"].get<std::string>();
@@ -135,8 +135,8 @@ TEST_F(PlaySessionTest, TheReportHoldsWhatUnloadingSaid) {
     ASSERT_TRUE(display.ready()) << "Xvfb did not start (is it installed? scripts/install-deps)";
     const std::string report = dir.file("report.json");
     LivePlay play(display, dir.file("state.json"),
-                  {"--size", "640x480", "--module", FIXTURE_MODULE_DIR "/throwing_unload" MODULE_SUFFIX, "--report", report,
-                   "--exit-after", "1"},
+                  {"--size", "640x480", "--module", FIXTURE_MODULE_DIR "/throwing_unload" MODULE_SUFFIX, "--report",
+                   report, "--exit-after", "1"},
                   dir.file("play.log"));
     ASSERT_TRUE(play.process().wait(90.0)) << play.log();
     EXPECT_EQ(play.process().exitCode(), 0) << play.log();

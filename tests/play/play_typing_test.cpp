@@ -47,7 +47,8 @@ TEST_F(PlayTypingTest, GuiSetPlayedLiveReplacesTheFieldsText) {
     const std::string log = play.log();
     const std::size_t at = log.find("pictures shown, one every ");
     ASSERT_NE(at, std::string::npos) << log;
-    EXPECT_GE(std::stod(log.substr(at + std::string("pictures shown, one every ").size())), 1000.0 / 120.0) << log.substr(at);
+    EXPECT_GE(std::stod(log.substr(at + std::string("pictures shown, one every ").size())), 1000.0 / 120.0)
+        << log.substr(at);
 }
 
 // A person's Ctrl+A as it is often pressed: Ctrl down, then A, Ctrl let go before A. On a slow
@@ -59,20 +60,21 @@ TEST_F(PlayTypingTest, CtrlALetGoEarlySelectsTheWholeConsoleLine) {
     LivePlay play(display, dir.file("state.json"),
                   {"--module", TREVANTO_MODULE_PATH, "--size", "1280x720", "--exit-after", "150"}, dir.file("play.log"),
                   kSlowRenderer);
-    ASSERT_TRUE(play.waitForWindow())
-        << play.log();
+    ASSERT_TRUE(play.waitForWindow()) << play.log();
     ASSERT_TRUE(play.moveTo(640, 360));
     ASSERT_TRUE(play.key("F6"));
     ASSERT_TRUE(play.waitFor([](const Json& s) { return s["state"]["consoleOpen"] == true; }) && play.waitFrames(3));
     ASSERT_TRUE(play.type("goal_reset_time 1234", 80) && play.waitFrames(2));
     ASSERT_TRUE(play.xdotool({"keydown", "ctrl"}) && play.waitFrames(2));
     // No delay between the two (xdotool's default is 12 ms), so that they come in one frame.
-    ASSERT_TRUE(play.xdotool({"keydown", "--delay", "0", "a", "keyup", "--delay", "0", "ctrl", "sleep", "0.08", "keyup", "a"}) &&
+    ASSERT_TRUE(play.xdotool(
+                    {"keydown", "--delay", "0", "a", "keyup", "--delay", "0", "ctrl", "sleep", "0.08", "keyup", "a"}) &&
                 play.waitFrames(3));
     ASSERT_TRUE(play.key("BackSpace") && play.waitFrames(2));
     ASSERT_TRUE(play.type("goal_reset_time 3000", 80) && play.key("Return"));
     EXPECT_TRUE(play.waitFor([](const Json& s) { return s["state"]["variables"]["goal_reset_time"] == 3000; }, 20.0))
-        << "the line was not replaced whole\n" << play.log();
+        << "the line was not replaced whole\n"
+        << play.log();
     ASSERT_TRUE(play.key("ctrl+q"));
     ASSERT_TRUE(play.process().wait(30.0)) << play.log();
     EXPECT_EQ(play.process().exitCode(), 0) << play.log();

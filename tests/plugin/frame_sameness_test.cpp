@@ -110,11 +110,11 @@ testing::AssertionResult Same(const FrameOutcome& module, const FrameOutcome& or
             return testing::AssertionFailure() << "host call " << i << ": module " << module.host[i].describe()
                                                << ", oracle " << oracle.host[i].describe();
     if (module.host.size() != oracle.host.size())
-        return testing::AssertionFailure() << "host calls: module " << module.host.size() << ", oracle "
-                                           << oracle.host.size();
+        return testing::AssertionFailure()
+               << "host calls: module " << module.host.size() << ", oracle " << oracle.host.size();
     if (module.canvas.size() != oracle.canvas.size())
-        return testing::AssertionFailure() << "canvas calls: module " << module.canvas.size() << ", oracle "
-                                           << oracle.canvas.size();
+        return testing::AssertionFailure()
+               << "canvas calls: module " << module.canvas.size() << ", oracle " << oracle.canvas.size();
     for (size_t i = 0; i < module.canvas.size(); ++i)
         if (!SameCall(module.canvas[i], oracle.canvas[i]))
             return testing::AssertionFailure() << "canvas call " << i << " differs";
@@ -187,8 +187,9 @@ protected:
     void Scene(Scenes& s) {
         arena::World& world = sim.world();
         const double mode = s.Uniform(0, 1);
-        world.mode = mode < 0.75 ? arena::GameMode::Freeplay
-                                 : mode < 0.88 ? arena::GameMode::CustomTraining : arena::GameMode::Other;
+        world.mode = mode < 0.75   ? arena::GameMode::Freeplay
+                     : mode < 0.88 ? arena::GameMode::CustomTraining
+                                   : arena::GameMode::Other;
         world.hasGameEvent = !s.Chance(0.04);
         world.camera = s.Camera();
         if (s.Chance(0.04)) {
@@ -290,10 +291,18 @@ TEST_F(FrameSamenessHostCallPattern, BallTestAsksForBallAndCameraEveryTime) {
     sim.world().placeBall({-440.0f * 4000.0f / 6120.0f, 3000.0f, 300.0f});
     const std::vector<HostCall> calls = Frame();
 
-    const std::vector<std::pair<K, const char*>> test = {
-        {K::GetGameEventAsServer, ""}, {K::GetBall, ""}, {K::GetLocation, "ball"}, {K::GetCamera, ""},
-        {K::GetLocation, "camera"}, {K::GetCamera, ""}, {K::GetFOV, ""}, {K::GetGameEventAsServer, ""},
-        {K::GetBall, ""}, {K::GetRadius, ""}, {K::Project, ""}, {K::Project, ""}};
+    const std::vector<std::pair<K, const char*>> test = {{K::GetGameEventAsServer, ""},
+                                                         {K::GetBall, ""},
+                                                         {K::GetLocation, "ball"},
+                                                         {K::GetCamera, ""},
+                                                         {K::GetLocation, "camera"},
+                                                         {K::GetCamera, ""},
+                                                         {K::GetFOV, ""},
+                                                         {K::GetGameEventAsServer, ""},
+                                                         {K::GetBall, ""},
+                                                         {K::GetRadius, ""},
+                                                         {K::Project, ""},
+                                                         {K::Project, ""}};
     // Splits the frame into ball tests and what lies between them (one line's drawing each).
     std::vector<int> testsPerLine;
     int run = 0;

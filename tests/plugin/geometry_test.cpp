@@ -44,14 +44,13 @@ struct CanvasFixture {
 
     ViewFrustum Frustum() {
         const arena::Camera camera = AxisCamera();
-        return ViewFrustum(wrapper, Quaternion::FromRotator(camera.rotation), camera.location,
-                           camera.fov, 50.0f, 20000.0f);
+        return ViewFrustum(wrapper, Quaternion::FromRotator(camera.rotation), camera.location, camera.fov, 50.0f,
+                           20000.0f);
     }
     std::vector<arena::CanvasCall> Lines() const {
         std::vector<arena::CanvasCall> lines;
         for (const auto& call : canvas.calls()) {
-            if (call.kind == arena::CanvasCall::Kind::DrawLine ||
-                call.kind == arena::CanvasCall::Kind::DrawLineWidth)
+            if (call.kind == arena::CanvasCall::Kind::DrawLine || call.kind == arena::CanvasCall::Kind::DrawLineWidth)
                 lines.push_back(call);
         }
         return lines;
@@ -115,8 +114,8 @@ TEST(GeometryViewFrustum, NearRectangleOfNinetyDegreesOn1920x1080) {
 TEST(GeometryViewFrustum, NormalsAreUnitAndPointInward) {
     CanvasFixture f;
     // A turned and tilted camera too, so that no plane is axis-aligned.
-    const ViewFrustum tilted(f.wrapper, Quaternion::FromRotator({-3000, 20000, 1200}),
-                             {100.0f, -2000.0f, 400.0f}, 110.0f, 50.0f, 20000.0f);
+    const ViewFrustum tilted(f.wrapper, Quaternion::FromRotator({-3000, 20000, 1200}), {100.0f, -2000.0f, 400.0f},
+                             110.0f, 50.0f, 20000.0f);
     for (const ViewFrustum& frustum : {f.Frustum(), tilted}) {
         Vector centre{};
         for (const Vector& corner : frustum.corners) centre = centre + corner * 0.125f;
@@ -217,12 +216,12 @@ TEST_P(GeometryWorldLineOverload, ExactlyOnePointZeroIsTheThinLine) {
     ExpectScreenPoint(lines[0].end, f.projector.projectF(line.end));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Thickness, GeometryWorldLineOverload,
-    testing::Values(OverloadCase{1.0f, arena::CanvasCall::Kind::DrawLine},
-                    OverloadCase{3.0f, arena::CanvasCall::Kind::DrawLineWidth},
-                    OverloadCase{std::nextafter(1.0f, 2.0f), arena::CanvasCall::Kind::DrawLineWidth},
-                    OverloadCase{0.5f, arena::CanvasCall::Kind::DrawLineWidth}));
+INSTANTIATE_TEST_SUITE_P(Thickness, GeometryWorldLineOverload,
+                         testing::Values(OverloadCase{1.0f, arena::CanvasCall::Kind::DrawLine},
+                                         OverloadCase{3.0f, arena::CanvasCall::Kind::DrawLineWidth},
+                                         OverloadCase{std::nextafter(1.0f, 2.0f),
+                                                      arena::CanvasCall::Kind::DrawLineWidth},
+                                         OverloadCase{0.5f, arena::CanvasCall::Kind::DrawLineWidth}));
 
 // --- GeometryDrawClipped ----------------------------------------------------------------------
 // Each case: a segment, and the world points the one drawn line should join (or none drawn).
@@ -263,9 +262,15 @@ INSTANTIATE_TEST_SUITE_P(
         // Leaves through the right plane half a unit below the top edge, and meets the top plane
         // 0.89 units further on, within the one-unit tolerance: the top plane comes first in the
         // plane order, so the cut is there although it is the later crossing along the segment.
-        ClipCase{"CutAtFirstValidPlaneInOrder", {1000, 0, 0}, {1000, 2000, 1124}, true, {1000, 0, 0}, {1000, 1000.0f * 562.5f / 562.0f, 562.5f}},
+        ClipCase{"CutAtFirstValidPlaneInOrder",
+                 {1000, 0, 0},
+                 {1000, 2000, 1124},
+                 true,
+                 {1000, 0, 0},
+                 {1000, 1000.0f * 562.5f / 562.0f, 562.5f}},
         ClipCase{"BothOutsideThrough", {1000, -5000, 0}, {1000, 5000, 0}, true, {1000, -1000, 0}, {1000, 1000, 0}},
-        ClipCase{"BothOutsideThroughReversed", {1000, 5000, 0}, {1000, -5000, 0}, true, {1000, 1000, 0}, {1000, -1000, 0}},
+        ClipCase{
+            "BothOutsideThroughReversed", {1000, 5000, 0}, {1000, -5000, 0}, true, {1000, 1000, 0}, {1000, -1000, 0}},
         ClipCase{"BothOutsideMiss", {1000, 2000, 0}, {1000, 5000, 0}, false, {}, {}},
         ClipCase{"BehindCamera", {-1000, -100, 0}, {-1000, 100, 0}, false, {}, {}},
         ClipCase{"ThroughNearPlaneFromBehind", {-100, 0, 0}, {1000, 0, 0}, true, {50, 0, 0}, {1000, 0, 0}},

@@ -20,9 +20,9 @@
 #include <vector>
 
 #include "arena/platform/platform.h"
+#include "practice/goal.h"
 #include "support/module_tools.h"
 #include "support/plugin_fixture.h"
-#include "practice/goal.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -144,10 +144,9 @@ TEST(PluginModuleSymbols, OnlyTheRecordEntryPointsAndPluginBaseAreExported) {
     }
     // Everything the host looks up is there.
     for (const std::string& expected :
-         {std::string("exports"), std::string("getPlugin"), std::string("deleteMe"),
-          "_Z" + base + "C1Ev", "_Z" + base + "C1ERKS1_", "_Z" + base + "C1EOS1_",
-          "_Z" + base + "aSERKS1_", "_Z" + base + "aSEOS1_", "_Z" + base + "D1Ev",
-          "_Z" + base + "6onLoadEv", "_Z" + base + "8onUnloadEv", "_ZTV" + base + "E",
+         {std::string("exports"), std::string("getPlugin"), std::string("deleteMe"), "_Z" + base + "C1Ev",
+          "_Z" + base + "C1ERKS1_", "_Z" + base + "C1EOS1_", "_Z" + base + "aSERKS1_", "_Z" + base + "aSEOS1_",
+          "_Z" + base + "D1Ev", "_Z" + base + "6onLoadEv", "_Z" + base + "8onUnloadEv", "_ZTV" + base + "E",
           "_ZTI" + base + "E", "_ZTS" + base + "E"}) {
         EXPECT_EQ(found.count(expected), 1u) << "missing export " << expected;
     }
@@ -321,8 +320,8 @@ TEST_F(PluginModule, GoalResetAfterTheObjectIsGoneTouchesNothing) {
 
     // A reset pending while the host lets go of the object (deleteMe, no other owner).
     trevanto->goalScored = 1;
-    host::GameApi::Timeout pending =
-        MakeGoalReset(*trevanto, {2}, std::mt19937(1), std::uniform_int_distribution<int>(0, 0));
+    host::GameApi::Timeout pending = MakeGoalReset(*trevanto, {2}, std::mt19937(1),
+                                                   std::uniform_int_distribution<int>(0, 0));
     GoalReset direct = MakeGoalReset(*trevanto, {4}, std::mt19937(1), std::uniform_int_distribution<int>(0, 0));
     deleteMe();
     EXPECT_FALSE(*slot);
@@ -362,8 +361,6 @@ TEST(PluginModuleGoalSeed, FallsBackToTheSteadyClockWhenTheSourceThrows) {
     EXPECT_NE(later, seed);
 }
 
-TEST(PluginModuleGoalSeed, SystemSourceDelivers) {
-    EXPECT_NO_THROW(ReadSystemRandom());
-}
+TEST(PluginModuleGoalSeed, SystemSourceDelivers) { EXPECT_NO_THROW(ReadSystemRandom()); }
 
 }  // namespace

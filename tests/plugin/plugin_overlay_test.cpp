@@ -41,8 +41,7 @@ TEST_F(PluginOverlayWorldLines, OutlineStopsWhereTheBallCoversIt) {
     ASSERT_EQ(lines.size(), 8u);
 
     const arena::Camera& camera = sim.world().camera;
-    const double dist = std::hypot(ball.X - camera.location.X, ball.Y - camera.location.Y,
-                                   ball.Z - camera.location.Z);
+    const double dist = std::hypot(ball.X - camera.location.X, ball.Y - camera.location.Y, ball.Z - camera.location.Z);
     const double disc = 91.25 * 960.0 / dist;  // the ball's radius on a 1920-wide screen
     const Vector2F centre = sim.projector().projectF(ball);
     const Vector2F edgeStart = sim.projector().projectF({0.0f, 5120.0f, 300.0f});

@@ -27,8 +27,7 @@ using plugin_test::SameColor;
 
 // Ball positions inside each quadrant's detection box, well clear of the others' boxes.
 const Vector kInQuadrant[5] = {
-    {}, {440.0f, 5200.0f, 450.0f}, {-440.0f, 5200.0f, 450.0f}, {-440.0f, 5200.0f, 150.0f},
-    {440.0f, 5200.0f, 150.0f}};
+    {}, {440.0f, 5200.0f, 450.0f}, {-440.0f, 5200.0f, 450.0f}, {-440.0f, 5200.0f, 150.0f}, {440.0f, 5200.0f, 150.0f}};
 const Vector kKickoff{0.0f, 0.0f, 93.0f};
 
 // --- PluginPracticeModeGate -------------------------------------------------------------------
@@ -130,23 +129,22 @@ TEST_P(PluginPracticeDetectionBox, CountsOnlyInsideTheTargetsBox) {
 
 INSTANTIATE_TEST_SUITE_P(
     Bounds, PluginPracticeDetectionBox,
-    testing::Values(
-        BoxCase{"UpperCornerInclusive", 1, {930.0f, 5220.0f, 650.0f}, true},
-        BoxCase{"LowerCornerInclusive", 1, {-50.0f, 5170.0f, 250.0f}, true},
-        BoxCase{"JustInFrontOfTheSlab", 1, {440.0f, std::nextafter(5170.0f, 0.0f), 450.0f}, false},
-        BoxCase{"JustBehindTheSlab", 1, {440.0f, std::nextafter(5220.0f, 6000.0f), 450.0f}, false},
-        BoxCase{"JustAboveTheBox", 1, {440.0f, 5200.0f, std::nextafter(650.0f, 1000.0f)}, false},
-        BoxCase{"JustPastThePost", 1, {std::nextafter(930.0f, 1000.0f), 5200.0f, 450.0f}, false},
-        BoxCase{"OnlyInQuadrantTwosBox", 1, {-400.0f, 5200.0f, 450.0f}, false},
-        BoxCase{"InTheGoalMouthNotBehindIt", 1, {440.0f, 5120.0f, 450.0f}, false},
-        BoxCase{"CentreCountsForTarget1", 1, {0.0f, 5200.0f, 300.0f}, true},
-        BoxCase{"CentreCountsForTarget2", 2, {0.0f, 5200.0f, 300.0f}, true},
-        BoxCase{"CentreCountsForTarget3", 3, {0.0f, 5200.0f, 300.0f}, true},
-        BoxCase{"CentreCountsForTarget4", 4, {0.0f, 5200.0f, 300.0f}, true},
-        BoxCase{"BelowGroundInclusive", 4, {880.0f, 5200.0f, -50.0f}, true},
-        BoxCase{"QuadrantZeroDetectsNothing", 0, {0.0f, 5200.0f, 300.0f}, false},
-        BoxCase{"QuadrantFiveDetectsNothing", 5, {0.0f, 5200.0f, 300.0f}, false},
-        BoxCase{"NaNIsNeverInside", 1, {NAN, 5200.0f, 450.0f}, false}),
+    testing::Values(BoxCase{"UpperCornerInclusive", 1, {930.0f, 5220.0f, 650.0f}, true},
+                    BoxCase{"LowerCornerInclusive", 1, {-50.0f, 5170.0f, 250.0f}, true},
+                    BoxCase{"JustInFrontOfTheSlab", 1, {440.0f, std::nextafter(5170.0f, 0.0f), 450.0f}, false},
+                    BoxCase{"JustBehindTheSlab", 1, {440.0f, std::nextafter(5220.0f, 6000.0f), 450.0f}, false},
+                    BoxCase{"JustAboveTheBox", 1, {440.0f, 5200.0f, std::nextafter(650.0f, 1000.0f)}, false},
+                    BoxCase{"JustPastThePost", 1, {std::nextafter(930.0f, 1000.0f), 5200.0f, 450.0f}, false},
+                    BoxCase{"OnlyInQuadrantTwosBox", 1, {-400.0f, 5200.0f, 450.0f}, false},
+                    BoxCase{"InTheGoalMouthNotBehindIt", 1, {440.0f, 5120.0f, 450.0f}, false},
+                    BoxCase{"CentreCountsForTarget1", 1, {0.0f, 5200.0f, 300.0f}, true},
+                    BoxCase{"CentreCountsForTarget2", 2, {0.0f, 5200.0f, 300.0f}, true},
+                    BoxCase{"CentreCountsForTarget3", 3, {0.0f, 5200.0f, 300.0f}, true},
+                    BoxCase{"CentreCountsForTarget4", 4, {0.0f, 5200.0f, 300.0f}, true},
+                    BoxCase{"BelowGroundInclusive", 4, {880.0f, 5200.0f, -50.0f}, true},
+                    BoxCase{"QuadrantZeroDetectsNothing", 0, {0.0f, 5200.0f, 300.0f}, false},
+                    BoxCase{"QuadrantFiveDetectsNothing", 5, {0.0f, 5200.0f, 300.0f}, false},
+                    BoxCase{"NaNIsNeverInside", 1, {NAN, 5200.0f, 450.0f}, false}),
     [](const testing::TestParamInfo<BoxCase>& info) { return std::string(info.param.name); });
 
 // --- PluginPracticeGoal -----------------------------------------------------------------------
@@ -278,8 +276,7 @@ TEST_F(PluginPracticeNextTarget, NoneAllowedMeansAllFour) {
     }
     // 60 fair draws miss a quadrant with probability about 4 * (3/4)^60, below 1e-7.
     EXPECT_TRUE(seen[1] && seen[2] && seen[3] && seen[4]);
-    for (int n = 1; n <= 4; ++n)
-        EXPECT_EQ(sim.console().value("whitelist_quadrant_" + std::to_string(n)), "0");
+    for (int n = 1; n <= 4; ++n) EXPECT_EQ(sim.console().value("whitelist_quadrant_" + std::to_string(n)), "0");
 }
 
 TEST_F(PluginPracticeNextTarget, ResetRunsAfterGoalResetTimeOfSimulatedTime) {
@@ -299,8 +296,7 @@ TEST_F(PluginPracticeNextTarget, ResetRunsAfterGoalResetTimeOfSimulatedTime) {
     FrameWithBallAt(kKickoff);
     ASSERT_FALSE(Texts().empty());
     EXPECT_NE(Texts().front(), "SCORE!");
-    for (const auto& line : Calls(Kind::DrawLineWidth))
-        EXPECT_TRUE(SameColor(line.color, plugin_test::kWhite));
+    for (const auto& line : Calls(Kind::DrawLineWidth)) EXPECT_TRUE(SameColor(line.color, plugin_test::kWhite));
 }
 
 TEST_F(PluginPracticeNextTarget, LeavingFreeplayDuringTheDelayResetsTheDrillNotTheReset) {

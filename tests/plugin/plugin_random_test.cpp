@@ -21,8 +21,7 @@ namespace {
 
 // Ball positions inside each quadrant's detection box, well clear of the others' boxes.
 const Vector kInQuadrant[5] = {
-    {}, {440.0f, 5200.0f, 450.0f}, {-440.0f, 5200.0f, 450.0f}, {-440.0f, 5200.0f, 150.0f},
-    {440.0f, 5200.0f, 150.0f}};
+    {}, {440.0f, 5200.0f, 450.0f}, {-440.0f, 5200.0f, 450.0f}, {-440.0f, 5200.0f, 150.0f}, {440.0f, 5200.0f, 150.0f}};
 const Vector kKickoff{0.0f, 0.0f, 93.0f};
 
 struct Drawn {

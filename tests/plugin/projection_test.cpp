@@ -47,8 +47,8 @@ TEST_P(ProjectionMatchesFrustum, NearAndFarCornersLandOnTheCanvasCorners) {
     camera.fov = v.fov;
     Projector projector(camera, v.size);
     Canvas canvas(projector, false);
-    ViewFrustum frustum(CanvasWrapper(&canvas), Quaternion::FromRotator(v.rotation), v.location, v.fov,
-                        50.0f, 20000.0f);
+    ViewFrustum frustum(CanvasWrapper(&canvas), Quaternion::FromRotator(v.rotation), v.location, v.fov, 50.0f,
+                        20000.0f);
     const float w = static_cast<float>(v.size.X), h = static_cast<float>(v.size.Y);
     const Vector2F expected[4] = {{0, 0}, {w, 0}, {w, h}, {0, h}};
     for (int i = 0; i < 4; ++i) {
@@ -68,13 +68,12 @@ TEST_P(ProjectionMatchesFrustum, NearAndFarCornersLandOnTheCanvasCorners) {
     EXPECT_NEAR(projector.depth(ahead), 1000.0, 0.01);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Canvas, ProjectionMatchesFrustum,
-    ::testing::Values(View{{0, 16384, 0}, {0, -1000, 300}, 90.0f, {1920, 1080}},
-                      View{{-2000, 16384, 0}, {0, -4000, 900}, 110.0f, {1920, 1080}},
-                      View{{3000, -7000, 1500}, {1200, 300, 50}, 60.0f, {1280, 720}},
-                      View{{0, 0, 0}, {0, 0, 0}, 75.0f, {800, 600}},
-                      View{{16000, 40000, -9000}, {-3000, 5000, 2000}, 100.0f, {1024, 1024}}));
+INSTANTIATE_TEST_SUITE_P(Canvas, ProjectionMatchesFrustum,
+                         ::testing::Values(View{{0, 16384, 0}, {0, -1000, 300}, 90.0f, {1920, 1080}},
+                                           View{{-2000, 16384, 0}, {0, -4000, 900}, 110.0f, {1920, 1080}},
+                                           View{{3000, -7000, 1500}, {1200, 300, 50}, 60.0f, {1280, 720}},
+                                           View{{0, 0, 0}, {0, 0, 0}, 75.0f, {800, 600}},
+                                           View{{16000, 40000, -9000}, {-3000, 5000, 2000}, 100.0f, {1024, 1024}}));
 
 // --- Projection -------------------------------------------------------------------------------
 

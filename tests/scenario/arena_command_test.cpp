@@ -28,7 +28,11 @@ protected:
         std::string word;
         bool inWord = false, quoted = false;
         for (char c : line) {
-            if (c == '\'' ) { quoted = !quoted; inWord = true; continue; }
+            if (c == '\'') {
+                quoted = !quoted;
+                inWord = true;
+                continue;
+            }
             if (c == ' ' && !quoted) {
                 if (inWord) words.push_back(word);
                 word.clear();
@@ -51,7 +55,9 @@ protected:
         s << in.rdbuf();
         return s.str();
     }
-    void Write(const std::string& name, const std::string& text) { std::ofstream(dir / name, std::ios::binary) << text; }
+    void Write(const std::string& name, const std::string& text) {
+        std::ofstream(dir / name, std::ios::binary) << text;
+    }
     test_support::TempDir temp;
     const fs::path dir = temp.path;
 };
@@ -129,9 +135,10 @@ TEST_F(ArenaCommand, BadOptionValuesAreRefusedAndEchoedEscapedAndCut) {
 // A failed run without a seed says which one it drew and how to run it again with it; that command
 // runs it again with the same targets.
 TEST_F(ArenaCommand, AFailedRunGivesTheCommandThatRepeatsIt) {
-    Write("goals.scn", "mode freeplay\ncamera fixed 0 3400 300 look 0 5120 300\nconsole goal_reset_time 300\n"
-                       "ball 0 3000 93\nwait 0.1\nshoot 0 3000 93 to target speed 1900\nwait goal max 3\nball 0 3000 93\n"
-                       "wait 0.5\nshoot 0 3000 93 to target speed 1900\nwait goal max 3\nwait 0.5\nexpect goals 3\n");
+    Write("goals.scn",
+          "mode freeplay\ncamera fixed 0 3400 300 look 0 5120 300\nconsole goal_reset_time 300\n"
+          "ball 0 3000 93\nwait 0.1\nshoot 0 3000 93 to target speed 1900\nwait goal max 3\nball 0 3000 93\n"
+          "wait 0.5\nshoot 0 3000 93 to target speed 1900\nwait goal max 3\nwait 0.5\nexpect goals 3\n");
     const std::string out = (dir / "out").string();
     EXPECT_EQ(Run({"run", (dir / "goals.scn").string(), "--out", out, "--size", "1280x720", "--quiet"}), 1);
     const auto first = nlohmann::json::parse(Read("out/report.json"));
@@ -139,15 +146,16 @@ TEST_F(ArenaCommand, AFailedRunGivesTheCommandThatRepeatsIt) {
     EXPECT_EQ(first["seedFrom"], "drawn");
     const std::string seed = std::to_string(first["seed"].get<std::uint32_t>());
     const std::string said = Read("stdout");
-    EXPECT_NE(said.find(" --seed " + seed), std::string::npos) << "--quiet keeps the repeat command, seed and all\n" << said;
+    EXPECT_NE(said.find(" --seed " + seed), std::string::npos) << "--quiet keeps the repeat command, seed and all\n"
+                                                               << said;
     const std::string repeat = first["repeat"].get<std::string>();
     EXPECT_NE(said.find("arena: to run it again: " + repeat + "\n"), std::string::npos) << said;
     const std::string watch = first["watch"].get<std::string>();
     // Word for word after the program's name, which is the one the system gave the program (under
     // Wine a Windows path): the temporary folder's path has no blanks or quotes, so nothing is
     // quoted, on Windows neither, backslashes and drive letters included.
-    const std::string words =
-        " run " + (dir / "goals.scn").string() + " --out " + out + " --size 1280x720 --quiet --seed " + seed;
+    const std::string words = " run " + (dir / "goals.scn").string() + " --out " + out +
+                              " --size 1280x720 --quiet --seed " + seed;
     ASSERT_GT(repeat.size(), words.size()) << repeat;
     EXPECT_EQ(repeat.substr(repeat.size() - words.size()), words);
     const std::string program = repeat.substr(0, repeat.size() - words.size());
@@ -155,7 +163,8 @@ TEST_F(ArenaCommand, AFailedRunGivesTheCommandThatRepeatsIt) {
     EXPECT_EQ(watch.rfind(program + " play " + (dir / "goals.scn").string() + " --seed " + seed, 0), 0u) << watch;
     EXPECT_NE(watch.find(" --size 1280x720"), std::string::npos) << watch;
     // The repeat's words, run again.
-    EXPECT_EQ(Run({"run", (dir / "goals.scn").string(), "--out", out, "--size", "1280x720", "--quiet", "--seed", seed}), 1);
+    EXPECT_EQ(Run({"run", (dir / "goals.scn").string(), "--out", out, "--size", "1280x720", "--quiet", "--seed", seed}),
+              1);
     const auto again = nlohmann::json::parse(Read("out/report.json"));
     EXPECT_EQ(again["seed"], first["seed"]);
     EXPECT_EQ(again["seedFrom"], "--seed");
@@ -186,12 +195,14 @@ TEST_F(ArenaCommand, AScenarioNameThatIsNowhereSaysWhereItLooked) {
 TEST_F(ArenaCommand, RefusedScenarioNamesFileAndLineAndRunsNothing) {
     Write("bad.scn", "mode freeplay\nshoot 0 0 93 to 0 5120 300 speed 50\n");
     EXPECT_EQ(Run({"run", (dir / "bad.scn").string(), "--out", (dir / "out").string()}), 2);
-    EXPECT_NE(Read("stderr").find((dir / "bad.scn").string() + ":2: speed 50 cannot reach"), std::string::npos) << Read("stderr");
+    EXPECT_NE(Read("stderr").find((dir / "bad.scn").string() + ":2: speed 50 cannot reach"), std::string::npos)
+        << Read("stderr");
     EXPECT_FALSE(fs::exists(dir / "out"));
     EXPECT_EQ(RunLine("run '" + (dir / "missing.scn").string() + "'"), 2);
     Write("ok.scn", "mode freeplay\n");
     EXPECT_EQ(RunLine("run '" + (dir / "ok.scn").string() + "' --module /nonexistent/Trevanto.so"), 2);
-    EXPECT_EQ(Read("stderr").rfind("arena: Cannot load /nonexistent/Trevanto.so: no such file\n", 0), 0u) << Read("stderr");
+    EXPECT_EQ(Read("stderr").rfind("arena: Cannot load /nonexistent/Trevanto.so: no such file\n", 0), 0u)
+        << Read("stderr");
 }
 
 TEST_F(ArenaCommand, RefusedRunReplacesAnEarlierReportAndLeavesOtherFiles) {
@@ -213,7 +224,8 @@ TEST_F(ArenaCommand, RefusedRunReplacesAnEarlierReportAndLeavesOtherFiles) {
 // A shipped scenario is found by its bare name.
 TEST_F(ArenaCommand, RunsAShippedScenarioByName) {
     EXPECT_EQ(RunLine("run demo --out '" + (dir / "out").string() + "'"), 0) << Read("stdout") << Read("stderr");
-    EXPECT_NE(Read("stdout").find("arena: running " + (fs::path(SCENARIO_DIR) / "demo.scn").string()), std::string::npos)
+    EXPECT_NE(Read("stdout").find("arena: running " + (fs::path(SCENARIO_DIR) / "demo.scn").string()),
+              std::string::npos)
         << Read("stdout");
     EXPECT_EQ(RunLine("run no_such_scenario"), 2);
     EXPECT_NE(Read("stderr").find("no_such_scenario"), std::string::npos) << Read("stderr");
@@ -223,14 +235,17 @@ TEST_F(ArenaCommand, RunsAShippedScenarioByName) {
 // of game time is millions of frames.
 TEST_F(ArenaCommand, StopsAScenarioAtItsTimeLimit) {
     Write("long.scn", "mode freeplay\nwait 86400\nexpect goals 0\nexpect no text \"SCORE!\"\n");
-    EXPECT_EQ(RunLine("run '" + (dir / "long.scn").string() + "' --timeout 0.5 --out '" + (dir / "out").string() + "'"), 1);
+    EXPECT_EQ(RunLine("run '" + (dir / "long.scn").string() + "' --timeout 0.5 --out '" + (dir / "out").string() + "'"),
+              1);
     const std::string said = Read("stdout");
     EXPECT_NE(said.find("longer than its time limit of 0.5 s (wall clock)"), std::string::npos) << said;
     // The steps not run, as one count and range of lines.
     const std::size_t skipped = said.find("arena: skipped ");
     ASSERT_NE(skipped, std::string::npos) << said;
     EXPECT_NE(said.find(" steps, lines ", skipped), std::string::npos) << said;
-    EXPECT_EQ(said.find("arena: skipped ", skipped + 1), std::string::npos) << "more than one line for the skipped steps\n" << said;
+    EXPECT_EQ(said.find("arena: skipped ", skipped + 1), std::string::npos)
+        << "more than one line for the skipped steps\n"
+        << said;
 }
 
 // A person's own scenarios sit in their project's arena/scenarios: a bare name is looked for there
@@ -250,8 +265,8 @@ TEST_F(ArenaCommand, FindsAScenarioByNameInTheCurrentFoldersScenariosFirst) {
     EXPECT_EQ(report["scenario"], (fs::path("arena") / "scenarios" / "demo.scn").string()) << report.dump();
     EXPECT_EQ(missing, 2);
     const std::string said = Read("stderr");
-    EXPECT_NE(said.find((fs::path("arena") / "scenarios" / "no_such_scenario.scn").string() + " (in the current folder) or " +
-                        (fs::path(SCENARIO_DIR) / "no_such_scenario.scn").string()),
+    EXPECT_NE(said.find((fs::path("arena") / "scenarios" / "no_such_scenario.scn").string() +
+                        " (in the current folder) or " + (fs::path(SCENARIO_DIR) / "no_such_scenario.scn").string()),
               std::string::npos)
         << said;
 }
@@ -288,15 +303,19 @@ TEST_F(ArenaCommand, EndsWithTheCountsAndTheVerdict) {
 TEST_F(ArenaCommand, ReportThatIsAFolderIsALostWrite) {
     Write("ok.scn", "mode freeplay\nwait 0.1\nexpect goals 0\n");
     fs::create_directories(dir / "out" / "report.json");
-    EXPECT_EQ(RunLine("run '" + (dir / "ok.scn").string() + "' --size 320x180 --out '" + (dir / "out").string() + "'"), 1);
-    EXPECT_NE(Read("stdout").find("arena: FAILED: cannot write " + (dir / "out" / "report.json").string() + ": it is a directory"),
+    EXPECT_EQ(RunLine("run '" + (dir / "ok.scn").string() + "' --size 320x180 --out '" + (dir / "out").string() + "'"),
+              1);
+    EXPECT_NE(Read("stdout").find("arena: FAILED: cannot write " + (dir / "out" / "report.json").string() +
+                                  ": it is a directory"),
               std::string::npos)
         << Read("stdout");
 }
 
 TEST_F(ArenaCommand, ReportIsValidUtf8WhateverTheTextsHold) {
     Write("latin1.scn", "mode freeplay\nwait 0.1\nsnapshot one \"caf\xe9\"\nconsole caf\xe9\n");
-    EXPECT_EQ(RunLine("run '" + (dir / "latin1.scn").string() + "' --size 320x180 --out '" + (dir / "out").string() + "'"), 1)
+    EXPECT_EQ(RunLine("run '" + (dir / "latin1.scn").string() + "' --size 320x180 --out '" + (dir / "out").string() +
+                      "'"),
+              1)
         << Read("stderr");
     const std::string text = Read("out/report.json");
     const auto report = nlohmann::json::parse(text);  // throws on invalid UTF-8
@@ -316,11 +335,13 @@ TEST_F(ArenaCommand, RemovesWhatAnEarlierRunWroteAndNothingElse) {
                                     {"snapshots", nlohmann::json::array({{{"file", (out / "stale.png").string()}}})}};
     Write("out/report.json", earlier.dump());
     Write("one.scn", "mode freeplay\nwait 0.1\nsnapshot fresh\n");
-    EXPECT_EQ(RunLine("run '" + (dir / "one.scn").string() + "' --size 320x180 --out '" + out.string() + "'"), 0) << Read("stdout");
+    EXPECT_EQ(RunLine("run '" + (dir / "one.scn").string() + "' --size 320x180 --out '" + out.string() + "'"), 0)
+        << Read("stdout");
     EXPECT_FALSE(fs::exists(out / "stale.png"));
     EXPECT_EQ(Read("out/photo.png"), "mine");
     EXPECT_TRUE(fs::exists(out / "fresh.png"));
-    EXPECT_NE(Read("stdout").find("arena: removed 1 file an earlier run left in " + out.string() + "/\n"), std::string::npos)
+    EXPECT_NE(Read("stdout").find("arena: removed 1 file an earlier run left in " + out.string() + "/\n"),
+              std::string::npos)
         << Read("stdout");
 }
 
@@ -329,7 +350,8 @@ TEST_F(ArenaCommand, ACutModuleIsRefusedBeforeItIsMapped) {
     Write("ok.scn", "mode freeplay\nwait 0.1\n");
     fs::copy_file(TREVANTO_MODULE_PATH, dir / "cut.so");
     fs::resize_file(dir / "cut.so", 100'000);
-    EXPECT_EQ(Run({"run", (dir / "ok.scn").string(), "--out", (dir / "out").string(), "--module", (dir / "cut.so").string()}),
+    EXPECT_EQ(Run({"run", (dir / "ok.scn").string(), "--out", (dir / "out").string(), "--module",
+                   (dir / "cut.so").string()}),
               2);
     EXPECT_NE(Read("stderr").find("it is cut short"), std::string::npos) << Read("stderr");
 }
@@ -340,11 +362,11 @@ TEST_F(ArenaCommand, ASettingsFileThatCannotBeWrittenFailsTheRun) {
     Write("change.scn", "mode freeplay\nconsole goal_reset_time 2500\nwait 0.1\n");
     Write("settings.cfg", "goal_reset_time \"3000\"\n");
     fs::permissions(dir / "settings.cfg", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
-    EXPECT_EQ(RunLine("run '" + (dir / "change.scn").string() + "' --out '" + (dir / "out").string() + "' --size 320x180 --config '" +
-                  (dir / "settings.cfg").string() + "'"),
+    EXPECT_EQ(RunLine("run '" + (dir / "change.scn").string() + "' --out '" + (dir / "out").string() +
+                      "' --size 320x180 --config '" + (dir / "settings.cfg").string() + "'"),
               1);
-    EXPECT_NE((Read("stdout") + Read("stderr")).find("Cannot save settings to " + (dir / "settings.cfg").string() +
-                                                     ": the file is read-only"),
+    EXPECT_NE((Read("stdout") + Read("stderr"))
+                  .find("Cannot save settings to " + (dir / "settings.cfg").string() + ": the file is read-only"),
               std::string::npos)
         << Read("stdout") << Read("stderr");
     EXPECT_EQ(Read("settings.cfg"), "goal_reset_time \"3000\"\n");

@@ -26,15 +26,17 @@ TEST(Embedding, AnOutsideProjectLinksTheArenaWithOneLine) {
                                                 "add_subdirectory(\"" PROJECT_SOURCE "\" trevanto)\n"
                                                 "add_executable(outside main.cpp)\n"
                                                 "target_link_libraries(outside PRIVATE Trevanto::arena)\n";
-    std::ofstream(source / "main.cpp") << "#include \"arena/core/arena.h\"\n"
-                                          "#include \"host/plugin.h\"\n"
-                                          "int main() {\n"
-                                          "    arena::Arena arena;\n"
-                                          "    return arena.plugins().empty() && kPluginSdkBuildVersion == 95 ? 0 : 1;\n"
-                                          "}\n";
+    std::ofstream(source / "main.cpp")
+        << "#include \"arena/core/arena.h\"\n"
+           "#include \"host/plugin.h\"\n"
+           "int main() {\n"
+           "    arena::Arena arena;\n"
+           "    return arena.plugins().empty() && kPluginSdkBuildVersion == 95 ? 0 : 1;\n"
+           "}\n";
     const std::string out = (dir.path / "cmake.out").string(), err = (dir.path / "cmake.err").string();
-    ASSERT_EQ(test_support::RunProgram(CMAKE_PROGRAM, {"-S", source.string(), "-B", build.string(), "-G", CMAKE_GENERATOR_NAME},
-                                       out, err, 300),
+    ASSERT_EQ(test_support::RunProgram(CMAKE_PROGRAM,
+                                       {"-S", source.string(), "-B", build.string(), "-G", CMAKE_GENERATOR_NAME}, out,
+                                       err, 300),
               0)
         << test_support::readFile(out) << test_support::readFile(err);
     // The outside source alone, compiled with the include paths and definitions the link brings.
@@ -42,7 +44,8 @@ TEST(Embedding, AnOutsideProjectLinksTheArenaWithOneLine) {
     const std::string object = std::string(CMAKE_GENERATOR_NAME).find("Makefiles") != std::string::npos
                                    ? "main.cpp.o"
                                    : "CMakeFiles/outside.dir/main.cpp.o";
-    EXPECT_EQ(test_support::RunProgram(CMAKE_PROGRAM, {"--build", build.string(), "--target", object}, out, err, 300), 0)
+    EXPECT_EQ(test_support::RunProgram(CMAKE_PROGRAM, {"--build", build.string(), "--target", object}, out, err, 300),
+              0)
         << test_support::readFile(out) << test_support::readFile(err);
 }
 

@@ -25,7 +25,8 @@ std::string exampleInGuide(const std::string& guide, const std::string& name) {
 
 TEST(ExamplePlugin, TheGuideShowsTheExamplesSourceAsItIs) {
     const std::string guide = test_support::readFile(std::string(DOCS_DIR) + "/writing-a-plugin.md");
-    const std::string source = test_support::readFile(std::string(DOCS_DIR) + "/../examples/hello_plugin/hello_plugin.cpp");
+    const std::string source = test_support::readFile(std::string(DOCS_DIR) +
+                                                      "/../examples/hello_plugin/hello_plugin.cpp");
     ASSERT_FALSE(source.empty());
     EXPECT_EQ(exampleInGuide(guide, "examples/hello_plugin/hello_plugin.cpp"), source)
         << "docs/writing-a-plugin.md must show examples/hello_plugin/hello_plugin.cpp whole";
@@ -51,7 +52,9 @@ TEST(ExamplePlugin, RunsInTheArenaAsTheGuideSays) {
         mode other
         wait 0.1
         expect nothing drawn
-    )", "hello.scn", s, errors)) << errors.front();
+    )",
+                                     "hello.scn", s, errors))
+        << errors.front();
     arena::RunOptions o;
     o.modulePath = HELLO_PLUGIN_PATH;
     test_support::ExpectAllHeld(arena::runScenario(s, o));
@@ -102,7 +105,9 @@ TEST(ExamplePlugin, ItsWindowColourAndLogLineWorkAsTheGuideSays) {
         expect text "Hello, arena"
         gui close-window hello
         gui click "//Hello Window/Show the greeting"
-    )", "window.scn", s, errors)) << errors.front();
+    )",
+                                     "window.scn", s, errors))
+        << errors.front();
     arena::RunOptions o;
     o.modulePath = HELLO_PLUGIN_PATH;
     o.size = {1280, 720};
@@ -116,7 +121,8 @@ TEST(ExamplePlugin, ItsWindowColourAndLogLineWorkAsTheGuideSays) {
     // The listing names the window's widgets by the paths the steps use.
     bool listed = false;
     for (const arena::TimelineEvent& e : r.timeline)
-        if (e.kind == "widget" && e.text.find("\"//Hello Window/Show the greeting\"") != std::string::npos) listed = true;
+        if (e.kind == "widget" && e.text.find("\"//Hello Window/Show the greeting\"") != std::string::npos)
+            listed = true;
     EXPECT_TRUE(listed);
 }
 

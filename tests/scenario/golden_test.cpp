@@ -35,9 +35,10 @@ namespace fs = std::filesystem;
 TEST(GoldenParse, ReadsTolMaxPixelsAndMasks) {
     arena::Scenario s;
     std::vector<std::string> errors;
-    ASSERT_TRUE(arena::parseScenario("wait 0.1\nsnapshot one\nexpect golden one tol 3 max-pixels 20 mask 1 2 3 4 mask 5 6 7 8\n"
-                                     "expect golden one\n",
-                                     "g.scn", s, errors))
+    ASSERT_TRUE(
+        arena::parseScenario("wait 0.1\nsnapshot one\nexpect golden one tol 3 max-pixels 20 mask 1 2 3 4 mask 5 6 7 8\n"
+                             "expect golden one\n",
+                             "g.scn", s, errors))
         << errors[0];
     const arena::Expectation& e = s.steps[2].expect;
     EXPECT_EQ(e.what, arena::Expectation::What::Golden);
@@ -165,7 +166,8 @@ TEST_F(GoldenRun, WithoutAGoldenFailsAndSaysHowToAcceptIt) {
     EXPECT_EQ(r.exitCode, 1);
     const arena::ExpectResult& c = Check(r, "expect golden line");
     EXPECT_FALSE(c.passed);
-    EXPECT_NE(c.detail.find("there is no golden picture " + (goldens / "line.png").string()), std::string::npos) << c.detail;
+    EXPECT_NE(c.detail.find("there is no golden picture " + (goldens / "line.png").string()), std::string::npos)
+        << c.detail;
     EXPECT_NE(c.detail.find((out / "line.png").string()), std::string::npos) << c.detail;
     EXPECT_NE(c.detail.find("--seed 7 --update-goldens"), std::string::npos) << c.detail;
     EXPECT_FALSE(fs::exists(goldens)) << "only --update-goldens writes goldens";
@@ -212,8 +214,10 @@ TEST_F(GoldenRun, AChangeFailsWithItsCountBoxAndPicturesAndUpdateAcceptsIt) {
     EXPECT_TRUE(Check(r, "expect golden line").passed);
     EXPECT_EQ(c.golden->difference.pixels, 150u);
     EXPECT_EQ(c.golden->difference.largest, 64);
-    EXPECT_NE(c.detail.find("150 pixels differ from " + (goldens / "outline.png").string()), std::string::npos) << c.detail;
-    EXPECT_NE(c.detail.find("largest channel difference 64, within the box (30, 10) 15x10"), std::string::npos) << c.detail;
+    EXPECT_NE(c.detail.find("150 pixels differ from " + (goldens / "outline.png").string()), std::string::npos)
+        << c.detail;
+    EXPECT_NE(c.detail.find("largest channel difference 64, within the box (30, 10) 15x10"), std::string::npos)
+        << c.detail;
     EXPECT_NE(c.detail.find((out / "outline.diff.png").string()), std::string::npos) << c.detail;
     EXPECT_EQ(test_support::readFile(out / "outline.expected.png"), changedGolden);
     const arena::Image diff = Picture(out / "outline.diff.png");
@@ -342,9 +346,12 @@ TEST_P(GoldenUnreadable, FailsNamedAndIsLeftAsItIsAlsoByUpdate) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, GoldenUnreadable,
-                         testing::Values(UnreadableCase{"Folder", "a folder"}, UnreadableCase{"NotAPng", "not a PNG file"},
+                         testing::Values(UnreadableCase{"Folder", "a folder"},
+                                         UnreadableCase{"NotAPng", "not a PNG file"},
                                          UnreadableCase{"Truncated", "damaged or cut-short"},
                                          UnreadableCase{"OtherSize", "is 64x64 pixels, the snapshot 320x180"}),
-                         [](const testing::TestParamInfo<UnreadableCase>& info) { return std::string(info.param.name); });
+                         [](const testing::TestParamInfo<UnreadableCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 }  // namespace

@@ -24,7 +24,8 @@ TEST(ScenarioExpectations, FailedExpectationsAreNamedAndAFailedStepStopsTheRun) 
         gui click "No Such Checkbox"
         console no_such_command
         expect goals 0
-    )", {1920, 1080});
+    )",
+                                   {1920, 1080});
     EXPECT_EQ(r.exitCode, 1);
     ASSERT_EQ(r.expectations.size(), 4u);
     EXPECT_FALSE(r.expectations[0].passed);
@@ -43,7 +44,8 @@ TEST(ScenarioExpectations, FailedExpectationsAreNamedAndAFailedStepStopsTheRun) 
     EXPECT_EQ(r.skipped[0].line, 9);
     EXPECT_EQ(r.skipped[0].source, "console no_such_command");
     EXPECT_EQ(r.skipped[1].line, 10);
-    auto lastSkipped = std::find_if(r.timeline.rbegin(), r.timeline.rend(), [](const arena::TimelineEvent& e) { return e.kind == "skipped"; });
+    auto lastSkipped = std::find_if(r.timeline.rbegin(), r.timeline.rend(),
+                                    [](const arena::TimelineEvent& e) { return e.kind == "skipped"; });
     ASSERT_NE(lastSkipped, r.timeline.rend());
     EXPECT_EQ(lastSkipped->line, 10);
 }
@@ -54,15 +56,20 @@ TEST(ScenarioExpectations, AWidgetNotFoundListsWhatIsShownAndTheClosedHeaderThat
         settings open
         gui header "Settings" open
         gui click "Top Left"
-    )", {1920, 1080});
+    )",
+                                   {1920, 1080});
     EXPECT_EQ(r.exitCode, 1);
     ASSERT_EQ(r.expectations.size(), 1u);
     const std::string& why = r.expectations[0].detail;
-    EXPECT_NE(why.find("widget \"Top Left\" is not shown on the settings page \"Shooting By Quon\"; shown: "), std::string::npos) << why;
+    EXPECT_NE(why.find("widget \"Top Left\" is not shown on the settings page \"Shooting By Quon\"; shown: "),
+              std::string::npos)
+        << why;
     EXPECT_NE(why.find("\"Enable Shooting Practice\" (0x"), std::string::npos) << why;
     EXPECT_NE(why.find("\"##goal_reset_time\" (0x"), std::string::npos) << why;
     EXPECT_NE(why.find("\"Show Only Certain Quadrants?\" (header, 0x"), std::string::npos) << why;
-    EXPECT_NE(why.find("it is inside the closed header \"Show Only Certain Quadrants?\" (open it first)"), std::string::npos) << why;
+    EXPECT_NE(why.find("it is inside the closed header \"Show Only Certain Quadrants?\" (open it first)"),
+              std::string::npos)
+        << why;
 }
 
 // A click on a switch must switch the variable named, and a check of another variable says what the
@@ -79,14 +86,18 @@ TEST(ScenarioExpectations, AClickSwitchesTheVariableNamedOrSaysWhatItChanged) {
         expect click "Top Left" switches whitelist_quadrant_2
         wait 0.1
         expect click "Top Left" switches whitelist_quadrant_1
-    )", {1920, 1080});
+    )",
+                                   {1920, 1080});
     EXPECT_EQ(r.exitCode, 1);
     ASSERT_EQ(r.expectations.size(), 4u);
     EXPECT_TRUE(r.expectations[0].passed) << r.expectations[0].detail;
-    EXPECT_NE(r.expectations[0].detail.find("switched whitelist_quadrant_1"), std::string::npos) << r.expectations[0].detail;
+    EXPECT_NE(r.expectations[0].detail.find("switched whitelist_quadrant_1"), std::string::npos)
+        << r.expectations[0].detail;
     EXPECT_FALSE(r.expectations[1].passed);
-    EXPECT_NE(r.expectations[1].detail.find("left whitelist_quadrant_2 at"), std::string::npos) << r.expectations[1].detail;
-    EXPECT_NE(r.expectations[1].detail.find("it changed whitelist_quadrant_1"), std::string::npos) << r.expectations[1].detail;
+    EXPECT_NE(r.expectations[1].detail.find("left whitelist_quadrant_2 at"), std::string::npos)
+        << r.expectations[1].detail;
+    EXPECT_NE(r.expectations[1].detail.find("it changed whitelist_quadrant_1"), std::string::npos)
+        << r.expectations[1].detail;
     EXPECT_FALSE(r.expectations[2].passed);
     EXPECT_EQ(r.expectations[2].detail, "no `gui click \"Top Left\"` in the step before");
     EXPECT_EQ(r.expectations[3].line, 4);
@@ -106,22 +117,27 @@ TEST(ScenarioExpectations, TextOffTheCanvasIsNotShown) {
         shoot 0 3000 93 to target speed 1900
         wait goal max 3
         expect text "SCORE!"
-    )", {1280, 720});
+    )",
+                                   {1280, 720});
     EXPECT_EQ(r.exitCode, 1);
     ASSERT_EQ(r.expectations.size(), 4u);
     EXPECT_FALSE(r.expectations[0].passed);
-    EXPECT_EQ(r.expectations[0].detail.find("the scoreboard says Goals: 0, but \"Goals: 0\" is drawn at (1650, 450)"), 0u)
+    EXPECT_EQ(r.expectations[0].detail.find("the scoreboard says Goals: 0, but \"Goals: 0\" is drawn at (1650, 450)"),
+              0u)
         << r.expectations[0].detail;
-    EXPECT_NE(r.expectations[0].detail.find("outside the 1280x720 canvas"), std::string::npos) << r.expectations[0].detail;
+    EXPECT_NE(r.expectations[0].detail.find("outside the 1280x720 canvas"), std::string::npos)
+        << r.expectations[0].detail;
     EXPECT_FALSE(r.expectations[1].passed);
     EXPECT_TRUE(r.expectations[2].passed);  // not shown: `expect no text` holds
     EXPECT_FALSE(r.expectations[3].passed);
-    EXPECT_NE(r.expectations[3].detail.find("\"SCORE!\" is drawn at (1370, 990)"), std::string::npos) << r.expectations[3].detail;
+    EXPECT_NE(r.expectations[3].detail.find("\"SCORE!\" is drawn at (1370, 990)"), std::string::npos)
+        << r.expectations[3].detail;
     // Partly off the canvas is not shown either.
     r = RunScript("mode freeplay\nball 0 3000 93\nwait 0.1\nexpect text \"Goals: 0\"\n", {1700, 1080});
     ASSERT_EQ(r.expectations.size(), 1u);
     EXPECT_FALSE(r.expectations[0].passed);
-    EXPECT_NE(r.expectations[0].detail.find("partly outside the 1700x1080 canvas"), std::string::npos) << r.expectations[0].detail;
+    EXPECT_NE(r.expectations[0].detail.find("partly outside the 1700x1080 canvas"), std::string::npos)
+        << r.expectations[0].detail;
 }
 
 TEST(ScenarioExpectations, PixelFailuresSayWhatWasFoundAndWhere) {
@@ -135,13 +151,16 @@ TEST(ScenarioExpectations, PixelFailuresSayWhatWasFoundAndWhere) {
         expect pixel 10 10 #FF00FF within 3
         expect pixel 10 10 not #FF00FF within 3
         expect pixel 4 4 not #000000 tol 255 within 2
-    )", {320, 180});
+    )",
+                                   {320, 180});
     ASSERT_EQ(r.expectations.size(), 4u);
     EXPECT_FALSE(r.expectations[0].passed);
     EXPECT_EQ(r.expectations[0].detail.find("pixel (10, 10) is #"), 0u) << r.expectations[0].detail;
-    EXPECT_NE(r.expectations[0].detail.find(", wanted #FF00FF (off by "), std::string::npos) << r.expectations[0].detail;
+    EXPECT_NE(r.expectations[0].detail.find(", wanted #FF00FF (off by "), std::string::npos)
+        << r.expectations[0].detail;
     EXPECT_FALSE(r.expectations[1].passed);
-    EXPECT_NE(r.expectations[1].detail.find("the closest to #FF00FF within 3 is #"), std::string::npos) << r.expectations[1].detail;
+    EXPECT_NE(r.expectations[1].detail.find("the closest to #FF00FF within 3 is #"), std::string::npos)
+        << r.expectations[1].detail;
     EXPECT_NE(r.expectations[1].detail.find(" at ("), std::string::npos) << r.expectations[1].detail;
     EXPECT_TRUE(r.expectations[2].passed) << r.expectations[2].detail;
     // Every colour is within 255: the pixel nearest to the point is the one that makes it fail.
@@ -160,7 +179,8 @@ TEST(ScenarioExpectations, AnAtThatGameTimeHasPassedFailsWithItsLine) {
         at 0.5
         at 3
         expect nothing drawn
-    )", {320, 180}, 1.0);
+    )",
+                                   {320, 180}, 1.0);
     EXPECT_EQ(r.exitCode, 1);
     ASSERT_EQ(r.expectations.size(), 1u);
     EXPECT_EQ(r.expectations[0].line, 4);

@@ -48,7 +48,8 @@ TEST_F(ScenarioRun, TheGoalsSnapshotIsTheGoalsOwnFrameAndOnlyThumbnailsAreKept) 
         wait goal max 3
         snapshot goal
         expect goals 1
-    )", {1920, 1080});  // the scoreboard needs the full canvas
+    )",
+                                   {1920, 1080});  // the scoreboard needs the full canvas
     ExpectAllHeld(r);
     ASSERT_EQ(r.snapshots.size(), 2u);
     ASSERT_EQ(r.thumbnails.size(), 2u);  // only what the contact sheet needs is kept
@@ -56,7 +57,8 @@ TEST_F(ScenarioRun, TheGoalsSnapshotIsTheGoalsOwnFrameAndOnlyThumbnailsAreKept) 
     EXPECT_EQ(r.thumbnails[0].height, 338);
     // The goal's own frame: the first frame that showed the banner.
     ASSERT_GE(r.timeline.size(), 1u);
-    auto goal = std::find_if(r.timeline.begin(), r.timeline.end(), [](const arena::TimelineEvent& e) { return e.kind == "goal"; });
+    auto goal = std::find_if(r.timeline.begin(), r.timeline.end(),
+                             [](const arena::TimelineEvent& e) { return e.kind == "goal"; });
     ASSERT_NE(goal, r.timeline.end());
     EXPECT_EQ(goal->quadrant, 1);
     EXPECT_EQ(goal->goals, 1);
@@ -80,7 +82,8 @@ TEST_F(ScenarioRun, RecordedFramesAndInstantGuiStepsSpendExactlyTheRecordedTime)
         expect var goal_reset_time 2500
         frames 3
         expect var show_scoreboard 0
-    )", {1280, 720});
+    )",
+                                   {1280, 720});
     ExpectAllHeld(r);
     EXPECT_EQ(r.frames, 4) << "the GUI steps ran no plugin frame";
     double sum = 0.0;
@@ -108,19 +111,22 @@ TEST_F(ScenarioRun, GuiListNamesTheShownWidgetsByTheirPaths) {
         settings open
         gui header "Settings" open
         gui list
-    )", {1920, 1080});
+    )",
+                                   {1920, 1080});
     // Before the page is open there is nothing to list: the step fails and stops the run.
     EXPECT_EQ(r.exitCode, 1);
     ASSERT_EQ(r.expectations.size(), 1u);
     EXPECT_EQ(r.expectations[0].line, 3);
-    EXPECT_NE(r.expectations[0].detail.find("no settings page was drawn"), std::string::npos) << r.expectations[0].detail;
+    EXPECT_NE(r.expectations[0].detail.find("no settings page was drawn"), std::string::npos)
+        << r.expectations[0].detail;
 
     r = RunScript(R"(
         mode freeplay
         settings open
         gui header "Settings" open
         gui list
-    )", {1920, 1080});
+    )",
+                  {1920, 1080});
     EXPECT_EQ(r.exitCode, 0) << r.error;
     std::vector<std::string> listed;
     for (const arena::TimelineEvent& e : r.timeline)
@@ -164,7 +170,8 @@ TEST_F(ScenarioRun, TimelineInTheOrderThingsHappenedWithTheirLines) {
         console goal_reset_time
         snapshot after
         expect target 1
-    )", {640, 360});
+    )",
+                                   {640, 360});
     ExpectAllHeld(r);
     std::vector<std::string> seen;
     for (const arena::TimelineEvent& e : r.timeline) seen.push_back(e.kind + " " + std::to_string(e.line));
@@ -174,9 +181,11 @@ TEST_F(ScenarioRun, TimelineInTheOrderThingsHappenedWithTheirLines) {
     EXPECT_EQ(r.timeline[0].text, "Plugin loaded!");
     EXPECT_EQ(r.timeline[0].line, 0);
     auto at = [&](const std::string& kind, const std::string& text) {
-        return std::find_if(r.timeline.begin(), r.timeline.end(), [&](const arena::TimelineEvent& e) {
-                   return e.kind == kind && e.text.find(text) != std::string::npos;
-               }) - r.timeline.begin();
+        return std::find_if(r.timeline.begin(), r.timeline.end(),
+                            [&](const arena::TimelineEvent& e) {
+                                return e.kind == kind && e.text.find(text) != std::string::npos;
+                            }) -
+               r.timeline.begin();
     };
     const auto answer = at("log", "goal_reset_time = ");
     ASSERT_LT(answer, static_cast<long>(r.timeline.size()));
@@ -258,7 +267,7 @@ TEST_F(ScenarioRun, ContactSheetIsWideEnoughForItsHeading) {
 // Eight goals, each aimed at the target the plugin shows; the targets they lead to are the draws.
 std::string SeededScript(const std::string& seedLine, const std::string& last = "expect goals 8") {
     std::string script = seedLine + "\nmode freeplay\ncamera fixed 0 3400 300 look 0 5120 300\n"
-                         "console goal_reset_time 300\nball 0 3000 93\nwait 0.1\n";
+                                    "console goal_reset_time 300\nball 0 3000 93\nwait 0.1\n";
     for (int goal = 0; goal < 8; ++goal)
         script += "shoot 0 3000 93 to target speed 1900\nwait goal max 3\nball 0 3000 93\nwait 0.5\n";
     return script + last + "\n";

@@ -46,7 +46,8 @@ inline Junit ParseJunit(const std::string& xml) {
             for (int i = 0; attrs[i]; i += 2) a[attrs[i]] = attrs[i + 1];
             if (n == "testsuite") s.j.suites.push_back({a, {}, {}});
             if (n == "testcase" && !s.j.suites.empty()) s.j.suites.back().cases.push_back({a["name"], "", "", "", ""});
-            if ((n == "failure" || n == "error" || n == "skipped") && !s.j.suites.empty() && !s.j.suites.back().cases.empty()) {
+            if ((n == "failure" || n == "error" || n == "skipped") && !s.j.suites.empty() &&
+                !s.j.suites.back().cases.empty()) {
                 s.j.suites.back().cases.back().outcome = n;
                 s.j.suites.back().cases.back().message = a["message"];
             }
@@ -60,7 +61,8 @@ inline Junit ParseJunit(const std::string& xml) {
             if (!s.j.suites.empty()) {
                 Suite& suite = s.j.suites.back();
                 if (n == "system-out" && !s.open.empty() && s.open.back() == "testsuite") suite.out = s.text;
-                if (n == "system-out" && !s.open.empty() && s.open.back() == "testcase") suite.cases.back().out = s.text;
+                if (n == "system-out" && !s.open.empty() && s.open.back() == "testcase")
+                    suite.cases.back().out = s.text;
                 if ((n == "failure" || n == "error") && !suite.cases.empty()) suite.cases.back().text = s.text;
             }
             s.text.clear();
@@ -70,7 +72,8 @@ inline Junit ParseJunit(const std::string& xml) {
     });
     st.j.wellFormed = XML_Parse(p, xml.data(), static_cast<int>(xml.size()), 1) == XML_STATUS_OK;
     if (!st.j.wellFormed)
-        st.j.error = std::string(XML_ErrorString(XML_GetErrorCode(p))) + " at line " + std::to_string(XML_GetCurrentLineNumber(p));
+        st.j.error = std::string(XML_ErrorString(XML_GetErrorCode(p))) + " at line " +
+                     std::to_string(XML_GetCurrentLineNumber(p));
     XML_ParserFree(p);
     return st.j;
 }

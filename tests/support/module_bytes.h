@@ -38,7 +38,9 @@ struct HostModuleFormat {
         return std::string("it is built for ") + (elf ? "AArch64" : "ARM64") + "; this host loads x86-64 modules";
     }
     // How a module cut inside what the system loader maps is refused: the start of the reason.
-    std::string cutRefusal() const { return elf ? "it is cut short: its loadable segment" : "it is cut short: its section"; }
+    std::string cutRefusal() const {
+        return elf ? "it is cut short: its loadable segment" : "it is cut short: its section";
+    }
     // Where the headers end: the ELF header and four program headers; PE's SizeOfHeaders.
     std::size_t headersEnd(const Bytes& module) const {
         if (elf) return 64 + 56 * 4;

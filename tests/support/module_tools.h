@@ -57,8 +57,7 @@ private:
 // running after `limitSeconds` is killed (-1), and its stderr file ends saying so: a test that hangs
 // fails instead of holding up the run.
 constexpr int kRunProgramLimitSeconds = 180;
-int RunProgram(const std::string& program, const std::vector<std::string>& arguments,
-               const std::string& stdoutPath, const std::string& stderrPath,
-               int limitSeconds = kRunProgramLimitSeconds);
+int RunProgram(const std::string& program, const std::vector<std::string>& arguments, const std::string& stdoutPath,
+               const std::string& stderrPath, int limitSeconds = kRunProgramLimitSeconds);
 
 }  // namespace test_support

@@ -120,7 +120,9 @@ bool PeFile::read(const std::string& path, std::string* error) {
         if (!r.has(at, 40)) return fail("truncated section table");
         r.sections.push_back({r.u32(at + 12), r.u32(at + 8), r.u32(at + 20), r.u32(at + 16)});
     }
-    auto directory = [&](int index) { return std::pair{r.u32(directories + 8 * index), r.u32(directories + 8 * index + 4)}; };
+    auto directory = [&](int index) {
+        return std::pair{r.u32(directories + 8 * index), r.u32(directories + 8 * index + 4)};
+    };
 
     if (auto [rva, size] = directory(0); rva && size) {
         const std::size_t at = r.offsetOf(rva);
@@ -128,7 +130,8 @@ bool PeFile::read(const std::string& path, std::string* error) {
         exportDirectoryName = r.text(r.u32(at + 12));
         const uint32_t names = r.u32(at + 24);
         const std::size_t table = r.offsetOf(r.u32(at + 32));
-        for (uint32_t i = 0; i < names && r.has(table + 4 * i, 4); ++i) exportedNames.push_back(r.text(r.u32(table + 4 * i)));
+        for (uint32_t i = 0; i < names && r.has(table + 4 * i, 4); ++i)
+            exportedNames.push_back(r.text(r.u32(table + 4 * i)));
     }
     if (auto [rva, size] = directory(1); rva && size) {
         for (std::size_t at = r.offsetOf(rva); r.has(at, 20) && r.u32(at + 12); at += 20)

@@ -40,9 +40,7 @@ inline double realSeconds() {
     return static_cast<double>(ts.tv_sec) + ts.tv_nsec * 1e-9;
 }
 
-inline void pause(double seconds) {
-    std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
-}
+inline void pause(double seconds) { std::this_thread::sleep_for(std::chrono::duration<double>(seconds)); }
 
 // --- Process ------------------------------------------------------------------------------------
 
@@ -88,7 +86,7 @@ public:
         }
         return true;
     }
-    int exitCode() const { return status_; }  // -1 when killed by a signal or not ended
+    int exitCode() const { return status_; }   // -1 when killed by a signal or not ended
     int endSignal() const { return signal_; }  // the signal that ended it, 0 when none did
     void signal(int sig) {
         if (pid_ > 0 && !reaped_) ::kill(pid_, sig);
@@ -171,9 +169,10 @@ public:
     VirtualDisplay(int width, int height, const std::string& logFile, bool withGlx = true) {
         int fds[2];
         if (::pipe2(fds, O_CLOEXEC) != 0) return;
-        std::vector<std::string> argv = {"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0",
-                                         std::to_string(width) + "x" + std::to_string(height) + "x24",
-                                         "-nolisten", "tcp", "-noreset"};
+        std::vector<std::string> argv = {
+            "Xvfb",      "-displayfd", std::to_string(fds[1]),
+            "-screen",   "0",          std::to_string(width) + "x" + std::to_string(height) + "x24",
+            "-nolisten", "tcp",        "-noreset"};
         if (!withGlx) {
             argv.push_back("-extension");
             argv.push_back("GLX");
@@ -218,7 +217,8 @@ inline const std::vector<std::string> kSlowRenderer = {"LP_NUM_THREADS=1"};
 // checker can no longer attribute.
 inline std::vector<std::string> sessionEnvironment(const std::string& display) {
     std::vector<std::string> env = {display};
-    if (const char* asan = std::getenv("ASAN_OPTIONS")) env.push_back(std::string("ASAN_OPTIONS=") + asan + ":detect_leaks=0");
+    if (const char* asan = std::getenv("ASAN_OPTIONS"))
+        env.push_back(std::string("ASAN_OPTIONS=") + asan + ":detect_leaks=0");
     return env;
 }
 
@@ -261,8 +261,8 @@ public:
     }
     // Waits until the session is up: its window made and its first frames drawn.
     bool waitForWindow(double seconds = 40.0) {
-        return waitFor([](const Json& s) { return s["frame"].get<int>() >= 3 && s["window"].get<unsigned long>() != 0; },
-                       seconds);
+        return waitFor(
+            [](const Json& s) { return s["frame"].get<int>() >= 3 && s["window"].get<unsigned long>() != 0; }, seconds);
     }
     // Waits until the session has drawn `count` more frames than in the last state seen.
     bool waitFrames(int count) {
@@ -295,7 +295,9 @@ public:
     }
 
 private:
-    std::string window() const { return last_.is_object() ? std::to_string(last_["window"].get<unsigned long>()) : "0"; }
+    std::string window() const {
+        return last_.is_object() ? std::to_string(last_["window"].get<unsigned long>()) : "0";
+    }
 
     const VirtualDisplay& display_;
     std::string statePath_;

@@ -38,7 +38,8 @@ inline std::vector<std::string> goalsAndTargets(const nlohmann::json& report, in
         if (e["kind"] == "goal" || e["kind"] == "target") {
             char time[48];
             std::snprintf(time, sizeof time, "%.*f", decimals, e["time"].get<double>());
-            out.push_back(e["kind"].get<std::string>() + " " + std::to_string(e["quadrant"].get<int>()) + " at " + time);
+            out.push_back(e["kind"].get<std::string>() + " " + std::to_string(e["quadrant"].get<int>()) + " at " +
+                          time);
         }
     return out;
 }

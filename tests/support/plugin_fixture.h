@@ -90,9 +90,7 @@ protected:
     ExactArena() : PluginArena(Options(100000.0)) {}
 };
 
-inline bool SameColor(LinearColor a, LinearColor b) {
-    return a.R == b.R && a.G == b.G && a.B == b.B && a.A == b.A;
-}
+inline bool SameColor(LinearColor a, LinearColor b) { return a.R == b.R && a.G == b.G && a.B == b.B && a.A == b.A; }
 
 inline const LinearColor kWhite{255.0f, 255.0f, 255.0f, 255.0f};
 inline const LinearColor kGreen{0.0f, 255.0f, 0.0f, 255.0f};

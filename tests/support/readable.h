@@ -17,8 +17,8 @@ namespace test_support {
 inline std::string readable(std::string_view text, std::size_t limit = 48) {
     std::string out;
     for (char c : text.substr(0, limit)) {
-        const bool keep = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-                          c == ' ' || c == '_' || c == '-' || c == '.' || c == ',' || c == ':' || c == '#' || c == '+';
+        const bool keep = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == ' ' ||
+                          c == '_' || c == '-' || c == '.' || c == ',' || c == ':' || c == '#' || c == '+';
         out += keep ? c : '_';
     }
     if (text.size() > limit) out += "...";

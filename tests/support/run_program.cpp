@@ -6,8 +6,8 @@
 
 namespace test_support {
 
-int RunProgram(const std::string& program, const std::vector<std::string>& arguments,
-               const std::string& stdoutPath, const std::string& stderrPath, int limitSeconds) {
+int RunProgram(const std::string& program, const std::vector<std::string>& arguments, const std::string& stdoutPath,
+               const std::string& stderrPath, int limitSeconds) {
     namespace platform = arena::platform;
     std::vector<std::string> argv{program};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
@@ -23,7 +23,8 @@ int RunProgram(const std::string& program, const std::vector<std::string>& argum
     platform::ChildEnd end;
     if (platform::waitChild(child, limitSeconds * 1000, end)) return end.exited ? end.status : -1;
     platform::killChild(child);
-    std::ofstream(stderrPath, std::ios::app) << "\ntest_support: killed after " << limitSeconds << " s, still running\n";
+    std::ofstream(stderrPath, std::ios::app)
+        << "\ntest_support: killed after " << limitSeconds << " s, still running\n";
     return -1;
 }
 

@@ -90,8 +90,7 @@ void pause(pid_t pid, int ms) {
 
 }  // namespace
 
-bool startChild(const std::vector<std::string>& argv, const ChildOptions& options, Child& child,
-                std::string* error) {
+bool startChild(const std::vector<std::string>& argv, const ChildOptions& options, Child& child, std::string* error) {
     killChild(child);
     if (argv.empty()) {
         if (error) *error = "no program to start";
@@ -154,7 +153,8 @@ void killChild(Child& child) {
     const pid_t pid = static_cast<pid_t>(child.id);
     ::kill(pid, SIGKILL);
     int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
     child.id = 0;
 }
 

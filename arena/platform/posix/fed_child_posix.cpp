@@ -53,7 +53,7 @@ std::string findProgram(const std::string& program) {
         start = end + 1;
         if (dir.empty() || dir.front() != '/') continue;  // a relative entry would depend on the current folder
         const std::string candidate = dir + "/" + program;
-        struct stat st{};
+        struct stat st {};
         if (::stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(candidate.c_str(), X_OK) == 0)
             return candidate;
     }
@@ -132,7 +132,8 @@ int finishFedChild(FedChild& child, int timeoutMs) {
         if (done < 0 && errno != EINTR) return -1;
         if (waited >= timeoutMs) {
             ::kill(pid, SIGKILL);
-            while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
+            while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+            }
             return -1;
         }
         ::nanosleep(&pause, nullptr);

@@ -39,9 +39,9 @@
 #include "arena/platform/platform.h"
 
 #include <dlfcn.h>
-#include <openssl/evp.h>
 #include <fcntl.h>
 #include <link.h>
+#include <openssl/evp.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/file.h>
@@ -181,7 +181,7 @@ extern "C" int __interceptor_pthread_create(pthread_t*, const pthread_attr_t*, v
     __attribute__((weak));
 
 extern "C" __attribute__((visibility("default"))) int pthread_create(pthread_t* thread, const pthread_attr_t* attr,
-                                                                   void* (*start)(void*), void* arg) noexcept {
+                                                                     void* (*start)(void*), void* arg) noexcept {
     static const CreateFn real = __interceptor_pthread_create
                                      ? &__interceptor_pthread_create
                                      : reinterpret_cast<CreateFn>(dlsym(RTLD_NEXT, "pthread_create"));
@@ -239,8 +239,8 @@ void* findSymbol(ModuleHandle module, const char* name) { return dlsym(module, n
 bool moduleContains(ModuleHandle module, const void* address) {
     struct link_map* map = nullptr;
     Dl_info where{};
-    return dlinfo(module, RTLD_DI_LINKMAP, &map) == 0 && map && dladdr(address, &where) &&
-           where.dli_fname && std::strcmp(where.dli_fname, map->l_name) == 0;
+    return dlinfo(module, RTLD_DI_LINKMAP, &map) == 0 && map && dladdr(address, &where) && where.dli_fname &&
+           std::strcmp(where.dli_fname, map->l_name) == 0;
 }
 
 bool closeModule(ModuleHandle module, std::string* error) {
@@ -255,7 +255,7 @@ bool closeModule(ModuleHandle module, std::string* error) {
 // --- steady clock
 
 int64_t realSteadyNs() {
-    struct timespec ts{};
+    struct timespec ts {};
     if (realClockGettime(CLOCK_MONOTONIC, &ts) != 0) return 0;
     return static_cast<int64_t>(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
 }
@@ -370,7 +370,8 @@ int lockTemporary(const std::string& temp, std::string& why) {
         }
         // The save that held the lock may have renamed this file into place meanwhile: only a lock on
         // the file still under the temporary name counts.
-        struct stat locked{}, named{};
+        struct stat locked {
+        }, named{};
         if (::fstat(fd, &locked) == 0 && ::lstat(temp.c_str(), &named) == 0 && locked.st_dev == named.st_dev &&
             locked.st_ino == named.st_ino && S_ISREG(named.st_mode))
             return fd;
@@ -408,7 +409,7 @@ bool replaceFile(const std::string& path, const std::string& contents, std::stri
     };
     std::string file;
     if (int err = followLinks(path, file)) return fail(std::strerror(err));
-    struct stat old{};
+    struct stat old {};
     const bool exists = ::stat(file.c_str(), &old) == 0;
     if (!exists && errno != ENOENT) return fail(std::strerror(errno));
     if (exists && !S_ISREG(old.st_mode)) return fail("it is not a regular file");
@@ -452,7 +453,7 @@ std::string makeTempFolder(const std::string& prefix) {
 }
 
 bool fileIdentity(const std::string& path, FileIdentity& identity) {
-    struct stat st{};
+    struct stat st {};
     if (::stat(path.c_str(), &st) != 0) return false;
     identity.device = static_cast<std::uint64_t>(st.st_dev);
     identity.number = static_cast<std::uint64_t>(st.st_ino);
@@ -461,7 +462,7 @@ bool fileIdentity(const std::string& path, FileIdentity& identity) {
 }
 
 bool ownFolder(const std::string& path) {
-    struct stat st{};
+    struct stat st {};
     return ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::getuid();
 }
 
@@ -603,11 +604,11 @@ void installFatalSignalNotice(void (*notice)(const char* signal)) {
         sigaltstack(&ss, nullptr);
     }
     for (std::size_t i = 0; i < sizeof kFatalSignals / sizeof kFatalSignals[0]; ++i) {
-        struct sigaction sa{};
+        struct sigaction sa {};
         sa.sa_sigaction = onFatalSignal;
         sigemptyset(&sa.sa_mask);
         sa.sa_flags = SA_ONSTACK | SA_NODEFER | SA_SIGINFO;
-        struct sigaction before{};
+        struct sigaction before {};
         if (sigaction(kFatalSignals[i], &sa, &before) == 0 && before.sa_sigaction != onFatalSignal)
             g_previous[i] = before;
     }
@@ -618,7 +619,7 @@ void setFaultPlaceHook(void (*hook)(const void* data, const void* code)) { g_fau
 void catchTerminationSignals(void (*onSignal)(int signal), bool every) {
     g_onTermination = onSignal;
     for (int sig : {SIGTERM, SIGINT}) {
-        struct sigaction sa{};
+        struct sigaction sa {};
         sa.sa_handler = onTerminationSignal;
         sigemptyset(&sa.sa_mask);
         sa.sa_flags = every ? SA_RESTART : SA_RESETHAND;
@@ -661,7 +662,7 @@ void writeWholeFile(const char* path, const char* text) {
 void endProcess(int status) { ::_exit(status); }
 
 void endProcessBySignal(int signal) {
-    struct sigaction sa{};
+    struct sigaction sa {};
     sa.sa_handler = SIG_DFL;
     sigemptyset(&sa.sa_mask);
     sigaction(signal, &sa, nullptr);

@@ -31,8 +31,8 @@
 //    the default device.
 //  - The replacement always reports a frequency of 1 GHz and counts in nanoseconds, engaged or not:
 //    a caller that reads the frequency and the counter in two calls never mixes two time bases.
-#include "arena/platform/platform.h"
 #include "arena/platform/windows/platform_windows.h"
+#include "arena/platform/platform.h"
 
 #include <windows.h>
 #include <aclapi.h>
@@ -42,15 +42,15 @@
 #include <io.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cerrno>
-#include <ctime>
-#include <atomic>
 #include <csignal>
-#include <cstdlib>
-#include <cstdio>
 #include <cstddef>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <utility>
 #include <vector>
@@ -69,11 +69,9 @@ std::wstring wide(const std::string& text) {
 
 std::string narrow(const std::wstring& text) {
     if (text.empty()) return {};
-    int n = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0,
-                                nullptr, nullptr);
+    int n = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
     std::string out(static_cast<std::size_t>(n), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), n, nullptr,
-                        nullptr);
+    WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), n, nullptr, nullptr);
     return out;
 }
 
@@ -100,8 +98,7 @@ std::atomic<int64_t> g_simulatedNs{0};
 using QueryFn = BOOL(WINAPI*)(LARGE_INTEGER*);
 
 QueryFn kernelFunction(const char* name) {
-    return reinterpret_cast<QueryFn>(
-        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), name)));
+    return reinterpret_cast<QueryFn>(reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), name)));
 }
 
 int64_t realNs() {
@@ -440,8 +437,8 @@ bool writable(const std::wstring& path, DWORD attributes) {
 // over. A link planted under the name is not followed.
 std::string lockTemporary(const std::wstring& temp, Handle& out) {
     for (int attempt = 0; attempt < 500; ++attempt) {
-        Handle h(CreateFileW(temp.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE | READ_CONTROL | WRITE_DAC, 0,
-                             nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+        Handle h(CreateFileW(temp.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE | READ_CONTROL | WRITE_DAC, 0, nullptr,
+                             OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
         if (!h.valid()) {
             const DWORD code = GetLastError();
             if (code != ERROR_SHARING_VIOLATION && code != ERROR_LOCK_VIOLATION) return systemMessage(code);
@@ -480,13 +477,14 @@ bool keepWhatTheFileHad(HANDLE temp, const std::wstring& old, DWORD attributes) 
     if (!SetFileInformationByHandle(temp, FileBasicInfo, &basic, sizeof basic)) return false;
     PACL dacl = nullptr;
     PSECURITY_DESCRIPTOR descriptor = nullptr;
-    if (GetNamedSecurityInfoW(old.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, &dacl,
-                              nullptr, &descriptor) != ERROR_SUCCESS)
+    if (GetNamedSecurityInfoW(old.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, &dacl, nullptr,
+                              &descriptor) != ERROR_SUCCESS)
         return true;  // nothing to copy that can be read; the folder's rules apply
     // Rules inherited from the folder the new file inherits by itself; only the file's own are copied.
     SECURITY_DESCRIPTOR_CONTROL control = 0;
     DWORD revision = 0;
-    const bool isProtected = GetSecurityDescriptorControl(descriptor, &control, &revision) && (control & SE_DACL_PROTECTED);
+    const bool isProtected = GetSecurityDescriptorControl(descriptor, &control, &revision) &&
+                             (control & SE_DACL_PROTECTED);
     bool ownRules = isProtected;
     for (DWORD i = 0; dacl && !ownRules && i < dacl->AceCount; ++i) {
         void* ace = nullptr;
@@ -495,8 +493,8 @@ bool keepWhatTheFileHad(HANDLE temp, const std::wstring& old, DWORD attributes) 
     DWORD result = ERROR_SUCCESS;
     if (dacl && ownRules)
         result = SetSecurityInfo(temp, SE_FILE_OBJECT,
-                                 DACL_SECURITY_INFORMATION |
-                                     (isProtected ? PROTECTED_DACL_SECURITY_INFORMATION : UNPROTECTED_DACL_SECURITY_INFORMATION),
+                                 DACL_SECURITY_INFORMATION | (isProtected ? PROTECTED_DACL_SECURITY_INFORMATION
+                                                                          : UNPROTECTED_DACL_SECURITY_INFORMATION),
                                  nullptr, nullptr, dacl, nullptr);
     LocalFree(descriptor);
     if (result != ERROR_SUCCESS) SetLastError(result);
