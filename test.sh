@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Set-up, build and tests, in stages that stop at the first failure, each with its wall time:
 #
-#   1. unit       the unit test program alone (plugin/, arena/) in build/, and its tests
+#   1. unit       the sources' format (scripts/format --check), then the unit test program alone
+#                 (plugin/, arena/) in build/, and its tests
 #   2. the rest   everything else in build/ (the `arena` command, scenario, play and platform
 #                 tests, the benchmark), and those tests
 #   3. sanitizers every test again in build-asan/, with AddressSanitizer and
@@ -21,7 +22,7 @@ fast=0
 while [ $# -gt 0 ]; do
   case "$1" in
     --fast) fast=1; shift ;;
-    -h|--help) sed -n '2,15p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h|--help) sed -n '2,16p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     *) echo "test.sh: unknown argument \"$1\" (see ./test.sh --help)" >&2; exit 2 ;;
   esac
 done
@@ -46,6 +47,7 @@ stage() {
 }
 
 unit() {
+  scripts/format --check
   cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
   cmake --build build -j "$jobs" --target trevanto_unit_tests
   ctest --test-dir build -L unit --output-on-failure -j "$jobs"
