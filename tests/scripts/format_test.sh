@@ -3,10 +3,12 @@
 # too, never a build folder's), its exit status, --diff, formatting in place, paths, bad usage, and
 # a copy without git.
 #
-#   tests/scripts/format_test.sh SOURCE_DIR     exit 0: passed, 1: failed, 77: no clang-format-14
+#   tests/scripts/format_test.sh SOURCE_DIR     exit 0: passed, 1: failed, 77: no clang-format-14 or git
 set -uo pipefail
 source_dir=$1
 command -v clang-format-14 >/dev/null || { echo "SKIP: clang-format-14 is not installed"; exit 77; }
+# The checkout it makes is a git one (a copy without git is tried too).
+command -v git >/dev/null || { echo "SKIP: git is not installed"; exit 77; }
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/format-test-XXXXXX")
 trap 'rm -rf "$work"' EXIT
@@ -84,6 +86,10 @@ make_checkout "$copy" nogit
 out=$("$copy/scripts/format" --check 2>/dev/null); status=$?
 check "without git every source outside the build folders counts" $'bad.cpp\nlib/bad.h\nnew.cc' "$out"
 check "without git --check exits 1 on drift" 1 "$status"
+out=$(cd "$copy/lib" && ../scripts/format --check . 2>/dev/null)
+check "without git a path \".\" limits --check to its folder" "lib/bad.h" "$out"
+out=$(cd "$copy" && scripts/format --check . 2>/dev/null)
+check "without git \".\" at the top is the whole copy" $'bad.cpp\nlib/bad.h\nnew.cc' "$out"
 
 [ "$failures" -eq 0 ] && echo "passed" && exit 0
 echo "$failures check(s) failed"
