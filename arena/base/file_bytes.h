@@ -43,7 +43,12 @@ struct FileBytes {
         const void* end = std::memchr(start, 0, length);
         return std::string_view(start, end ? static_cast<const char*>(end) - start : length);
     }
-    bool isElf() const { return has(0, 4) && std::memcmp(data.data(), "\x7F" "ELF", 4) == 0; }
+    bool isElf() const {
+        return has(0, 4) && std::memcmp(data.data(),
+                                        "\x7F"
+                                        "ELF",
+                                        4) == 0;
+    }
     bool isPe() const { return has(0, 2) && data[0] == 'M' && data[1] == 'Z'; }
 };
 

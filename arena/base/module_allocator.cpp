@@ -154,7 +154,8 @@ void nameModuleAllocatorOwner(platform::ModuleHandle module, PluginId id, const 
 }
 
 bool forgetModuleAllocator(platform::ModuleHandle module) {
-    const auto at = std::find_if(gWatched.begin(), gWatched.end(), [module](const Watched& w) { return w.module == module; });
+    const auto at = std::find_if(gWatched.begin(), gWatched.end(),
+                                 [module](const Watched& w) { return w.module == module; });
     if (at == gWatched.end()) return false;
     const bool replaced = at->replaced;
     gWatched.erase(at);

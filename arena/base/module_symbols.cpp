@@ -130,10 +130,8 @@ void readCoff(const FileBytes& b, ModuleSymbols& out) {
 ModuleSymbols readModuleSymbols(std::span<const std::uint8_t> file) {
     const FileBytes b{file};
     ModuleSymbols out;
-    if (b.isElf())
-        readElf(b, out);
-    else if (b.isPe())
-        readCoff(b, out);
+    if (b.isElf()) readElf(b, out);
+    else if (b.isPe()) readCoff(b, out);
     std::sort(out.symbols.begin(), out.symbols.end(),
               [](const ModuleSymbol& x, const ModuleSymbol& y) { return x.offset < y.offset; });
     return out;
