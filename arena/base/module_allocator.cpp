@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "arena/base/host_state.h"
-#include "arena/base/run_phase.h"
+#include "arena/platform/process_state.h"
 
 namespace arena {
 
@@ -46,6 +46,27 @@ struct Watched {
 
 // Changed only on the host's thread outside plugin calls (load, unload), read around them.
 std::vector<Watched> gWatched;
+
+// The modules whose allocator was replaced: kept mapped to the end, so their ranges stay theirs.
+struct Replaced {
+    platform::ModuleHandle module = nullptr;
+    const void* begin = nullptr;  // its image, where the system says; else moduleContains asks
+    const void* end = nullptr;
+};
+constexpr int kMostReplaced = 16;
+Replaced gReplaced[kMostReplaced];
+std::atomic<int> gReplacedCount{0};
+
+void noteReplaced(platform::ModuleHandle module) {
+    const int n = gReplacedCount.load();
+    for (int i = 0; i < n; ++i)
+        if (gReplaced[i].module == module) return;
+    if (n >= kMostReplaced) return;
+    Replaced& r = gReplaced[n];
+    r.module = module;
+    if (!platform::moduleImageRange(module, &r.begin, &r.end)) r.begin = r.end = nullptr;
+    gReplacedCount.store(n + 1);
+}
 std::atomic<std::uint64_t> gReplacements{0};
 char gFaultLine[400] = {};
 std::atomic<bool> gFaultLineSet{false};
@@ -102,11 +123,12 @@ void putBack(Watched& w, const Allocator& now, const Allocator& before, const st
     noteHostStateWarning(by + " changed the allocator of " + whose + " from " + inWords(w, before) + " to " +
                          inWords(w, now) + " (put back " + after + kKept + ")");
     w.replaced = true;
+    noteReplaced(w.module);
     gReplacements.fetch_add(1);
     if (gFaultLineSet.load()) return;
     std::snprintf(gFaultLine, sizeof gFaultLine,
-                  "this came after %s changed the allocator of %s: a block the module's Dear ImGui allocated "
-                  "with it and the host's freed ends the process so",
+                  "the likely cause: %s changed the allocator of %s, and a block of it in the shared Dear "
+                  "ImGui context reached the host's free()",
                   by.c_str(), whose.c_str());
     gFaultLineSet.store(true);
 }
@@ -181,5 +203,14 @@ void restoreModuleAllocators(const PluginCall& call) {
 std::uint64_t moduleAllocatorReplacements() { return gReplacements.load(); }
 
 const char* moduleAllocatorFaultLine() { return gFaultLineSet.load() ? gFaultLine : nullptr; }
+
+bool insideModuleWithReplacedAllocator(const void* block) {
+    const int n = gReplacedCount.load(std::memory_order_relaxed);
+    for (int i = 0; i < n; ++i) {
+        const Replaced& r = gReplaced[i];
+        if (r.end ? (block >= r.begin && block < r.end) : platform::moduleContains(r.module, block)) return true;
+    }
+    return false;
+}
 
 }  // namespace arena

@@ -19,7 +19,9 @@
 //  - Put back after the call, the foreign allocator outlives no call, but what the copy allocated
 //    with it within that call may stay in the shared context. After a change the host neither
 //    destroys that context (gui.cpp) nor closes the module (its memory may hold such blocks) before
-//    the process ends; a fault in host code afterwards names the change.
+//    the process ends, and its own copy never hands free() a block that lies in such a module's
+//    memory (gui/host_imgui_allocator.h). A block of a foreign allocator elsewhere (a slab on the
+//    heap) that the host frees still ends the process: the fault's line names the change.
 //  - A stripped module (no symbol table) cannot be watched: its copy's allocator is not seen.
 #pragma once
 
@@ -55,7 +57,11 @@ void restoreModuleAllocators(const PluginCall& call);
 // How many replacements were put back in this process: a Dear ImGui context that lived through one
 // may hold blocks of a foreign allocator and is not destroyed.
 std::uint64_t moduleAllocatorReplacements();
-// For a signal handler: the line that names the first replacement ("after plugin 1 ..."), or null.
+// For a signal handler: the line that names the first replacement ("the likely cause: plugin 1 ..."),
+// or null.
 const char* moduleAllocatorFaultLine();
+// Whether `block` lies in the memory of a module whose allocator was replaced (a pool in its image):
+// the host's Dear ImGui must not hand it to free(). Cheap while no replacement was seen.
+bool insideModuleWithReplacedAllocator(const void* block);
 
 }  // namespace arena

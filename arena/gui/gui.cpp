@@ -37,6 +37,7 @@
 
 #include "arena/base/host_state.h"
 #include "arena/base/module_allocator.h"
+#include "arena/gui/host_imgui_allocator.h"
 #include "arena/gui/style_keeper.h"
 #include "host/plugin.h"
 
@@ -317,6 +318,7 @@ Gui::Gui(Console& console, Vector2 displaySize, const std::string& fontPath, Plu
     : impl_(std::make_unique<Impl>(console, boundary)) {
     IMGUI_CHECKVERSION();
     ImGuiContext* previous = ImGui::GetCurrentContext();
+    useHostImGuiAllocator();
     impl_->context = ImGui::CreateContext();
     impl_->allocatorReplacementsAtStart = moduleAllocatorReplacements();
     ImGui::SetCurrentContext(impl_->context);

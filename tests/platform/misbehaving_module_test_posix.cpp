@@ -539,9 +539,10 @@ TEST(ProcessStateStrippedPosix, AStrippedModuleRunsAsBeforeWithNoWarning) {
     for (const char* order : {"none@drawable", "allocator@onload", "allocator@settings"}) {
         SCOPED_TRACE(order);
         const fs::path out = temp.path / test_support::orderName(order);
-        const int status = test_support::runCommand(
-            {ARENA_COMMAND, "run", script.string(), "--module", stripped.string(), "--out", out.string()},
-            {std::string("MISBEHAVE=") + order}, kBound, (temp.path / "output").string());
+        const int status = test_support::runCommand({ARENA_COMMAND, "run", script.string(), "--module",
+                                                     stripped.string(), "--out", out.string()},
+                                                    {std::string("MISBEHAVE=") + order}, kBound,
+                                                    (temp.path / "output").string());
         const std::string output = readFile(temp.path / "output");
         EXPECT_EQ(status, 0) << output;
         const Json report = readJson(out / "report.json");
@@ -552,6 +553,61 @@ TEST(ProcessStateStrippedPosix, AStrippedModuleRunsAsBeforeWithNoWarning) {
         EXPECT_TRUE(readFile(out / "end.png") == good.picture) << "the picture differs from the behaving run's";
     }
 }
+
+// Blocks of the plugin's allocator that its window's call put into the shared context, given back
+// by the host's Dear ImGui a minute after the window closed (its draw buffers compacted): one in the
+// module's memory is left where it is and the run passes; one on the heap aborts the host's free(),
+// and the end names the change (the run's parent writes the report then: the problem says it).
+struct FreedByTheHostCase {
+    const char* order;
+    int exitCode;
+    const char* message;  // in the output; not checked under AddressSanitizer, which ends it itself
+    const char* problem;  // among the report's problems; null: none
+};
+
+std::ostream& operator<<(std::ostream& o, const FreedByTheHostCase& c) { return o << c.order; }
+
+#define AFTER_WINDOW "the likely cause: " CALL("The window") " changed the allocator of its Dear ImGui, and a block "
+
+const FreedByTheHostCase kFreedByTheHost[] = {
+    {"pool@window", 0, "arena: PASSED", nullptr},
+    {"slab@window", 1, "arena: SIGABRT (abort): " AFTER_WINDOW, "was ended by SIGABRT (Aborted) during " LINE},
+    {"allocator@window", 0, "arena: PASSED", nullptr},
+};
+
+class AllocatorBlocksFreedByTheHostPosix : public testing::TestWithParam<FreedByTheHostCase> {};
+
+TEST_P(AllocatorBlocksFreedByTheHostPosix, LeftInTheModuleOrNamedAtTheEnd) {
+    const FreedByTheHostCase& c = GetParam();
+    test_support::TempDir temp;
+    const fs::path script = temp.path / "later.scn", out = temp.path / "out";
+    std::ofstream(script) << "seed 7\nmode freeplay\nwait 0.5\nconsole togglemenu misbehaving\nwait 70\n";
+    const int status = test_support::runCommand({ARENA_COMMAND, "run", script.string(), "--module", kModule, "--out",
+                                                 out.string()},
+                                                {std::string("MISBEHAVE=") + c.order}, kBound,
+                                                (temp.path / "output").string());
+    const std::string output = readFile(temp.path / "output");
+    EXPECT_EQ(status, c.exitCode) << output;
+    const Json report = readJson(out / "report.json");
+    ASSERT_TRUE(report.is_object()) << output;
+    if (c.exitCode == 0) {
+        EXPECT_TRUE(listed(report["warnings"], CALL("The window") " changed the allocator of its Dear ImGui"))
+            << report["warnings"].dump(1);
+        EXPECT_EQ(report["passed"], true) << report.dump(1);
+        EXPECT_EQ(report["problems"], Json::array()) << report["problems"].dump(1);
+    }
+    if (kSanitizerTakesFaults && c.exitCode != 0) return;
+    EXPECT_NE(output.find(c.message), std::string::npos) << output;
+    if (c.problem) {
+        EXPECT_TRUE(listed(report["problems"], c.problem)) << report["problems"].dump(1);
+        EXPECT_TRUE(listed(report["problems"], AFTER_WINDOW)) << report["problems"].dump(1);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Later, AllocatorBlocksFreedByTheHostPosix, testing::ValuesIn(kFreedByTheHost),
+                         [](const testing::TestParamInfo<FreedByTheHostCase>& info) {
+                             return test_support::orderName(info.param.order);
+                         });
 
 // --- the run and its command ----------------------------------------------------------------------
 
