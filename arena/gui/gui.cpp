@@ -384,6 +384,7 @@ Gui::~Gui() {
     if (moduleAllocatorReplacements() != impl_->allocatorReplacementsAtStart) {
         static std::vector<ImGuiContext*> kept;
         kept.push_back(impl_->context);
+        if (ImGui::GetCurrentContext() == impl_->context) ImGui::SetCurrentContext(nullptr);  // as DestroyContext does
         return;
     }
     ImGuiContext* current = ImGui::GetCurrentContext();
