@@ -165,8 +165,14 @@ bool watchModuleAllocator(platform::ModuleHandle module, const ModuleSymbols& sy
     }
     w.symbols = std::make_shared<const ModuleSymbols>(symbols);
     w.fileName = fileName;
-    if (const auto start = defaultAllocator(w); start && !(read(w) == *start))
-        putBack(w, read(w), *start, "the static initialisers of " + fileName, true, "after them");
+    if (const auto start = defaultAllocator(w); start && !(read(w) == *start)) {
+        // Changed before any plugin call: only by the module's own code, whose functions are its
+        // own. Anything else means the table is not this image's, and nothing is written into it.
+        const Allocator now = read(w);
+        for (int i = 0; i < 2; ++i)
+            if (!platform::moduleContains(module, reinterpret_cast<const void*>(now.part[i]))) return false;
+        putBack(w, now, *start, "the static initialisers of " + fileName, true, "after them");
+    }
     gWatched.push_back(std::move(w));
     return true;
 }
