@@ -74,7 +74,9 @@ TEST(ModuleSymbolsOfAFile, WithoutASymbolTableThereIsNothingToWatch) {
     const Bytes whole = test_support::ReadBytes(TREVANTO_MODULE_PATH);
     const arena::ModuleSymbols all = arena::readModuleSymbols(whole);
     const arena::ModuleSymbols cut = arena::readModuleSymbols(Bytes(whole.begin(), whole.begin() + whole.size() - 64));
-    if (host.elf) EXPECT_FALSE(cut.hasTable);
+    if (host.elf) {
+        EXPECT_FALSE(cut.hasTable);
+    }
     EXPECT_LT(cut.symbols.size(), all.symbols.size());
 }
 
