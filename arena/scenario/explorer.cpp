@@ -195,8 +195,8 @@ std::vector<Catalogue::Widget> listWidgets(const Children& children, const fs::p
             w.header = text.find("(header, ", q1) != std::string::npos;
             w.headers = open;
             // "PATH" (range LO..HI, 0x...): the ends as the field shows them.
-            const std::size_t range = text.find("(range ", q1), dots = text.find("..", range), comma =
-                                                                                                  text.find(", ", dots);
+            const std::size_t range = text.find("(range ", q1), dots = text.find("..", range),
+                              comma = text.find(", ", dots);
             if (range != std::string::npos && dots != std::string::npos && comma != std::string::npos) {
                 w.low = text.substr(range + 7, dots - range - 7);
                 w.high = text.substr(dots + 2, comma - dots - 2);
@@ -334,8 +334,9 @@ std::string boundedValue(Rng& rng, const Catalogue::Variable& v, bool* outside) 
         case 9: x = d; break;
         default:
             if (whole && std::ceil(lo) <= std::floor(hi))
-                x = static_cast<double>(std::uniform_int_distribution<long long>(static_cast<long long>(std::ceil(lo)),
-                                                                                 static_cast<long long>(std::floor(hi)))(rng));
+                x = static_cast<double>(
+                    std::uniform_int_distribution<long long>(static_cast<long long>(std::ceil(lo)),
+                                                             static_cast<long long>(std::floor(hi)))(rng));
             else x = uniform(rng, lo, std::nextafter(hi, HUGE_VAL));
     }
     if (outside) *outside = (v.min && x < *v.min) || (v.max && x > *v.max);
@@ -359,8 +360,8 @@ std::string fieldValue(Rng& rng, const Catalogue::Widget& w) {
     };
     const int digits = std::max(decimals(w.low), decimals(w.high));
     if (digits == 0)
-        return numberText(static_cast<double>(std::uniform_int_distribution<long long>(std::llround(*lo),
-                                                                                       std::llround(*hi))(rng)),
+        return numberText(static_cast<double>(
+                              std::uniform_int_distribution<long long>(std::llround(*lo), std::llround(*hi))(rng)),
                           true);
     return numberText(uniform(rng, *lo, *hi), false, digits);
 }

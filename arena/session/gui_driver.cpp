@@ -282,10 +282,10 @@ std::vector<GuiDriver::ShownWidget> GuiDriver::shownIn(const Scope& scope) {
 std::string GuiDriver::ShownWidget::describe() const {
     char hex[16];
     std::snprintf(hex, sizeof hex, "0x%08X", id);
-    const std::string kind = header              ? "header, "
-                             : !low.empty()      ? "range " + low + ".." + high + ", "
-                             : field             ? "field, "
-                                                 : "";
+    const std::string kind = header         ? "header, "
+                             : !low.empty() ? "range " + low + ".." + high + ", "
+                             : field        ? "field, "
+                                            : "";
     return "\"" + path + "\" (" + kind + hex + ")";
 }
 
