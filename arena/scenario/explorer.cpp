@@ -310,8 +310,8 @@ std::string numberText(double v, bool whole, int digits = 3) {
     return std::string(buffer, r.ptr);
 }
 
-// A number from a variable registered with bounds: mostly inside them (uniform), else one of their
-// ends, just outside one (which the console refuses for a whole number), an edge value (0,
+// A number from a variable registered with bounds: half the time inside them (uniform), else one of
+// their ends, just outside one (which the console refuses for a whole number), an edge value (0,
 // negative, large) or its value at load. A missing bound is taken as far from the value at load as
 // the values around it are drawn. `outside`: the value lies beyond a bound.
 std::string boundedValue(Rng& rng, const Catalogue::Variable& v, bool* outside) {
@@ -339,8 +339,25 @@ std::string boundedValue(Rng& rng, const Catalogue::Variable& v, bool* outside) 
                                                              static_cast<long long>(std::floor(hi)))(rng));
             else x = uniform(rng, lo, std::nextafter(hi, HUGE_VAL));
     }
+    if (whole) x = std::round(x);  // as it is sent: a bound between whole numbers may lie on either side
     if (outside) *outside = (v.min && x < *v.min) || (v.max && x > *v.max);
     return x == d ? v.value : numberText(x, whole);
+}
+
+// A decimal number rounded to fewer decimals, fewest first ("10.038": 10, 10.0, 10.04); none for
+// anything else.
+std::vector<std::string> fewerDecimals(const std::string& text) {
+    std::vector<std::string> out;
+    const std::size_t dot = text.find('.');
+    const std::optional<double> x = numberIn(text);
+    if (!x || dot == std::string::npos) return out;
+    const int digits = static_cast<int>(text.size() - dot - 1);
+    for (int d = 0; d < digits; ++d) {
+        std::string r = d == 0 ? numberText(*x, true) : numberText(*x, false, d);
+        if (d > 0 && r.find('.') == std::string::npos) r += ".0";  // still a decimal, as the plugin wrote it
+        if (std::find(out.begin(), out.end(), r) == out.end() && r != text) out.push_back(r);
+    }
+    return out;
 }
 
 bool bounded(const Catalogue::Variable& v) {
@@ -350,10 +367,11 @@ bool bounded(const Catalogue::Variable& v) {
 
 // A value inside a field's ends, or one of them.
 std::string fieldValue(Rng& rng, const Catalogue::Widget& w) {
-    const std::optional<double> lo = numberIn(w.low), hi = numberIn(w.high);
+    std::optional<double> lo = numberIn(w.low), hi = numberIn(w.high);
     const int end = pick(rng, 4);
     if (!lo || !hi || end == 0) return w.low;
     if (end == 1) return w.high;
+    if (*hi < *lo) std::swap(lo, hi);  // a slider may run from a high value to a low one
     const auto decimals = [](const std::string& t) {
         const std::size_t dot = t.find('.');
         return dot == std::string::npos ? 0 : static_cast<int>(t.size() - dot - 1);
@@ -867,6 +885,7 @@ struct Shrinker {
                 const std::string name = s.text.substr(0, blank), value = s.text.substr(blank + 1);
                 for (const Catalogue::Variable& v : c.variables)
                     if (v.name == name && v.value != value) with([&](Step& t) { t.text = name + " " + v.value; });
+                for (const std::string& r : fewerDecimals(value)) with([&](Step& t) { t.text = name + " " + r; });
                 long long n = 0;
                 try {
                     std::size_t used = 0;
@@ -880,6 +899,9 @@ struct Shrinker {
                         with([&, r](Step& t) { t.text = name + " " + std::to_string(r); });
                 break;
             }
+            case Step::Kind::GuiSet:
+                for (const std::string& r : fewerDecimals(s.value)) with([&](Step& t) { t.value = r; });
+                break;
             case Step::Kind::Frames: with([](Step& t) { t.micros.assign(t.micros.size(), 8333); }); break;
             default: break;
         }
