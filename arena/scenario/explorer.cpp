@@ -165,9 +165,12 @@ Step guiStep(Step::Kind kind, const std::string& text, bool on = false) {
     return s;
 }
 
-// Lists the page with `open` headers open; the widgets it shows, in order.
+// Lists the page with `open` headers open; the widgets it shows, in order, with each field's ends.
+// Finding them sets each field to its ends: a plugin that ends the run there is listed again
+// without them, and the sessions find what ends it.
 std::vector<Catalogue::Widget> listWidgets(const Children& children, const fs::path& dir,
-                                           const std::vector<std::string>& open, std::string* error) {
+                                           const std::vector<std::string>& open, std::string* error,
+                                           bool ranges = true) {
     std::vector<Step> steps;
     Step wait = stepOf(Step::Kind::Wait);
     wait.seconds = 0.05;
@@ -176,9 +179,11 @@ std::vector<Catalogue::Widget> listWidgets(const Children& children, const fs::p
     steps.push_back(guiStep(Step::Kind::GuiInstant, "", true));
     for (const std::string& h : open) steps.push_back(guiStep(Step::Kind::GuiHeader, h, true));
     Step list = stepOf(Step::Kind::GuiList);
-    list.on = true;  // with each field's ends
+    list.on = ranges;
     steps.push_back(list);
     const ChildRun r = children.run(scenarioText(1, steps), dir);
+    if (ranges && r.started && (!r.exited || !r.report.is_object() || r.report.value("status", "") == "did not finish"))
+        return listWidgets(children, dir, open, error, false);
     std::vector<Catalogue::Widget> found;
     if (!r.report.is_object()) {
         *error = r.started ? "the probe run left no report" : "cannot start the probe run: " + r.why;
