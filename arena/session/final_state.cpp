@@ -17,6 +17,7 @@ FinalState captureFinal(const Arena& arena, const SessionView& last, const std::
     for (const LoadedPlugin* p : arena.plugins()) s.plugins.push_back({p->displayName, p->className, p->version});
     s.variables = captureVariables(arena.console());
     s.ranges = captureRanges(arena.console());
+    for (const std::string& key : arena.gui().menuKeys()) s.windows.push_back({key, arena.gui().windowTitle(key)});
     return s;
 }
 

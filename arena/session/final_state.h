@@ -36,6 +36,11 @@ struct FinalState {
         std::optional<double> min, max;
     };
     std::vector<Range> ranges;
+    // The plugins' own windows, in load order: the menu key that opens one and its title.
+    struct Window {
+        std::string key, title;
+    };
+    std::vector<Window> windows;
 };
 
 // Captured while the plugins are still loaded.

@@ -85,6 +85,7 @@ ReportFinal finalOf(const FinalState& s) {
     f.plugins = s.plugins;
     f.variables = s.variables;
     f.ranges = s.ranges;
+    f.windows = s.windows;
     return f;
 }
 
@@ -151,6 +152,11 @@ Json finalJson(const ReportFinal& f) {
             if (r.max) bounds["max"] = *r.max;
             ranges.emplace_back(r.name, std::move(bounds));
         }
+    }
+    // Likewise only when a plugin has a window: [{"key": "trevanto", "title": "Shooting By Quon"}].
+    if (!f.windows.empty()) {
+        Json& windows = final["windows"] = Json::array();
+        for (const FinalState::Window& w : f.windows) windows.push_back({{"key", w.key}, {"title", w.title}});
     }
     if (f.live) {
         const ReportFinal::Live& l = *f.live;
@@ -425,6 +431,7 @@ ReportFinal readFinal(const Json& j) {
         if (const Json* m = field(bounds, "max"); m && m->is_number()) r.max = m->get<double>();
         f.ranges.push_back(r);
     }
+    for (const Json& w : list(j, "windows")) f.windows.push_back({str(w, "key"), str(w, "title")});
     if (field(j, "modules")) {
         ReportFinal::Live l;
         l.scoreboard = flag(j, "scoreboard");

@@ -115,6 +115,7 @@ struct ReportFinal {
     std::vector<FinalState::Plugin> plugins;
     std::vector<FinalState::Variable> variables;  // value: the console's text; kind: how it is written
     std::vector<FinalState::Range> ranges;        // the bounds some were registered with
+    std::vector<FinalState::Window> windows;      // the plugins' own windows
 
     // What only a live session has.
     struct Module {

@@ -118,4 +118,24 @@ TEST(ReportFinalVariables, BoundsAreWrittenOnlyWhereTheyWereRegisteredAndReadBac
     EXPECT_EQ(arena::reportText(*back), arena::reportText(report));
 }
 
+TEST(ReportFinalWindows, ThePluginsWindowsAreWrittenWhenThereAreAnyAndReadBack) {
+    arena::FinalState state;
+    EXPECT_FALSE(arena::reporting::finalJson(arena::finalOf(state)).contains("windows"));  // none: as before
+
+    state.windows = {{"trevanto", "Shooting By Quon"}, {"hello", "Hello \"Window\""}};
+    const Json final = arena::reporting::finalJson(arena::finalOf(state));
+    EXPECT_EQ(final["windows"].dump(),
+              R"([{"key":"trevanto","title":"Shooting By Quon"},{"key":"hello","title":"Hello \"Window\""}])");
+
+    arena::Report report;
+    report.ran = true;
+    report.final = arena::finalOf(state);
+    const std::optional<arena::Report> back = arena::readReport(arena::reportText(report));
+    ASSERT_TRUE(back && back->final);
+    ASSERT_EQ(back->final->windows.size(), 2u);
+    EXPECT_EQ(back->final->windows[1].key, "hello");
+    EXPECT_EQ(back->final->windows[1].title, "Hello \"Window\"");
+    EXPECT_EQ(arena::reportText(*back), arena::reportText(report));
+}
+
 }  // namespace
