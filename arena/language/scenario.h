@@ -92,6 +92,7 @@ struct Step {
         GuiClick,
         GuiSet,
         GuiColour,
+        GuiOpenWindow,
         GuiCloseWindow,
         GuiList,
         GuiInstant,

@@ -354,6 +354,9 @@ void parseGui(LineParser& p, Step& s) {
     } else if (is(Kind::GuiInstant)) {
         s.kind = Step::Kind::GuiInstant;
         s.on = onOff(p, "instant");
+    } else if (is(Kind::GuiOpenWindow)) {
+        s.kind = Step::Kind::GuiOpenWindow;
+        s.text = p.word("menu key");
     } else if (is(Kind::GuiCloseWindow)) {
         s.kind = Step::Kind::GuiCloseWindow;
         s.text = p.word("menu key");

@@ -51,6 +51,7 @@ inline constexpr Words<Step::Kind> kSteps[] = {
     {Step::Kind::GuiClick, "gui click"},
     {Step::Kind::GuiSet, "gui set"},
     {Step::Kind::GuiColour, "gui colour"},
+    {Step::Kind::GuiOpenWindow, "gui open-window"},
     {Step::Kind::GuiCloseWindow, "gui close-window"},
     {Step::Kind::GuiList, "gui list"},
     {Step::Kind::GuiInstant, "gui instant"},
@@ -92,7 +93,7 @@ inline constexpr Usage kUsages[] = {
     {"frames", "frames MICROSECONDS..."},
     {"gui",
      "gui header \"LABEL\" open|closed | gui click \"PATH\" | gui set \"PATH\" VALUE | "
-     "gui colour \"LABEL\" R|G|B|A 0..255 | gui close-window KEY | gui list [\"//TITLE\"] [ranges] | gui instant on|off "
+     "gui colour \"LABEL\" R|G|B|A 0..255 | gui open-window KEY | gui close-window KEY | gui list [\"//TITLE\"] [ranges] | gui instant on|off "
      "(a PATH that starts \"//TITLE/\" is in the window titled TITLE)"},
     {"mode", "mode freeplay|training|other"},
     {"module", "module PATH (relative to the scenario file; before every other step, once per module)"},

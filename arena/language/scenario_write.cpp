@@ -138,6 +138,7 @@ std::string writeStep(const Step& s) {
         case Step::Kind::GuiHeader:
             return line + " " + scenarioWord(s.text) + " " + std::string(s.on ? words::kOpen : words::kClosed);
         case Step::Kind::GuiClick:
+        case Step::Kind::GuiOpenWindow:
         case Step::Kind::GuiCloseWindow: return line + " " + scenarioWord(s.text);
         case Step::Kind::GuiSet: return line + " " + scenarioWord(s.text) + " " + scenarioWord(s.value);
         case Step::Kind::GuiColour:

@@ -304,6 +304,18 @@ void ScriptDriver::run(const Step& s) {
             if (!driver->setColourChannel(s.text, s.channel, s.channelValue)) failStep(s, driver->lastError());
             look();
             break;
+        case Step::Kind::GuiOpenWindow:
+            // As the settings page: two frames draw a window that was closed for real.
+            if (!driver->openWindow(s.text)) {
+                failStep(s, driver->lastError());
+            } else if (driver->instant()) {
+                driver->frames(2);
+                look();
+            } else {
+                frame();
+                frame();
+            }
+            break;
         case Step::Kind::GuiCloseWindow:
             if (!driver->closeWindow(s.text)) failStep(s, driver->lastError());
             look();

@@ -577,6 +577,15 @@ bool GuiDriver::findRange(ShownWidget& w) {
 
 // --- plugin windows --------------------------------------------------------------------------------
 
+bool GuiDriver::openWindow(const std::string& menuKey) {
+    Gui& gui = arena_.gui();
+    if (gui.windowTitle(menuKey).empty()) return fail("no window has the menu key \"" + menuKey + "\"");
+    if (gui.windowOpen(menuKey)) return true;
+    if (arena_.console().execute("togglemenu " + menuKey)) return true;
+    const auto& said = arena_.console().history();
+    return fail("the console refused togglemenu " + menuKey + (said.empty() ? std::string() : ": " + said.back().text));
+}
+
 bool GuiDriver::closeWindow(const std::string& menuKey) {
     Gui& gui = arena_.gui();
     std::string title = gui.windowTitle(menuKey);

@@ -104,6 +104,9 @@ public:
     std::string describeShown(const std::string& wanted);
 
     // --- plugin windows
+    // Opens the window as a person does, with "togglemenu KEY" at the console; one that is open
+    // stays open. The caller runs the frames that draw it.
+    bool openWindow(const std::string& menuKey);
     bool closeWindow(const std::string& menuKey);  // clicks the window's close button
 
     // --- low level

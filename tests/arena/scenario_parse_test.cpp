@@ -301,6 +301,7 @@ const RoundTrip kRoundTrips[] = {
     {"gui color \"Text Color\" G 0", "gui colour \"Text Color\" G 0"},
     {"gui colour \"Text Color\" B 255", "gui colour \"Text Color\" B 255"},
     {"gui colour \"Text Color\" A 128", "gui colour \"Text Color\" A 128"},
+    {"gui open-window trevanto", "gui open-window trevanto"},
     {"gui close-window trevanto", "gui close-window trevanto"},
     {"gui list", "gui list"},
     {"plugin reload", "plugin reload"},

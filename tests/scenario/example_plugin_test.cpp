@@ -126,4 +126,36 @@ TEST(ExamplePlugin, ItsWindowColourAndLogLineWorkAsTheGuideSays) {
     EXPECT_TRUE(listed);
 }
 
+// `gui open-window` opens a closed window as togglemenu does and leaves an open one open (togglemenu
+// would close it); a key no window has is refused.
+TEST(ExamplePlugin, OpenWindowOpensAClosedWindowAndLeavesAnOpenOneOpen) {
+    arena::Scenario s;
+    std::vector<std::string> errors;
+    ASSERT_TRUE(arena::parseScenario(R"(
+        mode freeplay
+        gui open-window hello
+        gui click "//Hello Window/Show the greeting"
+        expect var hello_enabled 0
+        gui open-window hello
+        gui click "//Hello Window/Show the greeting"
+        expect var hello_enabled 1
+        gui close-window hello
+        gui open-window hello
+        gui click "//Hello Window/Show the greeting"
+        expect var hello_enabled 0
+        gui open-window nothing
+    )",
+                                     "open.scn", s, errors))
+        << errors.front();
+    arena::RunOptions o;
+    o.modulePath = HELLO_PLUGIN_PATH;
+    o.size = {1280, 720};
+    const arena::RunResult r = arena::runScenario(s, o);
+    ASSERT_EQ(r.expectations.size(), 4u) << r.error;
+    for (std::size_t i = 0; i < 3; ++i)
+        EXPECT_TRUE(r.expectations[i].passed) << r.expectations[i].source << " -- " << r.expectations[i].detail;
+    EXPECT_FALSE(r.expectations[3].passed);
+    EXPECT_EQ(r.expectations[3].detail, "no window has the menu key \"nothing\"");
+}
+
 }  // namespace
