@@ -2,7 +2,8 @@
 //
 // Index
 //  - children      one `arena run` of a scenario text in a folder of its own; a pool of them
-//  - probe         the catalogue: the plugin's variables and the settings page's widgets
+//  - probe         the catalogue: the plugin's variables, its windows, the widgets of the settings
+//                  page and of each window
 //  - drawSession   the actions and their values
 //  - verdicts      what a session's reports say: crash, hang, problem, failed step, not repeatable
 //  - shrinking     fewer steps (delta debugging), then simpler values
@@ -10,7 +11,7 @@
 //  - explore
 //
 // Traps: a GUI step on a widget that the plugin does not show at that moment (a page hidden by a
-// switch the session turned off), or a shot at the target while no outline is drawn, fails as a
+// switch the session turned off, a window the plugin closed itself), or a shot at the target while no outline is drawn, fails as a
 // step; that is the session's own doing, not the plugin's, so it ends the session there as held. The children's folders are removed when their
 // report has been read, but for the failing one's.
 #include "arena/scenario/explorer.h"
@@ -165,25 +166,25 @@ Step guiStep(Step::Kind kind, const std::string& text, bool on = false) {
     return s;
 }
 
-// Lists the page with `open` headers open; the widgets it shows, in order, with each field's ends.
-// Finding them sets each field to its ends: a plugin that ends the run there is listed again
-// without them, and the sessions find what ends it.
+// Lists the page (or the window `window`, when given) with `open` headers open; the widgets it
+// shows, in order, with each field's ends. Finding them sets each field to its ends: a plugin that
+// ends the run there is listed again without them, and the sessions find what ends it.
 std::vector<Catalogue::Widget> listWidgets(const Children& children, const fs::path& dir,
-                                           const std::vector<std::string>& open, std::string* error,
-                                           bool ranges = true) {
+                                           const Catalogue::Window* window, const std::vector<std::string>& open,
+                                           std::string* error, bool ranges = true) {
     std::vector<Step> steps;
     Step wait = stepOf(Step::Kind::Wait);
     wait.seconds = 0.05;
     steps.push_back(wait);
-    steps.push_back(stepOf(Step::Kind::SettingsOpen));
+    steps.push_back(window ? guiStep(Step::Kind::GuiOpenWindow, window->key) : stepOf(Step::Kind::SettingsOpen));
     steps.push_back(guiStep(Step::Kind::GuiInstant, "", true));
     for (const std::string& h : open) steps.push_back(guiStep(Step::Kind::GuiHeader, h, true));
-    Step list = stepOf(Step::Kind::GuiList);
+    Step list = guiStep(Step::Kind::GuiList, window ? "//" + window->title : std::string());
     list.on = ranges;
     steps.push_back(list);
     const ChildRun r = children.run(scenarioText(1, steps), dir);
     if (ranges && r.started && (!r.exited || !r.report.is_object() || r.report.value("status", "") == "did not finish"))
-        return listWidgets(children, dir, open, error, false);
+        return listWidgets(children, dir, window, open, error, false);
     std::vector<Catalogue::Widget> found;
     if (!r.report.is_object()) {
         *error = r.started ? "the probe run left no report" : "cannot start the probe run: " + r.why;
@@ -197,6 +198,7 @@ std::vector<Catalogue::Widget> listWidgets(const Children& children, const fs::p
             if (q0 == std::string::npos || q1 == std::string::npos || q1 <= q0) continue;
             Catalogue::Widget w;
             w.path = text.substr(q0 + 1, q1 - q0 - 1);
+            if (window) w.window = window->key;
             w.header = text.find("(header, ", q1) != std::string::npos;
             w.headers = open;
             // "PATH" (range LO..HI, 0x...): the ends as the field shows them.
@@ -237,23 +239,33 @@ bool probe(const ExploreOptions& o, const Children& children, Catalogue& c, std:
                 if (bounds.contains("min") && bounds["min"].is_number()) v.min = bounds["min"].get<double>();
                 if (bounds.contains("max") && bounds["max"].is_number()) v.max = bounds["max"].get<double>();
             }
-    // The page's widgets, header by header: each round opens the headers the last one found.
-    std::vector<std::string> open;
-    std::vector<std::string> seen;
-    for (int round = 0; round < 4; ++round) {
-        const std::vector<Catalogue::Widget> shown = listWidgets(children, dir, open, error);
-        if (!error->empty()) return false;
-        bool more = false;
-        for (const Catalogue::Widget& w : shown) {
-            if (std::find(seen.begin(), seen.end(), w.path) != seen.end()) continue;
-            seen.push_back(w.path);
-            c.widgets.push_back(w);
-            if (w.header) {
-                open.push_back(w.path);
-                more = true;
+    if (r.report.contains("final") && r.report["final"].contains("windows"))
+        for (const Json& w : r.report["final"]["windows"])
+            if (w.is_object()) c.windows.push_back({w.value("key", ""), w.value("title", "")});
+    // The widgets of the page, then of each window, header by header: each round opens the headers
+    // the last one found.
+    std::vector<const Catalogue::Window*> places{nullptr};
+    for (const Catalogue::Window& w : c.windows)
+        if (!w.key.empty() && !w.title.empty()) places.push_back(&w);
+    for (const Catalogue::Window* window : places) {
+        std::vector<std::string> open;
+        std::vector<std::string> seen;
+        for (int round = 0; round < 4; ++round) {
+            const std::vector<Catalogue::Widget> shown = listWidgets(children, dir, window, open, error);
+            if (!error->empty()) return false;
+            bool more = false;
+            for (const Catalogue::Widget& w : shown) {
+                if (std::find(seen.begin(), seen.end(), w.path) != seen.end()) continue;
+                seen.push_back(w.path);
+                c.widgets.push_back(w);
+                if (!window) c.page = true;
+                if (w.header) {
+                    open.push_back(w.path);
+                    more = true;
+                }
             }
+            if (!more) break;
         }
-        if (!more) break;
     }
     return true;
 }
@@ -418,9 +430,9 @@ std::string variableValue(Rng& rng, const Catalogue::Variable& v, bool* outside 
     return v.value;
 }
 
-// The steps that show a widget: the page, then its headers.
+// The steps that show a widget: the page or its window, then its headers.
 void showWidget(std::vector<Step>& out, const Catalogue::Widget& w) {
-    out.push_back(stepOf(Step::Kind::SettingsOpen));
+    out.push_back(w.window.empty() ? stepOf(Step::Kind::SettingsOpen) : guiStep(Step::Kind::GuiOpenWindow, w.window));
     for (const std::string& h : w.headers) out.push_back(guiStep(Step::Kind::GuiHeader, h, true));
 }
 
@@ -487,10 +499,19 @@ void drawAction(Rng& rng, const Catalogue& c, std::vector<Step>& out) {
             }
             return;
         }
-        case 7:  // only a plugin with a settings page has one to open
-            if (!c.widgets.empty())
-                out.push_back(stepOf(pick(rng, 2) ? Step::Kind::SettingsOpen : Step::Kind::SettingsClose));
+        case 7: {  // the settings page or a window (those the plugin has) opened or closed
+            const int places = (c.page ? 1 : 0) + static_cast<int>(c.windows.size());
+            if (places == 0) return;
+            const int place = pick(rng, places);
+            const bool open = pick(rng, 2) != 0;
+            if (c.page && place == 0) {
+                out.push_back(stepOf(open ? Step::Kind::SettingsOpen : Step::Kind::SettingsClose));
+                return;
+            }
+            const Catalogue::Window& w = c.windows[static_cast<std::size_t>(place - (c.page ? 1 : 0))];
+            out.push_back(guiStep(open ? Step::Kind::GuiOpenWindow : Step::Kind::GuiCloseWindow, w.key));
             return;
+        }
         case 8: {  // a widget: a click, or a value typed into a field
             if (c.widgets.empty()) return;
             const Catalogue::Widget& w = c.widgets[pick(rng, static_cast<int>(c.widgets.size()))];
@@ -677,10 +698,14 @@ Verdict verdictOfRun(const ChildRun& r) {
             if (e.value("passed", true)) continue;
             const std::string detail = e.value("detail", "");
             if (e.value("kind", "") == "step") {
-                // The session's own doing: a widget the page does not show now, a shot at a target
-                // while none is drawn.
+                // The session's own doing: a widget the page does not show now, a window that is
+                // not open (its plugin closed it), a widget covered by a popup the session opened, a
+                // shot at a target while none is drawn.
                 if (detail.find("not shown") != std::string::npos ||
                     detail.find("no settings page") != std::string::npos ||
+                    detail.find("is not open") != std::string::npos ||
+                    detail.find("was not drawn") != std::string::npos ||
+                    detail.find("not reachable by the mouse") != std::string::npos ||
                     detail.find("nothing to aim at") != std::string::npos)
                     continue;
                 v.kind = "step";
@@ -996,7 +1021,8 @@ int explore(const ExploreOptions& o) {
                 ? std::string()
                 : " with " + forTerminal(o.specPath) + " (" + std::to_string(catalogue.actions.size()) + " actions)")
         << ": " << o.runs << " sessions of up to " << o.steps << " steps, seed " << o.seed << ", " << o.jobs
-        << " at once; " << catalogue.variables.size() << " variables, " << fields << " widgets\n";
+        << " at once; " << catalogue.variables.size() << " variables, " << catalogue.windows.size()
+        << (catalogue.windows.size() == 1 ? " window, " : " windows, ") << fields << " widgets\n";
 
     Checker checker(o, children, catalogue.prelude);
     std::mutex lock;
@@ -1044,6 +1070,7 @@ int explore(const ExploreOptions& o) {
                    {"sessions", done},
                    {"stepsPlayed", stepsPlayed},
                    {"variables", catalogue.variables.size()},
+                   {"windows", catalogue.windows.size()},
                    {"widgets", fields}};
     const auto finish = [&](int status) {
         report["passed"] = status == 0;

@@ -8,8 +8,8 @@
 // Index
 //  - ExploreOptions      what to explore and how much
 //  - Catalogue           what the plugin offers: its console variables (with the bounds they were
-//                        registered with) and the settings page's widgets (with a field's ends),
-//                        found by probe runs
+//                        registered with), its windows, and the widgets of the settings page and of
+//                        each window (with a field's ends), found by probe runs
 //  - drawSession         K random steps from the catalogue, from one seed
 //  - explore             the sessions, the shrinking, the outputs; the exit status
 //
@@ -51,14 +51,20 @@ struct Catalogue {
         enum class Kind { Bool, Int, Colour, Text } kind = Kind::Text;
         std::optional<double> min, max;  // the bounds it was registered with
     };
+    struct Window {
+        std::string key, title;  // `togglemenu KEY` opens it
+    };
     struct Widget {
         std::string path;
+        std::string window;  // the menu key of the window it is in; empty: the settings page
         bool header = false;
         std::vector<std::string> headers;  // the headers that must be open for it to show
         std::string low, high;             // a slider's or a bounded drag's ends, as it shows them
     };
     std::vector<Variable> variables;
+    std::vector<Window> windows;
     std::vector<Widget> widgets;
+    bool page = false;  // a settings page with widgets
     // From a SPEC: the steps every session begins with (its `always` checks among them), and the
     // `explore` actions drawn instead of the ones above.
     std::vector<Step> prelude;

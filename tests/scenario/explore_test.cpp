@@ -131,7 +131,10 @@ INSTANTIATE_TEST_SUITE_P(Bugs, ExploreFinds,
                                          Planted{"CrashInsideAVariablesBounds", "explore_depth", "crash",
                                                  "console trap_depth 10.", "the run did not finish"},
                                          Planted{"CrashInsideASlidersRange", "explore_slider", "crash",
-                                                 "gui set \"Trap width\" ", "the run did not finish"}),
+                                                 "gui set \"Trap width\" ", "the run did not finish"},
+                                         // A checkbox in the plugin's own window, which must be opened.
+                                         Planted{"CrashBehindACheckboxInItsWindow", "explore_window", "crash",
+                                                 "gui click \"//Explore Window/Armed\"", "the run did not finish"}),
                          [](const testing::TestParamInfo<Planted>& info) { return std::string(info.param.name); });
 
 // --- ExploreHolds -------------------------------------------------------------------------------
