@@ -59,8 +59,11 @@ struct Session {
         RC_ASSERT(id != 0);
         gui = std::make_unique<arena::GuiDriver>(sim);
         gui->setInstant(true);  // page clicks take no game time: the model needs no frames for them
-        // A camera that sees the whole mouth, so the outline's quadrant can always be read.
-        sim.world().camera = arena::lookAt({0.0f, 2600.0f, 700.0f}, {0.0f, 5120.0f, 300.0f});
+        // A camera that sees the whole mouth, so the outline's quadrant can always be read: above
+        // the ceiling, where no ball comes near enough to hide more than one of its edges (the
+        // ball's disc is at most 170 pixels across, a quadrant 270 wide). Inside the pitch a shot or
+        // a rebound may pass right in front of the lens and hide the whole outline.
+        sim.world().camera = arena::lookAt({0.0f, 3500.0f, 3000.0f}, {0.0f, 5120.0f, 300.0f});
         setVar("show_ball_to_net_line", "0");
         frame();
     }
