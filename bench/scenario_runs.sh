@@ -22,29 +22,7 @@ command -v taskset >/dev/null || { echo "scenario_runs: taskset (util-linux) is 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-seconds() {  # COMMAND...: the wall seconds it took
-  local start end
-  start=$(date +%s%N)
-  "$@" >/dev/null 2>&1 || true
-  end=$(date +%s%N)
-  echo "scale=4; ($end - $start) / 1000000000" | bc
-}
-median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
-# NAME_A NAME_B: times a_run and b_run in turn, prints both medians and their ratio.
-pair() {
-  a_run >/dev/null 2>&1 || true
-  b_run >/dev/null 2>&1 || true
-  : >"$work/a"
-  : >"$work/b"
-  for _ in $(seq "$runs"); do
-    seconds a_run >>"$work/a"
-    seconds b_run >>"$work/b"
-  done
-  local a b
-  a=$(median <"$work/a")
-  b=$(median <"$work/b")
-  printf '%-44s %7.3f s\n%-44s %7.3f s\n%-44s %7.3f\n' "$1" "$a" "$2" "$b" "ratio" "$(echo "scale=4; $a / $b" | bc)"
-}
+. bench/timing.sh
 
 # --- goldens ------------------------------------------------------------------------------------
 grep -v '^expect golden' arena/scenarios/demo.scn >"$work/demo-without-goldens.scn"

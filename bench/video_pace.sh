@@ -23,14 +23,7 @@ command -v ffmpeg >/dev/null || { echo "video_pace: ffmpeg is needed" >&2; exit 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-seconds() {  # COMMAND...: the wall seconds it took
-  local start end
-  start=$(date +%s%N)
-  "$@" >/dev/null 2>&1 || true
-  end=$(date +%s%N)
-  echo "scale=4; ($end - $start) / 1000000000" | bc
-}
-median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+. bench/timing.sh
 
 a_run() { "$arena" run arena/scenarios/demo.scn --out "$work/demo" --video --quiet; }
 a_run >/dev/null 2>&1 || { echo "video_pace: the demo with --video failed" >&2; exit 1; }
@@ -41,15 +34,5 @@ b_run() {
     -c:v libvpx-vp9 -deadline realtime -cpu-used 8 -row-mt 1 -b:v 4M -pix_fmt yuv420p -an -f webm -y "$work/b.webm"
 }
 
-b_run >/dev/null 2>&1 || true
-: >"$work/a"
-: >"$work/b"
-for _ in $(seq "$runs"); do
-  seconds a_run >>"$work/a"
-  seconds b_run >>"$work/b"
-done
-a=$(median <"$work/a")
-b=$(median <"$work/b")
 echo "== the demo's video, $frames frames at 1920x1080 ($runs runs each)"
-printf '%-44s %7.3f s\n%-44s %7.3f s\n%-44s %7.3f\n' "demo --video" "$a" "ffmpeg alone, testsrc2, same settings" "$b" \
-  "ratio" "$(echo "scale=4; $a / $b" | bc)"
+pair "demo --video" "ffmpeg alone, testsrc2, same settings"

@@ -9,6 +9,7 @@
 #include "arena/base/host_state.h"
 
 #include <atomic>
+#include <cfenv>
 #include <clocale>
 #include <cstdio>
 #include <cstring>
@@ -16,6 +17,7 @@
 #include <locale>
 #include <mutex>
 #include <set>
+#include <utility>
 
 #include "arena/base/run_phase.h"
 #include "arena/platform/platform.h"
@@ -28,6 +30,34 @@ namespace arena {
 namespace {
 
 constexpr std::size_t kMostNotes = 200;  // a plugin that changes something in every frame says so once per kind
+
+// "rounding to nearest, no traps"; "rounding upward, traps on invalid, division by zero, flush-to-zero".
+std::string fpControlText(const platform::FpControl& c) {
+    std::string text;
+    switch (c.rounding) {
+        case FE_TONEAREST: text = "rounding to nearest"; break;
+        case FE_UPWARD: text = "rounding upward"; break;
+        case FE_DOWNWARD: text = "rounding downward"; break;
+        case FE_TOWARDZERO: text = "rounding toward zero"; break;
+        default: text = "rounding mode " + std::to_string(c.rounding);
+    }
+    if (!c.traps) {
+        text += ", no traps";
+    } else {
+        std::string traps;
+        const std::pair<int, const char*> names[] = {{FE_INVALID, "invalid"},
+                                                     {FE_DIVBYZERO, "division by zero"},
+                                                     {FE_OVERFLOW, "overflow"},
+                                                     {FE_UNDERFLOW, "underflow"},
+                                                     {FE_INEXACT, "inexact"}};
+        for (const auto& [bit, name] : names)
+            if (c.traps & static_cast<unsigned>(bit)) traps += (traps.empty() ? "" : ", ") + std::string(name);
+        text += ", traps on " + traps;
+    }
+    if (c.flushToZero) text += ", flush-to-zero";
+    if (c.denormalsAreZero) text += ", denormals-are-zero";
+    return text;
+}
 
 std::mutex& notesMutex() {
     static std::mutex m;
@@ -158,8 +188,8 @@ void restoreHostState(const PluginCall& call) {
 
     const platform::FpControl fp = platform::readFpControl();
     if (!(fp == gTaken.fp)) {
-        note(warnings(), in() + "the floating-point control from " + platform::fpControlText(gTaken.fp) + " to " +
-                             platform::fpControlText(fp) + putBack);
+        note(warnings(), in() + "the floating-point control from " + fpControlText(gTaken.fp) + " to " +
+                             fpControlText(fp) + putBack);
         platform::writeFpControl(gTaken.fp);
     }
     const unsigned mask = platform::exchangeUmask(gBaseline.umask);

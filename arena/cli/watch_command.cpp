@@ -1,7 +1,8 @@
 // The watch loop of `arena run --watch`.
 //
 // Index
-//  - what is watched   the module, the scenarios (a folder's, found again at every look), their goldens
+//  - what is watched   the module, the scenarios (a folder's, found again at every look), the modules
+//                      their own `module` lines name, their goldens
 //  - why               the changes between two looks, in words, and the scenarios to run again
 //  - watchRunCommand   run, look until something changed, run again; a signal ends the waiting
 //
@@ -24,6 +25,7 @@
 #include <thread>
 
 #include "arena/base/text.h"
+#include "arena/language/scenario.h"
 #include "arena/platform/platform.h"
 #include "arena/scenario/folder_run.h"
 #include "arena/scenario/golden_check.h"
@@ -75,9 +77,27 @@ std::vector<std::string> scenariosNamed(const std::vector<std::string>& inputs,
     return files;
 }
 
-Files scenarioFiles(const std::vector<std::string>& scenarios, const std::vector<std::string>& modules) {
+// Each scenario's own modules, from its `module` lines (none where the command's --module overrides
+// them, or where the scenario does not read: its run says why).
+using OwnModules = std::map<std::string, std::vector<std::string>>;
+OwnModules ownModulesOf(const std::vector<std::string>& scenarios, const arena::RunOptions& options) {
+    OwnModules own;
+    if (options.modulesGiven) return own;
+    for (const std::string& s : scenarios) {
+        arena::Scenario scenario;
+        std::vector<std::string> errors;
+        if (arena::loadScenario(s, scenario, errors) && !scenario.modules.empty())
+            own[s] = arena::scenarioModulePaths(scenario);
+    }
+    return own;
+}
+
+Files scenarioFiles(const std::vector<std::string>& scenarios, const std::vector<std::string>& modules,
+                    const OwnModules& own) {
     Files files;
     for (const std::string& m : modules) files[m] = stateOf(m);
+    for (const auto& [scenario, paths] : own)
+        for (const std::string& m : paths) files[m] = stateOf(m);
     for (const std::string& s : scenarios) files[s] = stateOf(s);
     return files;
 }
@@ -116,20 +136,33 @@ std::string listed(const std::vector<std::string>& names) {
 
 Changes changesBetween(const Files& before, const std::map<std::string, Files>& goldensBefore, const Files& now,
                        const std::map<std::string, Files>& goldensNow, const std::vector<std::string>& scenarios,
-                       const std::vector<std::string>& modules) {
+                       const std::vector<std::string>& modules, const OwnModules& own) {
     Changes c;
     const auto was = [&](const std::string& file) {
         const auto it = before.find(file);
         return it == before.end() ? FileState{} : it->second;
     };
-    for (const std::string& module : modules)
-        if (now.at(module) != was(module)) {
-            c.module = true;
+    std::set<std::string> said;
+    const auto changed = [&](const std::string& module) {
+        if (now.at(module) == was(module)) return false;
+        if (said.insert(module).second)
             c.lines.push_back("the module " + module + (now.at(module).exists ? " changed" : " is gone"));
-        }
+        return true;
+    };
+    for (const std::string& module : modules)
+        if (changed(module)) c.module = true;
+    // A module only some scenarios name runs those again, the first time they are edited or not.
+    std::set<std::string> byModule;
+    for (const auto& [scenario, paths] : own)
+        for (const std::string& m : paths)
+            if (before.count(m) && changed(m)) byModule.insert(scenario);
     std::vector<std::string> edited, added;
     for (const std::string& s : scenarios) {
         const FileState then = was(s), state = now.at(s);
+        if (state == then && byModule.count(s)) {
+            c.scenarios.push_back(s);
+            continue;
+        }
         if (state == then) {
             const auto g = goldensNow.find(s), gb = goldensBefore.find(s);
             const bool goldensChanged = (g == goldensNow.end()) != (gb == goldensBefore.end()) ||
@@ -181,7 +214,7 @@ int watchRunCommand(const std::vector<std::string>& typed, RunCommand& run) {
     int status = 0;
     for (;;) {
         const std::vector<std::string> scenarios = scenariosNamed(inputs, run.selection);
-        Files atStart = scenarioFiles(scenarios, modules);
+        Files atStart = scenarioFiles(scenarios, modules, ownModulesOf(scenarios, run.options));
         if (!folder) {
             status = superviseRun(args, run);
         } else {
@@ -205,23 +238,26 @@ int watchRunCommand(const std::vector<std::string>& typed, RunCommand& run) {
         while (!endSignal) {
             pause(kLookMs);
             const std::vector<std::string> now = scenariosNamed(inputs, run.selection);
-            Files files = scenarioFiles(now, modules);
+            OwnModules own = ownModulesOf(now, run.options);
+            Files files = scenarioFiles(now, modules, own);
             std::map<std::string, Files> goldens = goldenFiles(now, run.options);
-            changes = changesBetween(atStart, goldensAfter, files, goldens, now, modules);
+            changes = changesBetween(atStart, goldensAfter, files, goldens, now, modules, own);
             if (!changes.any()) continue;
             // Counted once two looks agree: a save in several steps is seen whole.
             for (;;) {
                 pause(kLookMs);
                 if (endSignal) break;
                 const std::vector<std::string> again = scenariosNamed(inputs, run.selection);
-                const Files filesAgain = scenarioFiles(again, modules);
+                own = ownModulesOf(again, run.options);
+                const Files filesAgain = scenarioFiles(again, modules, own);
                 const std::map<std::string, Files> goldensAgain = goldenFiles(again, run.options);
                 if (filesAgain == files && goldensAgain == goldens) break;
                 files = filesAgain;
                 goldens = goldensAgain;
             }
             const std::vector<std::string> settled = scenariosNamed(inputs, run.selection);
-            changes = changesBetween(atStart, goldensAfter, files, goldens, settled, modules);
+            changes = changesBetween(atStart, goldensAfter, files, goldens, settled, modules,
+                                     ownModulesOf(settled, run.options));
             if (changes.module || !changes.scenarios.empty()) break;
             // Nothing to run (a scenario was removed): said once, and the new state is the one to compare with.
             for (const std::string& line : changes.lines) std::cout << "arena: " << arena::forTerminal(line) << "\n";

@@ -5,7 +5,7 @@
 // it.
 //
 // Index
-//  - floating point   rounding, traps, flush-to-zero: read, put back, in words
+//  - floating point   rounding, traps, flush-to-zero: read, put back
 //  - umask            exchanged (the host's own for its outputs)
 //  - working folder   read, put back
 //  - signals          the dispositions the host relies on, taken and put back
@@ -34,8 +34,6 @@ struct FpControl {
 };
 FpControl readFpControl();
 void writeFpControl(const FpControl& control);
-// "to nearest", "upward"; "no traps", "traps on invalid, division by zero"; with flush-to-zero.
-std::string fpControlText(const FpControl& control);
 
 // --- umask: sets it, returns the one before (Windows: the C runtime's _umask, read-only bit only).
 

@@ -43,7 +43,7 @@ struct AlwaysCheck {
     const Step* step = nullptr;
     int checked = 0;
     bool failed = false;
-    ExpectResult first;
+    ExpectResult first{};
 };
 
 // The script driver: a scenario's steps played over a session, with the checks, goldens and

@@ -246,7 +246,7 @@ void ScriptDriver::run(const Step& s) {
             driver->closeSettings();
             look();
             break;
-        case Step::Kind::Always: always.push_back({&s}); break;
+        case Step::Kind::Always: always.push_back({.step = &s}); break;
         case Step::Kind::Explore:  // what `arena explore` draws from; a run passes over it
             break;
         case Step::Kind::PluginReload: {

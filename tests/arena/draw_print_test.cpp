@@ -55,7 +55,9 @@ TEST(DrawDataPrint, AFrameTakenForTheLastRendersToTheSamePixels) {
         } else {
             ++different;
         }
-        if (i > 0 && now.rgba != last.rgba) EXPECT_FALSE(taken) << "frame " << i;
+        if (i > 0 && now.rgba != last.rgba) {
+            EXPECT_FALSE(taken) << "frame " << i;
+        }
         last = now;
     }
     EXPECT_GT(same, 4) << "still frames are taken for the last";

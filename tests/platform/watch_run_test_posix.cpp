@@ -9,6 +9,7 @@
 //  - WatchRunPosix.AnEditRunsTheScenarioAgainAndCtrlCEndsWithTheLastStatus
 //  - WatchRunPosix.AFolderRunsOnlyTheScenarioThatChanged
 //  - WatchRunPosix.AGoldenRunsItsScenarioAgainAndTheModuleRunsEveryOne
+//  - WatchRunPosix.AModuleAScenarioNamesRunsThatScenarioAgain
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -149,6 +150,35 @@ TEST(WatchRunPosix, AGoldenRunsItsScenarioAgainAndTheModuleRunsEveryOne) {
     EXPECT_EQ(count(said, "PASSED   second"), 2u) << said;
 
     arena.signal(SIGTERM);
+    ASSERT_TRUE(arena.wait(kBoundSeconds)) << readFile(output);
+    EXPECT_EQ(arena.exitCode(), 0) << readFile(output);
+}
+
+// Without --module each scenario runs with the modules its own `module` lines name: a change to one
+// of those runs again only the scenarios that name it.
+TEST(WatchRunPosix, AModuleAScenarioNamesRunsThatScenarioAgain) {
+    test_support::TempDir dir;
+    const fs::path folder = dir.path / "scenarios", module = folder / "own.so";
+    fs::create_directory(folder);
+    fs::copy_file(TREVANTO_MODULE_PATH, module);
+    Write(folder / "first.scn", std::string("module own.so\n") + kPasses);
+    Write(folder / "second.scn", std::string("module ") + TREVANTO_MODULE_PATH + "\n" + kPasses);
+    const std::string output = dir.file("output");
+    Process arena({ARENA_COMMAND, "run", folder.string(), "--out", dir.file("out"), "-j", "2", "--watch"}, {}, output);
+    ASSERT_TRUE(arena.started());
+    const std::string watching = "arena: watching the module, 2 scenarios and their goldens for changes";
+    ASSERT_TRUE(waitFor(arena, output, watching)) << readFile(output);
+    EXPECT_NE(readFile(output).find("arena: 2 of 2 scenarios passed"), std::string::npos) << readFile(output);
+
+    fs::last_write_time(module, fs::last_write_time(module) + std::chrono::seconds(5));
+    ASSERT_TRUE(waitFor(arena, output, watching, 2)) << readFile(output);
+    const std::string said = readFile(output);
+    EXPECT_NE(said.find("arena: the module " + module.string() + " changed: running it again\n"), std::string::npos)
+        << said;
+    EXPECT_EQ(count(said, "PASSED   first"), 2u) << said;
+    EXPECT_EQ(count(said, "PASSED   second"), 1u) << "the scenario with another module ran once\n" << said;
+
+    arena.signal(SIGINT);
     ASSERT_TRUE(arena.wait(kBoundSeconds)) << readFile(output);
     EXPECT_EQ(arena.exitCode(), 0) << readFile(output);
 }

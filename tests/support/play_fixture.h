@@ -128,22 +128,31 @@ inline int runCommand(const std::vector<std::string>& argv, const std::vector<st
     return p.exitCode();
 }
 
-// A child of process `parent` (the last /proc lists), 0 when it has none: the supervised run or
-// session of an `arena` command.
+// The first-started child of process `parent`, 0 when it has none: the supervised run or session
+// of an `arena` command (the processes a run leaves, which the supervisor takes on, start later).
 inline pid_t childOf(pid_t parent) {
     DIR* proc = ::opendir("/proc");
     if (!proc) return 0;
     pid_t found = 0;
+    unsigned long long foundStart = 0;
     while (const dirent* e = ::readdir(proc)) {
         std::ifstream statFile(std::string("/proc/") + e->d_name + "/stat");
         std::string stat;
         std::getline(statFile, stat);
         const std::size_t close = stat.rfind(')');
         if (close == std::string::npos) continue;
+        // After the name: state, ppid, then 17 more fields before the start time (in clock ticks).
         std::istringstream rest(stat.substr(close + 1));
-        std::string state;
+        std::string state, field;
         long ppid = 0;
-        if (rest >> state >> ppid && ppid == parent) found = static_cast<pid_t>(std::stol(e->d_name));
+        if (!(rest >> state >> ppid) || ppid != parent) continue;
+        for (int i = 0; i < 17; ++i) rest >> field;
+        unsigned long long start = 0;
+        if (!(rest >> start)) continue;
+        if (found == 0 || start < foundStart) {
+            found = static_cast<pid_t>(std::stol(e->d_name));
+            foundStart = start;
+        }
     }
     ::closedir(proc);
     return found;

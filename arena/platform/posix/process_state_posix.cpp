@@ -74,33 +74,6 @@ void writeFpControl(const FpControl& c) {
 #endif
 }
 
-std::string fpControlText(const FpControl& c) {
-    std::string text;
-    switch (c.rounding) {
-        case FE_TONEAREST: text = "rounding to nearest"; break;
-        case FE_UPWARD: text = "rounding upward"; break;
-        case FE_DOWNWARD: text = "rounding downward"; break;
-        case FE_TOWARDZERO: text = "rounding toward zero"; break;
-        default: text = "rounding mode " + std::to_string(c.rounding);
-    }
-    if (!c.traps) {
-        text += ", no traps";
-    } else {
-        std::string traps;
-        const std::pair<int, const char*> names[] = {{FE_INVALID, "invalid"},
-                                                     {FE_DIVBYZERO, "division by zero"},
-                                                     {FE_OVERFLOW, "overflow"},
-                                                     {FE_UNDERFLOW, "underflow"},
-                                                     {FE_INEXACT, "inexact"}};
-        for (const auto& [bit, name] : names)
-            if (c.traps & static_cast<unsigned>(bit)) traps += (traps.empty() ? "" : ", ") + std::string(name);
-        text += ", traps on " + traps;
-    }
-    if (c.flushToZero) text += ", flush-to-zero";
-    if (c.denormalsAreZero) text += ", denormals-are-zero";
-    return text;
-}
-
 // --- umask, working folder ----------------------------------------------------------------------
 
 unsigned exchangeUmask(unsigned mask) { return static_cast<unsigned>(::umask(static_cast<mode_t>(mask))); }

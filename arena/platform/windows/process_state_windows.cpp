@@ -53,21 +53,6 @@ void writeFpControl(const FpControl& c) {
     _mm_setcsr(csr);
 }
 
-std::string fpControlText(const FpControl& c) {
-    std::string text;
-    switch (c.rounding) {
-        case FE_TONEAREST: text = "rounding to nearest"; break;
-        case FE_UPWARD: text = "rounding upward"; break;
-        case FE_DOWNWARD: text = "rounding downward"; break;
-        case FE_TOWARDZERO: text = "rounding toward zero"; break;
-        default: text = "rounding mode " + std::to_string(c.rounding);
-    }
-    text += c.traps ? ", traps on" : ", no traps";
-    if (c.flushToZero) text += ", flush-to-zero";
-    if (c.denormalsAreZero) text += ", denormals-are-zero";
-    return text;
-}
-
 unsigned exchangeUmask(unsigned mask) { return static_cast<unsigned>(_umask(static_cast<int>(mask))); }
 
 std::string workingFolder() {
