@@ -11,7 +11,6 @@
 #include <set>
 #include <string>
 #include <utility>
-#include <vector>
 
 #include "arena/world/canvas.h"
 
@@ -87,10 +86,14 @@ SessionView observeLines(const std::vector<CanvasCall>& calls, const Projector& 
     SessionView v;
     v.calls = calls.size();
     int onQuadrant[4] = {0, 0, 0, 0};
-    // Per colour (0 white, 1 green): for each line long enough to show the shape, the edges (bit
-    // q*4+e) it lies on.
-    std::vector<unsigned> shapeLines[2];
+    // Per colour (0 white, 1 green): the lines on the mouth's edges.
     int linesIn[2] = {0, 0};
+    // Per quadrant, of the lines long enough to show the shape: the edges of it they lie on (bit e),
+    // and whether one lies on other quadrants' edges only. A line on one of the quadrant's edges is
+    // its own, also where it lies on a neighbour's edge too (a shared edge, or the stretch above a
+    // corner that both reach).
+    unsigned drawnOf[4] = {0, 0, 0, 0};
+    bool foreignTo[4] = {false, false, false, false};
     // The edges as the mouth has them, and the stretch of each that the plugin's lines may cover.
     ScreenSegment edges[4][4], reach[4][4];
     bool edgesReady = false;
@@ -149,7 +152,12 @@ SessionView observeLines(const std::vector<CanvasCall>& calls, const Projector& 
                 ++linesIn[green ? 1 : 0];
                 // A line a few pixels long, near a corner, lies on both edges there: it says nothing
                 // of the shape.
-                if (len > kShapeLinePixels) shapeLines[green ? 1 : 0].push_back(on);
+                if (len <= kShapeLinePixels) break;
+                for (int q = 0; q < 4; ++q) {
+                    const unsigned mine = on >> (q * 4) & 0xFu;
+                    drawnOf[q] |= mine;
+                    foreignTo[q] = foreignTo[q] || mine == 0;
+                }
                 break;
             }
             default: break;
@@ -172,21 +180,12 @@ SessionView observeLines(const std::vector<CanvasCall>& calls, const Projector& 
     // edges, in both colours, or on one edge only (a trail, a goal frame) are another plugin's.
     const int colour = linesIn[1] > 0 ? 1 : 0;
     if (linesIn[0] > 0 && linesIn[1] > 0) return v;
-    const unsigned own = 0xFu << (best * 4);
-    int visible = 0;
-    for (int e = 0; e < 4; ++e) visible += onCanvas(edges[best][e], projector) ? 1 : 0;
-    // A line on one of the quadrant's edges is its own, also where it lies on a neighbour's edge
-    // too (a shared edge, or the stretch above a corner that both reach); a line on the other
-    // quadrants' edges only is not.
-    unsigned drawn = 0;
-    bool foreign = false;
-    for (unsigned on : shapeLines[colour]) {
-        drawn |= on & own;
-        foreign = foreign || (on & own) == 0;
+    int visible = 0, drawnEdges = 0;
+    for (int e = 0; e < 4; ++e) {
+        visible += onCanvas(edges[best][e], projector) ? 1 : 0;
+        drawnEdges += (drawnOf[best] >> e & 1u) ? 1 : 0;
     }
-    int drawnEdges = 0;
-    for (int e = 0; e < 4; ++e) drawnEdges += (drawn >> (best * 4 + e) & 1u) ? 1 : 0;
-    if (foreign || drawnEdges < std::max(2, visible - 1)) return v;
+    if (foreignTo[best] || drawnEdges < std::max(2, visible - 1)) return v;
     v.target = best + 1;
     v.outlineScored = colour == 1;
     return v;
