@@ -19,6 +19,7 @@
 #include <set>
 #include <utility>
 
+#include "arena/base/module_allocator.h"
 #include "arena/base/run_phase.h"
 #include "arena/platform/platform.h"
 #include "arena/platform/process_state.h"
@@ -178,11 +179,13 @@ void takeHostState() {
     std::snprintf(gTaken.cLocale, sizeof gTaken.cLocale, "%s", c ? c : "C");
     if (!platform::workingFolder(gTaken.folder, sizeof gTaken.folder)) gTaken.folder[0] = '\0';
     platform::takeSignalDispositions(gTaken.signals);
+    takeModuleAllocators();
 }
 
 void restoreHostState(const PluginCall& call) {
     // A copy that got here without fork()'s handlers (a raw clone) runs no more host code either.
     if (platform::currentProcessId() != gBaseline.pid) platform::endProcess(125);
+    restoreModuleAllocators(call);
     const auto in = [&call] { return std::string(call.notice) + " changed "; };
     const char* const putBack = " (put back after the call)";
 

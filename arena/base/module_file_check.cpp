@@ -1,7 +1,6 @@
 // Module files checked from their bytes before the platform maps them.
 //
 // Index
-//  - Bytes                bounds-checked little-endian reads: a field past the end reads as absent
 //  - names                machines and file kinds as a person knows them
 //  - ELF                  header, program headers (every PT_LOAD inside the file), dynamic symbols,
 //                         needed libraries
@@ -12,6 +11,8 @@
 // overflow before they are compared with the file's size.
 #include "arena/base/module_file_check.h"
 
+#include "arena/base/file_bytes.h"
+
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -19,33 +20,6 @@
 namespace arena {
 
 namespace {
-
-// --- Bytes --------------------------------------------------------------------------------------
-
-struct Bytes {
-    std::span<const std::uint8_t> data;
-
-    // True when [offset, offset + length) lies inside the data.
-    bool has(std::uint64_t offset, std::uint64_t length) const {
-        return offset <= data.size() && length <= data.size() - offset;
-    }
-    template <class T>
-    std::optional<T> read(std::uint64_t offset) const {
-        if (!has(offset, sizeof(T))) return std::nullopt;
-        T value = 0;
-        for (std::size_t i = 0; i < sizeof(T); ++i)
-            value |= static_cast<T>(static_cast<T>(data[offset + i]) << (8 * i));
-        return value;
-    }
-    // A NUL-terminated name at `offset`, when it ends inside the data.
-    std::optional<std::string_view> name(std::uint64_t offset) const {
-        if (offset >= data.size()) return std::nullopt;
-        const auto* start = reinterpret_cast<const char*>(data.data() + offset);
-        const void* end = std::memchr(start, 0, data.size() - offset);
-        if (!end) return std::nullopt;
-        return std::string_view(start, static_cast<const char*>(end) - start);
-    }
-};
 
 // --- names --------------------------------------------------------------------------------------
 
@@ -94,14 +68,9 @@ std::string wrongMachine(const std::string& found, Machine wanted) {
 constexpr std::uint64_t kElfHeaderSize = 64, kProgramHeaderSize = 56, kSectionHeaderSize = 64, kSymbolSize = 24;
 constexpr std::uint32_t kPtLoad = 1, kPtDynamic = 2, kShtDynamic = 6, kShtDynsym = 11;
 
-bool isElf(const Bytes& b) {
-    return b.has(0, 4) && std::memcmp(b.data.data(),
-                                      "\x7F"
-                                      "ELF",
-                                      4) == 0;
-}
+bool isElf(const FileBytes& b) { return b.isElf(); }
 
-std::string checkElf(const Bytes& b, Machine wanted) {
+std::string checkElf(const FileBytes& b, Machine wanted) {
     if (!b.has(0, 20)) return "it is cut short: the ELF header is incomplete";
     const std::uint8_t elfClass = b.data[4], encoding = b.data[5];
     const std::uint16_t machine = *b.read<std::uint16_t>(18);
@@ -148,7 +117,7 @@ std::string checkElf(const Bytes& b, Machine wanted) {
 }
 
 // The dynamic symbol table, found through the section headers.
-std::optional<std::uint64_t> elfSymbolSize(const Bytes& b, std::string_view wanted) {
+std::optional<std::uint64_t> elfSymbolSize(const FileBytes& b, std::string_view wanted) {
     const auto shoff = b.read<std::uint64_t>(40);
     const auto shentsize = b.read<std::uint16_t>(58), shnum = b.read<std::uint16_t>(60);
     if (!shoff || !shentsize || !shnum || *shentsize != kSectionHeaderSize) return std::nullopt;
@@ -173,7 +142,7 @@ std::optional<std::uint64_t> elfSymbolSize(const Bytes& b, std::string_view want
 
 // The libraries the dynamic section names (DT_NEEDED), found through the section headers. Empty
 // when the file does not say (no section headers).
-std::optional<std::vector<std::string_view>> elfNeeded(const Bytes& b) {
+std::optional<std::vector<std::string_view>> elfNeeded(const FileBytes& b) {
     constexpr std::uint64_t kDynamicEntrySize = 16, kDtNull = 0, kDtNeeded = 1;
     const auto shoff = b.read<std::uint64_t>(40);
     const auto shentsize = b.read<std::uint16_t>(58), shnum = b.read<std::uint16_t>(60);
@@ -199,21 +168,21 @@ std::optional<std::vector<std::string_view>> elfNeeded(const Bytes& b) {
     return std::nullopt;
 }
 
-bool contains(const Bytes& b, std::string_view text) {
+bool contains(const FileBytes& b, std::string_view text) {
     const auto* start = reinterpret_cast<const char*>(b.data.data());
     return std::string_view(start, b.data.size()).find(text) != std::string_view::npos;
 }
 
 // --- PE -----------------------------------------------------------------------------------------
 
-bool isPe(const Bytes& b) { return b.has(0, 2) && b.data[0] == 'M' && b.data[1] == 'Z'; }
+bool isPe(const FileBytes& b) { return b.isPe(); }
 
 struct PeLayout {
     std::uint64_t optional = 0, sections = 0;
     std::uint16_t sectionCount = 0;
 };
 
-std::string readPe(const Bytes& b, Machine wanted, PeLayout& layout) {
+std::string readPe(const FileBytes& b, Machine wanted, PeLayout& layout) {
     const auto peOffset = b.read<std::uint32_t>(0x3C);
     if (!peOffset) return "it is cut short: the DOS header is incomplete";
     if (!b.has(*peOffset, 24) || std::memcmp(b.data.data() + *peOffset, "PE\0\0", 4) != 0)
@@ -253,7 +222,7 @@ struct RvaPlace {
     std::uint64_t fileOffset = 0, room = 0;
 };
 
-std::optional<RvaPlace> placeOf(const Bytes& b, const PeLayout& layout, std::uint64_t rva) {
+std::optional<RvaPlace> placeOf(const FileBytes& b, const PeLayout& layout, std::uint64_t rva) {
     for (std::uint16_t i = 0; i < layout.sectionCount; ++i) {
         const std::uint64_t s = layout.sections + std::uint64_t{i} * 40;
         const std::uint32_t virtualSize = *b.read<std::uint32_t>(s + 8), address = *b.read<std::uint32_t>(s + 12);
@@ -265,7 +234,7 @@ std::optional<RvaPlace> placeOf(const Bytes& b, const PeLayout& layout, std::uin
     return std::nullopt;
 }
 
-std::optional<std::uint64_t> peExportRoom(const Bytes& b, std::string_view wanted) {
+std::optional<std::uint64_t> peExportRoom(const FileBytes& b, std::string_view wanted) {
     PeLayout layout;
     if (!readPe(b, Machine::X86_64, layout).empty() && !readPe(b, Machine::Aarch64, layout).empty())
         return std::nullopt;
@@ -304,7 +273,7 @@ std::optional<std::uint64_t> peExportRoom(const Bytes& b, std::string_view wante
 // --- checkModuleFile, exportedObjectRoom ----------------------------------------------------------
 
 std::string checkModuleFile(std::span<const std::uint8_t> file, ModuleTarget target) {
-    const Bytes b{file};
+    const FileBytes b{file};
     if (file.empty()) return "not a loadable module (the file is empty)";
     const bool wantElf = target.format == ModuleFormat::Elf;
     if (isElf(b)) {
@@ -320,14 +289,14 @@ std::string checkModuleFile(std::span<const std::uint8_t> file, ModuleTarget tar
 }
 
 std::optional<std::uint64_t> exportedObjectRoom(std::span<const std::uint8_t> file, std::string_view name) {
-    const Bytes b{file};
+    const FileBytes b{file};
     if (isElf(b)) return elfSymbolSize(b, name);
     if (isPe(b)) return peExportRoom(b, name);
     return std::nullopt;
 }
 
 std::string ownRandomDevice(std::span<const std::uint8_t> file) {
-    const Bytes b{file};
+    const FileBytes b{file};
     if (!isElf(b)) return {};
     const auto needed = elfNeeded(b);
     if (!needed) return {};

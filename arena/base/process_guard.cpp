@@ -14,6 +14,7 @@
 #include <iostream>
 
 #include "arena/base/host_state.h"
+#include "arena/base/module_allocator.h"
 #include "arena/base/plugin_boundary.h"
 #include "arena/base/run_phase.h"
 #include "arena/platform/platform.h"
@@ -44,7 +45,7 @@ std::string seconds(std::int64_t ns) {
 const char* signalName(int signal) { return signal == SIGINT ? "SIGINT" : "SIGTERM"; }
 
 // A fatal signal: one line naming the plugin call it came in, when one runs on this thread, or that
-// it came on another thread. Inside the signal handler, so it only reads the boundary's fixed
+// it came on another thread; one more after a plugin replaced its Dear ImGui's allocator. Inside the signal handler, so it only reads the boundary's fixed
 // buffer and writes.
 void onFatalSignal(const char* signal) {
     if (!onPluginCallThread()) {
@@ -54,12 +55,22 @@ void onFatalSignal(const char* signal) {
         return;
     }
     const char* call = fatalSignalNotice();
-    if (!call || !*call) return;
-    platform::writeError("arena: ");
-    platform::writeError(signal);
-    platform::writeError(" during a plugin call: ");
-    platform::writeError(call);
-    platform::writeError("\n");
+    if (call && *call) {
+        platform::writeError("arena: ");
+        platform::writeError(signal);
+        platform::writeError(" during a plugin call: ");
+        platform::writeError(call);
+        platform::writeError("\n");
+    }
+    // A block of a plugin's allocator that reached the host's free(): the abort is the change's.
+    if (const char* line = moduleAllocatorFaultLine()) {
+        platform::writeError("arena: ");
+        platform::writeError(signal);
+        platform::writeError(": ");
+        platform::writeError(line);
+        platform::writeError("\n");
+        noteFault(line);
+    }
 }
 
 }  // namespace

@@ -15,8 +15,10 @@ namespace {
 const char* const kChecks =
     "Each session is a scenario of random steps (modes, the game event, the ball placed, removed or shot\n"
     "anywhere at and beside the mouth, waits from a frame to five seconds, cameras, the settings page\n"
-    "opened and closed, clicks and typed values on every widget it shows, console values for every\n"
-    "variable the plugin registered, the plugin reloaded), seeded from --seed, played by `arena run`\n"
+    "opened and closed, clicks on every widget it shows and values typed into its fields (inside a\n"
+    "slider's or a bounded drag's ends, and the ends), console values for every variable the plugin\n"
+    "registered (inside its registered bounds, their ends, just past them, 0, negative, large, its\n"
+    "value at load and around it), the plugin reloaded), seeded from --seed, played by `arena run`\n"
     "in a supervised child.\n"
     "With a SPEC, its `explore` lines are the actions and its other lines (its `always` checks)\n"
     "begin every session.\n"

@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "arena/base/clock.h"
+#include "arena/base/module_allocator.h"
 #include "arena/base/plugin_boundary.h"
 #include "arena/base/random_device.h"
 #include "arena/base/text.h"
@@ -135,6 +136,9 @@ struct Arena::Impl {
 
         const PluginId id = nextId++;
         boundary.name(id, info.displayName ? info.displayName : "");
+        nameModuleAllocatorOwner(module.handle, id,
+                                 "plugin " + std::to_string(id) + " \"" + (info.displayName ? info.displayName : "") +
+                                     "\"");
         std::shared_ptr<BakkesMod::Plugin::BakkesModPlugin>* slot = nullptr;
         std::string why;
         if (!boundary.guarded(

@@ -18,7 +18,9 @@
 #include <vector>
 
 #include "arena/base/files.h"
+#include "arena/base/module_allocator.h"
 #include "arena/base/module_file_check.h"
+#include "arena/base/module_symbols.h"
 #include "arena/base/text.h"
 
 namespace arena {
@@ -81,7 +83,9 @@ std::string checkRecord(platform::ModuleHandle handle, const PluginInfo& info) {
 // --- OpenedModule -------------------------------------------------------------------------------
 
 OpenedModule::~OpenedModule() {
-    if (handle) platform::closeModule(handle, nullptr);
+    if (!handle) return;
+    if (watched) forgetModuleAllocator(handle);
+    platform::closeModule(handle, nullptr);
 }
 
 // --- openPluginModule ---------------------------------------------------------------------------
@@ -97,12 +101,14 @@ std::string openPluginModule(const std::string& path, const LoadedAs& loadedAs, 
     // The system loader trusts the file's headers: a cut file crashes it (SIGBUS) and a module
     // for another machine gets a misleading reason. Check the bytes first.
     std::optional<std::uint64_t> recordSize;
+    ModuleSymbols symbols;  // read once here: around plugin calls the host reads memory, never the file
     {
         std::vector<std::uint8_t> file;
         if (std::string why = readModuleFile(path, file); !why.empty()) return why;
         if (std::string why = checkModuleFile(file, platform::moduleTarget()); !why.empty()) return why;
         recordSize = exportedObjectRoom(file, kPluginExportsSymbol);
         module.ownRandomDevice = ownRandomDevice(file);
+        symbols = readModuleSymbols(file);
     }
 
     std::string loaderError;
@@ -125,7 +131,9 @@ std::string openPluginModule(const std::string& path, const LoadedAs& loadedAs, 
     if (!recordSize && !platform::moduleContains(handle, static_cast<const char*>(address) + sizeof(PluginInfo) - 1))
         return std::string("its `") + kPluginExportsSymbol + "` record ends outside the module";
     std::memcpy(&module.info, address, sizeof module.info);
-    return checkRecord(handle, module.info);
+    if (std::string why = checkRecord(handle, module.info); !why.empty()) return why;
+    module.watched = watchModuleAllocator(handle, symbols, std::filesystem::path(path).filename().string());
+    return {};
 }
 
 }  // namespace arena

@@ -21,11 +21,13 @@ namespace arena {
 // --- OpenedModule -------------------------------------------------------------------------------
 
 // Until the plugin is fully loaded, every way out closes the module again: the destructor closes
-// `handle` unless whoever takes the module over has set it back to null.
+// `handle` (and stops watching its allocator) unless whoever takes the module over has set it back
+// to null.
 struct OpenedModule {
     platform::ModuleHandle handle = nullptr;
     PluginInfo info{};            // a copy of the module's `exports` record, checked
     std::string ownRandomDevice;  // why the host cannot serve its std::random_device (module_file_check.h)
+    bool watched = false;         // its Dear ImGui's allocator is watched (module_allocator.h)
 
     OpenedModule() = default;
     ~OpenedModule();

@@ -13,6 +13,7 @@
 #include "arena/core/plugin_record.h"
 
 #include "arena/base/host_state.h"
+#include "arena/base/module_allocator.h"
 
 #include <chrono>
 #include <cstdint>
@@ -72,6 +73,9 @@ void tearDownPlugin(PluginRecord& r, bool unloading, PluginBoundary& boundary, C
     // What would run module code or touch module memory once it is closed (a timer left armed, a
     // handler, stdout's buffer) is undone while it is still mapped.
     releaseModuleLeftovers(r.handle, "plugin " + std::to_string(id) + " \"" + r.info.displayName + "\"");
+    // Blocks of an allocator the plugin put into its Dear ImGui may lie in the module's memory and
+    // stay in the shared context: such a module is not closed.
+    const bool allocatorReplaced = forgetModuleAllocator(r.handle);
     const bool lastOwner = r.info.plugin.use_count() == 1;
     r.info.settings = nullptr;
     r.info.window = nullptr;
@@ -80,6 +84,8 @@ void tearDownPlugin(PluginRecord& r, bool unloading, PluginBoundary& boundary, C
                                                                : std::vector<platform::ModuleThread>();
     if (!left.empty()) {
         console.log(id, threadsMessage(r.info.path, left), LogEntry::Kind::Error);
+    } else if (lastOwner && allocatorReplaced) {
+        // Kept mapped to the end of the process; the warning of the change says so.
     } else if (lastOwner) {
         if (std::string why; !platform::closeModule(r.handle, &why))
             console.log(id, "closing the module failed: " + why, LogEntry::Kind::Error);

@@ -25,6 +25,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <set>
 #include <string>
@@ -35,6 +36,8 @@
 #include <imgui_internal.h>
 
 #include "arena/base/host_state.h"
+#include "arena/base/module_allocator.h"
+#include "arena/gui/host_imgui_allocator.h"
 #include "arena/gui/style_keeper.h"
 #include "host/plugin.h"
 
@@ -190,6 +193,7 @@ struct Gui::Impl {
     std::unique_ptr<PluginBoundary> ownBoundary;
     PluginBoundary* boundary = nullptr;
     ImGuiContext* context = nullptr;
+    std::uint64_t allocatorReplacementsAtStart = 0;  // module_allocator.h: a context that saw one is kept
     ImFont* guiFont = nullptr;
     ImFont* canvasFont = nullptr;
     std::vector<Entry> entries;  // load order
@@ -314,7 +318,9 @@ Gui::Gui(Console& console, Vector2 displaySize, const std::string& fontPath, Plu
     : impl_(std::make_unique<Impl>(console, boundary)) {
     IMGUI_CHECKVERSION();
     ImGuiContext* previous = ImGui::GetCurrentContext();
+    useHostImGuiAllocator();
     impl_->context = ImGui::CreateContext();
+    impl_->allocatorReplacementsAtStart = moduleAllocatorReplacements();
     ImGui::SetCurrentContext(impl_->context);
 
     ImGuiIO& io = ImGui::GetIO();
@@ -371,6 +377,15 @@ Gui::~Gui() {
     if (impl_->inFrame) {
         ImGui::SetCurrentContext(impl_->context);
         ImGui::EndFrame();
+    }
+    // A plugin that replaced its Dear ImGui's allocator during a call may have left blocks of it in
+    // this context: the host's free() of one would end the process. The context is kept, reachable,
+    // to the end of the process (module_allocator.h).
+    if (moduleAllocatorReplacements() != impl_->allocatorReplacementsAtStart) {
+        static std::vector<ImGuiContext*> kept;
+        kept.push_back(impl_->context);
+        if (ImGui::GetCurrentContext() == impl_->context) ImGui::SetCurrentContext(nullptr);  // as DestroyContext does
+        return;
     }
     ImGuiContext* current = ImGui::GetCurrentContext();
     ImGui::DestroyContext(impl_->context);

@@ -106,7 +106,7 @@ struct Step {
     std::string source;    // the line as written, without its comment
     double seconds = 0.0;  // At, Wait; WaitGoal, WaitNet: the longest wait
     GameMode mode = GameMode::Freeplay;
-    bool on = false;             // Event; GuiHeader (open); GuiInstant; BallAfterGoal (kickoff)
+    bool on = false;             // Event; GuiHeader (open); GuiInstant; BallAfterGoal (kickoff); GuiList (ranges)
     Vector a{}, b{};             // Ball (a); Shoot (a -> b); CameraFixed (location a, look at b)
     bool rotationGiven = false;  // CameraFixed: `rotation P Y R` instead of `look`
     Rotator rotation{};

@@ -343,10 +343,13 @@ void parseGui(LineParser& p, Step& s) {
         if (s.channelValue < 0 || s.channelValue > 255) p.fail("channel value must be 0 to 255");
     } else if (is(Kind::GuiList)) {
         s.kind = Step::Kind::GuiList;
-        if (p.more()) {
+        if (p.accept(words::kRanges)) {
+            s.on = true;
+        } else if (p.more()) {
             s.text = p.word("window");
             if (s.text.rfind(words::kWindowPath, 0) != 0 || s.text.size() == words::kWindowPath.size())
                 p.fail("gui list lists the settings page, or a window named as \"//TITLE\", not " + quote(s.text));
+            s.on = p.accept(words::kRanges);
         }
     } else if (is(Kind::GuiInstant)) {
         s.kind = Step::Kind::GuiInstant;

@@ -90,9 +90,10 @@ inline constexpr Usage kUsages[] = {
      "golden SNAPSHOT [tol N] [max-pixels N] [mask X Y W H]... | "
      "event goal|target|net at SECONDS [quadrant N] | click PATH switches NAME"},
     {"frames", "frames MICROSECONDS..."},
-    {"gui", "gui header \"LABEL\" open|closed | gui click \"PATH\" | gui set \"PATH\" VALUE | "
-            "gui colour \"LABEL\" R|G|B|A 0..255 | gui close-window KEY | gui list [\"//TITLE\"] | gui instant on|off "
-            "(a PATH that starts \"//TITLE/\" is in the window titled TITLE)"},
+    {"gui",
+     "gui header \"LABEL\" open|closed | gui click \"PATH\" | gui set \"PATH\" VALUE | "
+     "gui colour \"LABEL\" R|G|B|A 0..255 | gui close-window KEY | gui list [\"//TITLE\"] [ranges] | gui instant on|off "
+     "(a PATH that starts \"//TITLE/\" is in the window titled TITLE)"},
     {"mode", "mode freeplay|training|other"},
     {"module", "module PATH (relative to the scenario file; before every other step, once per module)"},
     {"plugin", "plugin reload"},
@@ -142,6 +143,7 @@ inline constexpr std::string_view kColorSpelling = "color";
 
 // A widget path that starts so names a widget of a window: "//TITLE/LABEL".
 inline constexpr std::string_view kWindowPath = "//";
+inline constexpr std::string_view kRanges = "ranges";  // gui list ... ranges: each field's ends too
 
 // Words inside steps.
 inline constexpr std::string_view kTo = "to", kTarget = "target", kSpeed = "speed";      // shoot

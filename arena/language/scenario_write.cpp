@@ -143,7 +143,9 @@ std::string writeStep(const Step& s) {
         case Step::Kind::GuiColour:
             return line + " " + scenarioWord(s.text) + " " + words::kChannels[static_cast<std::size_t>(s.channel) % 4] +
                    " " + std::to_string(s.channelValue);
-        case Step::Kind::GuiList: return s.text.empty() ? line : line + " " + scenarioWord(s.text);
+        case Step::Kind::GuiList:
+            if (!s.text.empty()) line += " " + scenarioWord(s.text);
+            return s.on ? line + " " + std::string(words::kRanges) : line;
         case Step::Kind::PluginReload: return line;
         case Step::Kind::Always: {
             for (const std::string& c : s.conditions) line += " " + std::string(words::kWhen) + " " + scenarioWord(c);

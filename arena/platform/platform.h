@@ -59,6 +59,10 @@ void* findSymbol(ModuleHandle module, const char* name);
 // Whether `address` lies in the image of `module` itself (not in a library it depends on).
 bool moduleContains(ModuleHandle module, const void* address);
 
+// The address the module's image is loaded at: what the offsets of its file's symbols count from
+// (module_symbols.h). Linux: the load bias of its link map; Windows: the HMODULE. Null when unknown.
+void* moduleLoadBase(ModuleHandle module);
+
 // Drops this process's reference to the module. On failure returns false with the loader's reason.
 bool closeModule(ModuleHandle module, std::string* error);
 

@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <charconv>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -164,9 +165,12 @@ Step guiStep(Step::Kind kind, const std::string& text, bool on = false) {
     return s;
 }
 
-// Lists the page with `open` headers open; the widgets it shows, in order.
+// Lists the page with `open` headers open; the widgets it shows, in order, with each field's ends.
+// Finding them sets each field to its ends: a plugin that ends the run there is listed again
+// without them, and the sessions find what ends it.
 std::vector<Catalogue::Widget> listWidgets(const Children& children, const fs::path& dir,
-                                           const std::vector<std::string>& open, std::string* error) {
+                                           const std::vector<std::string>& open, std::string* error,
+                                           bool ranges = true) {
     std::vector<Step> steps;
     Step wait = stepOf(Step::Kind::Wait);
     wait.seconds = 0.05;
@@ -174,8 +178,12 @@ std::vector<Catalogue::Widget> listWidgets(const Children& children, const fs::p
     steps.push_back(stepOf(Step::Kind::SettingsOpen));
     steps.push_back(guiStep(Step::Kind::GuiInstant, "", true));
     for (const std::string& h : open) steps.push_back(guiStep(Step::Kind::GuiHeader, h, true));
-    steps.push_back(stepOf(Step::Kind::GuiList));
+    Step list = stepOf(Step::Kind::GuiList);
+    list.on = ranges;
+    steps.push_back(list);
     const ChildRun r = children.run(scenarioText(1, steps), dir);
+    if (ranges && r.started && (!r.exited || !r.report.is_object() || r.report.value("status", "") == "did not finish"))
+        return listWidgets(children, dir, open, error, false);
     std::vector<Catalogue::Widget> found;
     if (!r.report.is_object()) {
         *error = r.started ? "the probe run left no report" : "cannot start the probe run: " + r.why;
@@ -191,6 +199,13 @@ std::vector<Catalogue::Widget> listWidgets(const Children& children, const fs::p
             w.path = text.substr(q0 + 1, q1 - q0 - 1);
             w.header = text.find("(header, ", q1) != std::string::npos;
             w.headers = open;
+            // "PATH" (range LO..HI, 0x...): the ends as the field shows them.
+            const std::size_t range = text.find("(range ", q1), dots = text.find("..", range),
+                              comma = text.find(", ", dots);
+            if (range != std::string::npos && dots != std::string::npos && comma != std::string::npos) {
+                w.low = text.substr(range + 7, dots - range - 7);
+                w.high = text.substr(dots + 2, comma - dots - 2);
+            }
             found.push_back(w);
         }
     return found;
@@ -214,7 +229,14 @@ bool probe(const ExploreOptions& o, const Children& children, Catalogue& c, std:
     }
     if (r.report.contains("final") && r.report["final"].contains("variables"))
         for (const auto& [name, value] : r.report["final"]["variables"].items())
-            c.variables.push_back({name, valueText(value), kindOf(value)});
+            c.variables.push_back({name, valueText(value), kindOf(value), {}, {}});
+    if (r.report.contains("final") && r.report["final"].contains("ranges"))
+        for (const auto& [name, bounds] : r.report["final"]["ranges"].items())
+            for (Catalogue::Variable& v : c.variables) {
+                if (v.name != name || !bounds.is_object()) continue;
+                if (bounds.contains("min") && bounds["min"].is_number()) v.min = bounds["min"].get<double>();
+                if (bounds.contains("max") && bounds["max"].is_number()) v.max = bounds["max"].get<double>();
+            }
     // The page's widgets, header by header: each round opens the headers the last one found.
     std::vector<std::string> open;
     std::vector<std::string> seen;
@@ -272,8 +294,105 @@ std::string colourText(Rng& rng) {
     return s;
 }
 
-std::string variableValue(Rng& rng, const Catalogue::Variable& v) {
+std::optional<double> numberIn(const std::string& text) {
+    double d = 0.0;
+    const char* end = text.data() + text.size();
+    const auto [at, ec] = std::from_chars(text.data(), end, d);
+    if (ec != std::errc() || at != end || !std::isfinite(d)) return std::nullopt;
+    return d;
+}
+
+// Whole numbers plainly; others rounded to `digits` decimals, in the shortest form that keeps them.
+std::string numberText(double v, bool whole, int digits = 3) {
+    char buffer[64];
+    std::to_chars_result r;
+    if (whole) {
+        r = std::to_chars(buffer, buffer + sizeof buffer, static_cast<long long>(std::llround(v)));
+    } else {
+        const double scale = std::pow(10.0, digits);
+        r = std::to_chars(buffer, buffer + sizeof buffer, std::round(v * scale) / scale, std::chars_format::fixed);
+    }
+    return std::string(buffer, r.ptr);
+}
+
+// A number from a variable registered with bounds: half the time inside them (uniform), else one of
+// their ends, just outside one (which the console refuses for a whole number), an edge value (0,
+// negative, large) or its value at load. A missing bound is taken as far from the value at load as
+// the values around it are drawn. `outside`: the value lies beyond a bound.
+std::string boundedValue(Rng& rng, const Catalogue::Variable& v, bool* outside) {
+    const bool whole = v.kind == Catalogue::Variable::Kind::Int;
+    const double d = numberIn(v.value).value_or(0.0);
+    const double spread = std::max(10.0, std::fabs(d));
+    const double lo = v.min.value_or(std::min(d, v.max.value_or(d)) - spread);
+    const double hi = std::max(lo, v.max.value_or(std::max(d, lo) + spread));
+    const double beyond = whole ? 1.0 : std::max((hi - lo) / 100.0, 0.001);
+    double x = d;
+    switch (pick(rng, 10)) {
+        case 5: x = lo; break;
+        case 6: x = hi; break;
+        case 7: x = v.min && (!v.max || pick(rng, 2)) ? lo - beyond : hi + beyond; break;
+        case 8: {
+            const int edge = pick(rng, 3);
+            x = edge == 0 ? 0.0 : edge == 1 ? -1.0 - pick(rng, 1000) : 100000.0 + pick(rng, 1000000);
+            break;
+        }
+        case 9: x = d; break;
+        default:
+            if (whole && std::ceil(lo) <= std::floor(hi))
+                x = static_cast<double>(
+                    std::uniform_int_distribution<long long>(static_cast<long long>(std::ceil(lo)),
+                                                             static_cast<long long>(std::floor(hi)))(rng));
+            else x = uniform(rng, lo, std::nextafter(hi, HUGE_VAL));
+    }
+    if (whole) x = std::round(x);  // as it is sent: a bound between whole numbers may lie on either side
+    if (outside) *outside = (v.min && x < *v.min) || (v.max && x > *v.max);
+    return x == d ? v.value : numberText(x, whole);
+}
+
+// A decimal number rounded to fewer decimals, fewest first ("10.038": 10, 10.0, 10.04); none for
+// anything else.
+std::vector<std::string> fewerDecimals(const std::string& text) {
+    std::vector<std::string> out;
+    const std::size_t dot = text.find('.');
+    const std::optional<double> x = numberIn(text);
+    if (!x || dot == std::string::npos) return out;
+    const int digits = static_cast<int>(text.size() - dot - 1);
+    for (int d = 0; d < digits; ++d) {
+        std::string r = d == 0 ? numberText(*x, true) : numberText(*x, false, d);
+        if (d > 0 && r.find('.') == std::string::npos) r += ".0";  // still a decimal, as the plugin wrote it
+        if (std::find(out.begin(), out.end(), r) == out.end() && r != text) out.push_back(r);
+    }
+    return out;
+}
+
+bool bounded(const Catalogue::Variable& v) {
     using Kind = Catalogue::Variable::Kind;
+    return (v.min || v.max) && (v.kind == Kind::Int || (v.kind == Kind::Text && numberIn(v.value)));
+}
+
+// A value inside a field's ends, or one of them.
+std::string fieldValue(Rng& rng, const Catalogue::Widget& w) {
+    std::optional<double> lo = numberIn(w.low), hi = numberIn(w.high);
+    const int end = pick(rng, 4);
+    if (!lo || !hi || end == 0) return w.low;
+    if (end == 1) return w.high;
+    if (*hi < *lo) std::swap(lo, hi);  // a slider may run from a high value to a low one
+    const auto decimals = [](const std::string& t) {
+        const std::size_t dot = t.find('.');
+        return dot == std::string::npos ? 0 : static_cast<int>(t.size() - dot - 1);
+    };
+    const int digits = std::max(decimals(w.low), decimals(w.high));
+    if (digits == 0)
+        return numberText(static_cast<double>(
+                              std::uniform_int_distribution<long long>(std::llround(*lo), std::llround(*hi))(rng)),
+                          true);
+    return numberText(uniform(rng, *lo, *hi), false, digits);
+}
+
+std::string variableValue(Rng& rng, const Catalogue::Variable& v, bool* outside = nullptr) {
+    using Kind = Catalogue::Variable::Kind;
+    if (outside) *outside = false;
+    if (bounded(v)) return boundedValue(rng, v, outside);
     switch (v.kind) {
         case Kind::Bool: return pick(rng, 2) ? "1" : "0";
         case Kind::Colour: return pick(rng, 4) ? colourText(rng) : v.value;
@@ -380,6 +499,14 @@ void drawAction(Rng& rng, const Catalogue& c, std::vector<Step>& out) {
                 out.push_back(guiStep(Step::Kind::GuiHeader, w.path, pick(rng, 2) != 0));
                 return;
             }
+            // A field with ends: mostly a value inside them or one of them; now and then what it
+            // would get without them.
+            if (!w.low.empty() && pick(rng, 4) != 0) {
+                Step s = guiStep(Step::Kind::GuiSet, w.path);
+                s.value = fieldValue(rng, w);
+                out.push_back(s);
+                return;
+            }
             // A field takes a typed value: a colour editor's channels (##X, ##Y, ##Z, ##W, 0..255) and a
             // hidden-label field named for an integer variable (a value of that variable's kind).
             // Everything else is clicked.
@@ -401,9 +528,12 @@ void drawAction(Rng& rng, const Catalogue& c, std::vector<Step>& out) {
         case 9: {  // a console value
             if (c.variables.empty()) return;
             const Catalogue::Variable& v = c.variables[pick(rng, static_cast<int>(c.variables.size()))];
-            if (v.kind == Catalogue::Variable::Kind::Text) return;
-            Step s = stepOf(Step::Kind::Console);
-            s.text = v.name + " " + variableValue(rng, v);
+            if (v.kind == Catalogue::Variable::Kind::Text && !bounded(v)) return;
+            bool outside = false;
+            const std::string value = variableValue(rng, v, &outside);
+            // Past a bound the console may refuse the value: the session goes on either way.
+            Step s = stepOf(outside ? Step::Kind::ConsoleRefused : Step::Kind::Console);
+            s.text = v.name + " " + value;
             out.push_back(s);
             return;
         }
@@ -760,6 +890,7 @@ struct Shrinker {
                 const std::string name = s.text.substr(0, blank), value = s.text.substr(blank + 1);
                 for (const Catalogue::Variable& v : c.variables)
                     if (v.name == name && v.value != value) with([&](Step& t) { t.text = name + " " + v.value; });
+                for (const std::string& r : fewerDecimals(value)) with([&](Step& t) { t.text = name + " " + r; });
                 long long n = 0;
                 try {
                     std::size_t used = 0;
@@ -773,6 +904,9 @@ struct Shrinker {
                         with([&, r](Step& t) { t.text = name + " " + std::to_string(r); });
                 break;
             }
+            case Step::Kind::GuiSet:
+                for (const std::string& r : fewerDecimals(s.value)) with([&](Step& t) { t.value = r; });
+                break;
             case Step::Kind::Frames: with([](Step& t) { t.micros.assign(t.micros.size(), 8333); }); break;
             default: break;
         }

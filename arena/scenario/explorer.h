@@ -7,8 +7,9 @@
 //
 // Index
 //  - ExploreOptions      what to explore and how much
-//  - Catalogue           what the plugin offers: its console variables and the settings page's
-//                        widgets, found by a probe run
+//  - Catalogue           what the plugin offers: its console variables (with the bounds they were
+//                        registered with) and the settings page's widgets (with a field's ends),
+//                        found by probe runs
 //  - drawSession         K random steps from the catalogue, from one seed
 //  - explore             the sessions, the shrinking, the outputs; the exit status
 //
@@ -18,6 +19,7 @@
 
 #include <cstdint>
 #include <iosfwd>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -47,11 +49,13 @@ struct Catalogue {
     struct Variable {
         std::string name, value;  // its value at load: the default, or what a settings file kept
         enum class Kind { Bool, Int, Colour, Text } kind = Kind::Text;
+        std::optional<double> min, max;  // the bounds it was registered with
     };
     struct Widget {
         std::string path;
         bool header = false;
         std::vector<std::string> headers;  // the headers that must be open for it to show
+        std::string low, high;             // a slider's or a bounded drag's ends, as it shows them
     };
     std::vector<Variable> variables;
     std::vector<Widget> widgets;

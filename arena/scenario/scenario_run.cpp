@@ -418,6 +418,7 @@ void ScriptDriver::captureEnd() {
     setPhase("writing the contact sheet and the report");
     drainConsole();
     result.end.variables = captureVariables(arena->console());
+    result.end.ranges = captureRanges(arena->console());
     noteHostState();
 }
 

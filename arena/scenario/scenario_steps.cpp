@@ -317,9 +317,10 @@ void ScriptDriver::run(const Step& s) {
 
 // `gui list`: the widgets the shown settings page offers, each with the path a GUI step names it
 // by, printed and kept in the timeline, so that a script writer need not read the plugin's code.
+// `gui list ranges` also finds each field's ends, which moves it there and back.
 void ScriptDriver::listWidgets(const Step& s) {
     std::vector<GuiDriver::ShownWidget> shown;
-    if (!driver->shownWidgetsIn(s.text, shown)) {
+    if (!driver->shownWidgetsIn(s.text, shown, s.on)) {
         failStep(s, driver->lastError());
         return;
     }

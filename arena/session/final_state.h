@@ -3,6 +3,7 @@
 // result need not compile JSON.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -29,11 +30,19 @@ struct FinalState {
         CvarKind kind = CvarKind::Text;
     };
     std::vector<Variable> variables;
+    // The variables registered with a minimum or a maximum, and those bounds.
+    struct Range {
+        std::string name;
+        std::optional<double> min, max;
+    };
+    std::vector<Range> ranges;
 };
 
 // Captured while the plugins are still loaded.
 FinalState captureFinal(const Arena& arena, const SessionView& last, const std::string& cameraMode);
 // Every console variable with its value and kind, in registration order.
 std::vector<FinalState::Variable> captureVariables(const Console& console);
+// The bounds variables were registered with, in registration order.
+std::vector<FinalState::Range> captureRanges(const Console& console);
 
 }  // namespace arena

@@ -6,6 +6,7 @@
 //  - pressing         hover check, press, release, drags, keys, typed text
 //  - settings window  pages, headers
 //  - widgets          click, dragSlider, dragBy, typeInto, setColourChannel, fieldText
+//  - ranges           findRange: a field's ends, found by pushing past them
 //  - plugin windows   closeWindow
 //
 // Traps (Dear ImGui 1.86):
@@ -233,10 +234,15 @@ bool stackToolDone() {
 
 std::vector<GuiDriver::ShownWidget> GuiDriver::shownWidgets() { return shownIn(scopeOf("")); }
 
-bool GuiDriver::shownWidgetsIn(const std::string& path, std::vector<ShownWidget>& found) {
+bool GuiDriver::shownWidgetsIn(const std::string& path, std::vector<ShownWidget>& found, bool ranges) {
     const Scope scope = scopeOf(path);
     if (!scope.drawn) return fail(scope.notDrawn);
     found = shownIn(scope);
+    // A widget that cannot be pressed (covered by another window) is listed without its range.
+    if (ranges)
+        for (ShownWidget& w : found)
+            if (!w.header) findRange(w);
+    error_.clear();
     return true;
 }
 
@@ -276,7 +282,11 @@ std::vector<GuiDriver::ShownWidget> GuiDriver::shownIn(const Scope& scope) {
 std::string GuiDriver::ShownWidget::describe() const {
     char hex[16];
     std::snprintf(hex, sizeof hex, "0x%08X", id);
-    return "\"" + path + "\" (" + (header ? "header, " : "") + hex + ")";
+    const std::string kind = header         ? "header, "
+                             : !low.empty() ? "range " + low + ".." + high + ", "
+                             : field        ? "field, "
+                                            : "";
+    return "\"" + path + "\" (" + kind + hex + ")";
 }
 
 std::string GuiDriver::describeShown(const std::string& wanted) {
@@ -504,6 +514,65 @@ std::string GuiDriver::fieldText(const std::string& path) {
     std::string text = g.InputTextState.TextA.Data ? g.InputTextState.TextA.Data : "";
     pressKey(*this, arena_, ImGuiKey_Escape);  // leave it unchanged
     return text;
+}
+
+// --- ranges ---------------------------------------------------------------------------------------
+
+bool GuiDriver::fieldProbe(const std::string& path, bool& field, std::string& text) {
+    field = false;
+    float r[4];
+    if (!locate(path, r)) return false;
+    const unsigned int id = pageId(path);
+    if (!pressAt((r[0] + r[2]) * 0.5f, (r[1] + r[3]) * 0.5f, id, true)) return false;
+    ImGuiContext& g = ctx(arena_);
+    if (g.ActiveId == id && g.InputTextState.ID == id) {
+        text = g.InputTextState.TextA.Data ? g.InputTextState.TextA.Data : "";
+        releaseAll();
+        frames(1);
+        pressKey(*this, arena_, ImGuiKey_Escape);  // leave it unchanged
+        field = true;
+        return true;
+    }
+    // Buttons and checkboxes act on a release over them: the mouse leaves first (to no position at
+    // all, so that nothing is dragged either).
+    g.IO.MousePos = ImVec2(-FLT_MAX, -FLT_MAX);
+    frames(1);
+    releaseAll();
+    frames(1);
+    return true;
+}
+
+std::string GuiDriver::pushedPast(const std::string& path, float pixels) {
+    float r[4];
+    if (!locate(path, r)) return "";
+    const float x = pixels < 0.0f ? r[0] + 2.0f : r[2] - 2.0f;
+    if (!pressAt(x, (r[1] + r[3]) * 0.5f, pageId(path), false)) return "";
+    ImGuiIO& io = ctx(arena_).IO;
+    io.KeyShift = true;  // a drag field moves ten times as far
+    io.MousePos.x = x + pixels;
+    frames(1);
+    releaseAll();
+    io.KeyShift = false;
+    frames(1);
+    return fieldText(path);
+}
+
+bool GuiDriver::findRange(ShownWidget& w) {
+    // Dear ImGui takes a mouse position below -256000 for none: the pushes stay above it.
+    constexpr float kPush = 100000.0f;
+    std::string start;
+    w.field = false;
+    w.low.clear();
+    w.high.clear();
+    if (!fieldProbe(w.path, w.field, start)) return false;
+    if (!w.field) return true;
+    const std::string low = pushedPast(w.path, -kPush), lower = pushedPast(w.path, -2.0f * kPush);
+    const std::string high = pushedPast(w.path, kPush), higher = pushedPast(w.path, 2.0f * kPush);
+    if (!low.empty() && low == lower && !high.empty() && high == higher && low != high) {
+        w.low = low;
+        w.high = high;
+    }
+    return typeInto(w.path, start);  // as it was
 }
 
 // --- plugin windows --------------------------------------------------------------------------------

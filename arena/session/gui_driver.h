@@ -81,13 +81,24 @@ public:
     struct ShownWidget {
         std::string path;  // as a GUI step names it
         unsigned int id = 0;
-        bool header = false;           // a collapsing header (it spans the page's width)
-        std::string describe() const;  // "PATH" (header, 0x1234ABCD)
+        bool header = false;  // a collapsing header (it spans the page's width)
+        // Known only when ranges were looked for (findRange):
+        bool field = false;     // Ctrl+click makes it a text field: a slider, a drag or an input
+        std::string low, high;  // a slider's or a bounded drag's ends, as it shows them; else empty
+        // "PATH" (header, 0x1234ABCD); with ranges "PATH" (range 1000..10000, 0x...) or (field, 0x...)
+        std::string describe() const;
     };
     // The widgets on the shown page, top to bottom (runs frames; the mouse ends outside the page).
     std::vector<ShownWidget> shownWidgets();
-    // The widgets of the page, or with "//TITLE" of that window; false (lastError) when it was not drawn.
-    bool shownWidgetsIn(const std::string& scope, std::vector<ShownWidget>& found);
+    // The widgets of the page, or with "//TITLE" of that window; false (lastError) when it was not
+    // drawn. With `ranges`, each widget but a header is also tried for its range (findRange).
+    bool shownWidgetsIn(const std::string& scope, std::vector<ShownWidget>& found, bool ranges = false);
+    // Whether the widget is a field, and its ends when it has them: Dear ImGui keeps no widget's
+    // range, so the value is pushed past each end twice (a slider stops at its end, so does a bounded
+    // drag; an unbounded one goes on) and then typed back as it was. The plugin sees each of those
+    // changes. A widget that is no field is pressed with Ctrl and released off it, so that a button
+    // or a checkbox does not act.
+    bool findRange(ShownWidget& w);
     // "shown: ...; closed headers that hold it: ..." for a path that was not found (runs frames and
     // opens and closes headers to look inside them).
     std::string describeShown(const std::string& wanted);
@@ -127,6 +138,10 @@ private:
     bool fail(const std::string& message);
     bool pressAt(float x, float y, unsigned int expectHovered, bool ctrl);
     void releaseAll();
+    // findRange's parts: whether a Ctrl+click makes a text field, and its text (false: the widget
+    // could not be pressed); the text after a press at one end dragged `pixels` further out.
+    bool fieldProbe(const std::string& path, bool& field, std::string& text);
+    std::string pushedPast(const std::string& path, float pixels);
     // `look`: in GUI frames only (lookFrame), for listing; otherwise in whole frames, as a user would.
     bool locateId(ImGuiWindow* window, unsigned int id, float rect[4], bool look = false);
 

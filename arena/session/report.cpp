@@ -84,6 +84,7 @@ ReportFinal finalOf(const FinalState& s) {
     f.settingsOpen = s.settingsOpen;
     f.plugins = s.plugins;
     f.variables = s.variables;
+    f.ranges = s.ranges;
     return f;
 }
 
@@ -139,6 +140,17 @@ Json finalJson(const ReportFinal& f) {
         if (v.kind == CvarKind::Bool && parseBool(v.value, on)) variables.emplace_back(v.name, on);
         else if (v.kind == CvarKind::Int && parseInt(v.value, number)) variables.emplace_back(v.name, number);
         else variables.emplace_back(v.name, v.value);
+    }
+    // Only variables that have a bound, and only when one has: a report of a plugin without any
+    // reads as it did before bounds were written.
+    if (!f.ranges.empty()) {
+        Json::object_t& ranges = (final["ranges"] = Json::object()).get_ref<Json::object_t&>();
+        for (const FinalState::Range& r : f.ranges) {
+            Json bounds = Json::object();
+            if (r.min) bounds["min"] = *r.min;
+            if (r.max) bounds["max"] = *r.max;
+            ranges.emplace_back(r.name, std::move(bounds));
+        }
     }
     if (f.live) {
         const ReportFinal::Live& l = *f.live;
@@ -406,6 +418,12 @@ ReportFinal readFinal(const Json& j) {
         else if (value.is_number_integer()) f.variables.push_back({name, value.dump(), CvarKind::Int});
         else if (value.is_string()) f.variables.push_back({name, value.get<std::string>(), CvarKind::Text});
         else f.variables.push_back({name, value.dump(), CvarKind::Text});
+    }
+    for (const auto& [name, bounds] : object(j, "ranges").items()) {
+        FinalState::Range r{name, {}, {}};
+        if (const Json* m = field(bounds, "min"); m && m->is_number()) r.min = m->get<double>();
+        if (const Json* m = field(bounds, "max"); m && m->is_number()) r.max = m->get<double>();
+        f.ranges.push_back(r);
     }
     if (field(j, "modules")) {
         ReportFinal::Live l;

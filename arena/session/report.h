@@ -114,6 +114,7 @@ struct ReportFinal {
     bool settingsOpen = false;
     std::vector<FinalState::Plugin> plugins;
     std::vector<FinalState::Variable> variables;  // value: the console's text; kind: how it is written
+    std::vector<FinalState::Range> ranges;        // the bounds some were registered with
 
     // What only a live session has.
     struct Module {

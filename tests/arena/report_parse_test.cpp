@@ -5,11 +5,13 @@
 //  - ReportParse          a table of texts: the same value (keys in the same order) as
 //                         ordered_json's parser, or discarded where that one fails
 //  - ReportParseMany      an object of 300,000 keys, duplicates among them
-//  - ReportFinalVariables finalJson keeps the console's order, typed
+//  - ReportFinalVariables finalJson keeps the console's order, typed; the bounds variables were
+//                         registered with, written only when there are any, read back
 #include <gtest/gtest.h>
 
 #include <string>
 
+#include "arena/session/report.h"
 #include "arena/session/report_writer.h"
 
 namespace {
@@ -90,6 +92,30 @@ TEST(ReportFinalVariables, KeepTheConsolesOrderTyped) {
     const Json vars = arena::reporting::finalJson(arena::finalOf(state))["variables"];
     ASSERT_EQ(vars.size(), 4u);
     EXPECT_EQ(vars.dump(), R"({"zeta":true,"alpha":12,"mid":"hello","beta":"not a number"})");
+}
+
+TEST(ReportFinalVariables, BoundsAreWrittenOnlyWhereTheyWereRegisteredAndReadBack) {
+    arena::FinalState state;
+    state.variables = {{"depth", "15.0", arena::CvarKind::Text}, {"count", "3", arena::CvarKind::Int}};
+    EXPECT_FALSE(arena::reporting::finalJson(arena::finalOf(state)).contains("ranges"));  // none: as before
+
+    state.ranges = {{"depth", 10.0, 20.5}, {"count", 0.0, std::nullopt}};
+    const Json final = arena::reporting::finalJson(arena::finalOf(state));
+    EXPECT_EQ(final["ranges"].dump(), R"({"depth":{"min":10.0,"max":20.5},"count":{"min":0.0}})");
+
+    arena::Report report;
+    report.ran = true;
+    report.final = arena::finalOf(state);
+    const std::optional<arena::Report> back = arena::readReport(arena::reportText(report));
+    ASSERT_TRUE(back && back->final);
+    ASSERT_EQ(back->final->ranges.size(), 2u);
+    EXPECT_EQ(back->final->ranges[0].name, "depth");
+    EXPECT_EQ(back->final->ranges[0].min, 10.0);
+    EXPECT_EQ(back->final->ranges[0].max, 20.5);
+    EXPECT_EQ(back->final->ranges[1].name, "count");
+    EXPECT_EQ(back->final->ranges[1].min, 0.0);
+    EXPECT_FALSE(back->final->ranges[1].max.has_value());
+    EXPECT_EQ(arena::reportText(*back), arena::reportText(report));
 }
 
 }  // namespace

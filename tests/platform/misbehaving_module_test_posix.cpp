@@ -314,6 +314,7 @@ struct StateCase {
 std::ostream& operator<<(std::ostream& o, const StateCase& c) { return o << c.order; }
 
 #define PUT_BACK " (put back after the call)"
+#define PUT_BACK_AND " (put back after the call; the shared Dear ImGui context"
 
 const StateCase kStateCases[] = {
     {"none@drawable", false, 0, "arena: PASSED", nullptr, nullptr, true},
@@ -363,6 +364,34 @@ const StateCase kStateCases[] = {
      nullptr, true},
     {"style@window", false, 0, "arena: PASSED",
      CALL("The window") " changed the shared Dear ImGui style: Alpha from 1 to 0.3", nullptr, true},
+    // The allocator of the module's own Dear ImGui: put back after the call, named; what the call
+    // allocated with it (a pool in the module's memory) is never handed to the host's free().
+    {"allocator@onload", false, 0,
+     "arena: warning: " CALL("onLoad") " changed the allocator of its Dear ImGui from MallocWrapper, "
+                                       "FreeWrapper to countingAlloc, countingFree" PUT_BACK_AND,
+     CALL("onLoad") " changed the allocator of its Dear ImGui from MallocWrapper, FreeWrapper to countingAlloc, "
+                    "countingFree" PUT_BACK_AND,
+     nullptr, true},
+    {"allocator@settings", false, 0, "arena: PASSED",
+     CALL("The settings page") " changed the allocator of its Dear ImGui from MallocWrapper, FreeWrapper to "
+                               "countingAlloc, countingFree" PUT_BACK_AND,
+     nullptr, true},
+    {"pool@onload", false, 0, "arena: PASSED",
+     CALL("onLoad") " changed the allocator of its Dear ImGui from MallocWrapper, FreeWrapper to poolAlloc, "
+                    "poolFree, user data thePool" PUT_BACK_AND,
+     nullptr, true},
+    {"pool@settings", false, 0, "arena: PASSED",
+     CALL("The settings page") " changed the allocator of its Dear ImGui from MallocWrapper, FreeWrapper to "
+                               "poolAlloc, poolFree, user data thePool" PUT_BACK_AND,
+     nullptr, true},
+    {"pool@window", false, 0, "arena: PASSED",
+     CALL("The window") " changed the allocator of its Dear ImGui from MallocWrapper, FreeWrapper to poolAlloc, "
+                        "poolFree, user data thePool" PUT_BACK_AND,
+     nullptr, true},
+    {"pool@init", false, 0, "arena: PASSED",
+     "the static initialisers of misbehaving.so changed the allocator of its Dear ImGui from MallocWrapper, "
+     "FreeWrapper to poolAlloc, poolFree, user data thePool (put back after them; the shared Dear ImGui context",
+     nullptr, true},
     // A copy of the process, a process left running: the run fails and says so; nothing is left.
     {"fork@onload", false, 1,
      "arena: FAILED: the module forked in onLoad (plugin 1 \"Misbehaving Fixture\"): its copy "
@@ -490,6 +519,93 @@ TEST_P(ProcessStatePosix, TheHostKeepsItsOwnStateAndNamesTheChange) {
 
 INSTANTIATE_TEST_SUITE_P(Changes, ProcessStatePosix, testing::ValuesIn(kStateCases),
                          [](const testing::TestParamInfo<StateCase>& info) {
+                             return test_support::orderName(info.param.order);
+                         });
+
+// A module without a symbol table (stripped) cannot have its Dear ImGui's allocator watched: it runs
+// as any other, and nothing is said of an allocator the host does not see (the counting allocator
+// hands on to malloc, so the host's free() of its blocks is sound).
+TEST(ProcessStateStrippedPosix, AStrippedModuleRunsAsBeforeWithNoWarning) {
+    const BehavingRun& good = behaving();
+    test_support::TempDir temp;
+    const fs::path stripped = temp.path / "misbehaving.so";
+    fs::copy_file(kModule, stripped);
+    ASSERT_EQ(test_support::runCommand({"strip", "--strip-all", stripped.string()}, {}, kBound,
+                                       (temp.path / "strip.txt").string()),
+              0)
+        << readFile(temp.path / "strip.txt");
+    const fs::path script = temp.path / "state.scn";
+    std::ofstream(script) << kStateScenario;
+    for (const char* order : {"none@drawable", "allocator@onload", "allocator@settings"}) {
+        SCOPED_TRACE(order);
+        const fs::path out = temp.path / test_support::orderName(order);
+        const int status = test_support::runCommand({ARENA_COMMAND, "run", script.string(), "--module",
+                                                     stripped.string(), "--out", out.string()},
+                                                    {std::string("MISBEHAVE=") + order}, kBound,
+                                                    (temp.path / "output").string());
+        const std::string output = readFile(temp.path / "output");
+        EXPECT_EQ(status, 0) << output;
+        const Json report = readJson(out / "report.json");
+        ASSERT_TRUE(report.is_object()) << output;
+        EXPECT_EQ(report["passed"], true) << report.dump(1);
+        EXPECT_EQ(report["warnings"], Json::array()) << report["warnings"].dump(1);
+        EXPECT_EQ(report["final"], good.final) << report["final"].dump(1);
+        EXPECT_TRUE(readFile(out / "end.png") == good.picture) << "the picture differs from the behaving run's";
+    }
+}
+
+// Blocks of the plugin's allocator that its window's call put into the shared context, given back
+// by the host's Dear ImGui a minute after the window closed (its draw buffers compacted): one in the
+// module's memory is left where it is and the run passes; one on the heap aborts the host's free(),
+// and the end names the change (the run's parent writes the report then: the problem says it).
+struct FreedByTheHostCase {
+    const char* order;
+    int exitCode;
+    const char* message;  // in the output; not checked under AddressSanitizer, which ends it itself
+    const char* problem;  // among the report's problems; null: none
+};
+
+std::ostream& operator<<(std::ostream& o, const FreedByTheHostCase& c) { return o << c.order; }
+
+#define AFTER_WINDOW "the likely cause: " CALL("The window") " changed the allocator of its Dear ImGui, and a block "
+
+const FreedByTheHostCase kFreedByTheHost[] = {
+    {"pool@window", 0, "arena: PASSED", nullptr},
+    {"slab@window", 1, "arena: SIGABRT (abort): " AFTER_WINDOW, "was ended by SIGABRT (Aborted) during " LINE},
+    {"allocator@window", 0, "arena: PASSED", nullptr},
+};
+
+class AllocatorBlocksFreedByTheHostPosix : public testing::TestWithParam<FreedByTheHostCase> {};
+
+TEST_P(AllocatorBlocksFreedByTheHostPosix, LeftInTheModuleOrNamedAtTheEnd) {
+    const FreedByTheHostCase& c = GetParam();
+    test_support::TempDir temp;
+    const fs::path script = temp.path / "later.scn", out = temp.path / "out";
+    std::ofstream(script) << "seed 7\nmode freeplay\nwait 0.5\nconsole togglemenu misbehaving\nwait 70\n";
+    const int status = test_support::runCommand({ARENA_COMMAND, "run", script.string(), "--module", kModule, "--out",
+                                                 out.string()},
+                                                {std::string("MISBEHAVE=") + c.order}, kBound,
+                                                (temp.path / "output").string());
+    const std::string output = readFile(temp.path / "output");
+    EXPECT_EQ(status, c.exitCode) << output;
+    const Json report = readJson(out / "report.json");
+    ASSERT_TRUE(report.is_object()) << output;
+    if (c.exitCode == 0) {
+        EXPECT_TRUE(listed(report["warnings"], CALL("The window") " changed the allocator of its Dear ImGui"))
+            << report["warnings"].dump(1);
+        EXPECT_EQ(report["passed"], true) << report.dump(1);
+        EXPECT_EQ(report["problems"], Json::array()) << report["problems"].dump(1);
+    }
+    if (kSanitizerTakesFaults && c.exitCode != 0) return;
+    EXPECT_NE(output.find(c.message), std::string::npos) << output;
+    if (c.problem) {
+        EXPECT_TRUE(listed(report["problems"], c.problem)) << report["problems"].dump(1);
+        EXPECT_TRUE(listed(report["problems"], AFTER_WINDOW)) << report["problems"].dump(1);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Later, AllocatorBlocksFreedByTheHostPosix, testing::ValuesIn(kFreedByTheHost),
+                         [](const testing::TestParamInfo<FreedByTheHostCase>& info) {
                              return test_support::orderName(info.param.order);
                          });
 

@@ -1,6 +1,7 @@
 // `arena explore` as a process: the real module holds over a few sessions; plugins with a planted
-// bug (a crash that needs custom training and one setting value; a read of the wall clock) are
-// found, shrunk to a handful of steps, and the shrunk scenario fails `arena run` the same way.
+// bug (a crash that needs custom training and one setting value; the same at a value inside a
+// variable's bounds or a slider's range; a read of the wall clock) are found, shrunk to a handful
+// of steps, and the shrunk scenario fails `arena run` the same way.
 //
 // Index
 //  - ExploreFinds      one row per planted bug: what explore says, failing.scn, report.json
@@ -124,7 +125,13 @@ INSTANTIATE_TEST_SUITE_P(Bugs, ExploreFinds,
                          testing::Values(Planted{"CrashInOneModeAtOneSetting", "explore_crash", "crash",
                                                  "console crash_level ", "the run did not finish"},
                                          Planted{"WallClock", "explore_clock", "not repeatable", "shoot ",
-                                                 "expect text"}),
+                                                 "expect text"},
+                                         // Values inside bounds that neither the bounds themselves,
+                                         // nor the value at load nor the edges reach.
+                                         Planted{"CrashInsideAVariablesBounds", "explore_depth", "crash",
+                                                 "console trap_depth 10.", "the run did not finish"},
+                                         Planted{"CrashInsideASlidersRange", "explore_slider", "crash",
+                                                 "gui set \"Trap width\" ", "the run did not finish"}),
                          [](const testing::TestParamInfo<Planted>& info) { return std::string(info.param.name); });
 
 // --- ExploreHolds -------------------------------------------------------------------------------

@@ -18,6 +18,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "arena/console/value_text.h"
 #include "arena/core/arena.h"
 #include "arena/picture/contact_sheet.h"
 #include "arena/picture/renderer.h"
@@ -152,6 +153,63 @@ TEST_F(ScenarioRun, GuiListNamesTheShownWidgetsByTheirPaths) {
     }
     ASSERT_GE(stepAt, 0.0);
     EXPECT_LE(listedAt - stepAt, 1.5 / 120.0);
+}
+
+// `gui list ranges`: each field's ends, found by pushing it past them, and everything as it was
+// afterwards (the same variables as after a plain listing: no checkbox toggled, every field typed
+// back).
+TEST_F(ScenarioRun, GuiListRangesFindsEachFieldsEndsAndLeavesEveryValueAsItWas) {
+    const auto listing = [](const std::string& list) {
+        return RunScript("mode freeplay\nsettings open\ngui header \"Settings\" open\n"
+                         "gui header \"Show Only Certain Quadrants?\" open\n" +
+                             list + "\n",
+                         {1920, 1080});
+    };
+    const arena::RunResult plain = listing("gui list"), ranged = listing("gui list ranges");
+    ASSERT_EQ(ranged.exitCode, 0) << ranged.error;
+    std::vector<std::string> listed;
+    for (const arena::TimelineEvent& e : ranged.timeline)
+        if (e.kind == "widget") listed.push_back(e.text);
+    const auto has = [&](const std::string& start) {
+        return std::any_of(listed.begin(), listed.end(), [&](const std::string& t) { return t.rfind(start, 0) == 0; });
+    };
+    EXPECT_TRUE(has("\"##goal_reset_time\" (range 1000..10000, 0x"));
+    for (const char* part : {"##X", "##Y", "##Z", "##W"})  // a colour editor's channels are drags of 0..255
+        EXPECT_TRUE(has(std::string("\"Text Color/") + part + "\" (range 0..255, 0x")) << part;
+    EXPECT_TRUE(has("\"Enable Shooting Practice\" (0x"));  // a checkbox: no field
+    EXPECT_TRUE(has("\"Top Left\" (0x"));
+    EXPECT_TRUE(has("\"Text Color/##ColorButton\" (0x"));
+    EXPECT_TRUE(has("\"Settings\" (header, 0x"));
+    // A colour the plugin wrote again is spelled its way (with its alpha), but is the same colour.
+    ASSERT_EQ(plain.end.variables.size(), ranged.end.variables.size());
+    for (std::size_t i = 0; i < plain.end.variables.size(); ++i) {
+        const std::string &was = plain.end.variables[i].value, &is = ranged.end.variables[i].value;
+        LinearColor a, b;
+        if (arena::parseColour(was, a) && arena::parseColour(is, b)) {
+            EXPECT_TRUE(a.R == b.R && a.G == b.G && a.B == b.B && a.A == b.A) << was << " and " << is;
+        } else {
+            EXPECT_EQ(is, was) << plain.end.variables[i].name;
+        }
+    }
+}
+
+// A field without ends (an input of whole numbers) is a field all the same; a slider's ends are
+// its own, not a console variable's.
+TEST_F(ScenarioRun, GuiListRangesTellsAFieldWithoutEndsFromASlider) {
+    arena::Scenario s;
+    std::vector<std::string> errors;
+    ASSERT_TRUE(arena::parseScenario("settings open\ngui list ranges\n", "test.scn", s, errors));
+    arena::RunOptions o;
+    o.size = {1920, 1080};
+    o.modulePath = std::string(FIXTURE_MODULE_DIR) + "/explore_slider" + MODULE_SUFFIX;
+    const arena::RunResult r = arena::runScenario(s, o);
+    ASSERT_EQ(r.exitCode, 0) << r.error;
+    std::string listed;
+    for (const arena::TimelineEvent& e : r.timeline)
+        if (e.kind == "widget") listed += e.text + "\n";
+    EXPECT_NE(listed.find("\"Trap width\" (range 0..100, 0x"), std::string::npos) << listed;
+    EXPECT_NE(listed.find("\"Trap count\" (field, 0x"), std::string::npos) << listed;
+    EXPECT_NE(listed.find("\"Show the width\" (0x"), std::string::npos) << listed;
 }
 
 TEST_F(ScenarioRun, TimelineInTheOrderThingsHappenedWithTheirLines) {

@@ -243,6 +243,12 @@ bool moduleContains(ModuleHandle module, const void* address) {
            std::strcmp(where.dli_fname, map->l_name) == 0;
 }
 
+void* moduleLoadBase(ModuleHandle module) {
+    struct link_map* map = nullptr;
+    if (!module || dlinfo(module, RTLD_DI_LINKMAP, &map) != 0 || !map) return nullptr;
+    return reinterpret_cast<void*>(map->l_addr);
+}
+
 bool closeModule(ModuleHandle module, std::string* error) {
     if (dlclose(module) == 0) return true;
     if (error) {

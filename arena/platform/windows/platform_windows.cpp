@@ -269,6 +269,8 @@ bool moduleContains(ModuleHandle module, const void* address) {
            owner == static_cast<HMODULE>(module);
 }
 
+void* moduleLoadBase(ModuleHandle module) { return module; }  // an HMODULE is its image's base
+
 bool closeModule(ModuleHandle module, std::string* error) {
     if (FreeLibrary(static_cast<HMODULE>(module))) return true;
     if (error) *error = systemMessage(GetLastError());
