@@ -3,12 +3,14 @@
 // Index
 //  - screen segments   the mouth's quadrant edges, projected and clipped at the near plane
 //  - observe           one pass over the calls; the target is the quadrant with clearly most lines
+//                      (an upright edge read with the stretch above it that a cut line may reach)
 #include "arena/session/drawing_observer.h"
 
 #include <algorithm>
 #include <cmath>
 #include <set>
 #include <string>
+#include <utility>
 
 #include "arena/world/canvas.h"
 
@@ -84,10 +86,16 @@ SessionView observeLines(const std::vector<CanvasCall>& calls, const Projector& 
     SessionView v;
     v.calls = calls.size();
     int onQuadrant[4] = {0, 0, 0, 0};
-    // Per colour (0 white, 1 green): the edges (bit q*4+e) that lines of that colour lie on.
-    unsigned edgesIn[2] = {0, 0};
+    // Per colour (0 white, 1 green): the lines on the mouth's edges.
     int linesIn[2] = {0, 0};
-    ScreenSegment edges[4][4];
+    // Per quadrant, of the lines long enough to show the shape: the edges of it they lie on (bit e),
+    // and whether one lies on other quadrants' edges only. A line on one of the quadrant's edges is
+    // its own, also where it lies on a neighbour's edge too (a shared edge, or the stretch above a
+    // corner that both reach).
+    unsigned drawnOf[4] = {0, 0, 0, 0};
+    bool foreignTo[4] = {false, false, false, false};
+    // The edges as the mouth has them, and the stretch of each that the plugin's lines may cover.
+    ScreenSegment edges[4][4], reach[4][4];
     bool edgesReady = false;
     for (const CanvasCall& c : calls) {
         const int index = static_cast<int>(&c - calls.data());
@@ -119,23 +127,37 @@ SessionView observeLines(const std::vector<CanvasCall>& calls, const Projector& 
                             const float* b = PluginDrawing::kQuadrantCorners[q][(e + 1) % 4];
                             const float y = PluginDrawing::kMouthY;
                             edges[q][e] = projectSegment(projector, {a[0], y, a[1]}, {b[0], y, b[1]});
+                            // An upright edge reaches on above its top corner (kUprightOvershoot).
+                            Vector low{a[0], y, a[1]}, high{b[0], y, b[1]};
+                            if (low.Z > high.Z) std::swap(low, high);
+                            high.Z += static_cast<float>(PluginDrawing::kUprightOvershoot) * (high.Z - low.Z);
+                            reach[q][e] = projectSegment(projector, low, high);
                         }
                     edgesReady = true;
                 }
-                bool counted = false, onAny = false;
-                for (int q = 0; q < 4; ++q)
+                unsigned on = 0;
+                for (int q = 0; q < 4; ++q) {
+                    bool counted = false;
                     for (int e = 0; e < 4; ++e) {
-                        const ScreenSegment& s = edges[q][e];
+                        const ScreenSegment& s = reach[q][e];
                         if (s.valid && distanceToSegment(c.start.X, c.start.Y, s) <= PluginDrawing::kOnEdgePixels &&
                             distanceToSegment(c.end.X, c.end.Y, s) <= PluginDrawing::kOnEdgePixels) {
                             if (!counted) ++onQuadrant[q];
-                            counted = onAny = true;
-                            // A line a few pixels long, near a corner, lies on both edges there: it
-                            // says nothing of the shape.
-                            if (len > kShapeLinePixels) edgesIn[green ? 1 : 0] |= 1u << (q * 4 + e);
+                            counted = true;
+                            on |= 1u << (q * 4 + e);
                         }
                     }
-                if (onAny) ++linesIn[green ? 1 : 0];
+                }
+                if (on == 0) break;
+                ++linesIn[green ? 1 : 0];
+                // A line a few pixels long, near a corner, lies on both edges there: it says nothing
+                // of the shape.
+                if (len <= kShapeLinePixels) break;
+                for (int q = 0; q < 4; ++q) {
+                    const unsigned mine = on >> (q * 4) & 0xFu;
+                    drawnOf[q] |= mine;
+                    foreignTo[q] = foreignTo[q] || mine == 0;
+                }
                 break;
             }
             default: break;
@@ -158,29 +180,12 @@ SessionView observeLines(const std::vector<CanvasCall>& calls, const Projector& 
     // edges, in both colours, or on one edge only (a trail, a goal frame) are another plugin's.
     const int colour = linesIn[1] > 0 ? 1 : 0;
     if (linesIn[0] > 0 && linesIn[1] > 0) return v;
-    unsigned own = 0;
-    int visible = 0;
+    int visible = 0, drawnEdges = 0;
     for (int e = 0; e < 4; ++e) {
-        own |= 1u << (best * 4 + e);
         visible += onCanvas(edges[best][e], projector) ? 1 : 0;
+        drawnEdges += (drawnOf[best] >> e & 1u) ? 1 : 0;
     }
-    // A line on a shared edge lies on the neighbour's edge too; those bits are the same line.
-    unsigned neighbours = 0;
-    for (int q = 0; q < 4; ++q)
-        for (int e = 0; e < 4; ++e) {
-            if (q == best || !(edgesIn[colour] >> (q * 4 + e) & 1u)) continue;
-            const ScreenSegment& s = edges[q][e];
-            bool shared = false;
-            for (int f = 0; f < 4 && !shared; ++f) {
-                const ScreenSegment& o = edges[best][f];
-                shared = o.valid && distanceToSegment(s.ax, s.ay, o) <= PluginDrawing::kOnEdgePixels &&
-                         distanceToSegment(s.bx, s.by, o) <= PluginDrawing::kOnEdgePixels;
-            }
-            if (!shared) neighbours |= 1u << (q * 4 + e);
-        }
-    int drawnEdges = 0;
-    for (int e = 0; e < 4; ++e) drawnEdges += (edgesIn[colour] >> (best * 4 + e) & 1u) ? 1 : 0;
-    if (neighbours != 0 || drawnEdges < std::max(2, visible - 1)) return v;
+    if (foreignTo[best] || drawnEdges < std::max(2, visible - 1)) return v;
     v.target = best + 1;
     v.outlineScored = colour == 1;
     return v;

@@ -43,6 +43,12 @@ inline constexpr float kQuadrantCorners[4][4][2] = {
 };
 // A line lies on an edge when both its ends are this close to it, in pixels.
 inline constexpr double kOnEdgePixels = 2.0;
+// Where the ball hides an edge, the line ends at the first hidden sample of an arc through the
+// edge's ends whose control point is lifted 0.9 of their height difference over their middle. On an
+// upright edge that sample may lie above the edge's top, on the same line: the arc peaks at
+// k^2 / (2k - 1) of the height with k = 1.4, so up to (k - 1)^2 / (2k - 1) of it, 27 units on a
+// quadrant. The line then runs on past the corner, up a neighbour's edge or over the crossbar.
+inline constexpr double kUprightOvershoot = (1.4 - 1.0) * (1.4 - 1.0) / (2.0 * 1.4 - 1.0);
 }  // namespace PluginDrawing
 
 // --- SessionView --------------------------------------------------------------------------------

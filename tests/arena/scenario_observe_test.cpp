@@ -43,6 +43,31 @@ TEST(ScenarioObserve, TargetIsTheQuadrantWhoseEdgesTheOutlineFollows) {
     EXPECT_TRUE(v.outlineScored);
 }
 
+// Where the ball hides the top of an upright edge, the plugin's line stops at a hidden sample of an
+// arc that rises above the edge: it runs on past the corner, up the neighbour's edge, by up to 27
+// units. It is still the target's line; a line further up that edge is not.
+TEST(ScenarioObserve, AnUprightEdgeCutPastItsCornerIsStillTheTargets) {
+    arena::Camera camera = arena::lookAt({0, 2600, 700}, {0, 5120, 300});
+    arena::Projector p(camera, {1920, 1080});
+    auto line = [&](float x0, float z0, float x1, float z1) {
+        return Line(p.projectF({x0, 5120, z0}), p.projectF({x1, 5120, z1}), {255, 255, 255, 255});
+    };
+    // Quadrant 4, the ball in front of its corner (880, 300): both halves of the edge x = 880 end
+    // at z = 324, above the corner.
+    std::vector<arena::CanvasCall> calls = {line(880, 300, 0, 300), line(0, 300, 880, 300),  line(0, 300, 0, 0),
+                                            line(0, 0, 0, 300),     line(0, 0, 880, 0),      line(880, 0, 0, 0),
+                                            line(880, 0, 880, 324), line(880, 300, 880, 324)};
+    EXPECT_EQ(arena::observe(calls, p).target, 4);
+    // The same on quadrant 3's edge x = 0, cut past the corner (0, 300) up quadrant 2's edge.
+    std::vector<arena::CanvasCall> three = {line(0, 300, -880, 300),  line(-880, 300, 0, 300), line(-880, 300, -880, 0),
+                                            line(-880, 0, -880, 300), line(-880, 0, 0, 0),     line(0, 0, -880, 0),
+                                            line(0, 0, 0, 326),       line(0, 300, 0, 326)};
+    EXPECT_EQ(arena::observe(three, p).target, 3);
+    // Up the neighbour's edge well past what a cut line reaches: another plugin's line.
+    calls.back() = line(880, 300, 880, 400);
+    EXPECT_EQ(arena::observe(calls, p).target, 0);
+}
+
 TEST(ScenarioObserve, ScoreboardAndBannerFromTheirTexts) {
     arena::Projector p(arena::Camera{}, {1920, 1080});
     arena::CanvasCall goals{}, timer{}, banner{};

@@ -4,8 +4,8 @@
 // Index
 //  - Shown           what the model expects one frame to draw
 //  - PracticeModel   the drill (timer, goals), the target (waiting or scored, the reset's due time
-//                    and candidates), the settings the module reads; frame(), the settings page's
-//                    switch, reload
+//                    and candidates), the settings the module reads (the aiming line's too);
+//                    frame(), the settings page's switch, reload
 //
 // The model knows the game (mode, event, ball, game time) and the settings, never the plugin
 // object: like the arena, it reads the module only from its drawing. The next target is a random
@@ -40,6 +40,7 @@ inline bool insideBox(int quadrant, Vector p) {
 struct Shown {
     bool nothing = false;      // outside freeplay and custom training: no canvas call at all
     bool outline = false;      // the target outline (and detection) ran
+    bool aimingLine = false;   // the ball-to-net line
     std::vector<int> targets;  // the quadrants the outline may be on (one, or the reset's candidates)
     bool scored = false;       // green outline and SCORE!
     bool scoreboard = false;
@@ -55,6 +56,7 @@ public:
     bool practiceMode = true;  // freeplay or custom training
     bool gameEvent = true;
     bool shootingEnabled = true, showScoreboard = true;
+    bool showBallToNetLine = false;  // not tied to practice being on, only to the mode
     int goalResetMs = 4000;
     std::array<bool, 4> whitelist{true, true, true, true};
 
@@ -147,6 +149,8 @@ inline Shown PracticeModel::frame(double seconds, std::int64_t ns, std::optional
         shown.goals = goals_;
         shown.timer = timerText(drillStarted_ ? ns - drillStart_ : 0);
     }
+    // The line finds the game event and the ball itself, whether practice is on or not.
+    shown.aimingLine = showBallToNetLine && gameEvent && ball.has_value();
     return shown;
 }
 

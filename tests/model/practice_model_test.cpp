@@ -44,6 +44,16 @@ std::string modulePath() {
 
 const char* const kQuadrantLabels[5] = {"", "Top Left", "Top Right", "Bottom Right", "Bottom Left"};
 
+// The ball-to-net line is drawn in its own colour; the outline's reader passes over it.
+bool drawsAimingLine(const std::vector<arena::CanvasCall>& calls) {
+    constexpr LinearColor kArc{168.0f, 172.0f, 186.0f, 255.0f};
+    for (const arena::CanvasCall& c : calls)
+        if ((c.kind == arena::CanvasCall::Kind::DrawLine || c.kind == arena::CanvasCall::Kind::DrawLineWidth) &&
+            c.color.R == kArc.R && c.color.G == kArc.G && c.color.B == kArc.B && c.color.A == kArc.A)
+            return true;
+    return false;
+}
+
 // --- Session ------------------------------------------------------------------------------------
 
 arena::ArenaOptions sessionOptions() {
@@ -59,8 +69,11 @@ struct Session {
         RC_ASSERT(id != 0);
         gui = std::make_unique<arena::GuiDriver>(sim);
         gui->setInstant(true);  // page clicks take no game time: the model needs no frames for them
-        // A camera that sees the whole mouth, so the outline's quadrant can always be read.
-        sim.world().camera = arena::lookAt({0.0f, 2600.0f, 700.0f}, {0.0f, 5120.0f, 300.0f});
+        // A camera that sees the whole mouth, so the outline's quadrant can always be read: above
+        // the ceiling, where no ball comes near enough to hide more than one of its edges (the
+        // ball's disc is at most 170 pixels across, a quadrant 270 wide). Inside the pitch a shot or
+        // a rebound may pass right in front of the lens and hide the whole outline.
+        sim.world().camera = arena::lookAt({0.0f, 3500.0f, 3000.0f}, {0.0f, 5120.0f, 300.0f});
         setVar("show_ball_to_net_line", "0");
         frame();
     }
@@ -81,6 +94,7 @@ struct Session {
     void frame() {
         sim.frame();
         const arena::SessionView seen = arena::observe(sim.canvasCalls(), sim.projector());
+        const bool aimingLine = drawsAimingLine(sim.canvasCalls());
         std::optional<Vector> ball;
         if (sim.world().ball) ball = sim.world().ball->location;
         const Shown want = model.frame(sim.time(), nowNs(), ball, seen.target);
@@ -92,14 +106,16 @@ struct Session {
                            : std::string("none"))
                   << "; " << model.describe() << "; drawn: target " << seen.target
                   << (seen.outlineScored ? " green" : "") << (seen.banner ? " SCORE!" : "") << ", goals " << seen.goals
-                  << ", timer " << seen.timer;
+                  << ", timer " << seen.timer << (aimingLine ? ", aiming line" : "") << "; " << seen.calls
+                  << " canvas calls";
             RC_LOG() << where.str() << "\n";
         };
-        if (!matches(want, seen)) say();
+        if (!matches(want, seen, aimingLine)) say();
         if (want.nothing) {
             RC_ASSERT(sim.canvasCalls().empty());
             return;
         }
+        RC_ASSERT(aimingLine == want.aimingLine);
         if (want.outline) {
             bool onOne = false;
             for (int t : want.targets) onOne = onOne || t == seen.target;
@@ -117,8 +133,9 @@ struct Session {
         }
     }
 
-    bool matches(const Shown& want, const arena::SessionView& seen) const {
+    bool matches(const Shown& want, const arena::SessionView& seen, bool aimingLine) const {
         if (want.nothing) return sim.canvasCalls().empty();
+        if (aimingLine != want.aimingLine) return false;
         bool onOne = false;
         for (int t : want.targets) onOne = onOne || t == seen.target;
         if (want.outline ? !onOne || seen.outlineScored != want.scored || seen.banner != want.scored
@@ -132,6 +149,7 @@ struct Session {
     void checkVariables() const {
         RC_ASSERT(varBool("shooting_enabled") == model.shootingEnabled);
         RC_ASSERT(varBool("show_scoreboard") == model.showScoreboard);
+        RC_ASSERT(varBool("show_ball_to_net_line") == model.showBallToNetLine);
         RC_ASSERT(sim.console().value("goal_reset_time") == std::to_string(model.goalResetMs));
         for (int n = 1; n <= 4; ++n)
             RC_ASSERT(varBool("whitelist_quadrant_" + std::to_string(n)) == model.whitelist[n - 1]);
@@ -161,9 +179,14 @@ using Command = rc::state::Command<Plan, Session>;
 
 // --- commands -----------------------------------------------------------------------------------
 
+// A whole number of [lo, hi) from all of the range at every size. rc::gen::inRange narrows its range
+// with the size (to lo alone at size 0, all of it only from size 100), so under a max_size below 100
+// the top of every range would never be drawn: quadrants 3 and 4, the wide shots, the last widgets.
+// Shrinking still goes towards lo.
+rc::Gen<int> anyIn(int lo, int hi) { return rc::gen::resize(rc::kNominalSize, rc::gen::inRange(lo, hi)); }
+
 struct RunFrames : Command {
-    int frames = *rc::gen::weightedOneOf<int>(
-        {{6, rc::gen::inRange(1, 60)}, {3, rc::gen::inRange(60, 361)}, {1, rc::gen::inRange(361, 721)}});
+    int frames = *rc::gen::weightedOneOf<int>({{6, anyIn(1, 60)}, {3, anyIn(60, 361)}, {1, anyIn(361, 721)}});
     void run(const Plan&, Session& s) const override {
         for (int i = 0; i < frames; ++i) s.frame();
     }
@@ -202,9 +225,9 @@ Vector pointNear(int quadrant, int where, float u, float v) {
 }
 
 struct PlaceBall : Command {
-    int quadrant = *rc::gen::inRange(1, 5);
-    int where = *rc::gen::inRange(0, 5);  // 4: out on the pitch
-    float u = *rc::gen::inRange(0, 101) / 100.0f, v = *rc::gen::inRange(0, 101) / 100.0f;
+    int quadrant = *anyIn(1, 5);
+    int where = *anyIn(0, 5);  // 4: out on the pitch
+    float u = *anyIn(0, 101) / 100.0f, v = *anyIn(0, 101) / 100.0f;
     Vector at() const { return where == 4 ? Vector{0.0f, 3000.0f, 93.0f} : pointNear(quadrant, where, u, v); }
     void run(const Plan&, Session& s) const override {
         s.sim.world().placeBall(at());
@@ -226,9 +249,9 @@ struct RemoveBall : Command {
 
 // A shot from the pitch at a quadrant's centre, or beside the mouth: a post, the crossbar, wide.
 struct Shoot : Command {
-    int aim = *rc::gen::inRange(0, 8);  // 1..4 a quadrant; 0 post, 5 crossbar, 6 wide, 7 over
-    float speed = static_cast<float>(*rc::gen::inRange(1500, 3001));
-    float fromX = static_cast<float>(*rc::gen::inRange(-1500, 1501));
+    int aim = *anyIn(0, 8);  // 1..4 a quadrant; 0 post, 5 crossbar, 6 wide, 7 over
+    float speed = static_cast<float>(*anyIn(1500, 3001));
+    float fromX = static_cast<float>(*anyIn(-1500, 1501));
     Vector target() const {
         switch (aim) {
             case 0: return {880.0f, 5120.0f, 300.0f};
@@ -250,7 +273,7 @@ struct Shoot : Command {
 };
 
 struct SetWhitelist : Command {
-    int quadrant = *rc::gen::inRange(1, 5);
+    int quadrant = *anyIn(1, 5);
     bool allowed = *rc::gen::arbitrary<bool>();
     void run(const Plan&, Session& s) const override {
         s.setVar("whitelist_quadrant_" + std::to_string(quadrant), allowed ? "1" : "0");
@@ -261,8 +284,7 @@ struct SetWhitelist : Command {
 };
 
 struct SetResetTime : Command {
-    int ms = *rc::gen::weightedOneOf<int>(
-        {{6, rc::gen::inRange(0, 3001)}, {1, rc::gen::element(-1000, -1, 1, 4000, 10000)}});
+    int ms = *rc::gen::weightedOneOf<int>({{6, anyIn(0, 3001)}, {1, rc::gen::element(-1000, -1, 1, 4000, 10000)}});
     void run(const Plan&, Session& s) const override {
         s.setVar("goal_reset_time", std::to_string(ms));
         s.model.goalResetMs = ms;
@@ -271,22 +293,25 @@ struct SetResetTime : Command {
     void show(std::ostream& os) const override { os << "goal_reset_time " << ms; }
 };
 
+// A switch set at the console: shooting_enabled, show_scoreboard or show_ball_to_net_line.
 struct SetSwitch : Command {
-    bool scoreboard = *rc::gen::arbitrary<bool>();  // show_scoreboard, else shooting_enabled
+    int which = *anyIn(0, 3);
     bool on = *rc::gen::arbitrary<bool>();
+    static constexpr const char* kNames[3] = {"shooting_enabled", "show_scoreboard", "show_ball_to_net_line"};
     void run(const Plan&, Session& s) const override {
-        s.setVar(scoreboard ? "show_scoreboard" : "shooting_enabled", on ? "1" : "0");
-        (scoreboard ? s.model.showScoreboard : s.model.shootingEnabled) = on;
+        s.setVar(kNames[which], on ? "1" : "0");
+        bool* const kept[3] = {&s.model.shootingEnabled, &s.model.showScoreboard, &s.model.showBallToNetLine};
+        *kept[which] = on;
         s.checkVariables();
     }
-    void show(std::ostream& os) const override { os << (scoreboard ? "show_scoreboard " : "shooting_enabled ") << on; }
+    void show(std::ostream& os) const override { os << kNames[which] << " " << on; }
 };
 
-// The settings page: "Enable Shooting Practice", a quadrant, "Show Scoreboard", the reset slider.
-// Only the enable switch is shown while practice is off.
+// The settings page: "Enable Shooting Practice", a quadrant, "Show Scoreboard", the reset slider,
+// "Show Ball to Net Line". Only the enable switch is shown while practice is off.
 struct PageClick : Command {
-    int widget = *rc::gen::inRange(0, 7);  // 0 enable, 1..4 a quadrant, 5 scoreboard, 6 the slider
-    int ms = *rc::gen::inRange(1000, 10001);
+    int widget = *anyIn(0, 8);  // 0 enable, 1..4 a quadrant, 5 scoreboard, 6 the slider, 7 the line
+    int ms = *anyIn(1000, 10001);
     void run(const Plan&, Session& s) const override {
         const int w = s.model.shootingEnabled ? widget : 0;
         if (w == 0) {
@@ -301,10 +326,14 @@ struct PageClick : Command {
             s.showPage();
             RC_ASSERT(s.gui->click("Show Scoreboard"));
             s.model.showScoreboard = !s.model.showScoreboard;
-        } else {
+        } else if (w == 6) {
             s.showPage();
             RC_ASSERT(s.gui->typeInto("##goal_reset_time", std::to_string(ms)));
             s.model.goalResetMs = ms;
+        } else {
+            s.showPage("Extra Features");
+            RC_ASSERT(s.gui->click("Show Ball to Net Line"));
+            s.model.showBallToNetLine = !s.model.showBallToNetLine;
         }
         s.checkVariables();
     }
@@ -314,7 +343,8 @@ struct PageClick : Command {
            << (widget == 0   ? std::string("Enable Shooting Practice")
                : widget <= 4 ? std::string(kQuadrantLabels[widget])
                : widget == 5 ? std::string("Show Scoreboard")
-                             : "goal reset slider " + std::to_string(ms))
+               : widget == 6 ? "goal reset slider " + std::to_string(ms)
+                             : std::string("Show Ball to Net Line"))
            << (widget ? " (Enable Shooting Practice while practice is off)" : "");
     }
 };
@@ -347,10 +377,11 @@ struct Reload : Command {
 RC_GTEST_PROP(PracticeRules, ModuleFollowsTheModel, ()) {
     Session session;
     Plan plan;
-    rc::state::check(plan, session,
-                     rc::state::gen::execOneOfWithArgs<RunFrames, RunFrames, RunFrames, SetMode, SetEvent, PlaceBall,
-                                                       PlaceBall, RemoveBall, Shoot, Shoot, Shoot, SetWhitelist,
-                                                       SetResetTime, SetSwitch, PageClick, ClosePage, Reload>());
+    rc::state::check(
+        plan, session,
+        rc::state::gen::execOneOfWithArgs<RunFrames, RunFrames, RunFrames, SetMode, SetMode, SetEvent, PlaceBall,
+                                          PlaceBall, RemoveBall, Shoot, Shoot, Shoot, SetWhitelist, SetResetTime,
+                                          SetSwitch, SetSwitch, PageClick, ClosePage, Reload>());
 }
 
 }  // namespace

@@ -143,10 +143,13 @@ TEST_P(CiWorkedExamples, RunAsWrittenAndSayWhatThePageShows) {
         // The merge's JUnit holds every scenario once, within the schema's rules.
         const std::string xml = test_support::readFile(temp.path / "merged" / "junit.xml");
         EXPECT_EQ(test_support::JenkinsSchemaProblems(xml), std::vector<std::string>{}) << xml;
-        EXPECT_EQ(test_support::ParseJunit(xml).suites.size(), 8u);
+        std::size_t scenarios = 0;
+        for (const auto& entry : fs::directory_iterator(TESTS_SOURCE_DIR "/scenarios"))
+            scenarios += entry.path().extension() == ".scn" ? 1 : 0;
+        EXPECT_EQ(test_support::ParseJunit(xml).suites.size(), scenarios);
         const nlohmann::json summary = nlohmann::json::parse(
             test_support::readFile(temp.path / "merged" / "summary.json"));
-        EXPECT_EQ(summary["total"], 8);
+        EXPECT_EQ(summary["total"], scenarios);
         EXPECT_EQ(summary["merged"], nlohmann::json::array({"shard-1", "shard-2"}));
         for (const auto& s : summary["scenarios"])
             EXPECT_TRUE(fs::exists(temp.path / "merged" / s["folder"].get<std::string>() / "report.json"));
