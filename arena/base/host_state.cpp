@@ -77,10 +77,17 @@ std::set<std::string>& seen() {
     return texts;
 }
 
-void note(std::vector<std::string>& list, const std::string& text) {
+// False when it was noted before (or the list is full).
+bool note(std::vector<std::string>& list, const std::string& text) {
     std::lock_guard<std::mutex> lock(notesMutex());
-    if (list.size() >= kMostNotes || !seen().insert(text).second) return;
+    if (list.size() >= kMostNotes || !seen().insert(text).second) return false;
     list.push_back(text);
+    return true;
+}
+
+// A warning goes to the supervising parent at once too: the process may not live to write it.
+void warn(const std::string& text) {
+    if (note(warnings(), text)) publishWarning(text);
 }
 
 std::string quoted(const std::string& text) { return "\"" + text + "\""; }
@@ -93,7 +100,7 @@ std::string maskText(unsigned mask) {
 
 }  // namespace
 
-void noteHostStateWarning(const std::string& text) { note(warnings(), text); }
+void noteHostStateWarning(const std::string& text) { warn(text); }
 
 std::vector<std::string> hostStateWarnings() {
     std::lock_guard<std::mutex> lock(notesMutex());
@@ -191,41 +198,40 @@ void restoreHostState(const PluginCall& call) {
 
     const platform::FpControl fp = platform::readFpControl();
     if (!(fp == gTaken.fp)) {
-        note(warnings(), in() + "the floating-point control from " + fpControlText(gTaken.fp) + " to " +
-                             fpControlText(fp) + putBack);
+        warn(in() + "the floating-point control from " + fpControlText(gTaken.fp) + " to " + fpControlText(fp) +
+             putBack);
         platform::writeFpControl(gTaken.fp);
     }
     const unsigned mask = platform::exchangeUmask(gBaseline.umask);
     if (mask != gBaseline.umask)
-        note(warnings(), in() + "the umask from " + maskText(gBaseline.umask) + " to " + maskText(mask) + putBack);
+        warn(in() + "the umask from " + maskText(gBaseline.umask) + " to " + maskText(mask) + putBack);
 
     // The C++ global locale first: setting it sets the C locale too, which is put back next.
     if (!(std::locale() == gBaseline.cxxLocale)) {
-        note(warnings(), in() + "the C++ global locale from " + quoted(gBaseline.cxxLocale.name()) + " to " +
-                             quoted(std::locale().name()) + putBack);
+        warn(in() + "the C++ global locale from " + quoted(gBaseline.cxxLocale.name()) + " to " +
+             quoted(std::locale().name()) + putBack);
         std::locale::global(gBaseline.cxxLocale);
     }
     const char* c = std::setlocale(LC_ALL, nullptr);
     if (c && std::strcmp(c, gTaken.cLocale) != 0) {
-        note(warnings(), in() + "the locale from " + quoted(gTaken.cLocale) + " to " + quoted(c) + putBack);
+        warn(in() + "the locale from " + quoted(gTaken.cLocale) + " to " + quoted(c) + putBack);
         std::setlocale(LC_ALL, gTaken.cLocale);
     }
     for (int i = 0; i < 3; ++i) {
         if (kStreams[i]->getloc() == gBaseline.streamLocale[i]) continue;
-        note(warnings(), in() + "the locale of " + kStreamNames[i] + " from " +
-                             quoted(gBaseline.streamLocale[i].name()) + " to " + quoted(kStreams[i]->getloc().name()) +
-                             putBack);
+        warn(in() + "the locale of " + kStreamNames[i] + " from " + quoted(gBaseline.streamLocale[i].name()) + " to " +
+             quoted(kStreams[i]->getloc().name()) + putBack);
         kStreams[i]->imbue(gBaseline.streamLocale[i]);
     }
 
     char folder[sizeof gTaken.folder];
     if (gTaken.folder[0] && platform::workingFolder(folder, sizeof folder) && std::strcmp(folder, gTaken.folder) != 0) {
-        note(warnings(), in() + "the working folder from " + quoted(gTaken.folder) + " to " + quoted(folder) + putBack);
+        warn(in() + "the working folder from " + quoted(gTaken.folder) + " to " + quoted(folder) + putBack);
         platform::setWorkingFolder(gTaken.folder);
     }
 
     for (const platform::SignalChange& s : platform::restoreSignalDispositions(gTaken.signals))
-        note(warnings(), in() + "the disposition of " + s.signal + " from " + s.from + " to " + s.to + putBack);
+        warn(in() + "the disposition of " + s.signal + " from " + s.from + " to " + s.to + putBack);
 }
 
 // --- at unload ----------------------------------------------------------------------------------
@@ -278,15 +284,15 @@ void watchUnloadedModules() { platform::setFaultPlaceHook(&onFaultPlace); }
 void releaseModuleLeftovers(void* handle, const std::string& who) {
     const std::string left = who + " left ";
     for (const std::string& timer : platform::disarmIntervalTimers())
-        note(warnings(), left + "an interval timer armed at unload: " + timer + ", disarmed");
+        warn(left + "an interval timer armed at unload: " + timer + ", disarmed");
     const void* begin = nullptr;
     const void* end = nullptr;
     if (!platform::moduleImageRange(handle, &begin, &end)) return;
     noteUnloadedImage(begin, end, who);
     for (const std::string& signal : platform::resetHandlersInside(begin, end))
-        note(warnings(), left + "a handler of " + signal + " in its own code at unload: set back to the default");
+        warn(left + "a handler of " + signal + " in its own code at unload: set back to the default");
     for (const std::string& stream : platform::releaseStdioBuffersInside(begin, end))
-        note(warnings(), left + "the buffer of " + stream + " in its own memory at unload: flushed and replaced");
+        warn(left + "the buffer of " + stream + " in its own memory at unload: flushed and replaced");
 }
 
 }  // namespace arena

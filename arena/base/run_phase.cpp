@@ -1,7 +1,7 @@
 // The supervised run's phases: one small file, rewritten whole when the phase changes.
 //
 // The file holds one line: "phase TEXT" or "finished STATUS" (after which the phase stays what it
-// was, on a second line).
+// was, on a second line). FILE.warnings holds the warnings, a line each; FILE.fault the fault's line.
 #include "arena/base/run_phase.h"
 
 #include "arena/platform/platform.h"
@@ -18,6 +18,7 @@ namespace {
 std::mutex gMutex;
 std::string gFile;           // empty: not supervised
 std::string gPhase;          // the last phase written
+std::string gWarningsFile;   // FILE.warnings
 char gFaultFile[4096] = {};  // FILE.fault, ready for a signal handler
 
 void write(const std::string& text) {
@@ -30,8 +31,8 @@ void write(const std::string& text) {
 }
 
 // One line of text, whatever the phase holds (a scenario line can hold anything).
-std::string oneLine(const std::string& text) {
-    std::string line = text.substr(0, 400);
+std::string oneLine(const std::string& text, std::size_t most = 400) {
+    std::string line = text.substr(0, most);
     for (char& c : line)
         if (c == '\n' || c == '\r') c = ' ';
     return line;
@@ -45,6 +46,9 @@ void publishPhasesTo(const std::string& file) {
     gFile = file;
     gPhase = kStartingPhase;
     write("phase " + gPhase + "\n");
+    // Made now, with the host's own umask: a plugin's later umask cannot keep the warnings out.
+    gWarningsFile = file + ".warnings";
+    if (std::FILE* f = std::fopen(gWarningsFile.c_str(), "wb")) std::fclose(f);
 }
 
 void setPhase(const std::string& phase) {
@@ -62,6 +66,17 @@ void setFinished(int exitStatus) {
     write("finished " + std::to_string(exitStatus) + "\nphase " + gPhase + "\n");
 }
 
+void publishWarning(const std::string& line) {
+    std::lock_guard<std::mutex> lock(gMutex);
+    if (gFile.empty()) return;
+    if (std::FILE* f = std::fopen(gWarningsFile.c_str(), "ab")) {
+        std::setvbuf(f, nullptr, _IONBF, 0);
+        const std::string text = oneLine(line, 4000) + "\n";
+        std::fwrite(text.data(), 1, text.size(), f);
+        std::fclose(f);
+    }
+}
+
 void noteFault(const char* line) {
     if (!gFaultFile[0]) return;
     platform::writeWholeFile(gFaultFile, line);
@@ -72,6 +87,11 @@ PhaseRecord readPhase(const std::string& file) {
     {
         std::ifstream fault(file + ".fault", std::ios::binary);
         std::getline(fault, record.fault);
+    }
+    {
+        std::ifstream warnings(file + ".warnings", std::ios::binary);
+        for (std::string line; std::getline(warnings, line);)
+            if (!line.empty()) record.warnings.push_back(line);
     }
     std::ifstream in(file, std::ios::binary);
     std::string line;

@@ -19,6 +19,7 @@
 //    the parent leaves it alone.
 #include "supervisor.h"
 
+#include <algorithm>
 #include <atomic>
 #include <csignal>
 #include <filesystem>
@@ -102,7 +103,14 @@ std::string reportFile(const RunCommand& run) {
 
 // The report of a run that did not finish, in the run's folder, and its page (--junit follows
 // once the verdict is settled).
-void writeUnfinishedReport(const RunCommand& run, const std::string& what) {
+// The warnings the child published that its report does not hold yet (it ended before writing them).
+void addWarnings(arena::Report& report, const std::vector<std::string>& warnings) {
+    for (const std::string& w : warnings)
+        if (std::find(report.warnings.begin(), report.warnings.end(), w) == report.warnings.end())
+            report.warnings.push_back(w);
+}
+
+void writeUnfinishedReport(const RunCommand& run, const std::string& what, const arena::PhaseRecord& phase) {
     const arena::RunOptions& options = run.options;
     if (options.outDir.empty() || !options.report) return;
     std::error_code ec;
@@ -111,8 +119,9 @@ void writeUnfinishedReport(const RunCommand& run, const std::string& what) {
     const std::string scenario = findScenario(run.scenarioPaths.front(), &looked);
     arena::RunOutputPaths paths;
     paths.outDir = options.outDir;
-    for (const std::string& why :
-         arena::writeRunOutputs(arena::unfinishedReport(reportFile(run), scenario, options, what), paths, stderrLine))
+    arena::Report report = arena::unfinishedReport(reportFile(run), scenario, options, what);
+    addWarnings(report, phase.warnings);
+    for (const std::string& why : arena::writeRunOutputs(report, paths, stderrLine))
         std::cerr << "arena: FAILED: " << arena::forTerminal(why) << "\n";
 }
 
@@ -129,8 +138,9 @@ void writeUnfinishedPlayReport(const PlayCommand& play, const std::string& what,
                   << " (cut: what happened up to the end, without the end mark)\n";
     if (options.reportPath.empty()) return;
     // The session's own report is there only when the child returned from its command.
-    const arena::Report report = arena::unfinishedPlayReport(phase.finishedWith ? options.reportPath : std::string(),
-                                                             options, play.scenarioPath, what);
+    arena::Report report = arena::unfinishedPlayReport(phase.finishedWith ? options.reportPath : std::string(), options,
+                                                       play.scenarioPath, what);
+    addWarnings(report, phase.warnings);
     std::string why;
     if (!arena::writeReport(options.reportPath, report, &why)) {
         std::cerr << "arena play: --report " << arena::forTerminal(why) << "\n";
@@ -283,6 +293,8 @@ int supervise(const std::vector<std::string>& args, const Supervision& how) {
                              (killedFor.empty() ? endText(end) : killedFor) + " " + during +
                              (phase.fault.empty() ? std::string() : "; " + phase.fault);
     std::cerr << program << ": " << arena::forTerminal(what) << "\n";
+    // The child did not live to say what its plugins changed: said here, as it would have.
+    for (const std::string& w : phase.warnings) std::cerr << program << ": warning: " << arena::forTerminal(w) << "\n";
     how.unfinished(what, phase, arena::wallSeconds() - started);
     if (!leftText.empty()) failReport(report, leftText, how.program);
     if (how.settled) how.settled(1, arena::wallSeconds() - started);
@@ -304,8 +316,8 @@ int superviseRun(const std::vector<std::string>& args, const RunCommand& run) {
                               " s to end itself)",
                           kSignalSeconds,
                           true,
-                          [&run](const std::string& what, const arena::PhaseRecord&, double) {
-                              writeUnfinishedReport(run, what);
+                          [&run](const std::string& what, const arena::PhaseRecord& phase, double) {
+                              writeUnfinishedReport(run, what, phase);
                           },
                           [&run](int status, double seconds) {
                               // The parent alone writes --junit, from the report as it now stands

@@ -590,9 +590,11 @@ TEST_P(AllocatorBlocksFreedByTheHostPosix, LeftInTheModuleOrNamedAtTheEnd) {
     EXPECT_EQ(status, c.exitCode) << output;
     const Json report = readJson(out / "report.json");
     ASSERT_TRUE(report.is_object()) << output;
+    // The change is in the report whether the run lived to write it or its parent wrote the report.
+    EXPECT_TRUE(listed(report["warnings"], CALL("The window") " changed the allocator of its Dear ImGui"))
+        << report["warnings"].dump(1);
+    EXPECT_NE(output.find("arena: warning: " CALL("The window") " changed the allocator"), std::string::npos) << output;
     if (c.exitCode == 0) {
-        EXPECT_TRUE(listed(report["warnings"], CALL("The window") " changed the allocator of its Dear ImGui"))
-            << report["warnings"].dump(1);
         EXPECT_EQ(report["passed"], true) << report.dump(1);
         EXPECT_EQ(report["problems"], Json::array()) << report["problems"].dump(1);
     }
