@@ -144,6 +144,7 @@ struct ScriptDriver {
     void drainConsole();
     void frame(bool paint = true);
     void frameOf(double seconds, bool paint);  // a frame of `seconds` game seconds
+    void drawOpened();  // the frames that draw a window just opened (GUI frames only when instant)
     bool timedOut();
     void runUntil(double t);
     void failStep(const Step& s, const std::string& why);

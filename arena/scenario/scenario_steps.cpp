@@ -69,6 +69,18 @@ void ScriptDriver::foldDrawing() {
 // as the rest of the frame, so waits paint only their last frame (the window paints every one).
 void ScriptDriver::frame(bool paint) { frameOf(1.0 / options.fps, paint); }
 
+// Dear ImGui keeps a new window hidden in its first frame (it measures it); two frames draw it for
+// real, so that the steps after the one that opened it find its widgets.
+void ScriptDriver::drawOpened() {
+    if (driver->instant()) {
+        driver->frames(2);
+        look();
+    } else {
+        frame();
+        frame();
+    }
+}
+
 void ScriptDriver::frameOf(double seconds, bool paint) {
     session->line = line;
     session->frame(seconds, paint);
@@ -230,17 +242,8 @@ void ScriptDriver::run(const Step& s) {
             arena->console().execute(s.text);
             break;
         case Step::Kind::SettingsOpen:
-            // Dear ImGui keeps a new window hidden in its first frame (it measures it); two frames
-            // draw the page for real, so that the steps after this one find its widgets.
-            if (!driver->openSettingsPage(s.text)) {
-                failStep(s, driver->lastError());
-            } else if (driver->instant()) {
-                driver->frames(2);
-                look();
-            } else {
-                frame();
-                frame();
-            }
+            if (driver->openSettingsPage(s.text)) drawOpened();
+            else failStep(s, driver->lastError());
             break;
         case Step::Kind::SettingsClose:
             driver->closeSettings();
@@ -305,16 +308,8 @@ void ScriptDriver::run(const Step& s) {
             look();
             break;
         case Step::Kind::GuiOpenWindow:
-            // As the settings page: two frames draw a window that was closed for real.
-            if (!driver->openWindow(s.text)) {
-                failStep(s, driver->lastError());
-            } else if (driver->instant()) {
-                driver->frames(2);
-                look();
-            } else {
-                frame();
-                frame();
-            }
+            if (driver->openWindow(s.text)) drawOpened();
+            else failStep(s, driver->lastError());
             break;
         case Step::Kind::GuiCloseWindow:
             if (!driver->closeWindow(s.text)) failStep(s, driver->lastError());
