@@ -1,8 +1,8 @@
 // The host keeps its own state: what a plugin changes of the process-wide state it shares with the
 // host (the locale, the working folder, the umask, the floating-point control, the signals the host
 // relies on, the allocator of each module's Dear ImGui: module_allocator.h) is put back after each
-// plugin call and named, and a copy of the process a plugin makes
-// with fork() ends at once, before it runs any more code.
+// plugin call and named, and a copy of the process a plugin makes with fork() ends at once, before
+// it runs any more code.
 //
 // Index
 //  - around plugin calls  taken before the outermost call, put back after it (the plugin boundary)

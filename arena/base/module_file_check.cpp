@@ -65,10 +65,8 @@ std::string wrongMachine(const std::string& found, Machine wanted) {
 // --- ELF ----------------------------------------------------------------------------------------
 
 // Offsets of the 64-bit little-endian ELF structures used here.
-constexpr std::uint64_t kElfHeaderSize = 64, kProgramHeaderSize = 56, kSectionHeaderSize = 64, kSymbolSize = 24;
+constexpr std::uint64_t kElfHeaderSize = 64, kProgramHeaderSize = 56, kSymbolSize = 24;
 constexpr std::uint32_t kPtLoad = 1, kPtDynamic = 2, kShtDynamic = 6, kShtDynsym = 11;
-
-bool isElf(const FileBytes& b) { return b.isElf(); }
 
 std::string checkElf(const FileBytes& b, Machine wanted) {
     if (!b.has(0, 20)) return "it is cut short: the ELF header is incomplete";
@@ -118,24 +116,13 @@ std::string checkElf(const FileBytes& b, Machine wanted) {
 
 // The dynamic symbol table, found through the section headers.
 std::optional<std::uint64_t> elfSymbolSize(const FileBytes& b, std::string_view wanted) {
-    const auto shoff = b.read<std::uint64_t>(40);
-    const auto shentsize = b.read<std::uint16_t>(58), shnum = b.read<std::uint16_t>(60);
-    if (!shoff || !shentsize || !shnum || *shentsize != kSectionHeaderSize) return std::nullopt;
-    if (!b.has(*shoff, std::uint64_t{*shnum} * kSectionHeaderSize)) return std::nullopt;
-    for (std::uint16_t i = 0; i < *shnum; ++i) {
-        const std::uint64_t sh = *shoff + std::uint64_t{i} * kSectionHeaderSize;
-        if (*b.read<std::uint32_t>(sh + 4) != kShtDynsym) continue;
-        const std::uint64_t offset = *b.read<std::uint64_t>(sh + 24), size = *b.read<std::uint64_t>(sh + 32);
-        const std::uint32_t link = *b.read<std::uint32_t>(sh + 40);
-        if (link >= *shnum || !b.has(offset, size)) return std::nullopt;
-        const std::uint64_t strings = *b.read<std::uint64_t>(*shoff + std::uint64_t{link} * kSectionHeaderSize + 24);
-        for (std::uint64_t s = offset; s + kSymbolSize <= offset + size; s += kSymbolSize) {
-            const std::uint16_t section = *b.read<std::uint16_t>(s + 6);
-            if (section == 0) continue;  // an undefined symbol: another library's
-            const auto name = b.name(strings + *b.read<std::uint32_t>(s));
-            if (name && *name == wanted) return *b.read<std::uint64_t>(s + 16);
-        }
-        return std::nullopt;
+    const std::optional<ElfSection> table = elfSection(b, kShtDynsym);
+    if (!table) return std::nullopt;
+    for (std::uint64_t s = table->offset; s + kSymbolSize <= table->offset + table->size; s += kSymbolSize) {
+        const std::uint16_t section = *b.read<std::uint16_t>(s + 6);
+        if (section == 0) continue;  // an undefined symbol: another library's
+        const auto name = b.name(table->strings + *b.read<std::uint32_t>(s));
+        if (name && *name == wanted) return *b.read<std::uint64_t>(s + 16);
     }
     return std::nullopt;
 }
@@ -144,28 +131,17 @@ std::optional<std::uint64_t> elfSymbolSize(const FileBytes& b, std::string_view 
 // when the file does not say (no section headers).
 std::optional<std::vector<std::string_view>> elfNeeded(const FileBytes& b) {
     constexpr std::uint64_t kDynamicEntrySize = 16, kDtNull = 0, kDtNeeded = 1;
-    const auto shoff = b.read<std::uint64_t>(40);
-    const auto shentsize = b.read<std::uint16_t>(58), shnum = b.read<std::uint16_t>(60);
-    // An offset of 0 means there are none.
-    if (!shoff || *shoff == 0 || !shentsize || !shnum || *shentsize != kSectionHeaderSize) return std::nullopt;
-    if (!b.has(*shoff, std::uint64_t{*shnum} * kSectionHeaderSize)) return std::nullopt;
-    for (std::uint16_t i = 0; i < *shnum; ++i) {
-        const std::uint64_t sh = *shoff + std::uint64_t{i} * kSectionHeaderSize;
-        if (*b.read<std::uint32_t>(sh + 4) != kShtDynamic) continue;
-        const std::uint64_t offset = *b.read<std::uint64_t>(sh + 24), size = *b.read<std::uint64_t>(sh + 32);
-        const std::uint32_t link = *b.read<std::uint32_t>(sh + 40);
-        if (link >= *shnum || !b.has(offset, size)) return std::nullopt;
-        const std::uint64_t strings = *b.read<std::uint64_t>(*shoff + std::uint64_t{link} * kSectionHeaderSize + 24);
-        std::vector<std::string_view> needed;
-        for (std::uint64_t d = offset; d + kDynamicEntrySize <= offset + size; d += kDynamicEntrySize) {
-            const std::uint64_t tag = *b.read<std::uint64_t>(d);
-            if (tag == kDtNull) break;
-            if (tag != kDtNeeded) continue;
-            if (const auto name = b.name(strings + *b.read<std::uint64_t>(d + 8))) needed.push_back(*name);
-        }
-        return needed;
+    const std::optional<ElfSection> dynamic = elfSection(b, kShtDynamic);
+    if (!dynamic) return std::nullopt;
+    std::vector<std::string_view> needed;
+    for (std::uint64_t d = dynamic->offset; d + kDynamicEntrySize <= dynamic->offset + dynamic->size;
+         d += kDynamicEntrySize) {
+        const std::uint64_t tag = *b.read<std::uint64_t>(d);
+        if (tag == kDtNull) break;
+        if (tag != kDtNeeded) continue;
+        if (const auto name = b.name(dynamic->strings + *b.read<std::uint64_t>(d + 8))) needed.push_back(*name);
     }
-    return std::nullopt;
+    return needed;
 }
 
 bool contains(const FileBytes& b, std::string_view text) {
@@ -174,8 +150,6 @@ bool contains(const FileBytes& b, std::string_view text) {
 }
 
 // --- PE -----------------------------------------------------------------------------------------
-
-bool isPe(const FileBytes& b) { return b.isPe(); }
 
 struct PeLayout {
     std::uint64_t optional = 0, sections = 0;
@@ -276,11 +250,11 @@ std::string checkModuleFile(std::span<const std::uint8_t> file, ModuleTarget tar
     const FileBytes b{file};
     if (file.empty()) return "not a loadable module (the file is empty)";
     const bool wantElf = target.format == ModuleFormat::Elf;
-    if (isElf(b)) {
+    if (b.isElf()) {
         if (!wantElf) return "it is a Linux (ELF) module; this host loads Windows (PE) modules";
         return checkElf(b, target.machine);
     }
-    if (isPe(b)) {
+    if (b.isPe()) {
         if (wantElf) return "it is a Windows (PE) module; this host loads Linux (ELF) modules";
         PeLayout layout;
         return readPe(b, target.machine, layout);
@@ -290,14 +264,14 @@ std::string checkModuleFile(std::span<const std::uint8_t> file, ModuleTarget tar
 
 std::optional<std::uint64_t> exportedObjectRoom(std::span<const std::uint8_t> file, std::string_view name) {
     const FileBytes b{file};
-    if (isElf(b)) return elfSymbolSize(b, name);
-    if (isPe(b)) return peExportRoom(b, name);
+    if (b.isElf()) return elfSymbolSize(b, name);
+    if (b.isPe()) return peExportRoom(b, name);
     return std::nullopt;
 }
 
 std::string ownRandomDevice(std::span<const std::uint8_t> file) {
     const FileBytes b{file};
-    if (!isElf(b)) return {};
+    if (!b.isElf()) return {};
     const auto needed = elfNeeded(b);
     if (!needed) return {};
     for (std::string_view library : *needed)

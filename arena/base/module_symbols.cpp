@@ -50,37 +50,23 @@ void keep(ModuleSymbols& out, std::uint64_t offset, std::uint64_t size, std::str
 
 // --- ELF ----------------------------------------------------------------------------------------
 
-constexpr std::uint64_t kSectionHeaderSize = 64, kSymbolSize = 24;
+constexpr std::uint64_t kSymbolSize = 24;
 constexpr std::uint32_t kShtSymtab = 2;
 constexpr std::uint8_t kSttObject = 1, kSttFunc = 2;
 constexpr std::uint16_t kShnLoReserve = 0xFF00;
 
 void readElf(const FileBytes& b, ModuleSymbols& out) {
-    const auto shoff = b.read<std::uint64_t>(40);
-    const auto shentsize = b.read<std::uint16_t>(58), shnum = b.read<std::uint16_t>(60);
-    if (!shoff || *shoff == 0 || !shentsize || !shnum || *shentsize != kSectionHeaderSize) return;
-    if (!b.has(*shoff, std::uint64_t{*shnum} * kSectionHeaderSize)) return;
-    for (std::uint16_t i = 0; i < *shnum; ++i) {
-        const std::uint64_t sh = *shoff + std::uint64_t{i} * kSectionHeaderSize;
-        if (*b.read<std::uint32_t>(sh + 4) != kShtSymtab) continue;
-        const std::uint64_t offset = *b.read<std::uint64_t>(sh + 24), size = *b.read<std::uint64_t>(sh + 32);
-        const std::uint32_t link = *b.read<std::uint32_t>(sh + 40);
-        if (link >= *shnum || !b.has(offset, size)) return;
-        const std::uint64_t stringsAt = *shoff + std::uint64_t{link} * kSectionHeaderSize;
-        const std::uint64_t strings = *b.read<std::uint64_t>(stringsAt + 24);
-        const std::uint64_t stringsSize = *b.read<std::uint64_t>(stringsAt + 32);
-        if (!b.has(strings, stringsSize)) return;
-        out.hasTable = true;
-        for (std::uint64_t s = offset; s + kSymbolSize <= offset + size; s += kSymbolSize) {
-            const std::uint8_t kind = *b.read<std::uint8_t>(s + 4) & 0xF;
-            const std::uint16_t section = *b.read<std::uint16_t>(s + 6);
-            if ((kind != kSttObject && kind != kSttFunc) || section == 0 || section >= kShnLoReserve) continue;
-            const std::uint32_t nameAt = *b.read<std::uint32_t>(s);
-            if (nameAt >= stringsSize) continue;
-            const auto name = b.name(strings + nameAt);
-            if (name) keep(out, *b.read<std::uint64_t>(s + 8), *b.read<std::uint64_t>(s + 16), *name);
-        }
-        return;
+    const std::optional<ElfSection> table = elfSection(b, kShtSymtab);
+    if (!table || !b.has(table->strings, table->stringsSize)) return;
+    out.hasTable = true;
+    for (std::uint64_t s = table->offset; s + kSymbolSize <= table->offset + table->size; s += kSymbolSize) {
+        const std::uint8_t kind = *b.read<std::uint8_t>(s + 4) & 0xF;
+        const std::uint16_t section = *b.read<std::uint16_t>(s + 6);
+        if ((kind != kSttObject && kind != kSttFunc) || section == 0 || section >= kShnLoReserve) continue;
+        const std::uint32_t nameAt = *b.read<std::uint32_t>(s);
+        if (nameAt >= table->stringsSize) continue;
+        const auto name = b.name(table->strings + nameAt);
+        if (name) keep(out, *b.read<std::uint64_t>(s + 8), *b.read<std::uint64_t>(s + 16), *name);
     }
 }
 

@@ -45,8 +45,8 @@ std::string seconds(std::int64_t ns) {
 const char* signalName(int signal) { return signal == SIGINT ? "SIGINT" : "SIGTERM"; }
 
 // A fatal signal: one line naming the plugin call it came in, when one runs on this thread, or that
-// it came on another thread; one more after a plugin replaced its Dear ImGui's allocator. Inside the signal handler, so it only reads the boundary's fixed
-// buffer and writes.
+// it came on another thread; one more after a plugin replaced its Dear ImGui's allocator. Inside the
+// signal handler, so it only reads the boundary's fixed buffer and writes.
 void onFatalSignal(const char* signal) {
     if (!onPluginCallThread()) {
         platform::writeError("arena: ");

@@ -136,9 +136,7 @@ struct Arena::Impl {
 
         const PluginId id = nextId++;
         boundary.name(id, info.displayName ? info.displayName : "");
-        nameModuleAllocatorOwner(module.handle, id,
-                                 "plugin " + std::to_string(id) + " \"" + (info.displayName ? info.displayName : "") +
-                                     "\"");
+        nameModuleAllocatorOwner(module.handle, id, pluginInWords(id, info.displayName ? info.displayName : ""));
         std::shared_ptr<BakkesMod::Plugin::BakkesModPlugin>* slot = nullptr;
         std::string why;
         if (!boundary.guarded(

@@ -72,7 +72,7 @@ void tearDownPlugin(PluginRecord& r, bool unloading, PluginBoundary& boundary, C
     boundary.guarded(id, "deleteMe", [&] { r.destroy(); });
     // What would run module code or touch module memory once it is closed (a timer left armed, a
     // handler, stdout's buffer) is undone while it is still mapped.
-    releaseModuleLeftovers(r.handle, "plugin " + std::to_string(id) + " \"" + r.info.displayName + "\"");
+    releaseModuleLeftovers(r.handle, pluginInWords(id, r.info.displayName));
     // Blocks of an allocator the plugin put into its Dear ImGui may lie in the module's memory and
     // stay in the shared context: such a module is not closed.
     const bool allocatorReplaced = forgetModuleAllocator(r.handle);
@@ -84,10 +84,9 @@ void tearDownPlugin(PluginRecord& r, bool unloading, PluginBoundary& boundary, C
                                                                : std::vector<platform::ModuleThread>();
     if (!left.empty()) {
         console.log(id, threadsMessage(r.info.path, left), LogEntry::Kind::Error);
-    } else if (lastOwner && allocatorReplaced) {
-        // Kept mapped to the end of the process; the warning of the change says so.
     } else if (lastOwner) {
-        if (std::string why; !platform::closeModule(r.handle, &why))
+        // One whose Dear ImGui allocator was replaced stays mapped; the change's warning says so.
+        if (std::string why; !allocatorReplaced && !platform::closeModule(r.handle, &why))
             console.log(id, "closing the module failed: " + why, LogEntry::Kind::Error);
     } else {
         console.log(id,

@@ -11,9 +11,10 @@
 //  - explore
 //
 // Traps: a GUI step on a widget that the plugin does not show at that moment (a page hidden by a
-// switch the session turned off, a window the plugin closed itself), or a shot at the target while no outline is drawn, fails as a
-// step; that is the session's own doing, not the plugin's, so it ends the session there as held. The children's folders are removed when their
-// report has been read, but for the failing one's.
+// switch the session turned off, a window the plugin closed itself), or a shot at the target while
+// no outline is drawn, fails as a step; that is the session's own doing, not the plugin's, so it
+// ends the session there as held. The children's folders are removed when their report has been
+// read, but for the failing one's.
 #include "arena/scenario/explorer.h"
 
 #include <algorithm>
@@ -232,16 +233,13 @@ bool probe(const ExploreOptions& o, const Children& children, Catalogue& c, std:
     if (r.report.contains("final") && r.report["final"].contains("variables"))
         for (const auto& [name, value] : r.report["final"]["variables"].items())
             c.variables.push_back({name, valueText(value), kindOf(value), {}, {}});
-    if (r.report.contains("final") && r.report["final"].contains("ranges"))
-        for (const auto& [name, bounds] : r.report["final"]["ranges"].items())
-            for (Catalogue::Variable& v : c.variables) {
-                if (v.name != name || !bounds.is_object()) continue;
-                if (bounds.contains("min") && bounds["min"].is_number()) v.min = bounds["min"].get<double>();
-                if (bounds.contains("max") && bounds["max"].is_number()) v.max = bounds["max"].get<double>();
-            }
-    if (r.report.contains("final") && r.report["final"].contains("windows"))
-        for (const Json& w : r.report["final"]["windows"])
-            if (w.is_object()) c.windows.push_back({w.value("key", ""), w.value("title", "")});
+    // The bounds and the windows as the report's reader has them.
+    if (const std::optional<Report> read = readReport(r.report.dump()); read && read->final) {
+        for (const FinalState::Range& range : read->final->ranges)
+            for (Catalogue::Variable& v : c.variables)
+                if (v.name == range.name) v.min = range.min, v.max = range.max;
+        c.windows = read->final->windows;
+    }
     // The widgets of the page, then of each window, header by header: each round opens the headers
     // the last one found.
     std::vector<const Catalogue::Window*> places{nullptr};

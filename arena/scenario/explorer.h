@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "arena/language/scenario.h"
+#include "arena/session/final_state.h"
 
 namespace arena {
 
@@ -51,9 +52,7 @@ struct Catalogue {
         enum class Kind { Bool, Int, Colour, Text } kind = Kind::Text;
         std::optional<double> min, max;  // the bounds it was registered with
     };
-    struct Window {
-        std::string key, title;  // `togglemenu KEY` opens it
-    };
+    using Window = FinalState::Window;  // `togglemenu KEY` opens it
     struct Widget {
         std::string path;
         std::string window;  // the menu key of the window it is in; empty: the settings page

@@ -7,7 +7,7 @@
 //  - settings window  pages, headers
 //  - widgets          click, dragSlider, dragBy, typeInto, setColourChannel, fieldText
 //  - ranges           findRange: a field's ends, found by pushing past them
-//  - plugin windows   closeWindow
+//  - plugin windows   openWindow, closeWindow
 //
 // Traps (Dear ImGui 1.86):
 //  - NavRectRel is relative to the window's DC.CursorStartPos (which moves with the scroll), not to

@@ -20,6 +20,7 @@
 
 #include "arena/core/arena.h"
 #include "arena/play/hot_reload.h"
+#include "support/misbehaving_module.h"
 
 namespace {
 
@@ -27,23 +28,14 @@ using arena::LogEntry;
 
 // --- fixture -------------------------------------------------------------------------------------
 
-const std::string kModule = std::string(FIXTURE_MODULE_DIR) + "/misbehaving" + MODULE_SUFFIX;
-
-void setVariable(const char* name, const std::string& value) {
-#ifdef _WIN32
-    _putenv_s(name, value.c_str());
-#else
-    if (value.empty()) unsetenv(name);
-    else setenv(name, value.c_str(), 1);
-#endif
-}
+const std::string& kModule = test_support::kMisbehavingModule;
 
 class GuiGuardTest : public testing::Test {
 protected:
     // Loads the module with MISBEHAVE=`order`, the settings window open on its page.
     void Start(const std::string& order) {
-        setVariable("MISBEHAVE", order);
-        setVariable("MISBEHAVED", "");
+        test_support::setEnvironment("MISBEHAVE", order);
+        test_support::setEnvironment("MISBEHAVED", "");
         sim = std::make_unique<arena::Arena>();
         modules = std::make_unique<arena::HotReload>(*sim);
         std::string error;
@@ -54,8 +46,8 @@ protected:
     void TearDown() override {
         modules.reset();
         sim.reset();
-        setVariable("MISBEHAVE", "");
-        setVariable("MISBEHAVED", "");
+        test_support::setEnvironment("MISBEHAVE", "");
+        test_support::setEnvironment("MISBEHAVED", "");
     }
 
     int Count(const std::string& text, LogEntry::Kind kind) const {

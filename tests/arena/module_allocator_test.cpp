@@ -89,15 +89,6 @@ TEST(ModuleSymbolsOfAFile, ReadableNamesDropParametersAndTheAnonymousNamespace) 
 
 // --- ModuleAllocator --------------------------------------------------------------------------
 
-void setVariable(const char* name, const std::string& value) {
-#ifdef _WIN32
-    _putenv_s(name, value.c_str());
-#else
-    if (value.empty()) unsetenv(name);
-    else setenv(name, value.c_str(), 1);
-#endif
-}
-
 bool warned(const std::string& text) {
     for (const std::string& w : arena::hostStateWarnings())
         if (w.find(text) != std::string::npos) return true;
@@ -128,7 +119,7 @@ TEST_P(ModuleAllocator, AReplacementInAPluginCallIsNamedAndPutBack) {
     const std::filesystem::path copy = temp.path /
                                        ("misbehaving_" + test_support::orderName(c.order) + std::string(MODULE_SUFFIX));
     std::filesystem::copy_file(test_support::kMisbehavingModule, copy);
-    setVariable("MISBEHAVE", c.order);
+    test_support::setEnvironment("MISBEHAVE", c.order);
     {
         arena::Arena sim;
         std::string error;
@@ -138,7 +129,7 @@ TEST_P(ModuleAllocator, AReplacementInAPluginCallIsNamedAndPutBack) {
         sim.frames(30);  // the module opens its own window at 0.05 s
         EXPECT_TRUE(warned(c.warning)) << testing::PrintToString(arena::hostStateWarnings());
     }
-    setVariable("MISBEHAVE", "");
+    test_support::setEnvironment("MISBEHAVE", "");
     // The module stays mapped, its copy's allocator its own again.
     EXPECT_TRUE(test_support::ModuleIsLoaded(copy.string()));
     std::string error;
